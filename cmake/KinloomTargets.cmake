@@ -1,0 +1,89 @@
+# How every target of the project is built.
+include(GoogleTest)
+
+# Flags of our own code (the dependencies keep theirs).
+add_library(kinloom_options INTERFACE)
+target_compile_definitions(kinloom_options INTERFACE
+    UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+    _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800
+    # Microsoft's wide printf convention: %s in a wide format is a wide string.
+    __USE_MINGW_ANSI_STDIO=0)
+target_compile_options(kinloom_options INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
+target_link_options(kinloom_options INTERFACE -static -static-libgcc -static-libstdc++)
+
+# kinloom_library(NAME SOURCES... [LIBS ...]): one static library per subsystem folder.
+function(kinloom_library name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC kinloom_options ${A_LIBS})
+endfunction()
+
+# kinloom_program(NAME [CONSOLE] SOURCES... [LIBS ...]): a deliverable. Windows
+# programs enter at wWinMain.
+function(kinloom_program name)
+    cmake_parse_arguments(A "CONSOLE" "" "SOURCES;LIBS" ${ARGN})
+    if(A_CONSOLE)
+        add_executable(${name} ${A_SOURCES})
+        target_link_options(${name} PRIVATE -municode)
+    else()
+        add_executable(${name} WIN32 ${A_SOURCES})
+        target_link_options(${name} PRIVATE -municode -mwindows)
+    endif()
+    target_link_libraries(${name} PRIVATE kinloom_options ${A_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# kinloom_tests(NAME SOURCES... [LIBS ...] [WINDOWS]): a GoogleTest program run
+# under Wine, each test case a CTest test. WINDOWS: its tests make windows on the
+# shared virtual display and take it in turns.
+function(kinloom_tests name)
+    cmake_parse_arguments(A "WINDOWS" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE kinloom_options kinloom_testsupport GTest::gmock GTest::gtest_main ${A_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    kinloom_windows_path(_src "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REPLACE "\\" "\\\\" _src_c "${_src}")
+    target_compile_definitions(${name} PRIVATE "KINLOOM_TEST_SOURCE_DIR=L\"${_src_c}\"")
+    set(_props LABELS ${name})
+    if(A_WINDOWS)
+        list(APPEND _props RESOURCE_LOCK desktop)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ${_props} TIMEOUT 300)
+endfunction()
+
+# kinloom_subsystem(NAME [LIBS ...] [TEST_LIBS ...]): the library of a subsystem
+# folder from its *.cpp and detail/*.cpp, and its tests from tests/*.cpp (plain)
+# and tests/ui/*.cpp (tests that make windows; they take the display in turns).
+# Resource scripts (*.rc) beside the tests are compiled into the test programs.
+function(kinloom_subsystem name)
+    cmake_parse_arguments(A "" "" "LIBS;TEST_LIBS" ${ARGN})
+    set(d "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(GLOB _src CONFIGURE_DEPENDS "${d}/*.cpp" "${d}/detail/*.cpp")
+    if(NOT _src)
+        return()   # a folder that has no code yet
+    endif()
+    kinloom_library(${name} SOURCES ${_src} LIBS ${A_LIBS})
+    file(GLOB _tests CONFIGURE_DEPENDS "${d}/tests/*.cpp" "${d}/tests/*.rc")
+    if(_tests)
+        kinloom_tests(${name}_tests SOURCES ${_tests} LIBS ${name} ${A_TEST_LIBS})
+    endif()
+    file(GLOB _ui CONFIGURE_DEPENDS "${d}/tests/ui/*.cpp" "${d}/tests/ui/*.rc")
+    if(_ui)
+        kinloom_tests(${name}_ui_tests WINDOWS SOURCES ${_ui} LIBS ${name} ${A_TEST_LIBS})
+    endif()
+endfunction()
+
+# kinloom_benchmark(NAME SOURCES... [LIBS ...]): a program that prints its figures
+# (never part of the test suite). Run with: build/wine-run.sh build/bench/NAME.exe
+function(kinloom_benchmark name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_options(${name} PRIVATE -municode)
+    target_link_libraries(${name} PRIVATE kinloom_options ${A_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+// The one way the Windows headers come into the project: every file that needs
+// the Win32 API includes this header, never <windows.h> directly.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>

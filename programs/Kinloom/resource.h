@@ -1,0 +1,3 @@
+#pragma once
+// Resource ids of Kinloom.
+#define IDS_APP_TITLE 1
