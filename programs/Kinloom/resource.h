@@ -1,3 +1,98 @@
 #pragma once
 // Resource ids of Kinloom.
 #define IDS_APP_TITLE 1
+
+// ---- Main frame ---------------------------------------------------------
+// One id names the icon, menu, toolbar, accelerators and title string of a
+// frame: 101 for the professional work mode, 102 for the family-tree mode.
+#define IDR_MAINFRAME           101
+#define IDR_FAMILYTREE_FRAME    102
+// Image strips of the toolbars (16 x 16 images, RGB(192,192,192) is transparent).
+#define IDB_TOOLBAR_MAINFRAME   275
+#define IDB_TOOLBAR_FAMILYTREE  282
+// Pictures built into the program (custom resource types "JPEG" and "GIF").
+#define IDR_BACKGROUND_PICTURE  278
+#define IDR_CHOOSER_BANNER      279
+
+// Titles of the frame's singleton and result windows.
+#define IDS_RESULT_WINDOW_TITLE 102
+#define IDS_IMPORT_WINDOW_TITLE 103
+#define IDS_PROOFING_WINDOW_TITLE 104
+#define IDS_ENTRY_WINDOW_TITLE  106
+#define IDS_FRAMEWORK_APP_TITLE 0xE000
+
+// ---- Choosing and opening a genealogy -----------------------------------
+#define IDD_CHOOSE_GENEALOGY    172
+#define IDC_CHOOSER_BANNER      2237
+#define IDC_GENEALOGY_LIST      1028
+#define IDC_ADD_GENEALOGY       2075
+#define IDD_SET_PASSWORD        184
+#define IDD_GENEALOGY_PASSWORD  185
+#define IDC_PASSWORD            20
+#define IDC_NEW_PASSWORD        21
+#define IDC_REPEAT_PASSWORD     22
+
+// ---- Main-menu commands -------------------------------------------------
+#define ID_FILE_IMPORT              40001
+#define ID_FILE_PAGE_SETUP          40002
+#define ID_FILE_PRINT_PREVIEW       40003
+#define ID_FILE_PRINT_BRANCH_BOOK   40004
+#define ID_FILE_EXIT                40006
+#define ID_EDIT_MODIFY_RECORD       40008
+#define ID_EDIT_CORRECT_LINEAGE     40009
+#define ID_EDIT_FIND_RECORDS        40010
+#define ID_GENEALOGY_PAGE_LAYOUT    40011
+#define ID_GENEALOGY_SWITCH         40015
+#define ID_GENEALOGY_PROOFING       40019
+#define ID_GENEALOGY_VOLUMES        40022
+#define ID_GENEALOGY_PREFACES       40024
+#define ID_GENEALOGY_GRAVE_MAPS     40025
+#define ID_TOOLS_ERA_LOOKUP         40029
+#define ID_FILE_CORRECTIONS         40030
+#define ID_FILE_TEXT_FORMAT         40031
+#define ID_GENEALOGY_DETAIL_LINKS   40033
+#define ID_TOOLS_DATE_TABLE         40034
+#define ID_TOOLS_DOUBLE_HOURS       40039
+#define ID_TOOLS_PEOPLE_COUNT       40040
+#define ID_RESERVED_40044           40044
+#define ID_GENEALOGY_ADD            40046
+#define ID_GENEALOGY_BASIC_INFO     40047
+#define ID_EDIT_DELETE_RECORD       40048
+#define ID_VERSION_ITEM             40052
+#define ID_GENEALOGY_LINEAGES       40063
+#define ID_RESERVED_40068           40068
+#define ID_GENEALOGY_DROP_OLD_BOOK  40069
+#define ID_GENEALOGY_PASSWORD       40073
+#define ID_GENEALOGY_LAYOUT_STYLE   40074
+#define ID_EXPORT_BY_PRINT_ORDER    40076
+#define ID_GENEALOGY_PHOTOS         40079
+#define ID_GENEALOGY_LINEAGE_CHART  40080
+#define ID_GENEALOGY_SIBLING_ORDER  40081
+#define ID_GENEALOGY_PRINT_ORDER    40087
+#define ID_TOOLS_LINEAGE_TREE       40090
+#define ID_GENEALOGY_ORIGIN_CHARTS  40091
+#define ID_EXPORT_BY_GENERATION     40092
+#define ID_EDIT_SPLIT_LINEAGE       40093
+#define ID_EDIT_ENTER_RECORDS       40094
+#define ID_TOOLS_COMPACT_DATABASE   40095
+#define ID_EXPORT_BY_ENTRY_ORDER    40096
+#define ID_FILE_PRINT_DECEASED      40100
+#define ID_EXPORT_ZP_DOCUMENT       40107
+#define ID_TOOLBAR_40108            40108
+#define ID_HELP_ABOUT               40110
+#define ID_HELP_WEB_SITE            40111
+#define ID_HELP_ONLINE_UPDATE       40112
+#define ID_HELP_ONLINE_HELP         40113
+#define ID_EXPORT_DESCENDANTS       40115
+#define ID_EDIT_LIST_SAME_NAME      40116
+#define ID_EDIT_LIST_COLUMNS        40117
+#define ID_EDIT_LIST_UNUSUAL_CHARS  40118
+#define ID_HELP_UPDATE_WUBI         40121
+#define ID_EDIT_FULL_TEXT_SEARCH    40123
+#define ID_FILE_NEW_VOLUME          40126
+#define ID_FILE_OPEN_VOLUME         40127
+#define ID_HELP_FEEDBACK            40130
+#define ID_TOOLS_COPY_SETTINGS      40131
+#define ID_RESERVED_40132           40132
+#define ID_FILE_MERGE_VOLUMES       40135
+#define ID_EDIT_LIST_DETAIL_LINKS   40137
