@@ -1,0 +1,94 @@
+#pragma once
+// KRegExp: the system's regular-expression engine over UTF-16 text, in the
+// classic design of a pattern compiled into a program of nodes and run by a
+// backtracking matcher.
+//
+// Rules every caller relies on (the genealogy-text parser most of all):
+//  1. Matching is leftmost: the first start position that matches wins, and at
+//     that position the first alternative that leads to a match.
+//  2. '*' and '+' on a single-unit atom ('.', a class, one literal unit, an
+//     escape) are minimal: they take the fewest repetitions the rest of the
+//     pattern allows, except when the repeated atom is the very last node of
+//     the pattern (nothing follows it, not even ')'), where they take the
+//     whole run. '*' and '+' on a group, and every '?', are greedy.
+//  3. '^' matches only at the position the search started from, wherever it
+//     stands in the pattern; '$' only at the end of the text.
+//  4. Groups capture nothing. The one capture is the wildcard span: from where
+//     the first '.' of the successful attempt began consuming to where the
+//     input stood when the node after the last consuming '.' was reached.
+//  5. A pattern that does not compile leaves no program; every search fails.
+#include <cstdint>
+#include <memory>
+
+class KRegExp {
+public:
+    explicit KRegExp(const wchar_t* pattern = nullptr);
+    ~KRegExp();
+    KRegExp(const KRegExp&) = delete;
+    KRegExp& operator=(const KRegExp&) = delete;
+
+    // False for a null or empty pattern or a syntax error; then no program
+    // remains. A previous program is freed first.
+    bool Compile(const wchar_t* pattern);
+    // The pattern is formatted (wide printf, Microsoft conventions) first.
+    void CompileFormat(const wchar_t* format, ...);
+    bool IsCompiled() const { return m_program != nullptr; }
+
+    // The first match that begins at or after start. False (and all four
+    // results -1) without a program, for a null or empty text, or when start
+    // does not name a unit of the text.
+    bool Search(const wchar_t* text, int start = 0);
+
+    // Results of the last search as unit offsets from the start of the
+    // searched text, -1 when not set. Callers read them directly.
+    int spanStart = -1;
+    int spanEnd = -1;
+    int matchStart = -1;
+    int matchEnd = -1;
+
+    // The compiled program (nodes of three units {opcode, next offset, 0},
+    // operands right behind their node), for inspection; null when none.
+    const std::uint16_t* GetProgram() const { return m_program.get(); }
+    int GetProgramSize() const { return m_programSize; }
+    std::uint16_t GetFirstUnit() const { return m_firstUnit; }
+    bool IsAnchored() const { return m_anchored; }
+    // The literal every match must contain, zero-terminated; null when none.
+    const std::uint16_t* GetMustLiteral() const { return m_mustLiteral; }
+
+    // Opcodes of the program.
+    enum Opcode : std::uint16_t {
+        kEnd = 0, kBol = 1, kEol = 2, kAny = 3, kAnyOf = 4, kAnyBut = 5,
+        kBranch = 6, kBack = 7, kExactly = 8, kNothing = 9, kStar = 10, kPlus = 11,
+        kOpen = 20, kClose = 120,
+    };
+    // A range lo..hi inside a class operand is written as these six units.
+    static constexpr std::uint16_t kRangeMark1 = 0xFEFE, kRangeMark2 = 0xFFEE;
+    static constexpr std::uint16_t kRangeEnd1 = 0xEEFF, kRangeEnd2 = 0xEFEF;
+
+    static bool ClassContains(const std::uint16_t* classOperand, wchar_t unit);
+    static int SpanInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* classOperand);
+    static int SpanNotInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* classOperand);
+    // At the letter after a backslash: the unit of "u" and exactly four
+    // hexadecimal digits, the position moved behind them; -1 and the position
+    // unchanged otherwise.
+    static int ParseUnicodeEscape(const wchar_t*& position);
+    // The node that follows the node at index, -1 when none.
+    static int NextNode(const std::uint16_t* program, int node) {
+        const int offset = program[node + 1];
+        if (offset == 0)
+            return -1;
+        return program[node] == kBack ? node - offset : node + offset;
+    }
+
+private:
+    class Matcher;
+    void FreeProgram();
+    void SetSearchHints(bool startsComplex);
+
+    std::unique_ptr<std::uint16_t[]> m_program;
+    int m_programSize = 0;
+    std::uint16_t m_firstUnit = 0;
+    bool m_anchored = false;
+    const std::uint16_t* m_mustLiteral = nullptr;
+    int m_mustLength = 0;
+};
