@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EraYearReading, ::testing::Values(
     YearCase{"qianlong45", L"乾隆四十五年", 1780, L"乾隆四十五年", L"庚子", 6, 0},
     YearCase{"qianlong45FollowedByMonth", L"乾隆四十五年三月初五日", 1780, L"乾隆四十五年", L"庚子", 6, 0},
     YearCase{"withDynastyAndEmperor", L"清高宗乾隆元年", 1736, L"清高宗乾隆元年", L"丙辰", 7, 0},
-    YearCase{"guangxuGengzi", L"光绪庚子年", 1900, L"光绪庚子年", L"庚子", 5, 0},
+    YearCase{"guangxuGengzi", L"光绪庚子年", 1900, L"光绪廿六年", L"庚子", 5, 0},
     YearCase{"guangxuNianSuici", L"光绪二十六年岁次庚子", 1900, L"光绪廿六年", L"庚子", 10, 0},
     YearCase{"republic37", L"民国三十七年", 1948, L"民国三十七年", L"戊子", 6, 0},
     YearCase{"republic38OutOfRange", L"民国三十八年", -100003, L"", L"", 0, 0},
@@ -90,7 +90,7 @@ TEST_P(DateYearPartLength, Measures)
 
 INSTANTIATE_TEST_SUITE_P(Table, DateYearPartLength, ::testing::Values(
     LengthCase{"throughNian", L"乾隆四十五年三月", 6},
-    LengthCase{"pairAfterNian", L"光绪二十六年庚子三月", 9},
+    LengthCase{"pairAfterNian", L"光绪二十六年庚子三月", 8},
     LengthCase{"pairRightBeforeNian", L"光绪庚子年三月", 5},
     LengthCase{"pairWellBeforeNian", L"光绪庚子三月，卒于嘉庆十年", 4},
     LengthCase{"onlyPair", L"光绪庚子三月", 4},
