@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 
+class KString;
+
 class KRegExp {
 public:
     explicit KRegExp(const wchar_t* pattern = nullptr);
@@ -38,6 +40,15 @@ public:
     // results -1) without a program, for a null or empty text, or when start
     // does not name a unit of the text.
     bool Search(const wchar_t* text, int start = 0);
+
+    // Deletes every match; each new search starts where the deleted match
+    // began, so a match right behind it is found too.
+    void RemoveAll(KString& text);
+    // Replaces every non-overlapping match by the literal replacement (null =
+    // none); each new search starts right after the inserted text, so
+    // inserted text is never searched again and adjacent matches are all
+    // replaced: a by b on aa gives bb.
+    void ReplaceAll(KString& text, const wchar_t* replacement);
 
     // Results of the last search as unit offsets from the start of the
     // searched text, -1 when not set. Callers read them directly.

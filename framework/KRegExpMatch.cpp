@@ -10,6 +10,8 @@
 //     that would go deeper fails instead of exhausting the stack.
 #include "framework/KRegExp.h"
 
+#include "framework/KString.h"
+
 #include <cwchar>
 #include <string_view>
 
@@ -242,4 +244,29 @@ bool KRegExp::Search(const wchar_t* text, int start) {
         spanEnd = static_cast<int>(matcher.m_spanEndPos - text);
     }
     return true;
+}
+
+void KRegExp::RemoveAll(KString& text) {
+    for (int position = 0; Search(text.GetString(), position);) {
+        const int start = matchStart;
+        const int end = matchEnd;
+        text.ReplaceRange(start, end, nullptr);
+        // An empty match removes nothing: step over it instead of finding it
+        // again for ever.
+        position = end > start ? start : start + 1;
+    }
+    matchStart = matchEnd = spanStart = spanEnd = -1;
+}
+
+void KRegExp::ReplaceAll(KString& text, const wchar_t* replacement) {
+    const int length = replacement ? static_cast<int>(wcslen(replacement)) : 0;
+    for (int position = 0; Search(text.GetString(), position);) {
+        const int start = matchStart;
+        const int end = matchEnd;
+        text.ReplaceRange(start, end, replacement);
+        // Right behind the inserted text; behind one more unit after an empty
+        // match, which would otherwise be found again at the same place.
+        position = start + length + (end > start ? 0 : 1);
+    }
+    matchStart = matchEnd = spanStart = spanEnd = -1;
 }

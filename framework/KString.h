@@ -111,6 +111,74 @@ public:
     // ---- Searching, cutting and changing ----
     // (the text operations are declared in this block and defined in
     //  KStringOps.cpp)
+    // Positions are unit offsets, -1 = not found. Every operation that changes
+    // the text makes the buffer private first.
+
+    // First position at or after start (a negative start counts from 0).
+    int FindChar(wchar_t unit, int start = 0) const;
+    int FindOneOf(const wchar_t* set, int start = 0) const;
+    // Back from start; -1 or a start at or past the length means the last unit.
+    int ReverseFindOneOf(const wchar_t* set, int start = -1) const;
+    // Over the text up to its first zero unit.
+    int ReverseFind(wchar_t unit, int start = -1) const;
+    int Find(const wchar_t* text) const;
+    // start may equal the length; an empty text is found at start.
+    int FindFrom(const wchar_t* text, int start) const;
+    // Characters up to the first zero unit, a surrogate pair counting once.
+    int GetCharCount() const;
+
+    // Out-of-range arguments are clipped; a result that is the whole text
+    // shares the buffer.
+    KString Mid(int first, int count) const;
+    KString MidFrom(int first) const;
+    KString Left(int count) const;
+    KString Right(int count) const;
+    // As many units as the first count characters take.
+    KString LeftChars(int count) const;
+    KString SpanExcluding(const wchar_t* set) const;
+
+    void Delete(int index, int count = 1);
+    // The index is clamped to 0..length. Both return the new length.
+    int InsertChar(int index, wchar_t unit);
+    // A length below 1 takes the whole text; null inserts nothing.
+    int Insert(int index, const wchar_t* text, int length = -1);
+    // The number of units replaced (0 without touching the text when equal).
+    int ReplaceChar(wchar_t oldUnit, wchar_t newUnit);
+    // Every non-overlapping occurrence, left to right; inserted text is never
+    // searched again. A null new text deletes. Returns the count; with none
+    // the buffer is left as it was (a shared one stays shared).
+    int Replace(const wchar_t* oldText, const wchar_t* newText);
+    int Remove(wchar_t unit);
+    // Only A to Z are folded.
+    wchar_t* MakeLower();
+    // The units up to the first zero unit.
+    wchar_t* MakeReverse();
+    bool TrimLeftChar(wchar_t unit);
+    bool TrimRightChar(wchar_t unit);
+    bool TrimLeftSet(const wchar_t* set);
+    bool TrimRightSet(const wchar_t* set);
+    // Compared over the text's length with CompareStringW (user locale).
+    bool RemovePrefix(const wchar_t* text);
+    bool RemoveSuffix(const wchar_t* text);
+
+    // ---- Fields ----
+    // Fields are separated by one unit or one text and numbered from 0; n
+    // separators make n + 1 fields, the empty text has none.
+    int Count(wchar_t unit) const;
+    int CountStr(const wchar_t* text) const;
+    int GetFieldCount(wchar_t separator) const;
+    int GetFieldCountStr(const wchar_t* separator) const;
+    // A negative index gives the whole text; past the last field, empty.
+    KString GetField(int index, wchar_t separator) const;
+    KString GetFieldStr(int index, const wchar_t* separator) const;
+    // Missing fields up to index are added empty.
+    void SetField(int index, wchar_t separator, const wchar_t* value);
+    // Removes [start, end) and inserts the text at start; a negative end
+    // removes nothing, a start outside the text inserts at its nearer end.
+    void ReplaceRange(int start, int end, const wchar_t* text);
+    // Folding only A to Z; a string-table id is loaded as by the constructor.
+    int FindNoCase(const wchar_t* text) const;
+    int ReverseFindStr(const wchar_t* text, int start = -1) const;
 
 private:
     KStringData* GetData() const { return reinterpret_cast<KStringData*>(m_data) - 1; }
@@ -151,3 +219,15 @@ int LoadResourceText(UINT id, wchar_t* buffer, int capacity);
 // destination has room for it. Results of 0 or less come from Windows.
 int WideToAnsi(char* destination, int destinationBytes, const wchar_t* source, int sourceUnits);
 int AnsiToWide(wchar_t* destination, int destinationUnits, const char* source, int sourceBytes);
+
+// The field of that number of a C text. False with the output untouched for a
+// null text; false with the output emptied when the text has fewer than index
+// separators.
+bool ExtractField(KString& out, const wchar_t* text, int index, wchar_t separator);
+
+// The text in the traditional (simplified) script, as LCMapStringW under
+// locale 0x0804 maps it; where the system's mapping does nothing (Wine), by
+// the table generated from OpenCC's character dictionaries. length -1 takes
+// the text up to its terminator.
+KString ToTraditionalChinese(const wchar_t* text, int length = -1);
+KString ToSimplifiedChinese(const wchar_t* text, int length = -1);

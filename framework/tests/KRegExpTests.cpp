@@ -1,5 +1,7 @@
 #include "framework/KRegExp.h"
 
+#include "framework/KString.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -346,6 +348,51 @@ INSTANTIATE_TEST_SUITE_P(Genealogy, RegExpMatch, ::testing::Values(
     MatchCase{"sonHonorificMissing", kHonorificSonName, L"/李/王/", 0, true, 2, 5, -1, -1},
     MatchCase{"daughterMarried", kDaughterName, L"/秀英适李/秀兰/", 0, true, 0, 6, 4, 5},
     MatchCase{"daughterOtherName", kDaughterName, L"/秀兰/秀芳/", 0, NO_MATCH}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EditCase {
+    const char* name;
+    const wchar_t* pattern;
+    const wchar_t* text;
+    bool remove;                 // RemoveAll, else ReplaceAll
+    const wchar_t* replacement;
+    const wchar_t* result;
+};
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class RegExpEdit : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(RegExpEdit, EditsEveryMatch) {
+    const EditCase& c = GetParam();
+    KRegExp re(c.pattern);
+    ASSERT_TRUE(re.IsCompiled());
+    KString text(c.text);
+    if (c.remove)
+        re.RemoveAll(text);
+    else
+        re.ReplaceAll(text, c.replacement);
+    EXPECT_EQ(std::wstring(text.GetString()), c.result);
+    EXPECT_EQ(re.matchStart, -1);
+    EXPECT_EQ(re.matchEnd, -1);
+    EXPECT_EQ(re.spanStart, -1);
+    EXPECT_EQ(re.spanEnd, -1);
+}
+
+constexpr bool kRemove = true;
+constexpr bool kReplace = false;
+
+INSTANTIATE_TEST_SUITE_P(Table, RegExpEdit, ::testing::Values(
+    EditCase{"removeFindsMatchBehindRemoved", L"a", L"aab", kRemove, nullptr, L"b"},
+    EditCase{"removeAnchorFollowsRemoved", L"^x", L"xxy", kRemove, nullptr, L"y"},
+    EditCase{"removeNotes", L"（.*）", L"王五（早卒）李四（无考）", kRemove, nullptr, L"王五李四"},
+    EditCase{"removeKinshipWords", kKinshipWords, L"从堂兄王五（早卒）", kRemove, nullptr, L"王五"},
+    EditCase{"removeWithEmptyMatchesEnds", L"x*", L"axxb", kRemove, nullptr, L"ab"},
+    EditCase{"replaceAdjacent", L"a", L"aa", kReplace, L"b", L"bb"},
+    EditCase{"replaceSeparated", L"a", L"axa", kReplace, L"b", L"bxb"},
+    EditCase{"replaceAdjacentPhrases", L"(无考)|(失考)", L"生卒无考失考", kReplace, L"不详", L"生卒不详不详"},
+    EditCase{"replacementHoldsMatch", L"a", L"aa", kReplace, L"aa", L"aaaa"},
+    EditCase{"replaceWithEmptyMatchesEnds", L"x*", L"ab", kReplace, L"-", L"-a-b"},
+    EditCase{"replaceByNothing", L"a", L"aba", kReplace, nullptr, L"b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegExpSearch, FailedCompileDropsEarlierProgram) {
