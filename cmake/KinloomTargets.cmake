@@ -1,6 +1,9 @@
 # How every target of the project is built.
 include(GoogleTest)
 
+option(KINLOOM_TEST_PER_CASE "Register every GoogleTest case as its own CTest test (one Wine process each)" OFF)
+set(KINLOOM_TEST_SHARDS 4 CACHE STRING "Shards each test program runs in")
+
 # Flags of our own code (the dependencies keep theirs).
 add_library(kinloom_options INTERFACE)
 target_compile_definitions(kinloom_options INTERFACE
@@ -50,10 +53,30 @@ function(kinloom_tests name)
     if(A_WINDOWS)
         list(APPEND _props RESOURCE_LOCK desktop)
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES ${_props} TIMEOUT 300)
+    if(KINLOOM_TEST_PER_CASE)
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 120
+            PROPERTIES ${_props} TIMEOUT 300)
+        return()
+    endif()
+    # A Wine process costs far more than most test cases, so each program runs in
+    # a few shards (GoogleTest's own sharding), not one process per case.
+    if(A_WINDOWS)
+        set(_shards 1)
+    else()
+        set(_shards ${KINLOOM_TEST_SHARDS})
+    endif()
+    foreach(_i RANGE 1 ${_shards})
+        math(EXPR _index "${_i} - 1")
+        set(_test "${name}")
+        if(_shards GREATER 1)
+            set(_test "${name}.${_i}of${_shards}")
+        endif()
+        add_test(NAME ${_test} COMMAND ${name} --gtest_color=no)
+        set_tests_properties(${_test} PROPERTIES ${_props} TIMEOUT 600
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_index}")
+    endforeach()
 endfunction()
 
 # kinloom_subsystem(NAME [LIBS ...] [TEST_LIBS ...]): the library of a subsystem
