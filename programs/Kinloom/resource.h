@@ -96,3 +96,44 @@
 #define ID_RESERVED_40132           40132
 #define ID_FILE_MERGE_VOLUMES       40135
 #define ID_EDIT_LIST_DETAIL_LINKS   40137
+
+// ---- New-genealogy wizard -------------------------------------------------
+// Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.
+#define IDD_WIZARD_WELCOME      10
+#define IDD_WIZARD_NAME         11
+#define IDD_WIZARD_POEM         12
+#define IDD_WIZARD_FOUNDER      13
+#define IDD_WIZARD_FOUNDER_TEXT 14
+#define IDD_WIZARD_DONE         15
+#define IDD_WIZARD_LINEAGE      16
+#define IDD_WIZARD_STYLE        17
+#define IDD_WIZARD_WORK_MODE    18
+#define IDB_WIZARD_STYLE_ICONS  186
+#define IDR_WIZARD_PAGE_PICTURE 247
+#define IDB_WIZARD_SIDE         248
+// Style previews ("GIF"): 187 欧式 ... as the style table names them.
+#define IDC_WIZARD_FIELD0       20
+#define IDC_WIZARD_FIELD1       21
+#define IDC_WIZARD_FIELD2       22
+#define IDC_WIZARD_FIELD3       23
+#define IDC_WIZARD_FIELD6       26
+#define IDC_WIZARD_FIELD7       27
+#define IDC_WIZARD_OLD_BOOK     2037
+#define IDC_WIZARD_GENERATIONS  2038
+#define IDC_WIZARD_PROFESSIONAL 2039
+#define IDC_WIZARD_FAMILY_TREE  2040
+#define IDC_WIZARD_STYLE_LIST   2051
+#define IDC_WIZARD_CHART_GENERATIONS 2058
+#define IDC_WIZARD_REQUIRED1    2071
+#define IDC_WIZARD_REQUIRED2    2072
+#define IDC_WIZARD_PREVIEW      2097
+#define IDC_WIZARD_EXAMPLE1     2150
+#define IDC_WIZARD_EXAMPLE2     2151
+#define IDC_WIZARD_EXAMPLE3     2152
+#define IDC_WIZARD_EXAMPLE4     2228
+#define IDC_WIZARD_EXAMPLE5     2231
+#define IDC_WIZARD_EXAMPLE6     2238
+#define IDC_WIZARD_EXAMPLE7     2239
+#define IDC_WIZARD_PICTURE      2270
+#define IDC_WIZARD_REQUIRED3    2292
+#define IDC_WIZARD_TITLE        2293
