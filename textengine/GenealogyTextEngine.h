@@ -1,0 +1,79 @@
+#pragma once
+// GenealogyTextEngine: reads one person's genealogy text (谱文) into a
+// PersonRecord and reports precisely what is wrong when it cannot.
+//
+// Invariants:
+//  1. The engine holds one error code (ParseErrorCode), 0 when made. A failing
+//     operation sets it and returns a failed result; nothing ever clears it, so
+//     a successful parse may leave a warning (a field given twice) set.
+//  2. ParseEntry resets the record first; on failure the record holds what was
+//     filled before the failure and the caller discards it.
+//  3. sb_text keeps the free text with every child clause and heir name
+//     replaced by a placeholder: <n> {n} for the n-th sons' and daughters'
+//     clause, YANGZI ... TIAONV for special clauses, #n# *n* !n! @n@ $n$ for
+//     heirs of heir sentences. Each special token stands at most once.
+#include "framework/KString.h"
+#include "textengine/ParseErrors.h"
+#include "textengine/PersonRecord.h"
+
+#include <string>
+
+class KDatabase;
+
+class GenealogyTextEngine {
+public:
+    int GetErrorCode() const { return m_code; }
+    void SetErrorCode(int code) { m_code = code; }
+
+    // 1 on success, 0 with the code set. The text is consumed during the parse.
+    int ParseEntry(KString& text, PersonRecord* out, bool noFather);
+    // The child, heir and free-text part; stores sb_text, sb_detail (-1) and sb_bx.
+    int ParseRemainder(KString& text, PersonRecord* out);
+
+    // 1 when the record fits the widths of the printed book, 0 with the code set.
+    int ValidatePersonRecord(const PersonRecord& r, bool withFather);
+    // Writes a parsed record as a new row of the person table; the new sb_id,
+    // or -1 with the code set. Splits off the bracketed second name and sets sb_shixu.
+    int InsertPersonRow(KDatabase* db, PersonRecord* r);
+
+    // Shows the current code's text (warning icon, OK); nothing for a code
+    // without text. The message box goes through the seam below.
+    void ShowParseError() const;
+    using MessageSeam = void (*)(const wchar_t* text);
+    static void SetMessageSeam(MessageSeam seam);
+
+private:
+    bool ParseFields(std::wstring& text, PersonRecord* out);
+    bool ParseRemainderText(std::wstring& text, PersonRecord* out);
+    bool StoreField(int id, const std::wstring& value, PersonRecord* out);
+    bool SetFieldOnce(KString& field, const std::wstring& value, int emptyCode, int differentCode);
+    int ParseChildList(const std::wstring& text, int pos, bool daughters, KString& list);
+    bool ParseClauses(std::wstring& text, const wchar_t* word, KString* lists, wchar_t open, wchar_t close,
+                      bool daughters, int tooManyCode);
+    bool ParseSpecialChildren(std::wstring& text, const wchar_t* word, KString& list, const wchar_t* token, int code);
+    int TagRelationPhrases(std::wstring& text, int s, int e, PersonRecord* out);
+    bool CheckDuplicateSiblingNames(const PersonRecord& r);
+    bool Fail(int code) { m_code = code; return false; }
+
+    int m_code = 0;
+};
+
+// Field keywords: 32 patterns searched together; ids 1..26 are name fields,
+// kStopField ends the field part of the text.
+constexpr int kFieldKeywordCount = 32;
+constexpr int kStopField = 65535;
+// The start of the earliest keyword match at or after start, -1 when none;
+// the table index, the id and the end of the match through the out-parameters.
+int FindFieldKeyword(const KString& text, int* index, int* id, int start, int* end);
+int FindFieldKeyword(const std::wstring& text, int* index, int* id, int start, int* end);
+
+// Remove at most one "，", then one "。", "；", "：" and "、", in that order.
+void TrimLeadingPunctuation(KString& text);
+void TrimTrailingPunctuation(KString& text);
+void TrimLeadingPunctuation(std::wstring& text);
+void TrimTrailingPunctuation(std::wstring& text);
+
+// The record is a summary entry whose details stand in another record.
+bool IsDetailElsewhereEntry(const PersonRecord& r);
+// Rewrites sb_text with every placeholder replaced by its clause or name.
+void ExpandPlaceholders(PersonRecord& r);

@@ -1,0 +1,16 @@
+#pragma once
+// Conversions between KString fields and the std::wstring working copies the
+// text engine cuts and splices, and the small text helpers it shares.
+#include "framework/KString.h"
+
+#include <string>
+
+inline std::wstring Wide(const KString& s) { return std::wstring(s.GetString(), s.GetLength()); }
+inline KString ToKString(const std::wstring& s) { return KString(s.c_str(), static_cast<int>(s.size())); }
+
+// Characters counted as the user sees them: a surrogate pair is one.
+int CharCount(const std::wstring& s);
+void RemoveAllOf(std::wstring& s, wchar_t c);
+void ReplaceAllOf(std::wstring& s, const std::wstring& what, const std::wstring& with);
+// Deletes every note in full-width brackets （…）.
+void RemoveNotes(std::wstring& s);
