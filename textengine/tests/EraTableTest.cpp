@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EraTellingRows, ::testing::Values(
     TellingRow{"zhiyuanFirst", 58, 64, L"世祖", L"至元", 1264, 1295, L"元世祖至元", 71, 1},
     TellingRow{"zhiyuanSecond", 71, 64, L"(惠宗)|(顺帝)", L"至元", 1335, 1341, L"元顺帝至元", 58, 1},
     TellingRow{"hongguang", 90, 66, L"(安宗)|(简帝)", L"弘光", 1644, 1645, nullptr, -1, 1},
-    TellingRow{"qianlong", 100, 67, L"高宗", L"乾隆", 1736, 1796, L"清乾隆", -1, 1},
+    TellingRow{"qianlong", 100, 67, L"高宗", L"[乾干]隆", 1736, 1796, L"清乾隆", -1, 1},
     TellingRow{"xuantong", 106, 67, L"溥仪", L"宣统", 1909, 1912, L"清宣统", -1, 1},
     TellingRow{"xiande", 202, 56, L"(太祖)|(世宗)|(恭帝)", L"显德", 954, 960, L"后周太祖显德", -1, 2},
     TellingRow{"gonghe", 203, 0, L"厉王", L"共和", -841, -827, L"周厉王共和", -1, 1},
@@ -264,6 +264,34 @@ TEST(DatePackingOrder, EarliestYearAloneSortsBeforeEveryOtherDate)
     EXPECT_LT(alone, PackDate(-840, 0, 0, 0));
     EXPECT_LT(PackDate(1780, 5, 5, 1), PackDate(1780, 6, 1, 1));   // leap third month after the third
     EXPECT_EQ(UnpackDate(0).year, kYearNone);
+}
+
+}  // namespace
+
+#include "framework/KString.h"
+
+namespace {
+
+// Phrases are simplified before the era search, so every character a pattern
+// requires literally must survive simplification (乾 becomes 干: it is written [乾干]).
+TEST(EraTablePatterns, LiteralCharactersAreSimplifiedForms)
+{
+    for (int row = 0; row < kEraRowCount; ++row) {
+        const EraRow& r = EraTableRow(row);
+        for (const wchar_t* p : {r.dynastyPattern, r.emperorPattern, r.eraPattern}) {
+            if (!p)
+                continue;
+            bool inSet = false;
+            for (const wchar_t* c = p; *c; ++c) {
+                if (*c == L'[') inSet = true;
+                else if (*c == L']') inSet = false;
+                else if (!inSet && *c > 0x2E80) {
+                    const KString s = ToSimplifiedChinese(c, 1);
+                    EXPECT_EQ(s.GetAt(0), *c) << "row " << row << " character U+" << std::hex << int(*c);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -172,3 +172,16 @@ INSTANTIATE_TEST_SUITE_P(Table, BirthDatePacking, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(EraYearReadingTraditional, TraditionalEraNamesReadAsSimplified)
+{
+    EraYearNames names;
+    EXPECT_EQ(ParseEraYear(L"光緒庚子年", &names), 1900);
+    EXPECT_EQ(names.eraYearText, L"光绪廿六年");
+    EXPECT_EQ(names.consumed, 5);
+    EXPECT_EQ(ParseEraYear(L"民國三十七年", nullptr), 1948);
+}
+
+}  // namespace
