@@ -1,0 +1,276 @@
+#include "framework/KDialog.h"
+
+#include "framework/KMessageLoop.h"
+#include "framework/KWindowUtil.h"
+#include "framework/detail/WindowState.h"
+
+namespace {
+
+constexpr UINT kCaretTimer = 0x118;
+constexpr UINT kHideFlags = SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+
+HINSTANCE ProgramModule() { return ::GetModuleHandleW(nullptr); }
+
+// The modal loop both dialog classes share.
+int RunDialogLoop(HWND dialog, int flags, int& modalFlags, const int& result) {
+    bool showPending = (flags & 4) && !::IsWindowVisible(dialog);
+    HWND parent = ::GetParent(dialog);
+    modalFlags |= kModalContinue | kModalRunning;
+    KIdleTracker idle;
+    bool idlePending = true;
+    auto show = [&] {
+        if (!showPending) return;
+        showPending = false;
+        ::ShowWindow(dialog, SW_SHOWNORMAL);
+        ::UpdateWindow(dialog);
+    };
+    for (;;) {
+        MSG peek;
+        if (idlePending && !::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            show();
+            if (!(flags & 1) && parent) ::SendMessageW(parent, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            idlePending = false;
+        }
+        do {
+            MSG* msg = GetCurrentMessage();
+            if (!::GetMessageW(msg, nullptr, 0, 0)) {
+                // Keep the code: the outer loop ends the program with it.
+                ::PostQuitMessage(static_cast<int>(msg->wParam));
+                modalFlags = 0;
+                return -1;
+            }
+            MSG copy = *msg;
+            if (copy.message != kMsgKickIdle) PreTranslateAndDispatch(&copy);
+            if (copy.message == kCaretTimer || copy.message == WM_SYSKEYDOWN) show();
+            if (!(modalFlags & kModalContinue) || !::IsWindow(dialog)) {
+                modalFlags &= ~(kModalContinue | kModalRunning);
+                return result;
+            }
+            if (idle.Rearms(copy)) idlePending = true;
+        } while (::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE));
+    }
+}
+
+// Steps shared by both modal entries around creation and the loop.
+template <class Dialog, class Make>
+int RunModal(Dialog& dialog, int& modalFlags, int& result, bool hideAfterLoop, Make make) {
+    HWND disabledTop = nullptr;
+    HWND owner = kwin::detail::FindModalOwner(nullptr, &disabledTop);
+    bool disabledOwner = false;
+    if (owner && ::IsWindowEnabled(owner)) {
+        ::EnableWindow(owner, FALSE);
+        disabledOwner = true;
+    }
+    result = -1;
+    modalFlags = kModalContinue;
+    if (make(owner) && (modalFlags & kModalContinue)) {
+        const auto style = static_cast<DWORD>(::GetWindowLongPtrW(dialog.Hwnd(), GWL_STYLE));
+        dialog.RunModalLoop(((style & DS_NOIDLEMSG) ? 1 : 0) | 4);
+    }
+    modalFlags = 0;
+    HWND hwnd = dialog.Hwnd();
+    if (hideAfterLoop && hwnd) ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, kHideFlags);
+    if (disabledOwner) ::EnableWindow(owner, TRUE);
+    if (owner && hwnd && ::GetActiveWindow() == hwnd) ::SetActiveWindow(owner);
+    dialog.DestroyWindow();
+    if (disabledTop && ::IsWindow(disabledTop)) ::EnableWindow(disabledTop, TRUE);
+    return result;
+}
+
+const DLGTEMPLATE* LoadDialogTemplate(const wchar_t* name) {
+    HRSRC info = ::FindResourceW(ProgramModule(), name, reinterpret_cast<LPCWSTR>(RT_DIALOG));
+    if (!info) return nullptr;
+    HGLOBAL loaded = ::LoadResource(ProgramModule(), info);
+    if (!loaded) return nullptr;
+    return static_cast<const DLGTEMPLATE*>(::LockResource(loaded));
+}
+
+// The dialog manager shows a dialog made visible after WM_INITDIALOG; a dialog
+// ended there must never appear, so its show is taken back before it happens.
+void SuppressShow(LPARAM lParam) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    pos->flags &= ~SWP_SHOWWINDOW;
+}
+
+INT_PTR CALLBACK IndirectDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_ACTIVATE) SetActiveDialog(LOWORD(wParam) != WA_INACTIVE ? hwnd : nullptr);
+    return 0;
+}
+
+bool IsMultiLineEdit(HWND hwnd) {
+    return IsWindowClass(hwnd, L"edit") && (::GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_MULTILINE);
+}
+
+// Esc in a multi-line edit would be swallowed by the edit: it cancels the
+// dialog when Cancel is absent or enabled.
+bool HandleEscapeInMultiLineEdit(HWND dialog, const MSG* msg) {
+    if (msg->message != WM_KEYDOWN || (msg->wParam != VK_ESCAPE && msg->wParam != VK_CANCEL)) return false;
+    if (!IsMultiLineEdit(msg->hwnd)) return false;
+    HWND cancel = ::GetDlgItem(dialog, IDCANCEL);
+    if (!cancel || ::IsWindowEnabled(cancel)) ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK KDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&]() -> LRESULT {
+        if (msg == WM_ACTIVATE) {
+            SetActiveDialog(wParam != 0 ? hwnd : nullptr);
+            return 0;
+        }
+        if (msg == WM_INITDIALOG) {
+            auto* dialog = static_cast<KDialog*>(KWindow::FromHandle(hwnd));
+            return dialog ? dialog->OnInitDialog(lParam) : 1;
+        }
+        return 0;
+    });
+}
+
+K_BEGIN_MESSAGE_MAP(KDialog, KWindow)
+    K_ON_COMMAND(IDOK, OnOKCommand)
+    K_ON_COMMAND(IDCANCEL, OnCancelCommand)
+K_END_MESSAGE_MAP()
+
+KDialog::~KDialog() {
+    HWND hwnd = Hwnd();
+    if (hwnd && ::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+}
+
+bool KDialog::Create(const wchar_t* templateName, HWND parent, LPARAM initParam) {
+    const DLGTEMPLATE* t = LoadDialogTemplate(templateName);
+    return t && CreateIndirect(t, parent, initParam);
+}
+
+bool KDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, HWND parent, LPARAM initParam) {
+    if (Hwnd() || !dialogTemplate) return false;
+    m_endedBeforeShown = false;
+    HookWindowCreate(this, true);
+    HWND hwnd = ::CreateDialogIndirectParamW(ProgramModule(), dialogTemplate, parent, &KDialogProc, initParam);
+    // The hook unhooks itself once it has bound us; a failed creation leaves it armed.
+    auto& state = kwin::detail::ThreadState();
+    if (state.pendingObject == this) {
+        state.pendingObject = nullptr;
+        UnhookWindowCreate();
+    }
+    return hwnd && Hwnd() == hwnd;
+}
+
+int KDialog::DoModal(const wchar_t* templateName, LPARAM initParam) {
+    const DLGTEMPLATE* t = LoadDialogTemplate(templateName);
+    if (!t) return -1;
+    return DoModalIndirect(t, initParam);
+}
+
+int KDialog::DoModalIndirect(const DLGTEMPLATE* dialogTemplate, LPARAM initParam) {
+    if (!dialogTemplate || Hwnd()) return -1;
+    return RunModal(*this, m_modalFlags, m_result, false,
+                    [&](HWND owner) { return CreateIndirect(dialogTemplate, owner, initParam); });
+}
+
+void KDialog::EndDialog(int code) {
+    if (!(m_modalFlags & (kModalContinue | kModalRunning))) {
+        DestroyWindow();
+        return;
+    }
+    m_result = code;
+    if (m_modalFlags & kModalContinue) {
+        m_modalFlags &= ~kModalContinue;
+        if (!(m_modalFlags & kModalRunning)) m_endedBeforeShown = true;
+        ::PostMessageW(Hwnd(), WM_NULL, 0, 0);
+    }
+    ::SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0, kHideFlags);
+}
+
+int KDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modalFlags, m_result); }
+
+bool KDialog::PreTranslateMessage(MSG* msg) {
+    KWindow::PreTranslateMessage(msg);
+    if (HandleEscapeInMultiLineEdit(Hwnd(), msg)) return true;
+    if ((msg->message >= WM_KEYFIRST && msg->message <= 0x108) ||
+        (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MBUTTONDBLCLK))
+        return ::IsDialogMessageW(Hwnd(), msg) != FALSE;
+    return false;
+}
+
+LRESULT KDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_WINDOWPOSCHANGING && m_endedBeforeShown) SuppressShow(lParam);
+    return KWindow::WindowProc(msg, wParam, lParam);
+}
+
+bool KDialog::OnInitDialog() { return true; }
+bool KDialog::OnInitDialog(LPARAM) { return OnInitDialog(); }
+void KDialog::OnOK() { EndDialog(IDOK); }
+void KDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+KIndirectDialog::~KIndirectDialog() {
+    HWND hwnd = Hwnd();
+    if (hwnd && ::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+}
+
+bool KIndirectDialog::Create(const DLGTEMPLATE* dialogTemplate, HWND parent, LPARAM initParam) {
+    if (Hwnd() || !dialogTemplate) return false;
+    m_endedBeforeShown = false;
+    HookWindowCreate(this, true);
+    HWND hwnd = ::CreateDialogIndirectParamW(ProgramModule(), dialogTemplate, parent, &IndirectDialogProc, initParam);
+    auto& state = kwin::detail::ThreadState();
+    if (state.pendingObject == this) {
+        state.pendingObject = nullptr;
+        UnhookWindowCreate();
+    }
+    return hwnd && Hwnd() == hwnd;
+}
+
+int KIndirectDialog::DoModal(const DLGTEMPLATE* dialogTemplate, LPARAM initParam) {
+    if (!dialogTemplate || Hwnd()) return -1;
+    return RunModal(*this, m_modalFlags, m_result, true,
+                    [&](HWND owner) { return Create(dialogTemplate, owner, initParam); });
+}
+
+void KIndirectDialog::EndDialog(int code) {
+    if (!(m_modalFlags & (kModalContinue | kModalRunning))) {
+        DestroyWindow();
+        return;
+    }
+    m_result = code;
+    if (m_modalFlags & kModalContinue) {
+        m_modalFlags &= ~kModalContinue;
+        if (!(m_modalFlags & kModalRunning)) m_endedBeforeShown = true;
+        ::PostMessageW(Hwnd(), WM_NULL, 0, 0);
+    }
+}
+
+int KIndirectDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modalFlags, m_result); }
+
+bool KIndirectDialog::PreTranslateMessage(MSG* msg) {
+    if (HandleEscapeInMultiLineEdit(Hwnd(), msg)) return true;
+    if ((msg->message >= WM_KEYFIRST && msg->message <= 0x108) ||
+        (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSEWHEEL))
+        return ::IsDialogMessageW(Hwnd(), msg) != FALSE;
+    return false;
+}
+
+LRESULT KIndirectDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            return OnInitDialog(lParam);
+        case WM_WINDOWPOSCHANGING:
+            if (m_endedBeforeShown) SuppressShow(lParam);
+            break;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == 0) {
+                if (LOWORD(wParam) == IDOK) OnOK();
+                if (LOWORD(wParam) == IDCANCEL) OnCancel();
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProc(msg, wParam, lParam);
+}
+
+bool KIndirectDialog::OnInitDialog() { return true; }
+bool KIndirectDialog::OnInitDialog(LPARAM) { return OnInitDialog(); }
+void KIndirectDialog::OnOK() { EndDialog(IDOK); }
+void KIndirectDialog::OnCancel() { EndDialog(IDCANCEL); }

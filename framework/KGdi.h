@@ -1,0 +1,190 @@
+#pragma once
+// Holders of GDI handles, the device-context scopes used for painting, fonts
+// made from a point size, and pictures loaded into bitmaps.
+//
+// Invariants:
+//  1. A holder owns at most one handle; holders move, never copy, so a handle
+//     is released exactly once.
+//  2. Attach never deletes what was held: callers release first. A null handle
+//     is refused and leaves the held one in place.
+//  3. Every scope (paint, double buffer, selection) leaves the DC with the
+//     objects it found selected in it.
+#include "framework/KWin32.h"
+
+#include <commctrl.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The one-field root of every GDI holder. It never deletes what it holds; the
+// owning holders below delete before they detach.
+class KGdiHandle {
+public:
+    KGdiHandle() = default;
+    explicit KGdiHandle(HANDLE handle) : m_handle(handle) {}
+    KGdiHandle(const KGdiHandle&) = delete;
+    KGdiHandle& operator=(const KGdiHandle&) = delete;
+    KGdiHandle(KGdiHandle&& other) noexcept : m_handle(other.m_handle) { other.m_handle = nullptr; }
+
+    bool Attach(HANDLE handle);
+    HANDLE Detach();
+    HANDLE Handle() const { return m_handle; }
+    bool IsNull() const { return m_handle == nullptr; }
+
+protected:
+    ~KGdiHandle() = default;
+    HANDLE m_handle = nullptr;
+};
+
+// A pen, brush, font, bitmap or region that the holder deletes.
+class KGdiObject : public KGdiHandle {
+public:
+    KGdiObject() = default;
+    explicit KGdiObject(HGDIOBJ object) : KGdiHandle(object) {}
+    KGdiObject(KGdiObject&&) noexcept = default;
+    KGdiObject& operator=(KGdiObject&& other) noexcept;
+    ~KGdiObject() { DeleteObject(); }
+
+    BOOL DeleteObject();
+
+    HGDIOBJ Object() const { return m_handle; }
+    HFONT Font() const { return static_cast<HFONT>(m_handle); }
+    HBITMAP Bitmap() const { return static_cast<HBITMAP>(m_handle); }
+    HBRUSH Brush() const { return static_cast<HBRUSH>(m_handle); }
+    HPEN Pen() const { return static_cast<HPEN>(m_handle); }
+    HRGN Region() const { return static_cast<HRGN>(m_handle); }
+
+    // A font of the given size in tenths of a point (90 = 9 points) for dc, or
+    // for the screen when dc is null. The new font replaces the held handle
+    // without deleting it.
+    bool CreatePointFont(int tenthsOfPoint, const wchar_t* faceName, HDC dc = nullptr);
+
+    bool LoadBitmap(UINT resourceId);
+    bool LoadPicture(const void* bytes, size_t length);
+    bool LoadPictureFile(const wchar_t* path);
+    bool LoadPictureResource(const wchar_t* resourceType, UINT resourceId);
+    bool GetBitmapSize(SIZE* out) const;
+};
+
+class KRgn : public KGdiObject {
+public:
+    KRgn() = default;
+    explicit KRgn(HRGN region) : KGdiObject(region) {}
+    // This region less other; an empty holder first becomes an empty region.
+    KRgn& Subtract(HRGN other);
+};
+
+// A device context the holder deletes (memory DCs and the like).
+class KDC : public KGdiHandle {
+public:
+    KDC() = default;
+    explicit KDC(HDC dc) : KGdiHandle(dc) {}
+    KDC(KDC&&) noexcept = default;
+    ~KDC() { DeleteDC(); }
+
+    BOOL DeleteDC();
+    HDC Dc() const { return static_cast<HDC>(m_handle); }
+
+    void FillSolidRect(const RECT* rect, COLORREF colour) const;
+    COLORREF FillSolidRectXY(int x, int y, int cx, int cy, COLORREF colour) const;
+    void Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight) const;
+    void Draw3dRectXY(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) const;
+};
+
+class KImageList : public KGdiHandle {
+public:
+    KImageList() = default;
+    ~KImageList() { Destroy(); }
+    bool Create(int cx, int cy, UINT flags, int initialCount, int growBy);
+    bool LoadBitmap(const wchar_t* resourceName, int cx, int growBy, COLORREF mask);
+    BOOL Destroy();
+    HIMAGELIST List() const { return static_cast<HIMAGELIST>(m_handle); }
+};
+
+// The DC of a paint message: the one the message carries in its wParam, or
+// BeginPaint's. Never deletes its DC.
+class KPaintDC : public KDC {
+public:
+    explicit KPaintDC(HWND window, HDC given = nullptr);
+    ~KPaintDC();
+    KPaintDC(KPaintDC&&) = delete;
+    const PAINTSTRUCT& Paint() const { return m_paint; }
+
+private:
+    PAINTSTRUCT m_paint{};
+    HWND m_window = nullptr;
+};
+
+// A double buffer over an area of a target DC: callers draw in the target's
+// coordinates; the destructor copies the buffer to the target.
+class KMemDC : public KDC {
+public:
+    KMemDC(HDC target, const RECT* area = nullptr, bool erase = false);
+    ~KMemDC();
+    KMemDC(KMemDC&&) = delete;
+    const RECT& Area() const { return m_area; }
+
+private:
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_previous = nullptr;
+    HDC m_target = nullptr;
+    RECT m_area{};
+};
+
+// An off-screen surface of cx by cy pixels compatible with a DC.
+class KBitmapDC : public KDC {
+public:
+    KBitmapDC(HDC compatibleWith, int cx, int cy);
+    ~KBitmapDC() { Release(); }
+    KBitmapDC(KBitmapDC&&) = delete;
+    void Release();
+    HBITMAP Bitmap() const { return m_bitmap; }
+
+private:
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_previous = nullptr;
+};
+
+// A selection into a DC; Restore selects the previous object back, once.
+class KSelectObject {
+public:
+    KSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(::SelectObject(dc, object)) {}
+    KSelectObject(const KSelectObject&) = delete;
+    KSelectObject& operator=(const KSelectObject&) = delete;
+    HGDIOBJ Restore();
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_previous;
+};
+
+// The wait cursor while the object lives.
+class KWaitCursor {
+public:
+    KWaitCursor() : m_previous(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~KWaitCursor() { ::SetCursor(m_previous); }
+    KWaitCursor(const KWaitCursor&) = delete;
+    KWaitCursor& operator=(const KWaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
+bool ScreenToClientRect(HWND window, RECT* rect);
+
+// Pictures. The OLE loader reads the common formats; when it refuses bytes, a
+// decoder installed by the image subsystem gets a second try.
+using KPictureDecoder = HBITMAP (*)(const void* bytes, size_t length);
+void SetFallbackPictureDecoder(KPictureDecoder decoder);
+
+IPicture* LoadOlePicture(const void* bytes, size_t length);
+HBITMAP BitmapFromPictureData(const void* bytes, size_t length);
+HBITMAP BitmapFromPictureFile(const wchar_t* path);
+
+// A packed DIB (header, colour table, pixels in one malloc block that the
+// caller frees with free). bitsPerPixel -1 keeps the bitmap's own depth.
+BITMAPINFO* DibFromBitmap(HBITMAP bitmap, int bitsPerPixel);
+// The first pixel byte of a packed DIB, or null for a header it cannot read.
+const void* DibBitsPointer(const BITMAPINFO* dib);
