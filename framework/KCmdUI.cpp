@@ -9,8 +9,8 @@ void KCmdUI::Enable(bool on) {
     } else if (other && other->Hwnd()) {
         HWND control = other->Hwnd();
         if (!on && ::GetFocus() == control) {
-            HWND parent = ::GetParent(control);
-            ::SendMessageW(parent, WM_NEXTDLGCTL, 0, FALSE);
+            HWND next = ::GetNextDlgTabItem(::GetParent(control), control, FALSE);
+            if (next && next != control) ::SetFocus(next);
         }
         ::EnableWindow(control, on);
     }
