@@ -32,7 +32,7 @@ int RunDialogLoop(HWND dialog, int flags, int& modalFlags, const int& result) {
             idlePending = false;
         }
         do {
-            MSG* msg = GetCurrentMessage();
+            MSG* msg = kwin::detail::CurrentMessage();
             if (!::GetMessageW(msg, nullptr, 0, 0)) {
                 // Keep the code: the outer loop ends the program with it.
                 ::PostQuitMessage(static_cast<int>(msg->wParam));
@@ -93,7 +93,7 @@ void SuppressShow(LPARAM lParam) {
 }
 
 INT_PTR CALLBACK IndirectDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_ACTIVATE) SetActiveDialog(LOWORD(wParam) != WA_INACTIVE ? hwnd : nullptr);
+    if (msg == WM_ACTIVATE) kwin::detail::SetActiveDialog(LOWORD(wParam) != WA_INACTIVE ? hwnd : nullptr);
     return 0;
 }
 
@@ -116,7 +116,7 @@ bool HandleEscapeInMultiLineEdit(HWND dialog, const MSG* msg) {
 INT_PTR CALLBACK KDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return GuardedCall([&]() -> LRESULT {
         if (msg == WM_ACTIVATE) {
-            SetActiveDialog(wParam != 0 ? hwnd : nullptr);
+            kwin::detail::SetActiveDialog(wParam != 0 ? hwnd : nullptr);
             return 0;
         }
         if (msg == WM_INITDIALOG) {

@@ -21,8 +21,6 @@ void DeliverIdleUpdate() {
 }  // namespace
 
 KWindow*& MainWindowObject() { return kwin::detail::ThreadState().mainWindow; }
-void SetActiveDialog(HWND dialog) { kwin::detail::ThreadState().activeDialog = dialog; }
-HWND GetActiveDialog() { return kwin::detail::ThreadState().activeDialog; }
 HACCEL GetAppAccelerators() { return kwin::detail::ThreadState().appAccelerators; }
 
 bool KIdleTracker::Rearms(const MSG& msg) {

@@ -34,7 +34,4 @@ private:
 
 // The main window object of this thread (frames store themselves here).
 KWindow*& MainWindowObject();
-// The framework dialog active now, which the loops give IsDialogMessageW.
-void SetActiveDialog(HWND dialog);
-HWND GetActiveDialog();
 HACCEL GetAppAccelerators();

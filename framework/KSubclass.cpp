@@ -70,7 +70,7 @@ HWND ReflectionTarget(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam) {
 class CurrentMessageScope {
 public:
     CurrentMessageScope(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-        : m_current(*GetCurrentMessage()), m_saved(m_current) {
+        : m_current(*kwin::detail::CurrentMessage()), m_saved(m_current) {
         m_current.hwnd = hwnd;
         m_current.message = msg;
         m_current.wParam = wParam;
@@ -241,7 +241,7 @@ LRESULT CallNextSubclassProc(KSubclassNode* node, UINT msg, WPARAM wParam, LPARA
 
 LRESULT ForwardCurrentMessage(KSubclassNode* node) {
     if (!node) return 0;
-    const MSG& m = *GetCurrentMessage();
+    const MSG& m = *kwin::detail::CurrentMessage();
     return CallFrom(node->next, node->previousProc, node->window, m.message, m.wParam, m.lParam);
 }
 
@@ -265,8 +265,6 @@ KSubclassNode* FindSubclassNode(HWND hwnd, KSubclassProc nodeProc) {
 LRESULT CALLBACK SharedWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return GuardedCall([&] { return SharedWindowProcBody(hwnd, msg, wParam, lParam); });
 }
-
-MSG* GetCurrentMessage() { return &kwin::detail::ThreadState().current; }
 
 void ParkFatal(int code) {
     if (g_hasParkedFatal) return;  // the first failure is the one to report

@@ -57,9 +57,6 @@ KWindowRecord* FindWindowRecord(HWND hwnd);
 
 LRESULT CALLBACK SharedWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The message being handled on this thread (the loops read into it).
-MSG* GetCurrentMessage();
-
 // Fatal failures are integers thrown through our code. They never unwind
 // through a window procedure: the entries from the system catch them, park
 // the code here and post a quit; the program's entry shows the message once

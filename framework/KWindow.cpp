@@ -1,6 +1,7 @@
 #include "framework/KWindow.h"
 
 #include "framework/KSubclass.h"
+#include "framework/detail/WindowState.h"
 
 #include <bit>
 
@@ -430,7 +431,7 @@ bool KWindow::OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* res
 }
 
 bool KWindow::SendChildNotifyLastMsg(LRESULT* result) {
-    const MSG* m = GetCurrentMessage();
+    const MSG* m = kwin::detail::CurrentMessage();
     return OnChildNotify(m->message, m->wParam, m->lParam, result);
 }
 
@@ -471,7 +472,7 @@ void KWindow::UpdateDialogControls(KWindow* target, bool disableIfNoHandler) {
 }
 
 LRESULT KWindow::OnCtlColorMessage(WPARAM wParam, LPARAM lParam) {
-    const UINT msg = GetCurrentMessage()->message;
+    const UINT msg = kwin::detail::CurrentMessage()->message;
     KCtlColorRecord record{reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), msg - WM_CTLCOLORMSGBOX};
     return WindowProc(kMsgCtlColor, 0, reinterpret_cast<LPARAM>(&record));
 }
@@ -493,7 +494,7 @@ LRESULT KWindow::DeliverChildNotify(HWND child) {
 }
 
 LRESULT KWindow::OnChildNotifyDefault(WPARAM, LPARAM lParam) {
-    const UINT msg = GetCurrentMessage()->message;
+    const UINT msg = kwin::detail::CurrentMessage()->message;
     HWND child = nullptr;
     if (msg == WM_COMPAREITEM) {
         child = lParam ? reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem : nullptr;
@@ -533,7 +534,7 @@ LRESULT KWindow::OnParentNotifyDefault(WPARAM wParam, LPARAM lParam) {
 
 LRESULT KWindow::OnBroadcastToDescendants(WPARAM, LPARAM) {
     if (IsTopLevel(Hwnd())) {
-        const MSG m = *GetCurrentMessage();
+        const MSG m = *kwin::detail::CurrentMessage();
         SendToDescendants(Hwnd(), m.message, m.wParam, m.lParam, true, true);
     }
     return Default();
@@ -541,7 +542,7 @@ LRESULT KWindow::OnBroadcastToDescendants(WPARAM, LPARAM) {
 
 LRESULT KWindow::OnDevModeChange(WPARAM, LPARAM) {
     if (IsTopLevel(Hwnd())) {
-        const MSG m = *GetCurrentMessage();
+        const MSG m = *kwin::detail::CurrentMessage();
         SendToDescendants(Hwnd(), m.message, m.wParam, m.lParam, true, true);
     }
     return 0;
@@ -553,10 +554,10 @@ LRESULT KWindow::OnSysColorChange(WPARAM, LPARAM) {
 }
 
 LRESULT KWindow::OnEnterIdle(WPARAM, LPARAM) {
-    const MSG saved = *GetCurrentMessage();
+    const MSG saved = *kwin::detail::CurrentMessage();
     MSG pending;
     while (::PeekMessageW(&pending, nullptr, WM_ENTERIDLE, WM_ENTERIDLE, PM_REMOVE)) ::DispatchMessageW(&pending);
-    *GetCurrentMessage() = saved;
+    *kwin::detail::CurrentMessage() = saved;
     return Default();
 }
 

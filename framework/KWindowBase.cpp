@@ -167,7 +167,7 @@ bool KControl::SubclassWindow(HWND hwnd, int kind) {
 bool KControl::OnReflectedMessage(UINT, WPARAM, LPARAM, LRESULT*) { return false; }
 
 LRESULT CallWindowProcedure(KWindowBase* object, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    MSG& current = *GetCurrentMessage();
+    MSG& current = *kwin::detail::CurrentMessage();
     const MSG saved = current;
     current.hwnd = hwnd;
     current.message = msg;

@@ -30,6 +30,12 @@ struct WindowThreadState {
 // This thread's record, made on first use.
 WindowThreadState& ThreadState();
 
+// The message being handled on this thread (the loops read into it).
+inline MSG* CurrentMessage() { return &ThreadState().current; }
+// The framework dialog active now, which the loops give IsDialogMessageW.
+inline void SetActiveDialog(HWND dialog) { ThreadState().activeDialog = dialog; }
+inline HWND GetActiveDialog() { return ThreadState().activeDialog; }
+
 // The window that owns a modal window now: hwnd, or the main window (the active
 // window when there is none), climbed to its top level, then its last active
 // popup. When outDisabledTop is given, the root of that window, when enabled

@@ -146,6 +146,7 @@ TEST(KMemDC, EraseFillsWithWhite) {
 }
 
 TEST(KBitmapDC, ReleaseTwiceFreesOnce) {
+    { KBitmapDC warmUp(nullptr, 1, 1); }  // the first screen DC makes objects of its own that stay
     const unsigned before = GdiCount();
     {
         KBitmapDC surface(nullptr, 8, 8);
@@ -278,6 +279,7 @@ std::string BmpFile(int width, int height, COLORREF colour) {
 
 TEST(Pictures, BmpBytesBecomeABitmapOfTheirSize) {
     const std::string bmp = BmpFile(7, 5, RGB(0, 128, 255));
+    ::DeleteObject(BitmapFromPictureData(bmp.data(), bmp.size()));  // the loader's first use keeps objects
     const unsigned before = GdiCount();
     {
         KGdiObject picture;
