@@ -185,3 +185,25 @@ TEST(EraYearReadingTraditional, TraditionalEraNamesReadAsSimplified)
 }
 
 }  // namespace
+
+namespace {
+
+// Every searchable row's pattern compiles and matches the row's own full name
+// (dynasty, emperor and era as written in their first form).
+TEST(EraPatternsCompiled, EveryRowMatchesItsOwnName)
+{
+    for (int row = 0; row < kEraSearchRows; ++row) {
+        const EraRow& r = EraTableRow(row);
+        std::wstring name = CleanEraPatternText(r.dynastyPattern);
+        if (r.emperorPattern)
+            name += CleanEraPatternText(r.emperorPattern);
+        if (r.eraPattern)
+            name += CleanEraPatternText(r.eraPattern);
+        int length = 0;
+        ASSERT_TRUE(MatchEraRow(row, name, &length)) << "row " << row;
+        EXPECT_EQ(length, static_cast<int>(name.size())) << "row " << row;
+    }
+    EXPECT_FALSE(MatchEraRow(kEraSearchRows, L"民国", nullptr));
+}
+
+}  // namespace
