@@ -36,13 +36,18 @@ private:
 
 }  // namespace
 
-KDlgTemplate::KDlgTemplate(const wchar_t* title, DWORD exStyle, DWORD style, short x, short y, short cx, short cy) {
+KDlgTemplate::KDlgTemplate(const wchar_t* title, DWORD exStyle, DWORD style, short x, short y, short cx, short cy,
+                           const LOGFONTW* givenFont) {
     m_buffer = static_cast<uint8_t*>(calloc(kInitialCapacity, 1));
     if (!m_buffer) return;
     m_capacity = kInitialCapacity;
 
     LOGFONTW font{};
-    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+    if (givenFont) {
+        font = *givenFont;
+    } else {
+        ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+    }
     HDC screen = ::GetDC(nullptr);
     const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen) ::ReleaseDC(nullptr, screen);

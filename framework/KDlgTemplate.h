@@ -17,7 +17,9 @@ public:
 
     static constexpr size_t kInitialCapacity = 1024;
 
-    KDlgTemplate(const wchar_t* title, DWORD exStyle, DWORD style, short x, short y, short cx, short cy);
+    // The font is the stock GUI font unless one is given.
+    KDlgTemplate(const wchar_t* title, DWORD exStyle, DWORD style, short x, short y, short cx, short cy,
+                 const LOGFONTW* font = nullptr);
     virtual ~KDlgTemplate();
     KDlgTemplate(const KDlgTemplate&) = delete;
     KDlgTemplate& operator=(const KDlgTemplate&) = delete;

@@ -342,3 +342,13 @@ bool KWindowBase::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags) const {
 }
 
 void KWindowBase::CenterWindow() const { ::CenterWindow(Hwnd()); }
+
+KString KWindowBase::GetDlgItemText(int id) const {
+    KString text;
+    GetWindowTextString(::GetDlgItem(Hwnd(), id), text);
+    return text;
+}
+
+bool KWindowBase::GetDlgItemTextInto(int id, KString& out) const {
+    return GetWindowTextString(::GetDlgItem(Hwnd(), id), out);
+}

@@ -10,6 +10,7 @@
 //     the one place where an object may delete itself.
 //  4. The destructor destroys a live window first, then unbinds.
 #include "framework/KHandle.h"
+#include "framework/KString.h"
 #include "framework/KSubclass.h"
 
 class KWindowBase : public KHandle {
@@ -59,6 +60,9 @@ public:
     int GetCheckedRadioButton(int firstId, int lastId) const;
     bool GetWindowPlacement(WINDOWPLACEMENT* placement) const;
     bool ModifyStyle(DWORD remove, DWORD add, UINT swpFlags = 0) const;
+    KString GetDlgItemText(int id) const;
+    // True when the text is not empty.
+    bool GetDlgItemTextInto(int id, KString& out) const;
     void CenterWindow() const;
 
 protected:

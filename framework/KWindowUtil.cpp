@@ -165,3 +165,29 @@ void CenterWindow(HWND hwnd) {
     const int y = CentredStart(centreOn.top, centreOn.bottom, area.top, area.bottom, height);
     ::SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+bool GetClipboardText(KString& out) {
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(nullptr)) return false;
+    bool ok = false;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            out = text;
+            ::GlobalUnlock(data);
+            ok = true;
+        }
+    }
+    ::CloseClipboard();
+    return ok;
+}
+
+bool GetWindowTextString(HWND hwnd, KString& out) {
+    const int length = hwnd ? ::GetWindowTextLengthW(hwnd) : 0;
+    if (length <= 0) {
+        out.Empty();
+        return false;
+    }
+    wchar_t* buffer = out.GetBuffer(length + 1);
+    const int got = ::GetWindowTextW(hwnd, buffer, length + 1);
+    out.ReleaseBuffer(got);
+    return got > 0;
+}

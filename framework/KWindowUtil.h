@@ -1,5 +1,6 @@
 #pragma once
 // Small functions over Win32 windows used across the framework and the programs.
+#include "framework/KString.h"
 #include "framework/KWin32.h"
 
 // The window's class name (its first 31 characters) equals className, ignoring case.
@@ -10,6 +11,8 @@ bool IsComboBoxOfStyle(HWND hwnd, DWORD comboStyle);
 // rectangle holds the point (hwnd's client coordinates); null when none.
 HWND ChildWindowFromPoint(HWND hwnd, int x, int y);
 
+// False when the clipboard holds no UTF-16 text or cannot be opened.
+bool GetClipboardText(KString& out);
 // A null or empty text empties the clipboard.
 bool SetClipboardText(const wchar_t* text);
 
@@ -28,3 +31,6 @@ HFONT GetWindowFont(HWND hwnd);
 void CenterWindow(HWND hwnd);
 
 bool GetMonitorInfoForWindow(HWND hwnd, DWORD flags, MONITORINFO* info);
+
+// out = the window's text; true when it is not empty.
+bool GetWindowTextString(HWND hwnd, KString& out);

@@ -329,11 +329,27 @@ TEST(WindowUtil, ModifyStyleReportsWhetherAnythingChanged) {
     EXPECT_FALSE(::GetWindowLongPtrW(window.Hwnd(), GWL_STYLE) & WS_THICKFRAME);
 }
 
-TEST(WindowUtil, EmptyClipboardTextClearsTheClipboard) {
+TEST(WindowUtil, ClipboardTextRoundTripsAndAnEmptyTextClearsIt) {
     ASSERT_TRUE(SetClipboardText(L"宗谱"));
-    EXPECT_TRUE(::IsClipboardFormatAvailable(CF_UNICODETEXT));
+    KString back;
+    ASSERT_TRUE(GetClipboardText(back));
+    EXPECT_TRUE(back == L"宗谱");
     EXPECT_TRUE(SetClipboardText(L""));
     EXPECT_FALSE(::IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_FALSE(GetClipboardText(back));
+}
+
+TEST(WindowUtil, DialogItemTextComesBackAsAString) {
+    LoggingObject parent(nullptr, "p");
+    ASSERT_TRUE(uitest::CreateTopLevel(parent, L"items", 200, 100, false));
+    ::CreateWindowExW(0, L"EDIT", L"第一世", WS_CHILD, 0, 0, 80, 20, parent.Hwnd(), reinterpret_cast<HMENU>(4),
+                      nullptr, nullptr);
+    EXPECT_TRUE(parent.GetDlgItemText(4) == L"第一世");
+    KString out(L"old");
+    EXPECT_FALSE(parent.GetDlgItemTextInto(99, out));  // no such item
+    EXPECT_TRUE(out.IsEmpty());
+    ::SetDlgItemTextW(parent.Hwnd(), 4, L"");
+    EXPECT_FALSE(parent.GetDlgItemTextInto(4, out));
 }
 
 }  // namespace
