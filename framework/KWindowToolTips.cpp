@@ -144,15 +144,15 @@ void KWindow::FilterToolTipMessage(MSG* msg) {
     TipThreadState& tips = TipState();
     const bool mouseMoveOrUp = m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE || m == WM_LBUTTONUP ||
                                m == WM_RBUTTONUP || m == WM_MBUTTONUP;
-    // The first window from the message's up whose object has tool tips.
+    // The nearest window object from the message's window up; it owns the
+    // tips when it has them enabled. Plain controls without an object (the
+    // children the tips are about) are passed over.
     KWindow* owner = nullptr;
     for (HWND up = msg->hwnd; up; up = ::GetParent(up)) {
         KWindow* w = FromHandle(up);
-        if (!w) break;
-        if (w->m_toolTipsEnabled) {
-            owner = w;
-            break;
-        }
+        if (!w) continue;
+        if (w->m_toolTipsEnabled) owner = w;
+        break;
     }
     if (mouseMoveOrUp) {
         if (AnyMouseButtonDown()) return;
