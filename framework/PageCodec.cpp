@@ -399,21 +399,45 @@ int Register() {
     return sqlite3_vfs_register(&g_vfs, 1);
 }
 
-int SetKey(sqlite3* db, const char* schema, const void* key, int length) {
+int SetKeyDigest(sqlite3* db, const char* schema, const std::uint32_t* digest) {
     CipherFile* f = DatabaseFile(db, schema);
     if (f == nullptr) return SQLITE_ERROR;
-    Key k{};
-    k.present = DeriveKey(key, length, k.words);
-    f->key = k;
-    Wipe(&k, sizeof(k));
-    if (f->key.present) {
+    f->key.present = digest != nullptr;
+    if (digest != nullptr) {
+        std::memcpy(f->key.words, digest, sizeof(f->key.words));
         // Only takes effect on a database that is still empty.
         char* sql = sqlite3_mprintf("PRAGMA \"%w\".page_size=%d", schema ? schema : "main", kPageSize);
         int rc = sql ? sqlite3_exec(db, sql, nullptr, nullptr, nullptr) : SQLITE_NOMEM;
         sqlite3_free(sql);
         if (rc != SQLITE_OK) return rc;
+    } else {
+        Wipe(f->key.words, sizeof(f->key.words));
     }
     return SQLITE_OK;
+}
+
+int SetKey(sqlite3* db, const char* schema, const void* key, int length) {
+    Key k{};
+    k.present = DeriveKey(key, length, k.words);
+    int rc = SetKeyDigest(db, schema, k.present ? k.words : nullptr);
+    Wipe(&k, sizeof(k));
+    return rc;
+}
+
+bool GetKeyDigest(sqlite3* db, const char* schema, std::uint32_t out[4]) {
+    CipherFile* f = DatabaseFile(db, schema);
+    if (f == nullptr || !f->key.present) return false;
+    std::memcpy(out, f->key.words, sizeof(f->key.words));
+    return true;
+}
+
+int ExpectKeyDigest(const char* path, const std::uint32_t* digest) {
+    Key k{};
+    k.present = digest != nullptr;
+    if (digest != nullptr) std::memcpy(k.words, digest, sizeof(k.words));
+    int rc = Expect(path, k);
+    Wipe(&k, sizeof(k));
+    return rc;
 }
 
 bool HasKey(sqlite3* db, const char* schema) {

@@ -42,6 +42,12 @@ int SetKey(sqlite3* db, const char* schema, const void* key, int length);
 // True when that database of the connection is read and written under a key.
 bool HasKey(sqlite3* db, const char* schema);
 
+// The same with the cipher key itself (DeriveKey), null for none: for reopening a
+// file under the key it was open under without keeping the key bytes.
+int SetKeyDigest(sqlite3* db, const char* schema, const std::uint32_t* digest);
+bool GetKeyDigest(sqlite3* db, const char* schema, std::uint32_t out[4]);
+int ExpectKeyDigest(const char* path, const std::uint32_t* digest);
+
 // A key for a file that is about to be opened (the file of an ATTACH): the next
 // open of that path as a main database takes it. ExpectKeyOf takes a copy of the
 // key of a database already open on the connection (none when it has none).

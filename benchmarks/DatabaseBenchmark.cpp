@@ -1,0 +1,165 @@
+// Figures of the page cipher: 100,000 person rows of about 250 characters written
+// into the person table with its indexes in one transaction and read back, once
+// under the cipher and once on a plain file, and raw XXTEA over 1024-byte pages.
+//   build/wine-run.sh build/bench/database_benchmark.exe [rows]
+#include "framework/KDatabase.h"
+#include "framework/KWin32.h"
+#include "framework/Xxtea.h"
+#include "shell/GenealogySchema.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+double Now() {
+    LARGE_INTEGER f, t;
+    ::QueryPerformanceFrequency(&f);
+    ::QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(f.QuadPart);
+}
+
+struct Figures {
+    double insertSeconds = 0;
+    double scanSeconds = 0;
+    long long scannedUnits = 0;
+    long long fileBytes = 0;
+    bool ok = false;
+};
+
+std::wstring Text(int i, int units) {
+    static const wchar_t kPool[] = L"陈李张王刘杨赵黄周吴徐孙胡朱高林何郭马罗梁宋郑谢韩唐冯于董萧程曹袁邓许傅沈曾彭吕"
+                                   L"公讳字号生于卒葬娶氏子女长次三四五六七八九十年月日时山之原向";
+    std::wstring out;
+    unsigned x = unsigned(i) * 2654435761u + 1u;
+    for (int k = 0; k < units; ++k) {
+        x = x * 1103515245u + 12345u;
+        out += kPool[(x >> 16) % (sizeof(kPool) / sizeof(kPool[0]) - 1)];
+    }
+    return out;
+}
+
+Figures Run(const std::wstring& path, bool cipher, int rows) {
+    Figures f;
+    ::DeleteFileW(path.c_str());
+    const std::string key(128, '\x3C');
+    KDatabase db;
+    if (!db.Create(path.c_str(), key.data(), int(key.size()))) return f;
+    if (!cipher && !db.RemoveKey()) return f;
+    if (!CreateGenealogyTables(db, false)) return f;
+
+    const double t0 = Now();
+    const bool began = db.BeginTransaction();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare16_v2(db.GetHandle(),
+                             L"INSERT INTO [tblShiBiao](sb_shi, sb_min, sb_fu, sb_fuid, sb_zi1, sb_nv1, sb_text, "
+                             L"sb_sxid, sb_prnord, sb_hangxu, sb_shixu, sb_bei) "
+                             L"VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                             -1, &stmt, nullptr) != SQLITE_OK) {
+        return f;
+    }
+    bool ok = began;
+    for (int i = 1; ok && i <= rows; ++i) {
+        const std::wstring name = Text(i, 3), father = Text(i / 3, 3), sons = Text(i + 7, 8),
+                           daughters = Text(i + 9, 6), body = Text(i + 11, 228);
+        sqlite3_bind_int(stmt, 1, 1 + i % 40);
+        sqlite3_bind_text16(stmt, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(stmt, 3, father.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 4, i / 3);
+        sqlite3_bind_text16(stmt, 5, sons.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(stmt, 6, daughters.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text16(stmt, 7, body.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 8, 1 + i % 500);
+        sqlite3_bind_int(stmt, 9, i);
+        sqlite3_bind_int(stmt, 10, i % 9);
+        sqlite3_bind_int(stmt, 11, 1900 + i % 100);
+        sqlite3_bind_int(stmt, 12, i % 4);
+        ok = sqlite3_step(stmt) == SQLITE_DONE && sqlite3_reset(stmt) == SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    ok = ok && db.CommitTransaction(began);
+    f.insertSeconds = Now() - t0;
+    if (!ok) return f;
+    db.Close();
+
+    // Read back on a fresh connection, so the pages come from the file; the same
+    // loop for both files (a plain file opens only as what it is, without a key).
+    sqlite3* reader = nullptr;
+    if (cipher) {
+        if (!db.Open(path.c_str(), key.data(), int(key.size()))) return f;
+        reader = db.GetHandle();
+    } else {
+        int n = ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string path8(size_t(n), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, path8.data(), n, nullptr, nullptr);
+        if (sqlite3_open_v2(path8.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return f;
+    }
+    const double t1 = Now();
+    sqlite3_stmt* scan = nullptr;
+    if (sqlite3_prepare16_v2(reader, L"SELECT * FROM [tblShiBiao]", -1, &scan, nullptr) != SQLITE_OK) return f;
+    int rc;
+    while ((rc = sqlite3_step(scan)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(scan); ++c) {
+            if (sqlite3_column_type(scan, c) == SQLITE_TEXT) {
+                sqlite3_column_text16(scan, c);
+                f.scannedUnits += sqlite3_column_bytes16(scan, c) / 2;
+            }
+        }
+    }
+    sqlite3_finalize(scan);
+    f.scanSeconds = Now() - t1;
+    if (cipher) {
+        db.Close();
+    } else {
+        sqlite3_close(reader);
+    }
+    if (rc != SQLITE_DONE) return f;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        f.fileBytes = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    f.ok = true;
+    return f;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int rows = argc > 1 ? _wtoi(argv[1]) : 100000;
+    KDatabase::ConfigureEngine();
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder(temp);
+    std::printf("%d person rows of about 250 characters, 74 columns, 9 indexes, one transaction\n", rows);
+    const Figures cipher = Run(folder + L"kinloom-bench-cipher.zpd", true, rows);
+    const Figures plain = Run(folder + L"kinloom-bench-plain.zpd", false, rows);
+    if (!cipher.ok || !plain.ok) {
+        std::printf("a run failed (cipher %d, plain %d)\n", int(cipher.ok), int(plain.ok));
+        return 1;
+    }
+    std::printf("%-8s %12s %12s %14s %12s\n", "file", "insert s", "scan s", "text units", "file MB");
+    std::printf("%-8s %12.3f %12.3f %14lld %12.1f\n", "cipher", cipher.insertSeconds, cipher.scanSeconds,
+                cipher.scannedUnits, double(cipher.fileBytes) / 1048576.0);
+    std::printf("%-8s %12.3f %12.3f %14lld %12.1f\n", "plain", plain.insertSeconds, plain.scanSeconds,
+                plain.scannedUnits, double(plain.fileBytes) / 1048576.0);
+    std::printf("ratio cipher/plain: insert %.2f, scan %.2f\n", cipher.insertSeconds / plain.insertSeconds,
+                cipher.scanSeconds / plain.scanSeconds);
+
+    const int pages = 40000;
+    std::uint32_t key[4] = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};
+    std::uint32_t page[256];
+    for (int i = 0; i < 256; ++i) page[i] = std::uint32_t(i) * 2654435761u;
+    const double t0 = Now();
+    for (int i = 0; i < pages; ++i) XxteaEncipher(page, 256, key);
+    const double t1 = Now();
+    for (int i = 0; i < pages; ++i) XxteaDecipher(page, 256, key);
+    const double t2 = Now();
+    const double mb = double(pages) * 1024.0 / 1048576.0;
+    std::printf("XXTEA on 1024-byte pages: encipher %.1f MB/s, decipher %.1f MB/s (round trip %s)\n",
+                mb / (t1 - t0), mb / (t2 - t1), page[5] == 5u * 2654435761u ? "exact" : "WRONG");
+    ::DeleteFileW((folder + L"kinloom-bench-cipher.zpd").c_str());
+    ::DeleteFileW((folder + L"kinloom-bench-plain.zpd").c_str());
+    return 0;
+}

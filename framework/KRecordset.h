@@ -1,0 +1,42 @@
+#pragma once
+// KRecordset: a forward-only cursor over the rows of one query on a KDatabase.
+// It must not outlive its database's connection.
+#include <sqlite3.h>
+
+class KBuffer;
+class KDatabase;
+
+class KRecordset {
+public:
+    explicit KRecordset(KDatabase* database);
+    ~KRecordset();
+    KRecordset(const KRecordset&) = delete;
+    KRecordset& operator=(const KRecordset&) = delete;
+
+    // Runs the query and stands on its first row (or at the end when it has none).
+    bool Open(const wchar_t* sql);
+    bool OpenF(const wchar_t* format, ...);
+    void Close();
+    // A step error finalizes the statement and gives false.
+    bool MoveNext();
+    bool IsEOF() const { return m_eof; }
+    int GetColumnCount() const { return m_columnCount; }
+
+    int FindColumn(const wchar_t* name) const;           // ignoring case; -1 when missing
+    const wchar_t* GetColumnName(int index) const;
+    int GetColumnType(int index) const;                  // SQLITE_INTEGER .. SQLITE_NULL, -1
+    int GetInt(int index, int defaultValue) const;       // the default for NULL; 0 without a row
+    int GetIntByName(const wchar_t* name, int defaultValue) const;
+    const wchar_t* GetText(int index) const;             // valid until the next step; null for NULL
+    const wchar_t* GetTextByName(const wchar_t* name) const;
+    const void* GetBlob(int index, int& count) const;
+    bool GetBlobInto(int index, KBuffer& buffer) const;  // false for an empty blob
+
+private:
+    bool HasValue(int index) const;
+
+    KDatabase* m_database;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_eof = true;
+    int m_columnCount = 0;
+};

@@ -1,0 +1,191 @@
+// Kills a child that writes to an enciphered database at random moments and
+// checks, after every kill, that the file opens under its key, is intact, and
+// holds every committed unit of work whole and nothing of an uncommitted one.
+#include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
+#include "framework/KString.h"
+#include "framework/KWin32.h"
+#include "testsupport/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::wstring ChildPath() {
+    wchar_t self[MAX_PATH];
+    DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, n);
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"framework_crash_child.exe";
+}
+
+std::string KeyBytes(const wchar_t* name) {
+    std::string key;
+    for (const wchar_t* p = name; *p; ++p) key += char(*p);
+    return key + " of the crash test";
+}
+
+// Runs the child for about `milliseconds` (or until it ends), kills it, and
+// returns what it printed.
+std::string RunAndKill(const std::wstring& arguments, DWORD milliseconds) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "no pipe";
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + ChildPath() + L"\" " + arguments;
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &process)) {
+        ::CloseHandle(readEnd);
+        ::CloseHandle(writeEnd);
+        return "no child";
+    }
+    ::CloseHandle(writeEnd);
+    std::string output;
+    auto drain = [&] {
+        DWORD available = 0;
+        while (::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[4096];
+            DWORD read = 0;
+            if (!::ReadFile(readEnd, buffer, available < sizeof(buffer) ? available : sizeof(buffer), &read, nullptr))
+                break;
+            output.append(buffer, read);
+        }
+    };
+    const ULONGLONG start = ::GetTickCount64();
+    while (::GetTickCount64() - start < milliseconds &&
+           ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
+        drain();
+    }
+    ::TerminateProcess(process.hProcess, 9);
+    ::WaitForSingleObject(process.hProcess, 10000);
+    drain();
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(readEnd);
+    return output;
+}
+
+// Batches as the file holds them: batch -> rows.
+std::map<int, int> Batches(KDatabase& db) {
+    std::map<int, int> out;
+    KRecordset rs(&db);
+    if (!rs.Open(L"SELECT batch, count(*) FROM t GROUP BY batch")) return out;
+    while (!rs.IsEOF()) {
+        out[rs.GetInt(0, 0)] = rs.GetInt(1, 0);
+        if (!rs.MoveNext()) break;
+    }
+    return out;
+}
+
+std::string IntegrityOf(KDatabase& db) {
+    KString check;
+    db.QueryString(check, L"PRAGMA integrity_check");
+    std::string out;
+    for (const wchar_t* p = check.GetString(); *p; ++p) out += char(*p);
+    return out;
+}
+
+TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) {
+    testsupport::ScratchFolder folder(L"crash");
+    const std::wstring path = folder.File(L"crash.zpd");
+    const std::string key = KeyBytes(L"one");
+    std::mt19937 random(20261216);
+    std::set<int> reported;
+    int kills = 0;
+    const ULONGLONG start = ::GetTickCount64();
+    for (int run = 0; run < 24 && ::GetTickCount64() - start < 15000; ++run) {
+        const DWORD delay = 40 + random() % 400;
+        std::istringstream lines(RunAndKill(L"insert \"" + path + L"\" one", delay));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) reported.insert(std::stoi(line));
+        }
+        ++kills;
+        KDatabase db;
+        ASSERT_TRUE(db.Open(path.c_str(), key.data(), int(key.size()))) << "run " << run;
+        ASSERT_EQ(IntegrityOf(db), "ok") << "run " << run;
+        const std::map<int, int> batches = Batches(db);
+        for (const auto& [batch, rows] : batches) {
+            ASSERT_EQ(rows, 20) << "batch " << batch << " is half there after run " << run;
+        }
+        for (int batch : reported) {
+            ASSERT_TRUE(batches.count(batch)) << "committed batch " << batch << " lost after run " << run;
+        }
+        if (!batches.empty()) {
+            // Batches are numbered on from the last one in the file, so they run
+            // without gaps; at most the one whose report the kill cut off is there
+            // unreported.
+            EXPECT_EQ(batches.begin()->first, 1);
+            EXPECT_EQ(batches.rbegin()->first, int(batches.size()));
+            const int lastReported = reported.empty() ? 0 : *reported.rbegin();
+            EXPECT_LE(batches.rbegin()->first, lastReported + 1) << "run " << run;
+        }
+    }
+    std::printf("%d kills, %zu units of work reported committed\n", kills, reported.size());
+    EXPECT_GE(kills, 10);
+    EXPECT_GT(reported.size(), 5u) << "the child never got to commit";
+}
+
+TEST(CrashSafety, KilledWhileChangingTheKeyLeavesTheFileWholeUnderOneOfTheKeys) {
+    testsupport::ScratchFolder folder(L"crashkey");
+    const std::wstring path = folder.File(L"rekey.zpd");
+    const wchar_t* names[2] = {L"one", L"two"};
+    int rows = 0;
+    {
+        const std::string key = KeyBytes(names[0]);
+        KDatabase db;
+        ASSERT_TRUE(db.Create(path.c_str(), key.data(), int(key.size())));
+        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(id integer primary key, batch integer, payload text);"
+                            L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                            L"INSERT INTO t(batch, payload) SELECT i / 20 + 1, hex(randomblob(150)) FROM n;"));
+        rows = db.QueryInt(L"SELECT count(*) FROM t");
+    }
+    // One change of key left to finish shows how long a whole one takes; the
+    // kills then fall anywhere within that time.
+    const ULONGLONG first = ::GetTickCount64();
+    ASSERT_NE(RunAndKill(L"rekey \"" + path + L"\" one two", 20000).find("done"), std::string::npos);
+    const DWORD whole = DWORD(::GetTickCount64() - first);
+    std::mt19937 random(4242);
+    int current = 1, changed = 1, cutOff = 0;
+    const ULONGLONG start = ::GetTickCount64();
+    for (int run = 0; run < 16 && ::GetTickCount64() - start < 15000; ++run) {
+        const int next = 1 - current;
+        const DWORD delay = whole / 10 + random() % (whole + 1);
+        const std::string output = RunAndKill(L"rekey \"" + path + L"\" " + names[current] + L" " + names[next], delay);
+        const std::string oldKey = KeyBytes(names[current]), newKey = KeyBytes(names[next]);
+        KDatabase underOld, underNew;
+        const bool old = underOld.Open(path.c_str(), oldKey.data(), int(oldKey.size()));
+        const bool fresh = underNew.Open(path.c_str(), newKey.data(), int(newKey.size()));
+        ASSERT_NE(old, fresh) << "run " << run << ": exactly one key must open the file";
+        if (output.find("done") != std::string::npos) {
+            EXPECT_TRUE(fresh) << "run " << run;
+        }
+        KDatabase& db = old ? underOld : underNew;
+        ASSERT_EQ(IntegrityOf(db), "ok") << "run " << run;
+        ASSERT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), rows) << "run " << run;
+        if (fresh) {
+            current = next;
+            ++changed;
+        } else {
+            ++cutOff;
+        }
+    }
+    std::printf("changes of key: %d finished, %d cut off (a whole one takes %lu ms)\n", changed, cutOff,
+                static_cast<unsigned long>(whole));
+    EXPECT_GT(changed, 1);
+    EXPECT_GT(cutOff, 0) << "no kill fell inside a change of key";
+}
+
+}  // namespace
