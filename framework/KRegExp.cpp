@@ -12,8 +12,9 @@
 //  4. EXACTLY and class operands end with a 0 unit and hold no other 0 unit.
 #include "framework/KRegExp.h"
 
+#include "framework/KString.h"
+
 #include <cstdarg>
-#include <cwchar>
 #include <vector>
 
 namespace {
@@ -419,22 +420,12 @@ void KRegExp::CompileFormat(const wchar_t* format, ...) {
         Compile(nullptr);
         return;
     }
+    KString pattern;
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    int length = _vscwprintf(format, measure);
-    va_end(measure);
-    if (length < 0) {
-        va_end(args);
-        Compile(nullptr);
-        return;
-    }
-    std::vector<wchar_t> text(static_cast<size_t>(length) + 1);
-    _vsnwprintf(text.data(), text.size(), format, args);
-    text[length] = 0;
+    pattern.FormatV(format, args);
     va_end(args);
-    Compile(text.data());
+    Compile(pattern.GetString());
 }
 
 void KRegExp::SetSearchHints(bool startsComplex) {

@@ -428,6 +428,39 @@ TEST(RegExpSearch, CompileFormatBuildsThePattern) {
     EXPECT_FALSE(re.Search(L"大陈大", 0));
 }
 
+TEST(RegExpLimits, RandomPatternsCompileOrFailCleanly) {
+    // Patterns made of the pattern language's own characters: every one either
+    // compiles or fails, and searches stay within the text.
+    const wchar_t alphabet[] = L"ab.*+?|()[]^$-\\u4E0";
+    const wchar_t* texts[] = {L"abab", L"a(b)*", L"\\u4E00一", L"-]^$"};
+    unsigned seed = 7;
+    int compiled = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::wstring pattern;
+        seed = seed * 1103515245u + 12345u;
+        const int length = 1 + static_cast<int>((seed >> 16) % 12);
+        for (int j = 0; j < length; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            pattern += alphabet[(seed >> 16) % (sizeof(alphabet) / sizeof(alphabet[0]) - 1)];
+        }
+        KRegExp re;
+        const bool ok = re.Compile(pattern.c_str());
+        ASSERT_EQ(ok, re.IsCompiled());
+        compiled += ok;
+        for (const wchar_t* text : texts) {
+            const int n = static_cast<int>(wcslen(text));
+            if (!re.Search(text, 0)) {
+                ASSERT_EQ(re.matchStart, -1) << "pattern " << testing::PrintToString(pattern);
+                continue;
+            }
+            ASSERT_TRUE(ok);
+            ASSERT_TRUE(0 <= re.matchStart && re.matchStart <= re.matchEnd && re.matchEnd <= n);
+            ASSERT_TRUE(re.spanStart == -1 || (re.spanStart <= n && re.spanEnd >= 0 && re.spanEnd <= n));
+        }
+    }
+    EXPECT_GT(compiled, 400);   // the mix holds plenty of valid patterns
+}
+
 TEST(RegExpLimits, ProgramTooLargeFailsToCompile) {
     std::wstring fits(30000, L'a');
     std::wstring tooLong(40000, L'a');
