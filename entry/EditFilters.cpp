@@ -1,0 +1,192 @@
+#include "entry/EditFilters.h"
+
+#include "framework/KWindowUtil.h"
+
+#include <imm.h>
+#include <richedit.h>
+#include <string>
+
+namespace {
+
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(owner)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = p;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void ReplaceSelection(HWND control, const std::wstring& text) {
+    ::SendMessageW(control, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+bool IsEnterMessage(const MSG* m) {
+    return m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
+           (m->wParam == VK_RETURN || m->wParam == L'\n');
+}
+
+LRESULT DialogCode(KSubclassNode* node, InputFilterFlags flags, LPARAM lParam) {
+    const MSG* pending = reinterpret_cast<const MSG*>(lParam);
+    if (IsEnterMessage(pending) &&
+        (flags & (inputfilter::kEnterBreaks | inputfilter::kCtrlEnterPressesOk | inputfilter::kEnterInsertsMark)))
+        return DLGC_WANTALLKEYS;
+    (void)node;
+    return DLGC_WANTARROWS | DLGC_WANTCHARS;
+}
+
+LRESULT EditFilterProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const InputFilterFlags flags = GetFilterFlags(node);
+    switch (msg) {
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN) return 0;
+        break;
+    case WM_CHAR: {
+        wchar_t c = wchar_t(wParam);
+        if (c == 3 || c == L'\b' || c == 0x16 || c == 0x18 || c == 0x1A || c == L'.') break;
+        if (!FilterEditChar(flags, hwnd, c)) return 0;
+        return CallNextSubclassProc(node, msg, c, lParam);
+    }
+    case WM_GETDLGCODE:
+        return DialogCode(node, flags, lParam);
+    case WM_PASTE: {
+        std::wstring text = ClipboardText(hwnd);
+        if (text.empty()) return 0;
+        FilterPastedEditText(flags, text);
+        ReplaceSelection(hwnd, text);
+        return 0;
+    }
+    }
+    return CallNextSubclassProc(node, msg, wParam, lParam);
+}
+
+void PasteFiltered(HWND hwnd, InputFilterFlags flags) {
+    std::wstring text = ClipboardText(hwnd);
+    if (text.empty()) return;
+    if (flags) FilterPastedText(flags, text);
+    ReplaceSelection(hwnd, text);
+}
+
+LRESULT RichEditFilterProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const InputFilterFlags flags = GetFilterFlags(node);
+    switch (msg) {
+    case WM_GETDLGCODE:
+        return DialogCode(node, flags, lParam);
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN && !(flags & inputfilter::kEnterBreaks)) return 0;
+        if (wParam == L'V' && (::GetKeyState(VK_CONTROL) & 0x8000) && !IsWindowClass(hwnd, L"EDIT")) {
+            PasteFiltered(hwnd, flags);
+            return 0;
+        }
+        break;
+    case WM_CHAR: {
+        wchar_t c = wchar_t(wParam);
+        if (!FilterRichEditChar(hwnd, flags, c)) return 0;
+        return CallNextSubclassProc(node, msg, c, lParam);
+    }
+    case WM_IME_COMPOSITION:
+        if (lParam & GCS_RESULTSTR) {
+            HIMC context = ::ImmGetContext(hwnd);
+            std::wstring result;
+            if (context) {
+                LONG bytes = ::ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+                if (bytes > 0) {
+                    result.resize(size_t(bytes) / sizeof(wchar_t));
+                    ::ImmGetCompositionStringW(context, GCS_RESULTSTR, result.data(), DWORD(bytes));
+                }
+                ::ImmReleaseContext(hwnd, context);
+            }
+            if (!result.empty() && std::wstring_view(L" ,0123456789\x3000０１２３４５６７８９／｜").find(result.back()) !=
+                                       std::wstring_view::npos) {
+                FilterPastedText(flags, result);
+                ReplaceSelection(hwnd, result);
+                return 0;
+            }
+        }
+        break;
+    case WM_PASTE:
+        PasteFiltered(hwnd, flags);
+        return 0;
+    }
+    return CallNextSubclassProc(node, msg, wParam, lParam);
+}
+
+LRESULT EditMenuProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_RBUTTONUP) return CallNextSubclassProc(node, msg, wParam, lParam);
+    ::SetFocus(hwnd);
+    HCURSOR oldCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    DWORD start = 0, end = 0;
+    ::SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const bool selection = start != end;
+    const bool anyText = ::GetWindowTextLengthW(hwnd) > 0;
+    HMENU menu = ::CreatePopupMenu();
+    auto item = [menu](UINT id, const wchar_t* text, bool enabled) {
+        ::AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id, text);
+    };
+    item(kEditMenuCut, L"剪切(&X)\tCtrl+X", selection);
+    item(kEditMenuCopy, L"复制(&C)\tCtrl+C", selection);
+    item(kEditMenuPaste, L"粘贴(&V)\tCtrl+V", ::IsClipboardFormatAvailable(CF_UNICODETEXT) != 0);
+    item(kEditMenuDelete, L"删除(&D)\tDel", selection);
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    item(kEditMenuSelectAll, L"全选(&A)\tCtrl+A", selection || anyText);
+    item(kEditMenuDeleteAll, L"全部删除", selection || anyText);
+    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ::ClientToScreen(hwnd, &at);
+    UINT command = UINT(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr));
+    ::DestroyMenu(menu);
+    switch (command) {
+    case kEditMenuCut: ::SendMessageW(hwnd, WM_CUT, 0, 0); break;
+    case kEditMenuCopy: ::SendMessageW(hwnd, WM_COPY, 0, 0); break;
+    case kEditMenuPaste: PasteFiltered(hwnd, InputFilterFlags(GetSubclassData(node))); break;
+    case kEditMenuDelete: ::SendMessageW(hwnd, WM_CLEAR, 0, 0); break;
+    case kEditMenuSelectAll: ::SendMessageW(hwnd, EM_SETSEL, 0, -1); break;
+    case kEditMenuDeleteAll:
+        ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
+        ::SendMessageW(hwnd, WM_CLEAR, 0, 0);
+        break;
+    }
+    ::SetCursor(oldCursor);
+    return 0;
+}
+
+}  // namespace
+
+KSubclassNode* InstallEditFilter(HWND edit, InputFilterFlags flags) {
+    return edit ? InstallSubclass(edit, &EditFilterProc, LONG_PTR(flags)) : nullptr;
+}
+KSubclassNode* InstallRichEditFilter(HWND richEdit, InputFilterFlags flags) {
+    return richEdit ? InstallSubclass(richEdit, &RichEditFilterProc, LONG_PTR(flags)) : nullptr;
+}
+KSubclassNode* FindEditFilter(HWND edit) { return FindSubclassNode(edit, &EditFilterProc); }
+KSubclassNode* FindRichEditFilter(HWND richEdit) { return FindSubclassNode(richEdit, &RichEditFilterProc); }
+InputFilterFlags GetFilterFlags(const KSubclassNode* node) {
+    return node ? InputFilterFlags(GetSubclassData(node)) : 0;
+}
+void SetFilterFlags(KSubclassNode* node, InputFilterFlags flags) {
+    if (node) SetSubclassData(node, LONG_PTR(flags));
+}
+
+KSubclassNode* InstallEditMenu(HWND control) {
+    return control ? InstallSubclass(control, &EditMenuProc, 0) : nullptr;
+}
+
+void PrepareRichEditBox(HWND richEdit, InputFilterFlags flags) {
+    if (!richEdit) return;
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_FACE | CFM_SIZE | CFM_BOLD | CFM_CHARSET;
+    format.dwEffects = CFE_BOLD;
+    format.yHeight = 320;
+    format.bCharSet = GB2312_CHARSET;
+    lstrcpynW(format.szFaceName, L"宋体", LF_FACESIZE);
+    ::SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    ::SendMessageW(richEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    ModifyWindowStyle(richEdit, WS_THICKFRAME, 0, SWP_FRAMECHANGED);
+    LRESULT options = ::SendMessageW(richEdit, EM_GETLANGOPTIONS, 0, 0);
+    if (options & IMF_DUALFONT) ::SendMessageW(richEdit, EM_SETLANGOPTIONS, 0, options & ~IMF_DUALFONT);
+    InstallSubclass(richEdit, &EditMenuProc, LONG_PTR(flags));
+}
