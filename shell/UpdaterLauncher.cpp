@@ -1,5 +1,6 @@
 #include "shell/UpdaterLauncher.h"
 
+#include "framework/KPathHelpers.h"
 #include "framework/KWin32.h"
 #include "shell/SiteSettings.h"
 
@@ -16,22 +17,6 @@ void ShellOpen(const wchar_t* address, int showCommand) {
 ShellOpenFn& ShellOpenSeam() {
     static ShellOpenFn fn = ShellOpen;
     return fn;
-}
-
-std::wstring ProgramPath() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::wstring();
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::wstring ProgramFolderFile(const wchar_t* name) {
-    std::wstring path = ProgramPath();
-    std::size_t slash = path.find_last_of(L"\\/");
-    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + name;
 }
 
 }  // namespace
@@ -51,9 +36,9 @@ std::wstring BuildUpdaterCommandLine(bool check, const std::wstring& programPath
 }
 
 bool StartUpdater(bool check) {
-    std::wstring updater = ProgramFolderFile(L"Updater.exe");
-    if (GetFileAttributesW(updater.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    std::wstring line = BuildUpdaterCommandLine(check, ProgramPath());
+    KString updater = MakeFullPath(L"Updater.exe");
+    if (!FileExists(updater.GetString())) return false;
+    std::wstring line = BuildUpdaterCommandLine(check, GetExeName(true).GetString());
     std::vector<wchar_t> mutableLine(line.begin(), line.end());
     mutableLine.push_back(0);
     STARTUPINFOW si = {};
@@ -61,7 +46,7 @@ bool StartUpdater(bool check) {
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(updater.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(updater.GetString(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
