@@ -1,21 +1,8 @@
 #include "framework/KFixedAlloc.h"
 
+#include "framework/KCriticalSection.h"
+
 #include <cstdlib>
-
-namespace {
-
-class PoolLock {
-public:
-    explicit PoolLock(CRITICAL_SECTION& cs) : m_cs(cs) { ::EnterCriticalSection(&m_cs); }
-    ~PoolLock() { ::LeaveCriticalSection(&m_cs); }
-    PoolLock(const PoolLock&) = delete;
-    PoolLock& operator=(const PoolLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
-}  // namespace
 
 KFixedAlloc::KFixedAlloc(int nodeSize, int nodesPerBlock)
     // A node must be able to hold the free-list link.
@@ -30,7 +17,7 @@ KFixedAlloc::~KFixedAlloc() {
 }
 
 void* KFixedAlloc::Alloc() {
-    PoolLock lock(m_lock);
+    KCriticalSectionLock lock(m_lock);
     if (!m_freeList) {
         if (m_blockLimit >= 0 && m_blockCount >= m_blockLimit)
             return nullptr;
@@ -56,14 +43,14 @@ void* KFixedAlloc::Alloc() {
 void KFixedAlloc::Free(void* node) {
     if (!node)
         return;
-    PoolLock lock(m_lock);
+    KCriticalSectionLock lock(m_lock);
     auto* link = static_cast<Link*>(node);
     link->next = m_freeList;
     m_freeList = link;
 }
 
 void KFixedAlloc::FreeAll() {
-    PoolLock lock(m_lock);
+    KCriticalSectionLock lock(m_lock);
     while (m_blocks) {
         Link* next = m_blocks->next;
         std::free(m_blocks);
@@ -74,12 +61,12 @@ void KFixedAlloc::FreeAll() {
 }
 
 int KFixedAlloc::BlockCount() const {
-    PoolLock lock(m_lock);
+    KCriticalSectionLock lock(m_lock);
     return m_blockCount;
 }
 
 int KFixedAlloc::FreeNodeCount() const {
-    PoolLock lock(m_lock);
+    KCriticalSectionLock lock(m_lock);
     int count = 0;
     for (Link* node = m_freeList; node; node = node->next)
         ++count;
@@ -87,6 +74,6 @@ int KFixedAlloc::FreeNodeCount() const {
 }
 
 void KFixedAlloc::SetBlockLimit(int blocks) {
-    PoolLock lock(m_lock);
+    KCriticalSectionLock lock(m_lock);
     m_blockLimit = blocks < 0 ? -1 : blocks;
 }

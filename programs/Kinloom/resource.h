@@ -1,6 +1,6 @@
 #pragma once
 // Resource ids of Kinloom.
-#define IDS_APP_TITLE 1
+#include "shell/ShellResources.h"   // IDS_APP_TITLE and the start-up messages
 
 // ---- Main frame ---------------------------------------------------------
 // One id names the icon, menu, toolbar, accelerators and title string of a

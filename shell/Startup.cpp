@@ -1,0 +1,56 @@
+#include "shell/Startup.h"
+
+#include "framework/KCommonControls.h"
+#include "framework/KLaunchSeam.h"
+#include "framework/KSystem.h"
+#include "shell/ShellResources.h"
+#include "shell/UpdaterLauncher.h"
+
+#include <sqlite3.h>
+
+KString DownloadPageAddress() { return KString(WebPageAddress(WebPage::Download).c_str()); }
+
+bool CheckRichEdit(const wchar_t* library) {
+    if (LoadRichEditLibrary(library))
+        return true;
+    if (AppMessageBoxId(IDS_NO_RICHEDIT, MB_YESNO | MB_ICONSTOP) == IDYES) {
+        const KString page = DownloadPageAddress();
+        ShellOpen(KShellOpenRequest{nullptr, L"open", page.GetString(), nullptr, SW_SHOWMAXIMIZED});
+    }
+    return false;
+}
+
+bool ConfigureDatabaseEngine() { return sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) == SQLITE_OK; }
+
+UINT RunGuarded(const std::function<void()>& body) {
+    UINT shown = 0;
+    try {
+        body();
+    } catch (int code) {
+        if (code == 2)
+            shown = IDS_FATAL_EXCEPTION;
+        else if (code == 3)
+            shown = IDS_NOT_ENOUGH_RIGHTS;
+        // Any other integer (0: the program was handed to the updater) ends quietly.
+    } catch (...) {
+        shown = IDS_FATAL_EXCEPTION;
+    }
+    if (shown)
+        AppMessageBoxId(shown, MB_OK | MB_ICONSTOP);
+    return shown;
+}
+
+int RunKinloom() {
+    if (!CheckSingleInstance())
+        return 0;
+    SetAppTitle(kAppTitle);
+    InitCommonControlClasses(0xFF);
+    if (!CheckRichEdit(kRichEditLibrary))
+        return 0;
+    ConfigureDatabaseEngine();
+    RunGuarded([] {
+        // The main frame, the opening of a genealogy and the message loop
+        // come here; until they exist the program ends after its checks.
+    });
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The start and end of Kinloom, in a fixed order:
+//   1. single instance (a later copy brings the first to the front and ends);
+//   2. the application title;
+//   3. every common-control class;
+//   4. the rich-edit library (message 57584 when missing, then the end);
+//   5. (the installation's database key — not yet part of this program);
+//   6. the database engine set to single-threaded use;
+//   7-12. inside the fatal-failure handler: main frame, genealogy, message
+//      loop — not yet part of this program, which ends after its checks;
+//   13. (database closed).
+// The fatal-failure handler is the one place where integers thrown from below
+// end the run: 2 shows 57586, 3 shows 57587, other integers show nothing, and
+// any other exception shows 57586.
+#include "framework/KString.h"
+
+#include <functional>
+
+inline constexpr wchar_t kAppTitle[] = L"翎帆宗谱管理系统";
+inline constexpr wchar_t kRichEditLibrary[] = L"Msftedit.dll";
+
+// The whole start and end; returns 0.
+int RunKinloom();
+
+// Step 4: true when the library is loaded. Otherwise asks with message 57584
+// (Yes/No, stop icon) and on Yes opens the download page maximised in the
+// browser; false either way.
+bool CheckRichEdit(const wchar_t* library);
+
+// The maker's download page (the site's address is a build setting).
+KString DownloadPageAddress();
+
+// Step 6: single-threaded SQLite; false when the engine was already started.
+bool ConfigureDatabaseEngine();
+
+// Runs the body inside the fatal-failure handler; returns the id of the
+// message shown (0 when none).
+UINT RunGuarded(const std::function<void()>& body);

@@ -1,0 +1,185 @@
+#include "shell/Startup.h"
+
+#include "framework/KLaunchSeam.h"
+#include "framework/KMessageSeam.h"
+#include "framework/KSystem.h"
+#include "framework/KThreadState.h"
+#include "shell/ShellResources.h"
+#include "shell/SiteSettings.h"
+#include "testsupport/KStringPrint.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Box {
+    std::wstring text;
+    std::wstring caption;
+    UINT flags;
+};
+
+// Records every box and answers with a fixed button.
+class BoxRecorder {
+public:
+    explicit BoxRecorder(int answer)
+        : m_scope([this, answer](const KMessageBoxRequest& request) {
+              boxes.push_back(Box{request.text, request.caption, request.flags});
+              return answer;
+          }) {}
+    std::vector<Box> boxes;
+
+private:
+    KScopedMessageBoxResponder m_scope;
+};
+
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+bool EndsWith(const std::wstring& text, const std::wstring& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+struct TextCase {
+    const char* name;
+    UINT id;
+    const wchar_t* text;
+};
+
+class KinloomStrings : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(KinloomStrings, TextIsExact) {
+    KString text;
+    ASSERT_TRUE(text.LoadString(GetParam().id));
+    EXPECT_EQ(text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KinloomStrings,
+    ::testing::Values(TextCase{"title", IDS_APP_TITLE, L"翎帆宗谱管理系统"},
+                      TextCase{"cannotEncrypt", IDS_CANNOT_ENCRYPT_DATABASE,
+                               L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！"},
+                      TextCase{"fatal", IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
+                      TextCase{"rights", IDS_NOT_ENOUGH_RIGHTS, L"您的操作权限不够，请以管理员身份登录！"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KinloomStrings, RichEditMessageAsksAndNamesTheSite) {
+    KString text;
+    ASSERT_TRUE(text.LoadString(IDS_NO_RICHEDIT));
+    const std::wstring s = text.GetString();
+    EXPECT_TRUE(StartsWith(s, L"本软件需要用到 RichEdit 4.0 或以上版本，由于您的系统没有提供，"));
+    EXPECT_TRUE(EndsWith(s, L"您想现在就访问我们的网站吗？"));
+    EXPECT_NE(s.find(kWebSite), std::wstring::npos);
+}
+
+struct FatalCase {
+    const char* name;
+    int thrown;  // -100: a standard exception, -200: nothing thrown
+    UINT message;
+    const wchar_t* text;
+};
+
+class FatalHandler : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalHandler, ShowsTheMessageOfTheFailure) {
+    SetAppTitle(kAppTitle);
+    BoxRecorder recorder(IDOK);
+    const int thrown = GetParam().thrown;
+    bool after = false;
+    const UINT shown = RunGuarded([&] {
+        if (thrown == -100)
+            throw std::runtime_error("broken");
+        if (thrown != -200)
+            throw thrown;
+        after = true;
+    });
+    EXPECT_EQ(shown, GetParam().message);
+    if (!GetParam().text) {
+        EXPECT_TRUE(recorder.boxes.empty());
+        EXPECT_EQ(after, thrown == -200);
+        return;
+    }
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].text, GetParam().text);
+    EXPECT_EQ(recorder.boxes[0].caption, L"翎帆宗谱管理系统");
+    EXPECT_EQ(recorder.boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FatalHandler,
+    ::testing::Values(FatalCase{"two", 2, IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
+                      FatalCase{"three", 3, IDS_NOT_ENOUGH_RIGHTS, L"您的操作权限不够，请以管理员身份登录！"},
+                      FatalCase{"zeroIsSilent", 0, 0, nullptr}, FatalCase{"otherIntIsSilent", 111, 0, nullptr},
+                      FatalCase{"otherException", -100, IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
+                      FatalCase{"nothingThrown", -200, 0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichEditCheck, MissingLibraryAsksAndYesOpensTheDownloadPage) {
+    SetAppTitle(kAppTitle);
+    // Start as if no library had been loaded by this process yet.
+    HMODULE& held = KThreadState::Get()->richEditModule;
+    const HMODULE saved = held;
+    held = nullptr;
+    std::vector<std::wstring> opened;
+    KScopedShellOpenResponder shell([&](const KShellOpenRequest& request) {
+        EXPECT_STREQ(request.verb, L"open");
+        EXPECT_EQ(request.showCommand, SW_SHOWMAXIMIZED);
+        EXPECT_EQ(request.owner, nullptr);
+        opened.emplace_back(request.file);
+        return true;
+    });
+    {
+        BoxRecorder no(IDNO);
+        EXPECT_FALSE(CheckRichEdit(L"no_such_richedit.dll"));
+        ASSERT_EQ(no.boxes.size(), 1u);
+        EXPECT_EQ(no.boxes[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONSTOP));
+        EXPECT_TRUE(StartsWith(no.boxes[0].text, L"本软件需要用到 RichEdit 4.0"));
+        EXPECT_EQ(no.boxes[0].caption, L"翎帆宗谱管理系统");
+        EXPECT_TRUE(opened.empty());
+    }
+    {
+        BoxRecorder yes(IDYES);
+        EXPECT_FALSE(CheckRichEdit(L"no_such_richedit.dll"));
+        EXPECT_EQ(yes.boxes.size(), 1u);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(StartsWith(opened[0], L"http"));
+        EXPECT_TRUE(EndsWith(opened[0], L"/download.asp"));
+        EXPECT_EQ(opened[0], std::wstring(DownloadPageAddress().GetString()));
+    }
+    {
+        // Once the library is there, no box at all.
+        BoxRecorder none(IDNO);
+        EXPECT_TRUE(CheckRichEdit(kRichEditLibrary));
+        EXPECT_TRUE(none.boxes.empty());
+    }
+    if (held != saved && saved) {
+        ::FreeLibrary(held);
+        held = saved;
+    }
+}
+
+// The engine is configured once per process, before any other use, so the
+// check runs in a fresh process of its own (other tests here use SQLite).
+int ConfigureInFreshProcess() {
+    if (!ConfigureDatabaseEngine())
+        return 1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+        return 2;
+    const bool noMutex = sqlite3_db_mutex(db) == nullptr;  // no mutexes in single-thread mode
+    sqlite3_close(db);
+    if (!noMutex)
+        return 3;
+    return ConfigureDatabaseEngine() ? 4 : 0;  // too late once the engine runs
+}
+
+TEST(DatabaseEngineDeathTest, ConfiguredSingleThreadedBeforeFirstUse) {
+    EXPECT_EXIT(std::exit(ConfigureInFreshProcess()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
