@@ -34,7 +34,8 @@ public:
     int ValidatePersonRecord(const PersonRecord& r, bool withFather);
     // Writes a parsed record as a new row of the person table; the new sb_id,
     // or -1 with the code set. Splits off the bracketed second name and sets sb_shixu.
-    int InsertPersonRow(KDatabase* db, PersonRecord* r);
+    // table: the current person table of the open genealogy.
+    int InsertPersonRow(KDatabase* db, PersonRecord* r, const wchar_t* table = L"tblShiBiao");
 
     // Shows the current code's text (warning icon, OK); nothing for a code
     // without text. The message box goes through the seam below.
@@ -54,6 +55,7 @@ private:
     int TagRelationPhrases(std::wstring& text, int s, int e, PersonRecord* out);
     bool CheckDuplicateSiblingNames(const PersonRecord& r);
     bool Fail(int code) { m_code = code; return false; }
+    int Refuse(int code) { m_code = code; return 0; }
 
     int m_code = 0;
 };

@@ -1,0 +1,40 @@
+#pragma once
+// PersonCache: the parsed persons of the open genealogy by sb_id, with their
+// expanded texts and life dates, for the proofing of a whole volume.
+//
+// Invariants:
+//  1. The cache exists from the first Begin to the End that drops the last
+//     reference; it is active (loaded) once a Begin with load has read the
+//     person table. Add, Refresh and Remove keep a loaded cache in step with
+//     writes; while it is not active they do nothing and Find returns null,
+//     so writers call them unconditionally.
+//  2. An entry is made from a record alone: its placeholders are expanded and
+//     its dates read once, when it is added.
+#include "textengine/LifeDates.h"
+#include "textengine/PersonRecord.h"
+#include "textengine/PersonRows.h"
+
+#include <string>
+
+struct PersonCacheEntry {
+    PersonRecord record;
+    std::wstring expandedText;
+    LifeDates dates;
+    SpouseList spouses;
+};
+
+class PersonCache {
+public:
+    // Creates the cache when it does not exist; with load and not yet loaded,
+    // reads every row of the context's person table. Always adds a reference.
+    // False when the loading query failed (the cache then stays unloaded).
+    static bool Begin(bool load, const PersonReadContext& context);
+    static void End();
+    static bool IsActive();
+    static int Count();
+
+    static void Add(const PersonRecord& record);
+    static void Refresh(const PersonRecord& record);
+    static const PersonCacheEntry* Find(int id);
+    static void Remove(int id);
+};

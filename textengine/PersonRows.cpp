@@ -1,0 +1,180 @@
+#include "textengine/PersonRows.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
+#include "textengine/RelationCodes.h"
+#include "textengine/detail/WideText.h"
+
+namespace {
+
+KString Text(const KRecordset& row, int column)
+{
+    const wchar_t* t = row.GetText(column);
+    return t ? KString(t) : KString();
+}
+
+// The six lists of one kind of the father, read together (/甲//乙/ for two lists).
+bool FatherLists(const PersonReadContext& c, int fatherId, bool daughters, std::wstring& out)
+{
+    if (!c.db)
+        return false;
+    KRecordset rs(c.db);
+    const bool opened = daughters
+        ? rs.OpenF(L"SELECT (sb_nv1||sb_nv2||sb_nv3||sb_nv4||sb_nv5||sb_nv6) AS 女 FROM [%s] WHERE sb_id=%u", c.table,
+                   fatherId)
+        : rs.OpenF(L"SELECT (sb_zi1||sb_zi2||sb_zi3||sb_zi4||sb_zi5||sb_zi6) AS 子 FROM [%s] WHERE sb_id=%u", c.table,
+                   fatherId);
+    if (!opened || rs.IsEOF())
+        return false;
+    const wchar_t* t = rs.GetText(0);
+    out = t ? t : L"";
+    return true;
+}
+
+// The last entry of a list that begins and ends with '/': between the last
+// two slashes. False when the list has no such entry.
+bool LastEntry(const std::wstring& list, std::wstring& entry)
+{
+    if (list.size() < 2)
+        return false;
+    const size_t slash = list.rfind(L'/', list.size() - 2);
+    if (slash == std::wstring::npos)
+        return false;
+    entry = list.substr(slash + 1, list.size() - 1 - slash - 1);
+    return true;
+}
+
+bool IsYoungest(const KString& name, const std::wstring& list, const wchar_t* follow)
+{
+    std::wstring entry;
+    if (!LastEntry(list, entry) || entry.empty())
+        return false;
+    const std::wstring n = Wide(name);
+    if (n.compare(0, entry.size(), entry) != 0)
+        return false;
+    if (n.size() == entry.size())
+        return true;
+    const wchar_t next = n[entry.size()];
+    for (const wchar_t* f = follow; *f; ++f)
+        if (*f == next)
+            return true;
+    return false;
+}
+
+int FieldCount(std::wstring list)
+{
+    ReplaceAllOf(list, L"//", L"/");
+    if (list.empty())
+        return 0;
+    int slashes = 0;
+    for (wchar_t c : list)
+        slashes += c == L'/';
+    return slashes + 1;
+}
+
+void AdjustYoungest(PersonRecord* r, const PersonReadContext& c)
+{
+    const int code = r->sb_bei;
+    std::wstring list;
+    if (c.youngestWords) {
+        if (code >= 101 && code <= 198) {
+            if (FatherLists(c, r->sb_fuid, true, list) && IsYoungest(r->sb_min, list, L"嫁盟适（"))
+                r->sb_bei = kRelationYoungestDaughter;
+        } else if ((code >= 1 && code <= 98) || code >= 20000) {
+            if (FatherLists(c, r->sb_fuid, false, list) && IsYoungest(r->sb_min, list, L"GZ（"))
+                r->sb_bei = kRelationYoungestSon;
+        }
+        return;
+    }
+    if (code == kRelationYoungestDaughter) {
+        if (FatherLists(c, r->sb_fuid, true, list))
+            r->sb_bei = static_cast<std::int16_t>(FieldCount(list) + 98);
+    } else if (code == kRelationYoungestSon) {
+        if (FatherLists(c, r->sb_fuid, false, list))
+            r->sb_bei = static_cast<std::int16_t>(FieldCount(list) - 2);
+    }
+}
+
+}  // namespace
+
+void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context)
+{
+    out->sb_id = row.GetInt(0, 0);
+    out->sb_shi = static_cast<std::int16_t>(row.GetInt(1, 0));
+    out->sb_min = Text(row, 2);
+    out->sb_fu = Text(row, 8);
+    out->sb_fuid = row.GetInt(9, 0);
+    out->sb_bei = static_cast<std::int16_t>(row.GetInt(10, 0));
+    out->sb_text = Text(row, 25);
+    out->sb_sxid = row.GetInt(26, 0);
+    out->sb_detail = row.GetInt(27, 0);
+    out->sb_turnnextbkpg = row.GetInt(28, 0);
+    out->sb_hangji = Text(row, 29);
+    out->sb_memo = Text(row, 42);
+    out->sb_shixu = row.GetInt(43, 0);
+    out->sb_hangxu = row.GetInt(44, 0);
+    out->sb_children = row.GetInt(48, 0);
+    out->sb_turnbackbkpg = row.GetInt(49, 0);
+    out->sb_shizu = row.GetInt(50, 0);
+    out->sb_yxid = row.GetInt(56, 0);
+    out->sb_fangxi = Text(row, 57);
+    out->sb_prnord = row.GetInt(58, 0);
+    out->sb_zhixia = Text(row, 59);
+    out->sb_cebiantitle = Text(row, 60);
+    out->sb_dictname = Text(row, 65);
+    out->sb_dropsxtnextbkpg = row.GetInt(66, 0);
+    out->sb_dropsxtbackbkpg = row.GetInt(67, 0);
+    out->sb_linespace = row.GetInt(69, 0);
+    out->sb_bx = static_cast<std::int16_t>(row.GetInt(70, 0));
+    out->sb_pname = Text(row, 73);
+    if (context.familyTreeMode)
+        return;
+    out->sb_min1 = Text(row, 3);
+    out->sb_min2 = Text(row, 4);
+    out->sb_hui = Text(row, 5);
+    out->sb_zihao1 = Text(row, 6);
+    out->sb_hao1 = Text(row, 7);
+    out->sb_tiaozi1 = Text(row, 11);
+    out->sb_sizi1 = Text(row, 12);
+    for (int n = 1; n <= 6; ++n) {
+        out->sb_zi[n - 1] = Text(row, 11 + 2 * n);
+        out->sb_nv[n - 1] = Text(row, 12 + 2 * n);
+    }
+    out->sb_min3 = Text(row, 33);
+    out->sb_zihao2 = Text(row, 34);
+    out->sb_zihao3 = Text(row, 35);
+    out->sb_hao2 = Text(row, 36);
+    out->sb_hao3 = Text(row, 37);
+    out->sb_sizi2 = Text(row, 38);
+    out->sb_sinv = Text(row, 39);
+    out->sb_yangzi = Text(row, 40);
+    out->sb_yangnv = Text(row, 41);
+    out->sb_hangwen = Text(row, 45);
+    out->sb_tiaozi2 = Text(row, 46);
+    out->sb_tiaonv = Text(row, 47);
+    out->sb_aizi = Text(row, 51);
+    out->sb_jizi = Text(row, 52);
+    out->sb_ainv = Text(row, 53);
+    out->sb_jinv = Text(row, 54);
+    out->sb_zhuizi = Text(row, 55);
+    out->sb_sisun1 = Text(row, 61);
+    out->s_tiaosun1 = Text(row, 62);
+    out->sb_sisun2 = Text(row, 63);
+    out->sb_tiaosun2 = Text(row, 64);
+    out->sb_sicunsun = Text(row, 68);
+    out->sb_yizi = Text(row, 71);
+    out->sb_mizi = Text(row, 72);
+}
+
+void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context)
+{
+    ReadPersonFields(row, out, context);
+    if (withPhotos) {
+        if (!row.GetBlobInto(31, out->sb_photo1))
+            out->sb_photo1.Free();
+        if (!row.GetBlobInto(32, out->sb_photo2))
+            out->sb_photo2.Free();
+    }
+    if (!context.familyTreeMode)
+        AdjustYoungest(out, context);
+}

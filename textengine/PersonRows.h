@@ -1,0 +1,27 @@
+#pragma once
+// Reading a person row of a person table into a PersonRecord and writing a
+// parsed record as a new row. Columns are read by their index in the person
+// table's schema order (0 sb_id ... 73 sb_pname), never by name, so the row
+// must come from a query that selects all 74 columns in that order.
+#include "textengine/PersonRecord.h"
+
+class KDatabase;
+class KRecordset;
+
+// What the reading depends on of the open genealogy.
+struct PersonReadContext {
+    KDatabase* db = nullptr;                 // for the father's lists of the youngest-child adjustment
+    const wchar_t* table = L"tblShiBiao";    // the current person table
+    bool familyTreeMode = false;             // config workmode = 1: only the core columns are read
+    bool youngestWords = false;              // layout byte 1675: the last child is 幼子/幼女
+};
+
+// Copies the core columns and, outside the family-tree work mode, the full set
+// from the current row; nothing else of out changes.
+void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context);
+// ReadPersonFields, the photos on request, then (outside the family-tree work
+// mode) the relation code adjusted to the youngest-child setting.
+void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context);
+
+// Column indices of the person table used by the readers and writers.
+constexpr int kPersonColumnCount = 74;
