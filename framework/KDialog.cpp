@@ -1,6 +1,8 @@
 #include "framework/KDialog.h"
 
 #include "framework/KMessageLoop.h"
+#include "framework/KSystem.h"
+#include "framework/KThreadState.h"
 #include "framework/KWindowUtil.h"
 #include "framework/detail/WindowState.h"
 
@@ -9,7 +11,7 @@ namespace {
 constexpr UINT kCaretTimer = 0x118;
 constexpr UINT kHideFlags = SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
 
-HINSTANCE ProgramModule() { return ::GetModuleHandleW(nullptr); }
+HINSTANCE ProgramModule() { return GetInstanceHandle(); }
 
 // The modal loop both dialog classes share.
 int RunDialogLoop(HWND dialog, int flags, int& modalFlags, const int& result) {
@@ -55,7 +57,7 @@ int RunDialogLoop(HWND dialog, int flags, int& modalFlags, const int& result) {
 template <class Dialog, class Make>
 int RunModal(Dialog& dialog, int& modalFlags, int& result, bool hideAfterLoop, Make make) {
     HWND disabledTop = nullptr;
-    HWND owner = kwin::detail::FindModalOwner(nullptr, &disabledTop);
+    HWND owner = FindModalOwner(nullptr, &disabledTop);
     bool disabledOwner = false;
     if (owner && ::IsWindowEnabled(owner)) {
         ::EnableWindow(owner, FALSE);
@@ -93,7 +95,7 @@ void SuppressShow(LPARAM lParam) {
 }
 
 INT_PTR CALLBACK IndirectDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_ACTIVATE) kwin::detail::SetActiveDialog(LOWORD(wParam) != WA_INACTIVE ? hwnd : nullptr);
+    if (msg == WM_ACTIVATE) SetActiveDialog(LOWORD(wParam) != WA_INACTIVE ? hwnd : nullptr);
     return 0;
 }
 
@@ -116,7 +118,7 @@ bool HandleEscapeInMultiLineEdit(HWND dialog, const MSG* msg) {
 INT_PTR CALLBACK KDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return GuardedCall([&]() -> LRESULT {
         if (msg == WM_ACTIVATE) {
-            kwin::detail::SetActiveDialog(wParam != 0 ? hwnd : nullptr);
+            SetActiveDialog(wParam != 0 ? hwnd : nullptr);
             return 0;
         }
         if (msg == WM_INITDIALOG) {
@@ -148,7 +150,7 @@ bool KDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, HWND parent, LPA
     HookWindowCreate(this, true);
     HWND hwnd = ::CreateDialogIndirectParamW(ProgramModule(), dialogTemplate, parent, &KDialogProc, initParam);
     // The hook unhooks itself once it has bound us; a failed creation leaves it armed.
-    auto& state = kwin::detail::ThreadState();
+    KWndThreadState& state = kwin::detail::WndState();
     if (state.pendingObject == this) {
         state.pendingObject = nullptr;
         UnhookWindowCreate();
@@ -213,7 +215,7 @@ bool KIndirectDialog::Create(const DLGTEMPLATE* dialogTemplate, HWND parent, LPA
     m_endedBeforeShown = false;
     HookWindowCreate(this, true);
     HWND hwnd = ::CreateDialogIndirectParamW(ProgramModule(), dialogTemplate, parent, &IndirectDialogProc, initParam);
-    auto& state = kwin::detail::ThreadState();
+    KWndThreadState& state = kwin::detail::WndState();
     if (state.pendingObject == this) {
         state.pendingObject = nullptr;
         UnhookWindowCreate();

@@ -1,14 +1,11 @@
 #include "framework/KMessageLoop.h"
 
+#include "framework/KSystem.h"
+#include "framework/KThreadState.h"
 #include "framework/KWindow.h"
 #include "framework/detail/WindowState.h"
 
 namespace {
-
-HWND MainWindowForAccelerators() {
-    if (KWindow* main = MainWindowObject()) return main->Hwnd();
-    return ::GetActiveWindow();
-}
 
 void DeliverIdleUpdate() {
     KWindow* main = MainWindowObject();
@@ -20,8 +17,8 @@ void DeliverIdleUpdate() {
 
 }  // namespace
 
-KWindow*& MainWindowObject() { return kwin::detail::ThreadState().mainWindow; }
-HACCEL GetAppAccelerators() { return kwin::detail::ThreadState().appAccelerators; }
+KWindow*& MainWindowObject() { return kwin::detail::MainWindow(); }
+HACCEL GetAppAccelerators() { return kwin::detail::AppAccelerators(); }
 
 bool KIdleTracker::Rearms(const MSG& msg) {
     if (msg.message == WM_PAINT || msg.message == 0x118) return false;
@@ -55,17 +52,18 @@ bool PreTranslateChain(MSG* msg) {
 void PreTranslateAndDispatch(MSG* msg) {
     if (msg->message == kMsgKickIdle) return;
     if (PreTranslateChain(msg)) return;
-    auto& state = kwin::detail::ThreadState();
-    if (state.appAccelerators && ::TranslateAcceleratorW(MainWindowForAccelerators(), state.appAccelerators, msg))
-        return;
-    if (state.activeDialog && ::IsDialogMessageW(state.activeDialog, msg)) return;
+    if (HACCEL accelerators = kwin::detail::AppAccelerators()) {
+        if (::TranslateAcceleratorW(GetMainWindow(), accelerators, msg)) return;
+    }
+    if (HWND dialog = GetActiveDialog()) {
+        if (::IsDialogMessageW(dialog, msg)) return;
+    }
     ::TranslateMessage(msg);
     ::DispatchMessageW(msg);
 }
 
 int RunMessageLoop(HACCEL haccel) {
-    auto& state = kwin::detail::ThreadState();
-    if (haccel) state.appAccelerators = haccel;
+    if (haccel) kwin::detail::SetAppAccelerators(haccel);
     KIdleTracker idle;
     bool idlePending = true;
     for (;;) {
@@ -75,7 +73,7 @@ int RunMessageLoop(HACCEL haccel) {
             idlePending = false;
         }
         do {
-            MSG* msg = &kwin::detail::ThreadState().current;
+            MSG* msg = kwin::detail::CurrentMessage();
             if (!::GetMessageW(msg, nullptr, 0, 0)) return static_cast<int>(msg->wParam);
             MSG copy = *msg;  // handlers may reuse the buffer
             PreTranslateAndDispatch(&copy);
@@ -85,7 +83,7 @@ int RunMessageLoop(HACCEL haccel) {
 }
 
 bool PumpMessages() {
-    MSG* msg = &kwin::detail::ThreadState().current;
+    MSG* msg = kwin::detail::CurrentMessage();
     while (::PeekMessageW(msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg->message == WM_QUIT) {
             if (msg->hwnd) {

@@ -1,5 +1,6 @@
 #include "framework/KSubclass.h"
 
+#include "framework/KSystem.h"
 #include "framework/KWindow.h"
 #include "framework/detail/WindowState.h"
 
@@ -103,9 +104,11 @@ LRESULT SharedWindowProcBody(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     WNDPROC procBefore = nullptr;
     if (msg == WM_NCDESTROY) {
         procBefore = CurrentProc(hwnd);
-        auto& state = kwin::detail::ThreadState();
-        if (state.mainWindow && state.mainWindow->Hwnd() == hwnd)
-            state.mainWindow = nullptr;
+        KWindow*& main = kwin::detail::MainWindow();
+        if (main && main->Hwnd() == hwnd) {
+            main = nullptr;
+            SetMainWindow(nullptr);
+        }
     }
 
     LRESULT result;

@@ -39,7 +39,7 @@ bool IsImeWindow(HWND hwnd, const CREATESTRUCTW* cs) {
 }
 
 LRESULT CALLBACK CreationHookProc(int code, WPARAM wParam, LPARAM lParam) {
-    auto& state = kwin::detail::ThreadState();
+    KWndThreadState& state = kwin::detail::WndState();
     LRESULT result = ::CallNextHookEx(state.creationHook, code, wParam, lParam);
     if (code != HCBT_CREATEWND || !state.pendingObject) return result;
     auto hwnd = reinterpret_cast<HWND>(wParam);
@@ -112,7 +112,7 @@ bool KWindowBase::Create(DWORD exStyle, const wchar_t* className, const wchar_t*
     ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
                       cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     UnhookWindowCreate();
-    auto& state = kwin::detail::ThreadState();
+    KWndThreadState& state = kwin::detail::WndState();
     if (state.pendingObject == this) state.pendingObject = nullptr;
     return Hwnd() != nullptr;
 }
@@ -216,7 +216,7 @@ bool RegisterFrameworkWindowClass(const wchar_t* name, HICON icon, const wchar_t
 }
 
 void HookWindowCreate(KWindowBase* object, bool autoUnhook) {
-    auto& state = kwin::detail::ThreadState();
+    KWndThreadState& state = kwin::detail::WndState();
     if (state.creationHook) {
         ++state.hookCount;
     } else {
@@ -228,7 +228,7 @@ void HookWindowCreate(KWindowBase* object, bool autoUnhook) {
 }
 
 int UnhookWindowCreate() {
-    auto& state = kwin::detail::ThreadState();
+    KWndThreadState& state = kwin::detail::WndState();
     if (state.hookCount > 0) --state.hookCount;
     if (state.hookCount == 0 && state.creationHook) {
         BOOL ok = ::UnhookWindowsHookEx(state.creationHook);

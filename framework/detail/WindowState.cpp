@@ -1,41 +1,47 @@
 #include "framework/detail/WindowState.h"
 
-namespace kwin::detail {
-
-WindowThreadState& ThreadState() {
-    thread_local WindowThreadState state;
-    return state;
-}
-
-}  // namespace kwin::detail
-
 #include "framework/KWindow.h"
 
 namespace kwin::detail {
 
-HWND FindModalOwner(HWND hwnd, HWND* outDisabledTop) {
-    HWND window = hwnd;
-    if (!window) {
-        KWindow* main = ThreadState().mainWindow;
-        window = main ? main->Hwnd() : nullptr;
-        if (!window) window = ::GetActiveWindow();
-    }
-    while (window && (::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) window = ::GetParent(window);
-    HWND root = window;
-    while (root) {
-        HWND up = ::GetParent(root);
-        if (!up) break;
-        root = up;
-    }
-    if (!hwnd && window) window = ::GetLastActivePopup(window);
-    if (outDisabledTop) {
-        *outDisabledTop = nullptr;
-        if (root && ::IsWindowEnabled(root) && root != window) {
-            ::EnableWindow(root, FALSE);
-            *outDisabledTop = root;
-        }
-    }
-    return window;
+namespace {
+
+KWndThreadState& LateWndState() {
+    thread_local KWndThreadState late;
+    return late;
+}
+
+// The thread state reads a main window object's handle through this.
+HWND HandleOf(KWindow* window) { return window ? window->Hwnd() : nullptr; }
+
+const bool g_resolverSet = (SetWindowHandleResolver(&HandleOf), true);
+
+}  // namespace
+
+KWndThreadState& WndState() {
+    KWndThreadState* state = GetWndThreadState();
+    return state ? *state : LateWndState();
+}
+
+MSG* CurrentMessage() {
+    if (MSG* current = GetCurrentMessage()) return current;
+    thread_local MSG late{};
+    return &late;
+}
+
+KWindow*& MainWindow() {
+    if (KWindow** slot = GetMainWindowObjectSlot()) return *slot;
+    thread_local KWindow* late = nullptr;
+    return late;
+}
+
+HACCEL AppAccelerators() {
+    KThreadState* state = KThreadState::Get();
+    return state ? state->appAccelerators : nullptr;
+}
+
+void SetAppAccelerators(HACCEL accelerators) {
+    if (KThreadState* state = KThreadState::Get()) state->appAccelerators = accelerators;
 }
 
 }  // namespace kwin::detail

@@ -1,7 +1,10 @@
 #pragma once
-// Per-thread state of the window core: the creation hook, the object waiting
-// for its window, the main window object, the message being handled, the
-// active framework dialog and the application accelerators.
+// The window core's view of the thread state: the creation record, the
+// message being handled, the main window object and the application
+// accelerators. After the exit-time destruction of the thread state these
+// fall back to a record of their own, so a window destroyed by a late static
+// destructor still finds somewhere to write.
+#include "framework/KThreadState.h"
 #include "framework/KWin32.h"
 
 class KWindowBase;
@@ -9,37 +12,10 @@ class KWindow;
 
 namespace kwin::detail {
 
-struct WindowThreadState {
-    bool autoUnhook = false;
-    int hookCount = 0;
-    HHOOK creationHook = nullptr;
-    KWindowBase* pendingObject = nullptr;
-    KWindow* mainWindow = nullptr;
-    MSG current{};
-    HWND activeDialog = nullptr;
-    HACCEL appAccelerators = nullptr;
-
-    WindowThreadState() = default;
-    WindowThreadState(const WindowThreadState&) = delete;
-    WindowThreadState& operator=(const WindowThreadState&) = delete;
-    ~WindowThreadState() {
-        if (creationHook) ::UnhookWindowsHookEx(creationHook);
-    }
-};
-
-// This thread's record, made on first use.
-WindowThreadState& ThreadState();
-
-// The message being handled on this thread (the loops read into it).
-inline MSG* CurrentMessage() { return &ThreadState().current; }
-// The framework dialog active now, which the loops give IsDialogMessageW.
-inline void SetActiveDialog(HWND dialog) { ThreadState().activeDialog = dialog; }
-inline HWND GetActiveDialog() { return ThreadState().activeDialog; }
-
-// The window that owns a modal window now: hwnd, or the main window (the active
-// window when there is none), climbed to its top level, then its last active
-// popup. When outDisabledTop is given, the root of that window, when enabled
-// and not the owner itself, is disabled and returned there.
-HWND FindModalOwner(HWND hwnd, HWND* outDisabledTop);
+KWndThreadState& WndState();
+MSG* CurrentMessage();
+KWindow*& MainWindow();
+HACCEL AppAccelerators();
+void SetAppAccelerators(HACCEL accelerators);
 
 }  // namespace kwin::detail

@@ -1,6 +1,6 @@
 #include "framework/KDialog.h"
 #include "framework/KDlgTemplate.h"
-#include "framework/detail/WindowState.h"
+#include "framework/KThreadState.h"
 
 #include "UiTestSupport.h"
 
@@ -177,12 +177,12 @@ TEST_F(Dialogs, ModelessDialogIsDestroyedByEndDialogAndRecordsActivation) {
     ::ShowWindow(hwnd, SW_SHOW);
     ::SetActiveWindow(hwnd);
     uitest::DrainQueue();
-    EXPECT_EQ(kwin::detail::GetActiveDialog(), hwnd);
+    EXPECT_EQ(GetActiveDialog(), hwnd);
     EXPECT_EQ(dialog.ModalFlags(), 0);
     dialog.EndDialog(IDOK);
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(dialog.Hwnd(), nullptr);
-    EXPECT_NE(kwin::detail::GetActiveDialog(), hwnd);
+    EXPECT_NE(GetActiveDialog(), hwnd);
 }
 
 class PlainDialog : public KIndirectDialog {
