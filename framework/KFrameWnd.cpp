@@ -47,6 +47,7 @@ K_BEGIN_MESSAGE_MAP(KFrameWnd, KWindow)
     K_ON_TOOLTIP_TEXT(TTN_NEEDTEXTA, OnToolTipText)
 K_END_MESSAGE_MAP()
 
+KFrameWnd::KFrameWnd() = default;
 KFrameWnd::~KFrameWnd() = default;
 
 bool KFrameWnd::LoadFrame(UINT resourceId, DWORD style, HWND parent) {

@@ -25,7 +25,7 @@ class KFrameWnd : public KWindow {
     K_DECLARE_MESSAGE_MAP()
 
 public:
-    KFrameWnd() = default;
+    KFrameWnd();
     ~KFrameWnd() override;
 
     virtual bool LoadFrame(UINT resourceId, DWORD style, HWND parent);

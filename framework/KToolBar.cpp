@@ -251,7 +251,7 @@ bool KToolBar::SetImageLists(UINT normalId, UINT hotId, UINT disabledId, COLORRE
         const int count = w > 0 ? dib.dsBm.bmWidth / w : 0;
         HIMAGELIST list;
         if (mask == CLR_NONE) {
-            list = ImageList_Create(w, h, ILC_COLOR8 | ILC_MASK, count, 0);
+            list = ImageList_Create(w, h, ILC_COLOR24 | ILC_MASK, count, 0);
             if (list) ImageList_AddMasked(list, bitmap, RGB(192, 192, 192));
         } else {
             // Pixels of exactly the mask colour take the button face.

@@ -1,0 +1,227 @@
+#include "shell/GenealogyOpening.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
+#include "framework/KSqlFunctions.h"
+#include "framework/KWin32.h"
+#include "settings/LayoutSettings.h"
+#include "shell/DatabaseKeyStore.h"
+#include "shell/GenealogyPassword.h"
+#include "shell/GenealogySchema.h"
+#include "shell/GenealogySession.h"
+#include "shell/LayoutSettingsStore.h"
+#include "shell/LayoutStyleState.h"
+#include "shell/UpdaterLauncher.h"
+
+#include <string>
+
+namespace {
+
+PasswordPromptFn g_passwordPrompt = nullptr;
+UpgradeFn g_upgrade = nullptr;
+WorkModeChangedFn g_workModeChanged = nullptr;
+KString g_folderOverride;
+
+// The stamp as stored, or false when it cannot be read. QueryInt gives -1 for
+// a failing query or a missing row; no real stamp is 0xFFFFFFFF.
+bool ReadStamp(KDatabase& db, std::uint32_t& stamp) {
+    int value = db.QueryInt(L"SELECT 版本 FROM [config]");
+    if (value == -1) return false;
+    stamp = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool OpenWithInstallationKey(KDatabase& db, const wchar_t* path) {
+    const KeyRecord* key = InstallationKey();
+    if (!key) return false;
+    return db.Open(path, DatabaseKeyBytes(*key), kDatabaseKeyLength);
+}
+
+KString ConfigName(KDatabase& db) {
+    KString name;
+    db.QueryString(name, L"SELECT 宗谱名称 FROM [config]");
+    return name;
+}
+
+// Calls fn(path) for every "*.ZPD" file of the folder until it returns false.
+template <class Fn>
+void ForEachDatabaseFile(const KString& folder, Fn fn) {
+    std::wstring pattern = std::wstring(folder.GetString()) + L"\\*.ZPD";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::wstring path = std::wstring(folder.GetString()) + L"\\" + found.cFileName;
+        if (!fn(path.c_str())) break;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+struct ConfigRow {
+    KString name, surname, poem, password;
+    int firstGeneration = 1;
+    int workMode = 0;
+};
+
+// Missing columns or NULL values take the defaults of the column.
+bool ReadConfigRow(KDatabase& db, ConfigRow& row) {
+    KRecordset rs(&db);
+    if (!rs.Open(L"SELECT * FROM [config] LIMIT 0,1") || rs.IsEOF()) return false;
+    auto text = [&](const wchar_t* column) {
+        const wchar_t* t = rs.FindColumn(column) >= 0 ? rs.GetTextByName(column) : nullptr;
+        return KString(t ? t : L"");
+    };
+    row.name = text(L"宗谱名称");
+    row.surname = text(L"姓氏");
+    row.poem = text(L"行辈");
+    row.password = text(L"口令");
+    row.firstGeneration = rs.FindColumn(L"起始世数") >= 0 ? rs.GetIntByName(L"起始世数", 1) : 1;
+    if (row.firstGeneration < 1) row.firstGeneration = 1;  // the founder's generation is at least 1
+    row.workMode = rs.FindColumn(L"workmode") >= 0 ? rs.GetIntByName(L"workmode", 0) : 0;
+    if (row.workMode != 1) row.workMode = 0;
+    return true;
+}
+
+bool RegisterGenealogyFunctions(sqlite3* db) { return RegisterSqlFunctions(db) == SQLITE_OK; }
+
+}  // namespace
+
+KString GenealogyFolder() {
+    if (!g_folderOverride.IsEmpty()) return g_folderOverride;
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    std::size_t slash = folder.find_last_of(L"\\/");
+    folder = (slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1)) + L"ZPDATA";
+    return KString(folder.c_str());
+}
+
+void SetGenealogyFolderForTesting(const wchar_t* folder) { g_folderOverride = folder ? folder : L""; }
+
+PasswordPromptFn SetPasswordPrompt(PasswordPromptFn fn) {
+    PasswordPromptFn old = g_passwordPrompt;
+    g_passwordPrompt = fn;
+    return old;
+}
+
+UpgradeFn SetGenealogyUpgrade(UpgradeFn fn) {
+    UpgradeFn old = g_upgrade;
+    g_upgrade = fn;
+    return old;
+}
+
+WorkModeChangedFn SetWorkModeChanged(WorkModeChangedFn fn) {
+    WorkModeChangedFn old = g_workModeChanged;
+    g_workModeChanged = fn;
+    return old;
+}
+
+StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName) {
+    std::uint32_t stamp = 0;
+    if (!ReadStamp(db, stamp)) return StampCheck::Unreadable;
+    if (stamp < kCurrentDatabaseStamp) {
+        if (g_upgrade && g_upgrade(db, genealogyName)) return StampCheck::Upgraded;
+        return StampCheck::Current;
+    }
+    if (stamp > kCurrentDatabaseStamp) {
+        StartUpdater(false);
+        throw 0;
+    }
+    return StampCheck::Current;
+}
+
+std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t limit) {
+    std::vector<FoundGenealogy> found;
+    ForEachDatabaseFile(KString(folder), [&](const wchar_t* path) {
+        KDatabase db;
+        if (!OpenWithInstallationKey(db, path)) return true;
+        KString name = ConfigName(db);
+        if (CheckGenealogyVersion(db, name.GetString()) == StampCheck::Unreadable) return true;
+        found.push_back({KString(path), name});
+        return limit == 0 || found.size() < limit;
+    });
+    return found;
+}
+
+int FindSingleGenealogy(KString& path) {
+    path = L"";
+    int result = 1;
+    ForEachDatabaseFile(GenealogyFolder(), [&](const wchar_t* file) {
+        KDatabase db;
+        if (!OpenWithInstallationKey(db, file)) return true;
+        if (path.IsEmpty()) {
+            KString name = ConfigName(db);
+            if (CheckGenealogyVersion(db, name.GetString()) == StampCheck::Unreadable) return true;
+            path = file;
+            return true;
+        }
+        std::uint32_t stamp = 0;
+        if (!ReadStamp(db, stamp)) return true;  // a second file that is no genealogy
+        result = 0;
+        return false;
+    });
+    return result;
+}
+
+bool VerifyGenealogyPassword(KDatabase& db, const wchar_t* typed) {
+    KString stored;
+    db.QueryString(stored, L"SELECT 口令 FROM [config]");
+    if (!GenealogyPassword::Verify(typed, stored.GetString())) return false;
+    if (GenealogyPassword::Classify(stored.GetString()) == GenealogyPassword::StoredKind::Plain) {
+        std::wstring record;
+        if (GenealogyPassword::MakeRecord(typed, record)) {
+            sqlite3_stmt* stmt = db.Prepare(L"UPDATE [config] SET 口令=?");
+            if (stmt && KDatabase::BindText(stmt, 1, record.c_str())) KDatabase::StepAndFinalize(stmt);
+            else if (stmt) sqlite3_finalize(stmt);
+        }
+    }
+    return true;
+}
+
+int OpenGenealogy(const wchar_t* path) {
+    if (!path || !*path) return 2;
+    ConfigRow config;
+    {
+        KDatabase local;
+        if (!OpenWithInstallationKey(local, path)) return 2;
+        if (!ReadConfigRow(local, config)) return 2;
+        if (!config.password.IsEmpty()) {
+            const int answer = g_passwordPrompt ? g_passwordPrompt(local) : IDCANCEL;
+            if (answer == 4) return 1;
+            if (answer != IDOK) return 2;
+        }
+        local.Close();
+    }
+    // Accepted: only now does the application database move to the new file.
+    ApplicationDatabase.Close();
+    if (!OpenWithInstallationKey(ApplicationDatabase, path)) {
+        if (!GenealogySession::path.IsEmpty()) OpenWithInstallationKey(ApplicationDatabase, GenealogySession::path);
+        return 2;
+    }
+    RegisterGenealogyFunctions(ApplicationDatabase.GetHandle());
+    static bool setupAdded = false;  // so that a compacted or re-keyed connection keeps them
+    if (!setupAdded) {
+        ApplicationDatabase.AddConnectionSetup(RegisterGenealogyFunctions);
+        setupAdded = true;
+    }
+    LoadLayoutSettings();
+    LayoutSettings& settings = LayoutSettings::Current();
+    GenealogySession::path = path;
+    GenealogySession::name = config.name;
+    ApplyLayoutStyle(settings.ByteAt(layout::kStyleCode.offset), settings.ByteAt(layout::kGenerationsPerLineage.offset));
+    GenealogySession::generationBase = config.firstGeneration - 1;
+    GenealogySession::surname = config.surname;
+    GenealogySession::generationPoem = config.poem;
+    GenealogySession::genealogyCount = 1;
+    GenealogySession::personTable = L"tblShiBiao";
+    GenealogySession::hasOldLineages = ApplicationDatabase.TableExists(L"tblYuanXi");
+    const bool oldBook = GenealogySession::hasOldLineages && settings.Get(layout::kOldGenealogyMode);
+    GenealogySession::lineageTable = oldBook ? L"tblYuanXi" : L"tblShiXi";
+    GenealogySession::lineageColumn = oldBook ? L"sb_yxid" : L"sb_sxid";
+    if (config.workMode != GenealogySession::workMode) {
+        GenealogySession::workMode = config.workMode;
+        if (g_workModeChanged) g_workModeChanged();
+    }
+    return 0;
+}

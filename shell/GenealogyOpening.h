@@ -1,0 +1,62 @@
+#pragma once
+// Finding the genealogies of the installation ("ZPDATA\*.ZPD"), checking
+// their version stamps and opening one into the application database.
+//
+// Invariants:
+// 1. A file is listed only when it opens under the installation key and its
+//    version stamp can be read; anything else is left out without a message.
+// 2. Opening verifies the password on a connection of its own; the application
+//    database and GenealogySession change only once the new genealogy is
+//    accepted, so a refused or cancelled switch leaves the old one in use.
+// 3. A database newer than the program hands the program to the updater:
+//    CheckGenealogyVersion throws the integer 0 after starting it.
+#include "framework/KString.h"
+
+#include <vector>
+
+class KDatabase;
+
+enum class StampCheck { Current, Upgraded, Unreadable };
+
+// Compares config.版本 with the program's stamp: an older database is upgraded
+// (through the upgrade seam), a newer one starts the updater without "-check"
+// and throws 0; a stamp that cannot be read gives Unreadable.
+StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName);
+
+// The databases of the folder that open and whose stamps are readable, each
+// version-checked, in the order the file search gives them; at most `limit`
+// (0: all). The names are config.宗谱名称.
+struct FoundGenealogy {
+    KString path;
+    KString name;
+};
+std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t limit);
+
+// 1 when at most one database opens (path = it, or empty for none); 0 as soon
+// as a second one opens (that one is not version-checked).
+int FindSingleGenealogy(KString& path);
+
+// 0 opened and GenealogySession set; 1 the password was refused four times;
+// 2 not opened (the file did not open, or the password dialog was cancelled).
+int OpenGenealogy(const wchar_t* path);
+
+// Checks a typed password against config.口令 of the database; a plain value
+// from an older version that matches is replaced by a password record at once.
+bool VerifyGenealogyPassword(KDatabase& db, const wchar_t* typed);
+
+// The folder of the installation's genealogies: "ZPDATA" beside the program.
+KString GenealogyFolder();
+
+// Seams that tests and the program fill in.
+// Runs dialog 185 for the database: IDOK, IDCANCEL, or 4 after four misses.
+using PasswordPromptFn = int (*)(KDatabase& db);
+PasswordPromptFn SetPasswordPrompt(PasswordPromptFn fn);
+// Upgrades an older database; the upgrade itself belongs to its own unit.
+using UpgradeFn = bool (*)(KDatabase& db, const wchar_t* genealogyName);
+UpgradeFn SetGenealogyUpgrade(UpgradeFn fn);
+// Called after a genealogy of another work mode was opened (the frame rebuilds
+// its menus).
+using WorkModeChangedFn = void (*)();
+WorkModeChangedFn SetWorkModeChanged(WorkModeChangedFn fn);
+// The folder searched for genealogies (tests point it at a scratch folder).
+void SetGenealogyFolderForTesting(const wchar_t* folder);

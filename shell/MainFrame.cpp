@@ -1,0 +1,268 @@
+#include "shell/MainFrame.h"
+
+#include "framework/KGdi.h"
+#include "framework/KMessageLoop.h"
+#include "framework/KString.h"
+#include "framework/KSubclass.h"
+#include "framework/KToolBar.h"
+#include "programs/Kinloom/resource.h"
+#include "shell/GenealogyOpening.h"
+#include "shell/GenealogyPasswordDialogs.h"
+#include "shell/GenealogySession.h"
+#include "shell/UpdaterLauncher.h"
+
+namespace {
+
+MainFrame* g_mainFrame = nullptr;
+
+// The picture behind the MDI children, decoded once from the program's JPEG.
+KGdiObject& BackgroundPicture() {
+    static KGdiObject picture;
+    return picture;
+}
+
+bool LoadBackgroundPicture() {
+    if (!BackgroundPicture().IsNull()) return true;
+    HINSTANCE module = ::GetModuleHandleW(nullptr);
+    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(IDR_BACKGROUND_PICTURE), L"JPEG");
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    if (!bytes) return false;
+    return BackgroundPicture().LoadPicture(bytes, ::SizeofResource(module, found));
+}
+
+// Paints the background picture stretched over the whole MDI client; without
+// a picture the client keeps its own background.
+LRESULT MdiClientProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HBITMAP picture = BackgroundPicture().Bitmap();
+    if (picture && msg == WM_ERASEBKGND) return 1;
+    if (picture && msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        BITMAP bm = {};
+        ::GetObjectW(picture, sizeof bm, &bm);
+        HDC mem = ::CreateCompatibleDC(dc);
+        HGDIOBJ old = ::SelectObject(mem, picture);
+        ::SetStretchBltMode(dc, HALFTONE);
+        ::StretchBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+        ::SelectObject(mem, old);
+        ::DeleteDC(mem);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (picture && msg == WM_SIZE) ::InvalidateRect(hwnd, nullptr, FALSE);
+    return CallNextSubclassProc(node, msg, wParam, lParam);
+}
+
+void RebuildMenusForWorkMode() {
+    if (MainFrame* frame = MainFrame::Instance())
+        if (frame->Hwnd()) frame->SetUpMenus(true);
+}
+
+#define K_ON_UPDATE(id, fn) K_ON_UPDATE_COMMAND_UI(id, fn)
+
+}  // namespace
+
+K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
+    K_ON_WM_CREATE(OnCreate)
+    K_ON_WM_DESTROY(OnDestroyFrame)
+    K_ON_COMMAND(ID_FILE_EXIT, OnExit)
+    K_ON_COMMAND(ID_HELP_WEB_SITE, OnWebSite)
+    K_ON_COMMAND(ID_HELP_ONLINE_HELP, OnOnlineHelp)
+    K_ON_COMMAND(ID_HELP_FEEDBACK, OnFeedback)
+    K_ON_COMMAND(ID_HELP_ONLINE_UPDATE, OnOnlineUpdate)
+    // "always": enabled by an update handler of their own
+    K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
+    K_ON_UPDATE(ID_EXPORT_ZP_DOCUMENT, OnUpdateAlways)
+    K_ON_UPDATE(ID_FILE_PAGE_SETUP, OnUpdateAlways)
+    K_ON_UPDATE(ID_FILE_PRINT_PREVIEW, OnUpdateAlways)
+    K_ON_UPDATE(ID_FILE_PRINT_DECEASED, OnUpdateAlways)
+    K_ON_UPDATE(ID_FILE_CORRECTIONS, OnUpdateAlways)
+    K_ON_UPDATE(ID_FILE_TEXT_FORMAT, OnUpdateAlways)
+    K_ON_UPDATE(ID_FILE_EXIT, OnUpdateAlways)
+    K_ON_UPDATE(ID_EDIT_ENTER_RECORDS, OnUpdateAlways)
+    K_ON_UPDATE(ID_EDIT_FIND_RECORDS, OnUpdateAlways)
+    K_ON_UPDATE(ID_EDIT_FULL_TEXT_SEARCH, OnUpdateAlways)
+    K_ON_UPDATE(ID_EDIT_LIST_DETAIL_LINKS, OnUpdateAlways)
+    K_ON_UPDATE(ID_EDIT_LIST_SAME_NAME, OnUpdateAlways)
+    K_ON_UPDATE(ID_EDIT_LIST_UNUSUAL_CHARS, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_SWITCH, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_ADD, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_BASIC_INFO, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PASSWORD, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_LAYOUT_STYLE, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PREFACES, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PHOTOS, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_GRAVE_MAPS, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_ORIGIN_CHARTS, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_LINEAGES, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_LINEAGE_CHART, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_SIBLING_ORDER, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PRINT_ORDER, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PROOFING, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PAGE_LAYOUT, OnUpdateAlways)
+    K_ON_UPDATE(ID_TOOLS_ERA_LOOKUP, OnUpdateAlways)
+    K_ON_UPDATE(ID_TOOLS_DOUBLE_HOURS, OnUpdateAlways)
+    K_ON_UPDATE(ID_TOOLS_LINEAGE_TREE, OnUpdateAlways)
+    K_ON_UPDATE(ID_TOOLS_PEOPLE_COUNT, OnUpdateAlways)
+    K_ON_UPDATE(ID_TOOLS_COMPACT_DATABASE, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_ONLINE_UPDATE, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_WEB_SITE, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_ONLINE_HELP, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_ABOUT, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_FEEDBACK, OnUpdateAlways)
+    K_ON_UPDATE(ID_FILE_PRINT_BRANCH_BOOK, OnUpdateEnabled)
+    K_ON_UPDATE(ID_FILE_NEW_VOLUME, OnUpdateFamilyTree)
+    K_ON_UPDATE(ID_FILE_OPEN_VOLUME, OnUpdateFamilyTree)
+    K_ON_UPDATE(ID_FILE_MERGE_VOLUMES, OnUpdateFamilyTree)
+    K_ON_UPDATE(ID_EDIT_LIST_COLUMNS, OnUpdateProfessional)
+    K_ON_UPDATE(ID_GENEALOGY_DETAIL_LINKS, OnUpdateProfessional)
+    K_ON_UPDATE(ID_GENEALOGY_VOLUMES, OnUpdateProfessional)
+    K_ON_UPDATE(ID_EDIT_MODIFY_RECORD, OnUpdateRecordCommand)
+    K_ON_UPDATE(ID_EDIT_DELETE_RECORD, OnUpdateRecordCommand)
+    K_ON_UPDATE(ID_TOOLS_DATE_TABLE, OnUpdateRecordCommand)
+    K_ON_UPDATE(ID_EDIT_CORRECT_LINEAGE, OnUpdateProfessionalRecordCommand)
+    K_ON_UPDATE(ID_EDIT_SPLIT_LINEAGE, OnUpdateProfessionalRecordCommand)
+    K_ON_UPDATE(ID_GENEALOGY_DROP_OLD_BOOK, OnUpdateOldLineages)
+    K_ON_UPDATE(ID_TOOLS_COPY_SETTINGS, OnUpdateCopySettings)
+K_END_MESSAGE_MAP()
+
+MainFrame::MainFrame() { g_mainFrame = this; }
+
+MainFrame::~MainFrame() {
+    if (Hwnd()) ::DestroyWindow(Hwnd());
+    if (m_menu) ::DestroyMenu(m_menu);
+    if (g_mainFrame == this) g_mainFrame = nullptr;
+}
+
+MainFrame* MainFrame::Instance() { return g_mainFrame; }
+
+UINT MainFrame::FrameResourceId() { return GenealogySession::workMode ? IDR_FAMILYTREE_FRAME : IDR_MAINFRAME; }
+UINT MainFrame::ToolBarBitmapId() {
+    return GenealogySession::workMode ? IDB_TOOLBAR_FAMILYTREE : IDB_TOOLBAR_MAINFRAME;
+}
+
+bool MainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
+    importWindow = proofingWindow = entryWindow = nullptr;
+    return KMDIFrameWnd::PreCreateWindow(cs);
+}
+
+LRESULT MainFrame::OnCreate(LPARAM lParam) {
+    if (KFrameWnd::OnCreate(lParam) == -1) return -1;
+    LoadBackgroundPicture();
+    if (MDIClient()) InstallSubclass(MDIClient(), MdiClientProc, 0);
+    HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
+                                                 IMAGE_ICON, 16, 16, 0));
+    if (icon) ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SetTitleFromGenealogy();
+    StartUpdater(true);
+    SetWorkModeChanged(RebuildMenusForWorkMode);
+    return 0;
+}
+
+KString VersionItemText() {
+    KString text;
+    text.Format(L"版本号: %u.%u Build %04u%02u%02u", 7u, 1u, 2012u, 2u, 15u);
+    return text;
+}
+
+void MainFrame::SetUpMenus(bool reload) {
+    if (reload) {
+        HMENU loaded = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(FrameResourceId()));
+        if (loaded) {
+            ::SetMenu(Hwnd(), loaded);
+            if (m_menu) ::DestroyMenu(m_menu);
+            m_menu = loaded;
+            m_defaultMenu = loaded;
+        }
+        LoadToolBar(FrameResourceId());
+    }
+    SetToolBarImages(ToolBarBitmapId(), 0, 0);
+    HMENU bar = ::GetMenu(Hwnd());
+    if (bar) {
+        wchar_t buffer[160] = {};
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = buffer;
+        info.cch = 160;
+        if (::GetMenuItemInfoW(bar, ID_VERSION_ITEM, FALSE, &info)) {
+            KString text = VersionItemText();
+            info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+            info.fType |= MFT_RIGHTJUSTIFY;
+            info.fState |= MFS_GRAYED;
+            info.dwTypeData = const_cast<wchar_t*>(text.GetString());
+            ::SetMenuItemInfoW(bar, ID_VERSION_ITEM, FALSE, &info);
+        }
+    }
+    // The system offers no such commands.
+    DeleteToolBarButton(ID_RESERVED_40068);
+    if (bar) ::DeleteMenu(bar, ID_RESERVED_40068, MF_BYCOMMAND);
+    if (bar) ::DeleteMenu(bar, ID_RESERVED_40132, MF_BYCOMMAND);
+    DeleteToolBarButton(ID_RESERVED_40044);
+    if (bar) ::DeleteMenu(bar, ID_RESERVED_40044, MF_BYCOMMAND);
+    ::DrawMenuBar(Hwnd());
+}
+
+void MainFrame::SetTitleFromGenealogy() {
+    KString title = L"翎帆宗谱管理 -【";
+    title += GenealogySession::name;
+    title += L"】";
+    ::SetWindowTextW(Hwnd(), title.GetString());
+}
+
+void MainFrame::CloseAllChildren() {
+    for (KMDIChildWnd** child : {&proofingWindow, &importWindow, &entryWindow}) {
+        if (*child) (*child)->DestroyWindow();
+    }
+}
+
+bool MainFrame::OpenInitialGenealogy() {
+    KString path;
+    if (!GenealogySession::name.IsEmpty() || FindSingleGenealogy(path) == 0) {
+        return false;  // the choice among several (dialog 172) is not wired in yet
+    }
+    if (path.IsEmpty()) return false;  // no genealogy: the new-genealogy wizard's case
+    return OpenGenealogy(path.GetString()) == 0;
+}
+
+void MainFrame::OnDestroyFrame() {
+    CloseAllChildren();
+    OnMDIDestroy();
+}
+
+void MainFrame::OnExit() { ::SendMessageW(Hwnd(), WM_CLOSE, 0, 0); }
+void MainFrame::OnWebSite() { OpenWebPage(WebPage::Home); }
+void MainFrame::OnOnlineHelp() { OpenWebPage(WebPage::Help); }
+void MainFrame::OnFeedback() { OpenWebPage(WebPage::Forum); }
+void MainFrame::OnOnlineUpdate() { StartUpdater(false); }
+
+void MainFrame::OnUpdateAlways(KCmdUI* ui) { ui->Enable(true); }
+void MainFrame::OnUpdateEnabled(KCmdUI* ui) { ui->Enable(true); }
+void MainFrame::OnUpdateFamilyTree(KCmdUI* ui) { ui->Enable(GenealogySession::workMode != 0); }
+void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(GenealogySession::workMode == 0); }
+
+// No working window (result list, entry form, proofing) is active: the record
+// commands have nothing to act on.
+void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) { ui->Enable(false); }
+void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) { ui->Enable(false); }
+
+void MainFrame::OnUpdateOldLineages(KCmdUI* ui) {
+    ui->Enable(GenealogySession::hasOldLineages && GenealogySession::workMode == 0);
+}
+
+void MainFrame::OnUpdateCopySettings(KCmdUI* ui) { ui->Enable(GenealogySession::genealogyCount > 1); }
+
+bool RunMainFrame() {
+    SetPasswordPrompt(RunGenealogyPasswordDialog);
+    MainFrame frame;
+    if (!frame.OpenInitialGenealogy()) return false;
+    if (!frame.LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr)) return false;
+    frame.SetUpMenus(false);
+    frame.InitialUpdateFrame(true);
+    // The family-tree mode's volume chooser (dialog 280) runs here once its unit exists.
+    RunMessageLoop();
+    return true;
+}

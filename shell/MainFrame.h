@@ -1,0 +1,68 @@
+#pragma once
+// The application's MDI frame: the menu, the toolbar and the MDI client in
+// which every working window lives. It owns the three windows that exist at
+// most once (import, proofing, data entry), paints the background picture
+// behind the MDI children, sets its caption from the open genealogy and
+// carries the message map of the main-menu commands.
+#include "framework/KMDIWnd.h"
+#include "framework/KString.h"
+
+class MainFrame : public KMDIFrameWnd {
+    K_DECLARE_MESSAGE_MAP()
+
+public:
+    MainFrame();
+    ~MainFrame() override;
+
+    // The frame of this run (null before it is made and after it is gone).
+    static MainFrame* Instance();
+
+    // (Re)builds menu and toolbar for the current work mode: the version item,
+    // and the items and buttons 40044, 40068 and 40132 removed.
+    void SetUpMenus(bool reload);
+    // Destroys every result window, then the proofing, import and entry windows.
+    void CloseAllChildren();
+    // "翎帆宗谱管理 -【name】".
+    void SetTitleFromGenealogy();
+    // Chooses and opens the genealogy to start with; true when one is open.
+    bool OpenInitialGenealogy();
+
+    // The frame's resource ids for the current work mode.
+    static UINT FrameResourceId();
+    static UINT ToolBarBitmapId();
+
+    bool PreCreateWindow(CREATESTRUCTW& cs) override;
+
+    KMDIChildWnd* importWindow = nullptr;
+    KMDIChildWnd* proofingWindow = nullptr;
+    KMDIChildWnd* entryWindow = nullptr;
+
+private:
+    LRESULT OnCreate(LPARAM lParam);
+    void OnDestroyFrame();
+    void OnExit();
+    void OnWebSite();
+    void OnOnlineHelp();
+    void OnFeedback();
+    void OnOnlineUpdate();
+    void OnUpdateAlways(KCmdUI* ui);
+    void OnUpdateEnabled(KCmdUI* ui);
+    void OnUpdateFamilyTree(KCmdUI* ui);
+    void OnUpdateProfessional(KCmdUI* ui);
+    void OnUpdateRecordCommand(KCmdUI* ui);
+    void OnUpdateProfessionalRecordCommand(KCmdUI* ui);
+    void OnUpdateOldLineages(KCmdUI* ui);
+    void OnUpdateCopySettings(KCmdUI* ui);
+
+    HMENU m_menu = nullptr;
+};
+
+// The version item's text: "版本号: 7.1 Build 20120215".
+KString VersionItemText();
+
+// The start from the main frame to the end of the message loop: the frame
+// object, the genealogy to start with (the password prompt is dialog 185),
+// the frame window of the work mode with its menus, shown maximised, and the
+// message loop. False when no genealogy opened or the window could not be
+// made (the program then ends without a message).
+bool RunMainFrame();

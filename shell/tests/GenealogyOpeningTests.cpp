@@ -1,0 +1,314 @@
+#include "shell/GenealogyOpening.h"
+#include "shell/GenealogyPasswordDialogs.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KWin32.h"
+#include "settings/LayoutSettings.h"
+#include "shell/DatabaseKeyStore.h"
+#include "shell/GenealogyPassword.h"
+#include "shell/GenealogySchema.h"
+#include "shell/GenealogySession.h"
+#include "shell/LayoutSettingsStore.h"
+#include "testsupport/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A scratch "ZPDATA" with an installation key of its own; genealogies are made
+// by the schema code exactly as the wizard makes them.
+class GenealogyFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_data = m_root.File(L"ZPDATA");
+        CreateDirectoryW(m_data.c_str(), nullptr);
+        SetInstallationKey(CreateKeyStore(m_root.File(L"key.dat").c_str()));
+        ASSERT_NE(InstallationKey(), nullptr);
+        SetGenealogyFolderForTesting(m_data.c_str());
+        s_prompts = 0;
+        SetPasswordPrompt(nullptr);
+        SetGenealogyUpgrade(nullptr);
+        GenealogySession::workMode = 0;
+        GenealogySession::path = L"";
+        ApplicationDatabase.Close();
+    }
+    void TearDown() override {
+        ApplicationDatabase.Close();
+        SetGenealogyFolderForTesting(nullptr);
+        SetPasswordPrompt(nullptr);
+        SetGenealogyUpgrade(nullptr);
+        FreeInstallationKey();
+    }
+
+    std::wstring Make(const wchar_t* name, int workMode = 0, bool oldLineages = false, const void* blob = nullptr,
+                      int blobSize = 0) {
+        static int serial = 0;
+        std::wstring path = m_data + L"\\g" + std::to_wstring(++serial) + L".ZPD";
+        KDatabase db;
+        NewGenealogyRows rows;
+        rows.surname = L"李";
+        rows.name = name;
+        rows.founderGeneration = 3;
+        rows.generationPoem = L"文章华国";
+        rows.workMode = workMode;
+        rows.withOldLineages = oldLineages;
+        rows.layoutSettings = blob;
+        rows.layoutSettingsSize = blobSize;
+        const KeyRecord* key = InstallationKey();
+        EXPECT_TRUE(CreateGenealogyDatabase(db, path.c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength, rows));
+        db.Close();
+        return path;
+    }
+
+    void Exec(const std::wstring& path, const wchar_t* sql) {
+        KDatabase db;
+        ASSERT_TRUE(db.Open(path.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+        ASSERT_TRUE(db.Exec(sql)) << sql;
+        db.Close();
+    }
+
+    KString StoredPassword(const std::wstring& path) {
+        KDatabase db;
+        EXPECT_TRUE(db.Open(path.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+        KString out;
+        db.QueryString(out, L"SELECT 口令 FROM [config]");
+        return out;
+    }
+
+    static int s_prompts;
+    static int PromptCancels(KDatabase&) { ++s_prompts; return IDCANCEL; }
+    static int PromptRefusesFourTimes(KDatabase&) { ++s_prompts; return 4; }
+    static int PromptTypesRight(KDatabase& db) {
+        ++s_prompts;
+        return VerifyGenealogyPassword(db, L"it's 秘密") ? IDOK : 4;
+    }
+
+    testsupport::ScratchFolder m_root;
+    std::wstring m_data;
+};
+
+int GenealogyFolderTest::s_prompts = 0;
+
+}  // namespace
+
+TEST_F(GenealogyFolderTest, OneOpenableDatabaseAmongDamagedForeignAndEmptyFiles) {
+    std::wstring good = Make(L"李氏宗谱");
+    testsupport::WriteFileBytes(m_data + L"\\empty.ZPD", "");
+    testsupport::WriteFileBytes(m_data + L"\\junk.ZPD", std::string(4096, 'x'));
+    {
+        KDatabase foreign;  // a genealogy of another installation: the built-in pass phrase, not our key
+        ASSERT_TRUE(foreign.Create((m_data + L"\\foreign.ZPD").c_str(), nullptr, 0));
+        ASSERT_TRUE(foreign.Exec(L"CREATE TABLE [config](版本 INTEGER)"));
+        foreign.Close();
+    }
+    KString path;
+    EXPECT_EQ(FindSingleGenealogy(path), 1);
+    EXPECT_EQ(std::wstring(path.GetString()), good);
+}
+
+TEST_F(GenealogyFolderTest, TwoDatabasesAreListedBothVersionChecked) {
+    Make(L"李氏宗谱");
+    Make(L"王氏族谱");
+    KString path;
+    EXPECT_EQ(FindSingleGenealogy(path), 0);
+    std::vector<FoundGenealogy> all = ScanGenealogies(m_data.c_str(), 0);
+    ASSERT_EQ(all.size(), 2u);
+    std::vector<std::wstring> names = {all[0].name.GetString(), all[1].name.GetString()};
+    EXPECT_NE(std::find(names.begin(), names.end(), L"李氏宗谱"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"王氏族谱"), names.end());
+}
+
+TEST_F(GenealogyFolderTest, MissingFolderIsTheNoGenealogyCase) {
+    SetGenealogyFolderForTesting(m_root.File(L"nowhere").c_str());
+    KString path = L"left over";
+    EXPECT_EQ(FindSingleGenealogy(path), 1);
+    EXPECT_TRUE(path.IsEmpty());
+}
+
+TEST_F(GenealogyFolderTest, ADatabaseWhoseStampCannotBeReadIsLeftOut) {
+    std::wstring good = Make(L"李氏宗谱");
+    std::wstring noStamp = Make(L"无版本");
+    Exec(noStamp, L"DELETE FROM [config]");
+    KString path;
+    EXPECT_EQ(FindSingleGenealogy(path), 1) << "the unreadable one does not count as a second genealogy";
+    EXPECT_EQ(std::wstring(path.GetString()), good);
+    EXPECT_EQ(ScanGenealogies(m_data.c_str(), 0).size(), 1u);
+}
+
+TEST_F(GenealogyFolderTest, StampsDecideBetweenNothingUpgradeAndUpdater) {
+    std::wstring path = Make(L"李氏宗谱");
+    KDatabase db;
+    ASSERT_TRUE(db.Open(path.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+    EXPECT_EQ(CheckGenealogyVersion(db, L"李氏宗谱"), StampCheck::Current);
+
+    static int upgrades;
+    upgrades = 0;
+    SetGenealogyUpgrade([](KDatabase&, const wchar_t*) { ++upgrades; return true; });
+    ASSERT_TRUE(db.Exec(L"UPDATE [config] SET 版本=952033595"));
+    EXPECT_EQ(CheckGenealogyVersion(db, L"李氏宗谱"), StampCheck::Upgraded);
+    EXPECT_EQ(upgrades, 1);
+
+    testsupport::ScratchFolder records;
+    std::wstring record = records.File(L"updater.txt");
+    SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", record.c_str());
+    ASSERT_TRUE(db.Exec(L"UPDATE [config] SET 版本=952033597"));
+    int thrown = -1;
+    try {
+        CheckGenealogyVersion(db, L"李氏宗谱");
+    } catch (int code) {
+        thrown = code;
+    }
+    EXPECT_EQ(thrown, 0) << "a newer database ends the program through the integer 0";
+    std::string bytes;
+    for (int i = 0; i < 100 && !testsupport::ReadFileBytes(record, bytes); ++i) Sleep(50);
+    std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    EXPECT_EQ(line.find(L"-check"), std::wstring::npos) << "the updater runs without the check";
+    EXPECT_NE(line.find(L"-appname:"), std::wstring::npos);
+    SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", nullptr);
+    EXPECT_EQ(upgrades, 1);
+}
+
+TEST_F(GenealogyFolderTest, OpeningSetsTheSession) {
+    std::wstring path = Make(L"李氏宗谱", 0, true);
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    EXPECT_TRUE(ApplicationDatabase.IsOpen());
+    EXPECT_EQ(GenealogySession::name, L"李氏宗谱");
+    EXPECT_EQ(GenealogySession::surname, L"李");
+    EXPECT_EQ(GenealogySession::generationPoem, L"文章华国");
+    EXPECT_EQ(GenealogySession::generationBase, 2);
+    EXPECT_EQ(GenealogySession::genealogyCount, 1);
+    EXPECT_EQ(GenealogySession::personTable, L"tblShiBiao");
+    EXPECT_TRUE(GenealogySession::hasOldLineages);
+    EXPECT_EQ(GenealogySession::lineageTable, L"tblShiXi") << "tblYuanXi exists but the old-book flag is off";
+    EXPECT_EQ(GenealogySession::lineageColumn, L"sb_sxid");
+    EXPECT_EQ(GenealogySession::workMode, 0);
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT MakeLong(1, 2)"), 0x20001) << "the SQL functions are there";
+}
+
+TEST_F(GenealogyFolderTest, OldBookFlagChoosesTheOldLineageTable) {
+    LayoutSettings settings;
+    settings.Set(layout::kOldGenealogyMode, true);
+    std::wstring path = Make(L"老谱", 0, true, settings.Data(), static_cast<int>(LayoutSettings::kSize));
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    EXPECT_EQ(GenealogySession::lineageTable, L"tblYuanXi");
+    EXPECT_EQ(GenealogySession::lineageColumn, L"sb_yxid");
+}
+
+TEST_F(GenealogyFolderTest, ConfigWithNullValuesOpensWithDefaults) {
+    std::wstring path = Make(L"李氏宗谱");
+    Exec(path, L"UPDATE [config] SET 姓氏=NULL, 行辈=NULL, 起始世数=NULL, workmode=NULL, 口令=NULL, 设置=NULL");
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    EXPECT_EQ(GenealogySession::surname, L"");
+    EXPECT_EQ(GenealogySession::generationPoem, L"");
+    EXPECT_EQ(GenealogySession::generationBase, 0);
+    EXPECT_EQ(GenealogySession::workMode, 0);
+    EXPECT_EQ(LayoutSettings::Current(), MakeCreationDefaults(LayoutCreationChoices{}));
+}
+
+TEST_F(GenealogyFolderTest, ARefusedSwitchLeavesTheOldGenealogyInUse) {
+    std::wstring first = Make(L"李氏宗谱");
+    std::wstring second = Make(L"王氏族谱");
+    std::wstring record;
+    ASSERT_TRUE(GenealogyPassword::MakeRecord(L"pw", record));
+    Exec(second, (L"UPDATE [config] SET 口令='" + record + L"'").c_str());
+    ASSERT_EQ(OpenGenealogy(first.c_str()), 0);
+
+    SetPasswordPrompt(PromptCancels);
+    EXPECT_EQ(OpenGenealogy(second.c_str()), 2);
+    SetPasswordPrompt(PromptRefusesFourTimes);
+    EXPECT_EQ(OpenGenealogy(second.c_str()), 1);
+    EXPECT_EQ(s_prompts, 2);
+    KString name;
+    ApplicationDatabase.QueryString(name, L"SELECT 宗谱名称 FROM [config]");
+    EXPECT_EQ(name, L"李氏宗谱") << "the connection stays on the genealogy the session describes";
+    EXPECT_EQ(GenealogySession::name, L"李氏宗谱");
+}
+
+TEST_F(GenealogyFolderTest, APlainPasswordIsReplacedByARecordAtItsFirstVerification) {
+    std::wstring path = Make(L"李氏宗谱");
+    Exec(path, L"UPDATE [config] SET 口令='it''s 秘密'");
+    SetPasswordPrompt(PromptTypesRight);
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    EXPECT_EQ(s_prompts, 1);
+    KString stored = StoredPassword(path);
+    EXPECT_EQ(GenealogyPassword::Classify(stored.GetString()), GenealogyPassword::StoredKind::Record);
+    EXPECT_TRUE(GenealogyPassword::Verify(L"it's 秘密", stored.GetString()));
+    // and it still opens with the same text
+    ApplicationDatabase.Close();
+    EXPECT_EQ(OpenGenealogy(path.c_str()), 0);
+    EXPECT_EQ(s_prompts, 2);
+}
+
+TEST_F(GenealogyFolderTest, WrongPasswordDoesNotTouchTheStoredValue) {
+    std::wstring path = Make(L"李氏宗谱");
+    Exec(path, L"UPDATE [config] SET 口令='plain'");
+    KDatabase db;
+    ASSERT_TRUE(db.Open(path.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+    EXPECT_FALSE(VerifyGenealogyPassword(db, L"' OR '1'='1"));
+    EXPECT_FALSE(VerifyGenealogyPassword(db, L""));
+    db.Close();
+    EXPECT_EQ(StoredPassword(path), L"plain");
+}
+
+// ---- layout settings storage ----------------------------------------------------
+
+TEST_F(GenealogyFolderTest, AShortBlobStartsFromTheDefaultsNotThePreviousGenealogy) {
+    std::string full(LayoutSettings::kSize, '\xAA');
+    std::wstring a = Make(L"甲谱", 0, false, full.data(), static_cast<int>(full.size()));
+    std::string shortBlob(100, '\x01');
+    std::wstring b = Make(L"乙谱", 0, false, shortBlob.data(), static_cast<int>(shortBlob.size()));
+    ASSERT_EQ(OpenGenealogy(a.c_str()), 0);
+    EXPECT_EQ(LayoutSettings::Current().ByteAt(2000), 0xAA);
+    ASSERT_EQ(OpenGenealogy(b.c_str()), 0);
+    const LayoutSettings defaults = MakeCreationDefaults(LayoutCreationChoices{});
+    EXPECT_EQ(LayoutSettings::Current().ByteAt(50), 0x01);
+    for (std::size_t at : {std::size_t(100), std::size_t(2000), LayoutSettings::kSize - 1})
+        EXPECT_EQ(LayoutSettings::Current().ByteAt(at), defaults.ByteAt(at)) << at;
+}
+
+TEST_F(GenealogyFolderTest, ALongBlobLoadsItsFirstBytesOnly) {
+    std::string longBlob(3000, '\x07');
+    std::wstring path = Make(L"长谱", 0, false, longBlob.data(), static_cast<int>(longBlob.size()));
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    EXPECT_EQ(LayoutSettings::Current().ByteAt(LayoutSettings::kSize - 1), 7);
+}
+
+TEST_F(GenealogyFolderTest, SavingWritesTheBlockAndClearsPageTurnsOfPersonOneOnly) {
+    std::wstring path = Make(L"李氏宗谱");
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    ASSERT_TRUE(ApplicationDatabase.Exec(
+        L"INSERT INTO [tblShiBiao](sb_id, sb_min, sb_turnnextbkpg, sb_turnbackbkpg, sb_dropsxtnextbkpg, "
+        L"sb_dropsxtbackbkpg) VALUES (1, '甲', 5, 6, 7, 8), (2, '乙', 5, 6, 7, 8)"));
+    LayoutSettings& s = LayoutSettings::Current();
+    s.SetByteAt(1696, 9);
+    s.SetByteAt(2500, 0x5A);
+    ASSERT_TRUE(SaveLayoutSettings(true));
+    EXPECT_EQ(ApplicationDatabase.QueryInt(
+                  L"SELECT sb_turnnextbkpg+sb_turnbackbkpg+sb_dropsxtnextbkpg+sb_dropsxtbackbkpg FROM [tblShiBiao] "
+                  L"WHERE sb_id=1"),
+              0);
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
+    LayoutSettings reread;
+    ASSERT_TRUE(LoadLayoutSettings(ApplicationDatabase, reread));
+    EXPECT_EQ(reread.ByteAt(2500), 0x5A);
+    EXPECT_EQ(reread.ByteAt(1696), 9);
+}
+
+TEST_F(GenealogyFolderTest, StoringAPasswordWritesARecordAndEmptyRemovesIt) {
+    std::wstring path = Make(L"李氏宗谱");
+    KDatabase db;
+    ASSERT_TRUE(db.Open(path.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+    ASSERT_TRUE(StoreGenealogyPassword(db, L"x'; DROP TABLE config; --"));
+    KString stored;
+    db.QueryString(stored, L"SELECT 口令 FROM [config]");
+    EXPECT_EQ(GenealogyPassword::Classify(stored.GetString()), GenealogyPassword::StoredKind::Record);
+    EXPECT_TRUE(VerifyGenealogyPassword(db, L"x'; DROP TABLE config; --"));
+    EXPECT_FALSE(VerifyGenealogyPassword(db, L""));
+    ASSERT_TRUE(StoreGenealogyPassword(db, L""));
+    db.QueryString(stored, L"SELECT 口令 FROM [config]");
+    EXPECT_TRUE(stored.IsEmpty());
+    EXPECT_TRUE(VerifyGenealogyPassword(db, L""));
+}

@@ -1,0 +1,232 @@
+#include "shell/MainFrame.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KMessageLoop.h"
+#include "framework/KToolBar.h"
+#include "programs/Kinloom/resource.h"
+#include "shell/DatabaseKeyStore.h"
+#include "shell/GenealogyOpening.h"
+#include "shell/GenealogySchema.h"
+#include "shell/GenealogySession.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+void Pump(DWORD ms) {
+    DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return;
+            PreTranslateAndDispatch(&msg);
+        }
+        Sleep(5);
+    } while (GetTickCount() < end);
+}
+
+std::wstring ItemText(HMENU menu, UINT id) {
+    wchar_t text[200] = {};
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 200;
+    if (!GetMenuItemInfoW(menu, id, FALSE, &info)) return L"(missing)";
+    return text;
+}
+
+void CollectIds(HMENU menu, std::set<UINT>& ids) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) CollectIds(sub, ids);
+        else ids.insert(GetMenuItemID(menu, i));
+    }
+}
+
+// One genealogy in a scratch "ZPDATA", opened the way the program opens it,
+// and the frame made from resource 101 or 102.
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_data = m_root.File(L"ZPDATA");
+        CreateDirectoryW(m_data.c_str(), nullptr);
+        SetInstallationKey(CreateKeyStore(m_root.File(L"key.dat").c_str()));
+        SetGenealogyFolderForTesting(m_data.c_str());
+        SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", m_root.File(L"updater.txt").c_str());
+        GenealogySession::name = L"";
+        GenealogySession::workMode = 0;
+        MainWindowObject() = nullptr;
+    }
+    void TearDown() override {
+        m_frame.reset();
+        Pump(20);
+        ApplicationDatabase.Close();
+        SetGenealogyFolderForTesting(nullptr);
+        SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", nullptr);
+        FreeInstallationKey();
+        MainWindowObject() = nullptr;
+    }
+
+    void MakeGenealogy(const wchar_t* name, int workMode) {
+        KDatabase db;
+        NewGenealogyRows rows;
+        rows.surname = L"李";
+        rows.name = name;
+        rows.generationPoem = L"文章华国";
+        rows.workMode = workMode;
+        const KeyRecord* key = InstallationKey();
+        static int serial = 0;
+        std::wstring file = m_data + L"\\g" + std::to_wstring(++serial) + L".ZPD";
+        ASSERT_TRUE(CreateGenealogyDatabase(db, file.c_str(), DatabaseKeyBytes(*key),
+                                            kDatabaseKeyLength, rows));
+        db.Close();
+    }
+
+    void Start() {
+        m_frame = std::make_unique<MainFrame>();
+        ASSERT_TRUE(m_frame->OpenInitialGenealogy());
+        ASSERT_TRUE(m_frame->LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr));
+        m_frame->SetUpMenus(false);
+        m_frame->InitialUpdateFrame(true);
+        Pump(200);
+    }
+
+    std::wstring UpdaterRecord() {
+        std::string bytes;
+        for (int i = 0; i < 100; ++i) {
+            if (testsupport::ReadFileBytes(m_root.File(L"updater.txt"), bytes) && !bytes.empty()) break;
+            Sleep(50);
+        }
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    }
+
+    testsupport::ScratchFolder m_root;
+    std::wstring m_data;
+    std::unique_ptr<MainFrame> m_frame;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, OneGenealogyOpensIntoTheMaximisedFrame) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    HWND hwnd = m_frame->Hwnd();
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(IsZoomed(hwnd));
+    wchar_t caption[100] = {};
+    GetWindowTextW(hwnd, caption, 100);
+    EXPECT_STREQ(caption, L"翎帆宗谱管理 -【李氏宗谱】");
+
+    HMENU bar = GetMenu(hwnd);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(ItemText(bar, ID_EDIT_ENTER_RECORDS), L"录入资料(&I)...\tCtrl+I");
+    EXPECT_EQ(ItemText(bar, ID_EDIT_DELETE_RECORD), L"删除资料(&D)\t");
+    EXPECT_EQ(ItemText(bar, ID_GENEALOGY_PASSWORD), L"设置/修改宗谱口令(&P)...");
+    EXPECT_EQ(ItemText(bar, ID_EXPORT_DESCENDANTS), L"某人及其后裔的资料...");
+    EXPECT_EQ(ItemText(bar, ID_HELP_WEB_SITE), L"翎帆官网(&W)");
+    std::set<UINT> ids;
+    CollectIds(bar, ids);
+    for (UINT gone : {ID_RESERVED_40044, ID_RESERVED_40068, ID_RESERVED_40132}) EXPECT_EQ(ids.count(gone), 0u) << gone;
+    for (UINT kept : {ID_FILE_PRINT_BRANCH_BOOK, ID_EDIT_CORRECT_LINEAGE, ID_GENEALOGY_VOLUMES})
+        EXPECT_EQ(ids.count(kept), 1u) << kept;
+    EXPECT_EQ(ids.count(ID_FILE_NEW_VOLUME), 0u) << "menu 101 has no volume commands";
+
+    // the version item: last of the bar, right-justified and greyed
+    const int last = GetMenuItemCount(bar) - 1;
+    EXPECT_EQ(GetMenuItemID(bar, last), ID_VERSION_ITEM);
+    EXPECT_EQ(ItemText(bar, ID_VERSION_ITEM), L"版本号: 7.1 Build 20120215");
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE;
+    GetMenuItemInfoW(bar, ID_VERSION_ITEM, FALSE, &info);
+    EXPECT_TRUE(info.fType & MFT_RIGHTJUSTIFY);
+    EXPECT_TRUE(info.fState & MFS_GRAYED);
+
+    // the toolbar as listed, without 40044 and 40068
+    KToolBar* toolbar = m_frame->ToolBar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->CommandToIndex(ID_RESERVED_40044), -1);
+    EXPECT_EQ(toolbar->CommandToIndex(ID_RESERVED_40068), -1);
+    EXPECT_EQ(toolbar->ButtonCount(), 36 - 2);
+    EXPECT_EQ(toolbar->GetItemID(0), static_cast<UINT>(ID_EDIT_ENTER_RECORDS));
+    EXPECT_NE(toolbar->NormalImages(), nullptr);
+
+    // every start runs the updater's silent check
+    std::wstring record = UpdaterRecord();
+    EXPECT_EQ(record.rfind(L" -check -appname:\"", 0), 0u) << testing::PrintToString(record);
+    testsupport::SaveWindowScreenshot(hwnd, L"main-frame");
+    testsupport::SaveScreenScreenshot(L"main-frame-screen");
+}
+
+TEST_F(MainFrameTest, CommandUiFollowsTheRules) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    SendToDescendants(m_frame->Hwnd(), kMsgIdleUpdate, 1, 0, true, true);
+    KToolBar* toolbar = m_frame->ToolBar();
+    auto disabled = [&](UINT id) {
+        return (toolbar->GetButtonStyle(toolbar->CommandToIndex(id)) & tbpacked::kDisabled) != 0;
+    };
+    EXPECT_FALSE(disabled(ID_EDIT_ENTER_RECORDS));
+    EXPECT_FALSE(disabled(ID_FILE_IMPORT));
+    EXPECT_TRUE(disabled(ID_EDIT_MODIFY_RECORD)) << "no working window to act on";
+    EXPECT_TRUE(disabled(ID_EDIT_DELETE_RECORD));
+    EXPECT_TRUE(disabled(ID_TOOLBAR_40108)) << "no handler anywhere";
+    EXPECT_FALSE(disabled(ID_HELP_FEEDBACK));
+
+    HMENU tools = GetSubMenu(GetMenu(m_frame->Hwnd()), 3);
+    SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(tools), 3);
+    EXPECT_TRUE(GetMenuState(tools, ID_TOOLS_COPY_SETTINGS, MF_BYCOMMAND) & MF_GRAYED) << "only one genealogy";
+    EXPECT_FALSE(GetMenuState(tools, ID_TOOLS_ERA_LOOKUP, MF_BYCOMMAND) & MF_GRAYED);
+    HMENU genealogy = GetSubMenu(GetMenu(m_frame->Hwnd()), 2);
+    SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(genealogy), 2);
+    EXPECT_TRUE(GetMenuState(genealogy, ID_GENEALOGY_DROP_OLD_BOOK, MF_BYCOMMAND) & MF_GRAYED)
+        << "made without the old book's lineages";
+    HMENU help = GetSubMenu(GetMenu(m_frame->Hwnd()), 4);
+    SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(help), 4);
+    EXPECT_TRUE(GetMenuState(help, ID_HELP_UPDATE_WUBI, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(MainFrameTest, FamilyTreeModeUsesFrame102) {
+    MakeGenealogy(L"王氏家谱", 1);
+    Start();
+    EXPECT_EQ(GenealogySession::workMode, 1);
+    // The frame class keeps the menu of its first registration in the process
+    // (an earlier test's frame 101); a genealogy of the other mode reloads them.
+    m_frame->SetUpMenus(true);
+    Pump(100);
+    std::set<UINT> ids;
+    CollectIds(GetMenu(m_frame->Hwnd()), ids);
+    EXPECT_EQ(ids.count(ID_FILE_NEW_VOLUME), 1u);
+    EXPECT_EQ(ids.count(ID_FILE_PRINT_BRANCH_BOOK), 0u);
+    EXPECT_EQ(ids.count(ID_GENEALOGY_VOLUMES), 0u);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(GetMenu(m_frame->Hwnd()), 0), 0), static_cast<UINT>(ID_FILE_NEW_VOLUME));
+    EXPECT_EQ(m_frame->ToolBar()->ButtonCount(), 31 - 2);
+    EXPECT_EQ(m_frame->ToolBar()->CommandToIndex(ID_EDIT_CORRECT_LINEAGE), -1);
+    testsupport::SaveWindowScreenshot(m_frame->Hwnd(), L"main-frame-family-tree");
+}
+
+TEST_F(MainFrameTest, TheBackgroundPictureFillsTheClient) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    HWND client = m_frame->MDIClient();
+    ASSERT_NE(client, nullptr);
+    RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    HDC dc = GetDC(client);
+    RECT r;
+    GetClientRect(client, &r);
+    const COLORREF face = GetSysColor(COLOR_APPWORKSPACE);
+    int paper = 0;
+    for (POINT p : {POINT{r.right / 4, r.bottom / 4}, POINT{r.right * 3 / 4, r.bottom * 3 / 4},
+                    POINT{r.right - 3, r.bottom - 3}}) {
+        COLORREF c = GetPixel(dc, p.x, p.y);
+        if (c != face && GetRValue(c) > GetBValue(c)) ++paper;  // warm paper tones
+    }
+    ReleaseDC(client, dc);
+    EXPECT_EQ(paper, 3);
+}
+

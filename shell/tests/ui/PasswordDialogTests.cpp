@@ -1,0 +1,112 @@
+#include "shell/GenealogyPasswordDialogs.h"
+
+#include "framework/KBalloonTip.h"
+#include "framework/KDatabase.h"
+#include "programs/Kinloom/resource.h"
+#include "shell/GenealogyPassword.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Drives a modal dialog from a thread timer: each tick runs the next step
+// against the dialog window until the script is done.
+struct DialogScript {
+    std::vector<std::function<void(HWND)>> steps;
+    size_t next = 0;
+    static DialogScript* current;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND dialog = FindWindowW(nullptr, L"输入宗谱口令");
+        if (!dialog || !current || current->next >= current->steps.size()) return;
+        current->steps[current->next++](dialog);
+    }
+};
+DialogScript* DialogScript::current = nullptr;
+
+void Press(HWND dialog, int id) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+class PasswordDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_db.Create(m_folder.File(L"pw.ZPD").c_str(), nullptr, 0));
+        ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [config](口令 VARCHAR(20))"));
+        std::wstring record;
+        ASSERT_TRUE(GenealogyPassword::MakeRecord(L"正确", record));
+        ASSERT_TRUE(m_db.Exec((L"INSERT INTO [config] VALUES('" + record + L"')").c_str()));
+    }
+    void TearDown() override {
+        KBalloonTip::Close();
+        m_db.Close();
+    }
+    int Run(DialogScript& script) {
+        DialogScript::current = &script;
+        UINT_PTR timer = SetTimer(nullptr, 0, 60, DialogScript::Tick);
+        GenealogyPasswordDialog dialog(m_db);
+        int result = dialog.Run();
+        KillTimer(nullptr, timer);
+        DialogScript::current = nullptr;
+        m_misses = dialog.Misses();
+        return result;
+    }
+
+    testsupport::ScratchFolder m_folder;
+    KDatabase m_db;
+    int m_misses = 0;
+};
+
+}  // namespace
+
+TEST_F(PasswordDialogTest, EmptyAndWrongAnswersShowTheirBalloonAndTheFourthMissEnds) {
+    std::vector<bool> balloons;
+    DialogScript script;
+    script.steps.push_back([&](HWND d) { Press(d, IDOK); });  // empty: refused, not counted
+    script.steps.push_back([&](HWND d) {
+        balloons.push_back(KBalloonTip::Window() != nullptr && KBalloonTip::Target() == GetDlgItem(d, IDC_PASSWORD));
+        testsupport::SaveScreenScreenshot(L"password-dialog-empty");
+        KBalloonTip::Close();
+    });
+    for (int i = 0; i < 3; ++i) {
+        script.steps.push_back([&](HWND d) {
+            SetDlgItemTextW(d, IDC_PASSWORD, L"错误");
+            Press(d, IDOK);
+        });
+        script.steps.push_back([&](HWND) {
+            balloons.push_back(KBalloonTip::Window() != nullptr);
+            KBalloonTip::Close();
+        });
+    }
+    script.steps.push_back([&](HWND d) {
+        wchar_t shown[16] = {};
+        GetDlgItemTextW(d, IDC_PASSWORD, shown, 16);
+        EXPECT_STREQ(shown, L"**") << "the window never holds the typed text";
+        SetDlgItemTextW(d, IDC_PASSWORD, L"错误");
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(Run(script), GenealogyPasswordDialog::kRefused);
+    EXPECT_EQ(m_misses, 4);
+    EXPECT_EQ(balloons, std::vector<bool>({true, true, true, true}));
+}
+
+TEST_F(PasswordDialogTest, TheRightPasswordOpens) {
+    DialogScript script;
+    script.steps.push_back([&](HWND d) {
+        SetDlgItemTextW(d, IDC_PASSWORD, L"正确");
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(Run(script), IDOK);
+    EXPECT_EQ(m_misses, 0);
+}
+
+TEST_F(PasswordDialogTest, CancelEndsWithCancel) {
+    DialogScript script;
+    script.steps.push_back([&](HWND d) { Press(d, IDCANCEL); });
+    EXPECT_EQ(Run(script), IDCANCEL);
+}
