@@ -3,6 +3,7 @@
 #include "framework/KMenuImages.h"
 #include "framework/KMessageLoop.h"
 #include "framework/KString.h"
+#include "framework/KSystem.h"
 #include "framework/KToolBar.h"
 #include "framework/KWindowUtil.h"
 
@@ -66,7 +67,12 @@ bool KFrameWnd::LoadFrame(UINT resourceId, DWORD style, HWND parent) {
     if (!Create(0, kFrameWindowClass, title.GetString(), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                 CW_USEDEFAULT, parent, nullptr, nullptr))
         return false;
-    if (!MainWindowObject()) MainWindowObject() = this;
+    if (!MainWindowObject()) {
+        MainWindowObject() = this;
+        SetMainWindow(Hwnd());
+        KString appTitle;
+        SetAppTitle(appTitle.LoadString(0xE000) ? appTitle.GetString() : title.GetString());
+    }
 
     if (::FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(kResourceToolBar))) {
         auto bar = std::make_unique<KToolBar>();

@@ -2,6 +2,7 @@
 
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
+#include "framework/KSystem.h"
 #include "framework/KPasswordEdit.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/GenealogyPassword.h"
@@ -59,3 +60,31 @@ bool StoreGenealogyPassword(KDatabase& db, const wchar_t* password) {
     return KDatabase::StepAndFinalize(stmt);
 }
 
+bool SetPasswordDialog::OnInitDialog() {
+    for (int id : {20, 21, 22}) AttachPasswordEdit(::GetDlgItem(Hwnd(), id), kPasswordCookie);
+    return KDialog::OnInitDialog();
+}
+
+void SetPasswordDialog::OnOK() {
+    KString current = PasswordText(Hwnd(), 20);
+    KString fresh = PasswordText(Hwnd(), 21);
+    KString repeat = PasswordText(Hwnd(), 22);
+    if (!(fresh == repeat)) {
+        AppMessageBox(L"输入的新口令与重输的口令不一致！", MB_ICONWARNING);
+        ::SetFocus(::GetDlgItem(Hwnd(), 22));
+        return;
+    }
+    if (fresh.GetLength() > 20) {
+        AppMessageBox(L"要设置的新口令太长！", MB_ICONWARNING);
+        ::SetFocus(::GetDlgItem(Hwnd(), 21));
+        return;
+    }
+    if (!VerifyGenealogyPassword(m_db, current.GetString())) {
+        AppMessageBox(L"输入的原始口令不正确！", MB_ICONWARNING);
+        ::SetFocus(::GetDlgItem(Hwnd(), 20));
+        return;
+    }
+    if (!StoreGenealogyPassword(m_db, fresh.GetString())) return;
+    AppMessageBox(fresh.IsEmpty() ? L"宗谱口令已去除！" : L"口令设置成功，请记住新口令！", MB_ICONINFORMATION);
+    EndDialog(IDOK);
+}

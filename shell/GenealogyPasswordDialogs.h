@@ -26,5 +26,17 @@ private:
 // The prompt OpenGenealogy uses in the program: dialog 185 on the database.
 int RunGenealogyPasswordDialog(KDatabase& db);
 
+class SetPasswordDialog : public KDialog {
+public:
+    explicit SetPasswordDialog(KDatabase& db) : m_db(db) {}
+    int Run() { return DoModal(184); }
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    KDatabase& m_db;
+};
+
 // Stores a new password (a record; '' removes it) with a bound parameter.
 [[nodiscard]] bool StoreGenealogyPassword(KDatabase& db, const wchar_t* password);

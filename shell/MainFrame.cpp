@@ -1,14 +1,18 @@
 #include "shell/MainFrame.h"
 
+#include "framework/KDatabase.h"
 #include "framework/KGdi.h"
 #include "framework/KMessageLoop.h"
+#include "framework/KSystem.h"
 #include "framework/KString.h"
 #include "framework/KSubclass.h"
 #include "framework/KToolBar.h"
 #include "programs/Kinloom/resource.h"
+#include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/GenealogyPasswordDialogs.h"
 #include "shell/GenealogySession.h"
+#include "shell/Startup.h"
 #include "shell/UpdaterLauncher.h"
 
 namespace {
@@ -73,6 +77,7 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_HELP_ONLINE_HELP, OnOnlineHelp)
     K_ON_COMMAND(ID_HELP_FEEDBACK, OnFeedback)
     K_ON_COMMAND(ID_HELP_ONLINE_UPDATE, OnOnlineUpdate)
+    K_ON_COMMAND(ID_GENEALOGY_PASSWORD, OnSetPassword)
     // "always": enabled by an update handler of their own
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
     K_ON_UPDATE(ID_EXPORT_ZP_DOCUMENT, OnUpdateAlways)
@@ -222,7 +227,8 @@ void MainFrame::CloseAllChildren() {
 bool MainFrame::OpenInitialGenealogy() {
     KString path;
     if (!GenealogySession::name.IsEmpty() || FindSingleGenealogy(path) == 0) {
-        return false;  // the choice among several (dialog 172) is not wired in yet
+        GenealogyChooserDialog chooser;
+        return chooser.Run() == IDOK;
     }
     if (path.IsEmpty()) return false;  // no genealogy: the new-genealogy wizard's case
     return OpenGenealogy(path.GetString()) == 0;
@@ -238,6 +244,11 @@ void MainFrame::OnWebSite() { OpenWebPage(WebPage::Home); }
 void MainFrame::OnOnlineHelp() { OpenWebPage(WebPage::Help); }
 void MainFrame::OnFeedback() { OpenWebPage(WebPage::Forum); }
 void MainFrame::OnOnlineUpdate() { StartUpdater(false); }
+
+void MainFrame::OnSetPassword() {
+    SetPasswordDialog dialog(ApplicationDatabase);
+    dialog.Run();
+}
 
 void MainFrame::OnUpdateAlways(KCmdUI* ui) { ui->Enable(true); }
 void MainFrame::OnUpdateEnabled(KCmdUI* ui) { ui->Enable(true); }
@@ -260,6 +271,7 @@ bool RunMainFrame() {
     MainFrame frame;
     if (!frame.OpenInitialGenealogy()) return false;
     if (!frame.LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr)) return false;
+    SetAppTitle(kAppTitle);
     frame.SetUpMenus(false);
     frame.InitialUpdateFrame(true);
     // The family-tree mode's volume chooser (dialog 280) runs here once its unit exists.

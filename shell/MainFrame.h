@@ -45,6 +45,7 @@ private:
     void OnOnlineHelp();
     void OnFeedback();
     void OnOnlineUpdate();
+    void OnSetPassword();
     void OnUpdateAlways(KCmdUI* ui);
     void OnUpdateEnabled(KCmdUI* ui);
     void OnUpdateFamilyTree(KCmdUI* ui);

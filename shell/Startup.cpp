@@ -4,6 +4,11 @@
 #include "framework/KLaunchSeam.h"
 #include "framework/KSystem.h"
 #include "shell/ShellResources.h"
+#include "framework/DatabaseSettings.h"
+#include "framework/KDatabase.h"
+#include "framework/KPathHelpers.h"
+#include "shell/DatabaseKeyStore.h"
+#include "shell/MainFrame.h"
 #include "shell/UpdaterLauncher.h"
 
 #include <sqlite3.h>
@@ -47,10 +52,13 @@ int RunKinloom() {
     InitCommonControlClasses(0xFF);
     if (!CheckRichEdit(kRichEditLibrary))
         return 0;
+    if (!LoadInstallationKey(MakeFullPath(kKeyStoreFileName).GetString())) {
+        AppMessageBoxId(IDS_CANNOT_ENCRYPT_DATABASE, MB_ICONSTOP);
+        return 0;
+    }
     ConfigureDatabaseEngine();
-    RunGuarded([] {
-        // The main frame, the opening of a genealogy and the message loop
-        // come here; until they exist the program ends after its checks.
-    });
+    RunGuarded([] { RunMainFrame(); });
+    FreeInstallationKey();
+    ApplicationDatabase.Close();
     return 0;
 }

@@ -4,11 +4,12 @@
 //   2. the application title;
 //   3. every common-control class;
 //   4. the rich-edit library (message 57584 when missing, then the end);
-//   5. (the installation's database key — not yet part of this program);
+//   5. the installation's database key (message 57585 when it can be neither
+//      read nor made, then the end);
 //   6. the database engine set to single-threaded use;
 //   7-12. inside the fatal-failure handler: main frame, genealogy, message
-//      loop — not yet part of this program, which ends after its checks;
-//   13. (database closed).
+//      loop (RunMainFrame);
+//   13. the key freed and the database closed.
 // The fatal-failure handler is the one place where integers thrown from below
 // end the run: 2 shows 57586, 3 shows 57587, other integers show nothing, and
 // any other exception shows 57586.

@@ -230,3 +230,39 @@ TEST_F(MainFrameTest, TheBackgroundPictureFillsTheClient) {
     EXPECT_EQ(paper, 3);
 }
 
+
+namespace {
+struct ChooserProbe {
+    int listed = -1;
+    bool addButton = false;
+    bool okEnabled = false;
+    static ChooserProbe* current;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+        HWND dialog = FindWindowW(nullptr, L"选择宗谱");
+        if (!dialog || !current) return;
+        KillTimer(nullptr, timer);
+        current->listed = static_cast<int>(SendDlgItemMessageW(dialog, IDC_GENEALOGY_LIST, CB_GETCOUNT, 0, 0));
+        current->addButton = GetDlgItem(dialog, IDC_ADD_GENEALOGY) != nullptr;
+        current->okEnabled = IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE;
+        testsupport::SaveScreenScreenshot(L"genealogy-chooser");
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    }
+};
+ChooserProbe* ChooserProbe::current = nullptr;
+}  // namespace
+
+TEST_F(MainFrameTest, TwoGenealogiesAreChosenInDialog172) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    MakeGenealogy(L"王氏族谱", 0);
+    ChooserProbe probe;
+    ChooserProbe::current = &probe;
+    SetTimer(nullptr, 0, 100, ChooserProbe::Tick);
+    MainFrame frame;
+    EXPECT_TRUE(frame.OpenInitialGenealogy());
+    ChooserProbe::current = nullptr;
+    EXPECT_EQ(probe.listed, 2);
+    EXPECT_TRUE(probe.addButton);
+    EXPECT_TRUE(probe.okEnabled);
+    EXPECT_TRUE(GenealogySession::name == L"李氏宗谱" || GenealogySession::name == L"王氏族谱");
+    EXPECT_EQ(GenealogySession::genealogyCount, 2);
+}

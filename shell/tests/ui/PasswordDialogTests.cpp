@@ -2,6 +2,7 @@
 
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
+#include "framework/KMessageSeam.h"
 #include "programs/Kinloom/resource.h"
 #include "shell/GenealogyPassword.h"
 #include "testsupport/Screenshot.h"
@@ -109,4 +110,75 @@ TEST_F(PasswordDialogTest, CancelEndsWithCancel) {
     DialogScript script;
     script.steps.push_back([&](HWND d) { Press(d, IDCANCEL); });
     EXPECT_EQ(Run(script), IDCANCEL);
+}
+
+// ---- dialog 184 ------------------------------------------------------------------
+
+namespace {
+
+struct SetScript {
+    std::vector<std::function<void(HWND)>> steps;
+    size_t next = 0;
+    static SetScript* current;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND dialog = FindWindowW(nullptr, L"设置/修改宗谱口令");
+        if (!dialog || !current || current->next >= current->steps.size()) return;
+        current->steps[current->next++](dialog);
+    }
+};
+SetScript* SetScript::current = nullptr;
+
+void Fill(HWND d, const wchar_t* current, const wchar_t* fresh, const wchar_t* repeat) {
+    SetDlgItemTextW(d, IDC_PASSWORD, current);
+    SetDlgItemTextW(d, IDC_NEW_PASSWORD, fresh);
+    SetDlgItemTextW(d, IDC_REPEAT_PASSWORD, repeat);
+    Press(d, IDOK);
+}
+
+}  // namespace
+
+TEST_F(PasswordDialogTest, SettingChecksRepeatLengthAndCurrentThenStoresARecord) {
+    std::vector<std::wstring> messages;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        messages.push_back(r.text);
+        return IDOK;
+    });
+    SetScript script;
+    script.steps.push_back([](HWND d) { Fill(d, L"正确", L"新的", L"新地"); });
+    script.steps.push_back([](HWND d) { Fill(d, L"正确", L"123456789012345678901", L"123456789012345678901"); });
+    script.steps.push_back([](HWND d) { Fill(d, L"错误", L"新的", L"新的"); });
+    script.steps.push_back([](HWND d) { Fill(d, L"正确", L"12345678901234567890", L"12345678901234567890"); });
+    SetScript::current = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 60, SetScript::Tick);
+    SetPasswordDialog dialog(m_db);
+    const int result = dialog.Run();
+    KillTimer(nullptr, timer);
+    SetScript::current = nullptr;
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(messages, std::vector<std::wstring>({L"输入的新口令与重输的口令不一致！", L"要设置的新口令太长！",
+                                                   L"输入的原始口令不正确！", L"口令设置成功，请记住新口令！"}));
+    KString stored;
+    m_db.QueryString(stored, L"SELECT 口令 FROM [config]");
+    EXPECT_EQ(GenealogyPassword::Classify(stored.GetString()), GenealogyPassword::StoredKind::Record);
+    EXPECT_TRUE(GenealogyPassword::Verify(L"12345678901234567890", stored.GetString()));
+}
+
+TEST_F(PasswordDialogTest, AnEmptyNewPasswordRemovesIt) {
+    std::vector<std::wstring> messages;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        messages.push_back(r.text);
+        return IDOK;
+    });
+    SetScript script;
+    script.steps.push_back([](HWND d) { Fill(d, L"正确", L"", L""); });
+    SetScript::current = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 60, SetScript::Tick);
+    SetPasswordDialog dialog(m_db);
+    EXPECT_EQ(dialog.Run(), IDOK);
+    KillTimer(nullptr, timer);
+    SetScript::current = nullptr;
+    EXPECT_EQ(messages, std::vector<std::wstring>({L"宗谱口令已去除！"}));
+    KString stored;
+    m_db.QueryString(stored, L"SELECT 口令 FROM [config]");
+    EXPECT_TRUE(stored.IsEmpty());
 }

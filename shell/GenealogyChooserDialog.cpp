@@ -1,0 +1,48 @@
+#include "shell/GenealogyChooserDialog.h"
+
+#include "framework/KPictureControl.h"
+#include "framework/KSystem.h"
+#include "programs/Kinloom/resource.h"
+#include "shell/GenealogySession.h"
+
+bool GenealogyChooserDialog::OnInitDialog() {
+    SetPictureFromResource(::GetDlgItem(Hwnd(), IDC_CHOOSER_BANNER), L"GIF", IDR_CHOOSER_BANNER, true,
+                           RGB(128, 128, 128));
+    HWND list = ::GetDlgItem(Hwnd(), IDC_GENEALOGY_LIST);
+    m_entries = ScanGenealogies(GenealogyFolder().GetString(), 0);
+    int selected = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const int item = static_cast<int>(
+            ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_entries[i].name.GetString())));
+        ::SendMessageW(list, CB_SETITEMDATA, item, static_cast<LPARAM>(i));
+        if (m_entries[i].name == GenealogySession::name) selected = item;
+    }
+    // CB_ADDSTRING may sort: find the current genealogy's entry by its text.
+    const int current = static_cast<int>(
+        ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(GenealogySession::name.GetString())));
+    if (!GenealogySession::name.IsEmpty() && current >= 0) selected = current;
+    if (!m_entries.empty()) ::SendMessageW(list, CB_SETCURSEL, selected, 0);
+    ::EnableWindow(::GetDlgItem(Hwnd(), IDOK), !m_entries.empty());
+    return KDialog::OnInitDialog();
+}
+
+void GenealogyChooserDialog::OnOK() {
+    HWND list = ::GetDlgItem(Hwnd(), IDC_GENEALOGY_LIST);
+    const int item = static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
+    if (item < 0) return;
+    const auto index = static_cast<size_t>(::SendMessageW(list, CB_GETITEMDATA, item, 0));
+    if (index >= m_entries.size()) return;
+    switch (OpenGenealogy(m_entries[index].path.GetString())) {
+    case 0:
+        GenealogySession::genealogyCount = static_cast<int>(m_entries.size());
+        EndDialog(IDOK);
+        break;
+    case 1:
+        AppMessageBox(L"输入的口令错误，无法打开宗谱！系统自动退出！", MB_ICONSTOP);
+        EndDialog(IDCANCEL);
+        break;
+    default:
+        break;  // not opened: the dialog stays
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Dialog 172 "选择宗谱": lists every genealogy of the installation that opens
+// (each version-checked while it is listed) and opens the chosen one.
+#include "framework/KDialog.h"
+#include "shell/GenealogyOpening.h"
+
+#include <vector>
+
+class GenealogyChooserDialog : public KDialog {
+public:
+    int Run() { return DoModal(172); }
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+    const std::vector<FoundGenealogy>& Entries() const { return m_entries; }
+
+private:
+    std::vector<FoundGenealogy> m_entries;
+};
