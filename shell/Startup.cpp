@@ -2,6 +2,7 @@
 
 #include "framework/KCommonControls.h"
 #include "framework/KLaunchSeam.h"
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "shell/ShellResources.h"
 #include "framework/DatabaseSettings.h"
@@ -31,6 +32,9 @@ UINT RunGuarded(const std::function<void()>& body) {
     UINT shown = 0;
     try {
         body();
+        // A window procedure parks what was thrown through it and ends the loop.
+        int parked = 0;
+        if (TakeParkedFatal(&parked)) throw parked;
     } catch (int code) {
         if (code == 2)
             shown = IDS_FATAL_EXCEPTION;
