@@ -56,6 +56,20 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Wine runs in the Chinese locale. Its Unix side needs that locale to exist in
+# glibc: without it file names are converted as ASCII and every file with a
+# Chinese name (each genealogy is one) fails to open.
+locales_now=$(locale -a 2>/dev/null || true)
+if ! grep -qix 'zh_CN.utf8' <<<"$locales_now"; then
+    log "generating the zh_CN.UTF-8 locale"
+    if [ -f /etc/locale.gen ] && grep -q '^# *zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
+        sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    elif ! grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
+    fi
+    locale-gen >/dev/null
+fi
+
 # 3. Dependencies from source packages. Each lands in $DEPS/<package>-<upstream
 # version>/ with a stamp; a stamped folder is reused as it is.
 CXX_X="$TRIPLE-g++-posix"; CC_X="$TRIPLE-gcc-posix"; AR_X="$TRIPLE-ar"
