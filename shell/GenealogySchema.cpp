@@ -40,10 +40,18 @@ const wchar_t kConfigTable[] =
     L"[workmode] integer, [SXN] TEXT default '', [SXT] TEXT default '', [PGL] TEXT default '', "
     L"[TPB] TEXT default '', [MUL1] TEXT default '', [MUL2] TEXT default '', [border] blob, [zpindf] integer)";
 
-const wchar_t kLineageColumns[] =
+}  // namespace
+
+const wchar_t* const kLineageColumnList =
     L"sx_id integer primary key AUTOINCREMENT, sx_shi integer default 0, sx_yi integer default 0, "
     L"sx_zhi integer default 0, sx_name TEXT default '', sx_book integer default 0, sx_memo TEXT default '', "
     L"sx_prnord integer default 0, sx_fangpu integer default 0, sx_peoples integer default 1";
+
+namespace {
+
+const wchar_t* const kLineageColumns = kLineageColumnList;
+// The four front-matter catalogues share one column list.
+#define KL_CATALOGUE_COLUMNS L"(id integer primary key AUTOINCREMENT, _name text default '', _mulu integer default 0)"
 
 const wchar_t* const kTables[] = {
     L"CREATE TABLE [BOOKID](bkid integer primary key AUTOINCREMENT, name text default '', "
@@ -67,10 +75,10 @@ const wchar_t* const kTables[] = {
     L"CREATE TABLE [tblYuanLiu](rec_id integer primary key AUTOINCREMENT, rec_title varchar(50) default '', "
     L"rec_data blob, rec_method integer default 0, rec_prnord integer default 0, rec_pgtitle TEXT default '', "
     L"catalog integer default 0)",
-    L"CREATE TABLE [tblPXCatalog](id integer primary key AUTOINCREMENT, _name text default '', _mulu integer default 0)",
-    L"CREATE TABLE [tblPhotoCatalog](id integer primary key AUTOINCREMENT, _name text default '', _mulu integer default 0)",
-    L"CREATE TABLE [tblQltCatalog](id integer primary key AUTOINCREMENT, _name text default '', _mulu integer default 0)",
-    L"CREATE TABLE [tblYltCatalog](id integer primary key AUTOINCREMENT, _name text default '', _mulu integer default 0)",
+    L"CREATE TABLE [tblPXCatalog]" KL_CATALOGUE_COLUMNS,
+    L"CREATE TABLE [tblPhotoCatalog]" KL_CATALOGUE_COLUMNS,
+    L"CREATE TABLE [tblQltCatalog]" KL_CATALOGUE_COLUMNS,
+    L"CREATE TABLE [tblYltCatalog]" KL_CATALOGUE_COLUMNS,
     L"CREATE INDEX PX_PRNORD_IDX ON [tblPuXu](rec_prnord)",
     L"CREATE INDEX PT_PRNORD_IDX ON [tblPhotos](rec_prnord)",
     L"CREATE INDEX QLT_PRNORD_IDX ON [tblQiuLongTu](rec_prnord)",
@@ -252,4 +260,23 @@ bool CreateGenealogyDatabase(KDatabase& db, const wchar_t* path, const void* key
     }
     db.RollbackTransaction(began);
     return false;
+}
+
+bool CreatePersonTableWithIndexes(KDatabase& db, const wchar_t* table) {
+    return CreatePersonTable(db, table, table == nullptr || std::wstring(table) != L"tblShiBiao");
+}
+
+bool CreateLineageTable(KDatabase& db, const wchar_t* table) {
+    const std::wstring name = table ? table : L"";
+    if (name != L"tblShiXi" && name != L"tblYuanXi") return false;
+    if (!db.Exec((L"CREATE TABLE " + Bracketed(table) + L"(" + kLineageColumns + L")").c_str())) return false;
+    return name == L"tblShiXi" ? ExecAll(db, kShiXiIndexes, std::size(kShiXiIndexes))
+                               : ExecAll(db, kYuanXiIndexes, std::size(kYuanXiIndexes));
+}
+
+bool CreateCatalogueTable(KDatabase& db, const wchar_t* table) {
+    const std::wstring name = table ? table : L"";
+    if (name != L"tblPXCatalog" && name != L"tblPhotoCatalog" && name != L"tblQltCatalog" && name != L"tblYltCatalog")
+        return false;
+    return db.Exec((L"CREATE TABLE " + Bracketed(table) + KL_CATALOGUE_COLUMNS).c_str());
 }

@@ -15,6 +15,9 @@ inline constexpr std::uint32_t kCurrentDatabaseStamp = 952033596u;
 // The 74 columns of a person table, in order, for CREATE TABLE [name](...).
 extern const wchar_t* const kPersonColumns;
 
+// The ten columns of a lineage table (tblShiXi, tblYuanXi), in order.
+extern const wchar_t* const kLineageColumnList;
+
 // Creates every table and index of a new genealogy; tblYuanXi and its indexes
 // only with the old book's lineages. Runs inside the caller's transaction.
 bool CreateGenealogyTables(KDatabase& db, bool withOldLineages);
@@ -22,6 +25,13 @@ bool CreateGenealogyTables(KDatabase& db, bool withOldLineages);
 // A volume's own person table of the family-tree mode, with its indexes named
 // after it ("FUID_<table>_IDX" ...). The name is quoted, never spliced raw.
 bool CreateVolumePersonTable(KDatabase& db, const wchar_t* table);
+// tblShiBiao with its own nine indexes, any other name as a volume's table.
+bool CreatePersonTableWithIndexes(KDatabase& db, const wchar_t* table);
+// tblShiXi or tblYuanXi with its indexes.
+bool CreateLineageTable(KDatabase& db, const wchar_t* table);
+// One of the four front-matter catalogues (tblPXCatalog, tblPhotoCatalog,
+// tblQltCatalog, tblYltCatalog).
+bool CreateCatalogueTable(KDatabase& db, const wchar_t* table);
 
 // What the new-genealogy wizard puts into the first rows. Texts are bound.
 struct NewGenealogyRows {
