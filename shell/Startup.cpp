@@ -1,18 +1,16 @@
 #include "shell/Startup.h"
 
+#include "framework/DatabaseSettings.h"
 #include "framework/KCommonControls.h"
+#include "framework/KDatabase.h"
 #include "framework/KLaunchSeam.h"
+#include "framework/KPathHelpers.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
-#include "shell/ShellResources.h"
-#include "framework/DatabaseSettings.h"
-#include "framework/KDatabase.h"
-#include "framework/KPathHelpers.h"
 #include "shell/DatabaseKeyStore.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellResources.h"
 #include "shell/UpdaterLauncher.h"
-
-#include <sqlite3.h>
 
 KString DownloadPageAddress() { return KString(WebPageAddress(WebPage::Download).c_str()); }
 
@@ -26,15 +24,24 @@ bool CheckRichEdit(const wchar_t* library) {
     return false;
 }
 
-bool ConfigureDatabaseEngine() { return sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) == SQLITE_OK; }
+bool LoadInstallationKeyOrWarn(const wchar_t* path) {
+    if (LoadInstallationKey(path))
+        return true;
+    AppMessageBoxId(IDS_CANNOT_ENCRYPT_DATABASE, MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+bool ConfigureDatabaseEngine() { return KDatabase::ConfigureEngine(); }
 
 UINT RunGuarded(const std::function<void()>& body) {
     UINT shown = 0;
+    bool failed = true;
     try {
         body();
         // A window procedure parks what was thrown through it and ends the loop.
         int parked = 0;
         if (TakeParkedFatal(&parked)) throw parked;
+        failed = false;
     } catch (int code) {
         if (code == 2)
             shown = IDS_FATAL_EXCEPTION;
@@ -44,6 +51,8 @@ UINT RunGuarded(const std::function<void()>& body) {
     } catch (...) {
         shown = IDS_FATAL_EXCEPTION;
     }
+    if (failed)
+        ApplicationDatabase.CloseRollingBack();
     if (shown)
         AppMessageBoxId(shown, MB_OK | MB_ICONSTOP);
     return shown;
@@ -56,10 +65,8 @@ int RunKinloom() {
     InitCommonControlClasses(0xFF);
     if (!CheckRichEdit(kRichEditLibrary))
         return 0;
-    if (!LoadInstallationKey(MakeFullPath(kKeyStoreFileName).GetString())) {
-        AppMessageBoxId(IDS_CANNOT_ENCRYPT_DATABASE, MB_ICONSTOP);
+    if (!LoadInstallationKeyOrWarn(MakeFullPath(kKeyStoreFileName).GetString()))
         return 0;
-    }
     ConfigureDatabaseEngine();
     RunGuarded([] { RunMainFrame(); });
     FreeInstallationKey();
