@@ -3,7 +3,6 @@
 #include "framework/DatabaseSettings.h"
 #include "framework/KBuffer.h"
 #include "framework/KRecordset.h"
-#include "framework/KSqlFunctions.h"
 #include "framework/KSqlite16.h"
 #include "framework/KString.h"
 #include "framework/KWin32.h"
@@ -97,12 +96,6 @@ bool KDatabase::OpenFile(const wchar_t* path, int flags, const CipherKey& key) {
     KRecordset probe(this);
     if (!probe.Open(L"select count(type) from sqlite_master")) {
         probe.Close();
-        CloseConnection(false);
-        return false;
-    }
-    probe.Close();
-    // regexp, LoWord, HiWord, MakeLong and Mod are there on every connection.
-    if (RegisterSqlFunctions(m_db) != SQLITE_OK) {
         CloseConnection(false);
         return false;
     }

@@ -82,15 +82,6 @@ public:
     // Makes the file an ordinary SQLite file without a cipher.
     bool RemoveKey();
 
-    // The SQL functions of the system on this connection, one each (every
-    // open registers all of them already); SQLite's result code, SQLITE_MISUSE
-    // while closed.
-    int RegisterLoWord();
-    int RegisterHiWord();
-    int RegisterMakeLong();
-    int RegisterMod();
-    int RegisterRegExp();
-
     bool TableExists(const wchar_t* name);
     bool AddColumn(const wchar_t* table, const wchar_t* definition);
 

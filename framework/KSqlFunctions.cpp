@@ -1,6 +1,5 @@
 #include "framework/KSqlFunctions.h"
 
-#include "framework/KDatabase.h"
 #include "framework/KRegExp.h"
 
 #include <sqlite3.h>
@@ -96,9 +95,3 @@ int RegisterSqlFunctions(sqlite3* db) {
 }
 
 long GetSqlRegExpCompileCount() { return g_regExpCompiles.load(); }
-
-int KDatabase::RegisterLoWord() { return RegisterSqlLoWord(m_db); }
-int KDatabase::RegisterHiWord() { return RegisterSqlHiWord(m_db); }
-int KDatabase::RegisterMakeLong() { return RegisterSqlMakeLong(m_db); }
-int KDatabase::RegisterMod() { return RegisterSqlMod(m_db); }
-int KDatabase::RegisterRegExp() { return RegisterSqlRegExp(m_db); }

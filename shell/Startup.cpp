@@ -4,6 +4,7 @@
 #include "framework/KCommonControls.h"
 #include "framework/KDatabase.h"
 #include "framework/KLaunchSeam.h"
+#include "framework/KMessageBox.h"
 #include "framework/KPathHelpers.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
@@ -24,10 +25,21 @@ bool CheckRichEdit(const wchar_t* library) {
     return false;
 }
 
+namespace {
+
+// The start-up's own failures speak through the framework's message box.
+void ShowStopMessage(UINT id) {
+    KString text;
+    text.LoadString(id);
+    AppMessageBoxEx(text.GetString(), MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace
+
 bool LoadInstallationKeyOrWarn(const wchar_t* path) {
     if (LoadInstallationKey(path))
         return true;
-    AppMessageBoxId(IDS_CANNOT_ENCRYPT_DATABASE, MB_OK | MB_ICONSTOP);
+    ShowStopMessage(IDS_CANNOT_ENCRYPT_DATABASE);
     return false;
 }
 
@@ -54,7 +66,7 @@ UINT RunGuarded(const std::function<void()>& body) {
     if (failed)
         ApplicationDatabase.CloseRollingBack();
     if (shown)
-        AppMessageBoxId(shown, MB_OK | MB_ICONSTOP);
+        ShowStopMessage(shown);
     return shown;
 }
 

@@ -1,8 +1,5 @@
 #include "framework/KSqlFunctions.h"
 
-#include "framework/KDatabase.h"
-#include "testsupport/TestFiles.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -107,40 +104,6 @@ TEST_F(SqlFunctions, ConstantPatternCompiledOncePerStatement) {
 
 TEST(SqlFunctionRegistration, NullConnectionIsMisuse) {
     EXPECT_EQ(RegisterSqlFunctions(nullptr), SQLITE_MISUSE);
-    KDatabase closed;
-    EXPECT_EQ(closed.RegisterRegExp(), SQLITE_MISUSE);
-}
-
-// Every database the wrapper opens carries the functions: created, opened
-// again, and rewritten under a new key.
-TEST(SqlFunctionRegistration, OnEveryEncipheredDatabase) {
-    testsupport::ScratchFolder folder;
-    const std::wstring path = folder.File(L"funcs.ZPD");
-    unsigned char key[128];
-    for (int i = 0; i < 128; ++i)
-        key[i] = static_cast<unsigned char>(i * 7 + 3);
-    auto check = [](KDatabase& db) {
-        EXPECT_EQ(db.QueryInt(L"SELECT regexp('^陈', '陈大')"), 1);
-        EXPECT_EQ(db.QueryInt(L"SELECT regexp('^陈', '大陈')"), 0);
-        EXPECT_EQ(db.QueryInt(L"SELECT MakeLong(70000, 0)"), 4464);
-        EXPECT_EQ(db.QueryInt(L"SELECT Mod(65537, 3)"), 1);
-        EXPECT_EQ(db.QueryInt(L"SELECT LoWord(-1)"), 65535);
-        EXPECT_EQ(db.QueryInt(L"SELECT HiWord(-1)"), 65535);
-    };
-    {
-        KDatabase db;
-        ASSERT_TRUE(db.Create(path.c_str(), key, sizeof(key)));
-        check(db);
-        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(x TEXT); INSERT INTO t VALUES('陈大'), ('李四'), ('陈二')"));
-    }
-    KDatabase db;
-    ASSERT_TRUE(db.Open(path.c_str(), key, sizeof(key)));
-    check(db);
-    EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t WHERE regexp('^陈', x) = 1"), 2);
-    key[0] ^= 1;
-    ASSERT_TRUE(db.ChangeKey(key, sizeof(key)));
-    check(db);
-    EXPECT_EQ(db.RegisterMod(), SQLITE_OK);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "framework/KDatabase.h"
 #include "framework/KLaunchSeam.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KSystem.h"
@@ -7,6 +8,7 @@
 #include "shell/ShellResources.h"
 #include "shell/SiteSettings.h"
 #include "testsupport/KStringPrint.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -181,5 +183,41 @@ int ConfigureInFreshProcess() {
 TEST(DatabaseEngineDeathTest, ConfiguredSingleThreadedBeforeFirstUse) {
     EXPECT_EXIT(std::exit(ConfigureInFreshProcess()), ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace
+
+namespace {
+
+// Work left in an open transaction when the run ends: kept after an orderly
+// end, rolled back after a failure, so half-done work never reaches the file.
+class EndOfRunTransaction : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EndOfRunTransaction, CommitsOnlyAnOrderlyEnd) {
+    const bool fails = GetParam();
+    SetAppTitle(kAppTitle);
+    KScopedMessageBoxResponder answer([](const KMessageBoxRequest&) { return IDOK; });
+    testsupport::ScratchFolder folder;
+    const std::wstring path = folder.File(L"陈氏宗谱.ZPD");
+    const std::string key(128, '\x21');
+    {
+        KDatabase db;
+        ASSERT_TRUE(db.Create(path.c_str(), key.data(), int(key.size())));
+        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(x integer)"));
+    }
+    ASSERT_TRUE(ApplicationDatabase.Open(path.c_str(), key.data(), int(key.size())));
+    RunGuarded([&] {
+        ASSERT_TRUE(ApplicationDatabase.BeginTransaction());
+        ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO t VALUES(1); INSERT INTO t VALUES(2)"));
+        if (fails) throw 2;
+    });
+    ApplicationDatabase.Close();  // the orderly close of the run's last step
+
+    KDatabase check;
+    ASSERT_TRUE(check.Open(path.c_str(), key.data(), int(key.size())));
+    EXPECT_EQ(check.QueryInt(L"SELECT count(*) FROM t"), fails ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndOfRunTransaction, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("afterFailure") : std::string("orderly"); });
 
 }  // namespace
