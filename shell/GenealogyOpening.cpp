@@ -3,12 +3,14 @@
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "framework/KSqlFunctions.h"
+#include "framework/KSystem.h"
 #include "framework/KWin32.h"
 #include "settings/LayoutSettings.h"
 #include "shell/DatabaseKeyStore.h"
 #include "shell/GenealogyPassword.h"
 #include "shell/GenealogySchema.h"
 #include "shell/GenealogySession.h"
+#include "shell/GenealogyUpgrade.h"
 #include "shell/LayoutSettingsStore.h"
 #include "shell/LayoutStyleState.h"
 #include "shell/UpdaterLauncher.h"
@@ -18,7 +20,7 @@
 namespace {
 
 PasswordPromptFn g_passwordPrompt = nullptr;
-UpgradeFn g_upgrade = nullptr;
+UpgradeFn g_upgrade = UpgradeOnOpening;
 WorkModeChangedFn g_workModeChanged = nullptr;
 KString g_folderOverride;
 
@@ -83,6 +85,8 @@ bool ReadConfigRow(KDatabase& db, ConfigRow& row) {
     return true;
 }
 
+bool IsUsable(StampCheck check) { return check == StampCheck::Current || check == StampCheck::Upgraded; }
+
 bool RegisterGenealogyFunctions(sqlite3* db) { return RegisterSqlFunctions(db) == SQLITE_OK; }
 
 }  // namespace
@@ -107,8 +111,15 @@ PasswordPromptFn SetPasswordPrompt(PasswordPromptFn fn) {
 
 UpgradeFn SetGenealogyUpgrade(UpgradeFn fn) {
     UpgradeFn old = g_upgrade;
-    g_upgrade = fn;
+    g_upgrade = fn ? fn : UpgradeOnOpening;
     return old;
+}
+
+bool UpgradeOnOpening(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp) {
+    std::wstring message;
+    if (UpgradeGenealogy(db, genealogyName, stamp, &message) == UpgradeResult::Upgraded) return true;
+    AppMessageBox(message.c_str(), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 WorkModeChangedFn SetWorkModeChanged(WorkModeChangedFn fn) {
@@ -121,8 +132,7 @@ StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName) {
     std::uint32_t stamp = 0;
     if (!ReadStamp(db, stamp)) return StampCheck::Unreadable;
     if (stamp < kCurrentDatabaseStamp) {
-        if (g_upgrade && g_upgrade(db, genealogyName)) return StampCheck::Upgraded;
-        return StampCheck::Current;
+        return g_upgrade(db, genealogyName, stamp) ? StampCheck::Upgraded : StampCheck::Refused;
     }
     if (stamp > kCurrentDatabaseStamp) {
         StartUpdater(false);
@@ -137,7 +147,7 @@ std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t l
         KDatabase db;
         if (!OpenWithInstallationKey(db, path)) return true;
         KString name = ConfigName(db);
-        if (CheckGenealogyVersion(db, name.GetString()) == StampCheck::Unreadable) return true;
+        if (!IsUsable(CheckGenealogyVersion(db, name.GetString()))) return true;
         found.push_back({KString(path), name});
         return limit == 0 || found.size() < limit;
     });
@@ -152,7 +162,7 @@ int FindSingleGenealogy(KString& path) {
         if (!OpenWithInstallationKey(db, file)) return true;
         if (path.IsEmpty()) {
             KString name = ConfigName(db);
-            if (CheckGenealogyVersion(db, name.GetString()) == StampCheck::Unreadable) return true;
+            if (!IsUsable(CheckGenealogyVersion(db, name.GetString()))) return true;
             path = file;
             return true;
         }

@@ -5,6 +5,8 @@
 // Invariants:
 // 1. A file is listed only when it opens under the installation key and its
 //    version stamp can be read; anything else is left out without a message.
+//    An older file is listed only once it has been upgraded; one that cannot
+//    be is left out after its message, unchanged.
 // 2. Opening verifies the password on a connection of its own; the application
 //    database and GenealogySession change only once the new genealogy is
 //    accepted, so a refused or cancelled switch leaves the old one in use.
@@ -12,11 +14,15 @@
 //    CheckGenealogyVersion throws the integer 0 after starting it.
 #include "framework/KString.h"
 
+#include <cstdint>
 #include <vector>
 
 class KDatabase;
 
-enum class StampCheck { Current, Upgraded, Unreadable };
+// Refused: an older database that could not be brought up to date (too old,
+// or its upgrade failed and was rolled back); the user has been told which,
+// and the genealogy is neither listed nor opened.
+enum class StampCheck { Current, Upgraded, Unreadable, Refused };
 
 // Compares config.版本 with the program's stamp: an older database is upgraded
 // (through the upgrade seam), a newer one starts the updater without "-check"
@@ -51,9 +57,14 @@ KString GenealogyFolder();
 // Runs dialog 185 for the database: IDOK, IDCANCEL, or 4 after four misses.
 using PasswordPromptFn = int (*)(KDatabase& db);
 PasswordPromptFn SetPasswordPrompt(PasswordPromptFn fn);
-// Upgrades an older database; the upgrade itself belongs to its own unit.
-using UpgradeFn = bool (*)(KDatabase& db, const wchar_t* genealogyName);
+// Brings an older database (stored stamp given) up to date: true when it was
+// upgraded; false when it was refused, after telling the user. Null restores
+// UpgradeOnOpening.
+using UpgradeFn = bool (*)(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp);
 UpgradeFn SetGenealogyUpgrade(UpgradeFn fn);
+// The program's upgrade: UpgradeGenealogy, whose refusal (too old, or failed
+// and rolled back) is shown with a warning icon.
+bool UpgradeOnOpening(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp);
 // Called after a genealogy of another work mode was opened (the frame rebuilds
 // its menus).
 using WorkModeChangedFn = void (*)();

@@ -9,6 +9,7 @@
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "shell/DatabaseKeyStore.h"
+#include "shell/GenealogyOpening.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellResources.h"
 #include "shell/UpdaterLauncher.h"
@@ -80,6 +81,7 @@ int RunKinloom() {
     if (!LoadInstallationKeyOrWarn(MakeFullPath(kKeyStoreFileName).GetString()))
         return 0;
     ConfigureDatabaseEngine();
+    SetGenealogyUpgrade(UpgradeOnOpening);
     RunGuarded([] { RunMainFrame(); });
     FreeInstallationKey();
     ApplicationDatabase.Close();

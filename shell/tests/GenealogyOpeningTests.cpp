@@ -2,17 +2,21 @@
 #include "shell/GenealogyPasswordDialogs.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KMessageSeam.h"
 #include "framework/KWin32.h"
 #include "settings/LayoutSettings.h"
 #include "shell/DatabaseKeyStore.h"
 #include "shell/GenealogyPassword.h"
 #include "shell/GenealogySchema.h"
 #include "shell/GenealogySession.h"
+#include "shell/GenealogyUpgrade.h"
 #include "shell/LayoutSettingsStore.h"
+#include "shell/tests/OldGenealogyForms.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,7 +150,7 @@ TEST_F(GenealogyFolderTest, StampsDecideBetweenNothingUpgradeAndUpdater) {
 
     static int upgrades;
     upgrades = 0;
-    SetGenealogyUpgrade([](KDatabase&, const wchar_t*) { ++upgrades; return true; });
+    SetGenealogyUpgrade([](KDatabase&, const wchar_t*, std::uint32_t) { ++upgrades; return true; });
     ASSERT_TRUE(db.Exec(L"UPDATE [config] SET 版本=952033595"));
     EXPECT_EQ(CheckGenealogyVersion(db, L"李氏宗谱"), StampCheck::Upgraded);
     EXPECT_EQ(upgrades, 1);
@@ -312,3 +316,99 @@ TEST_F(GenealogyFolderTest, StoringAPasswordWritesARecordAndEmptyRemovesIt) {
     EXPECT_TRUE(stored.IsEmpty());
     EXPECT_TRUE(VerifyGenealogyPassword(db, L""));
 }
+
+namespace {
+
+struct OlderGenealogyCase {
+    const char* name;
+    std::uint32_t stamp;
+    int failingStatement;       // -1: none
+    bool usable;                // upgraded, then listed and opened
+    const wchar_t* message;     // the start of the refusal's message
+};
+
+class OpeningAnOlderGenealogy : public GenealogyFolderTest,
+                                public ::testing::WithParamInterface<OlderGenealogyCase> {
+protected:
+    struct Shown {
+        std::wstring text;
+        UINT flags;
+    };
+    std::vector<Shown> m_shown;
+};
+
+}  // namespace
+
+// Both ways in, the direct start with one genealogy and the chooser's list:
+// an older genealogy is upgraded before it is used, with every person kept;
+// one that cannot be upgraded is named in a warning, left byte for byte as
+// it was, and neither opened nor listed.
+TEST_P(OpeningAnOlderGenealogy, IsUpgradedOrRefusedUnchanged) {
+    const OlderGenealogyCase& c = GetParam();
+    const std::wstring crafted = m_root.File(L"crafted.ZPD");
+    oldforms::CraftOldGenealogy(crafted, {c.stamp}, DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength);
+    std::string before;
+    ASSERT_TRUE(testsupport::ReadFileBytes(crafted, before));
+    const std::wstring old = m_data + L"\\陈氏宗谱.ZPD";
+    KScopedMessageBoxResponder answer([this](const KMessageBoxRequest& r) {
+        m_shown.push_back({r.text ? r.text : L"", r.flags});
+        return IDOK;
+    });
+    UpgradeFaultInjector previous = SetUpgradeFaultInjector(
+        [&c](int statement) { return c.failingStatement >= 0 && statement == c.failingStatement; });
+
+    auto checkFile = [&](const char* way) {
+        if (c.usable) {
+            EXPECT_TRUE(m_shown.empty()) << way;
+            KDatabase db;
+            ASSERT_TRUE(db.Open(old.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+            EXPECT_EQ(unsigned(db.QueryInt(L"SELECT 版本 FROM [config]")), kCurrentDatabaseStamp) << way;
+            auto persons = oldforms::Rows(db, L"SELECT sb_id, sb_min FROM [tblShiBiao] ORDER BY sb_id");
+            ASSERT_EQ(persons.size(), 4u) << way;
+            for (size_t i = 0; i < persons.size(); ++i) EXPECT_EQ(persons[i][1], oldforms::kPersons[i].name) << way;
+            db.Close();
+        } else {
+            ASSERT_EQ(m_shown.size(), 1u) << way;
+            EXPECT_EQ(m_shown[0].text.rfind(c.message, 0), 0u) << way;
+            EXPECT_NE(m_shown[0].text.find(L"陈氏宗谱"), std::wstring::npos) << way << ": the genealogy is named";
+            EXPECT_EQ(m_shown[0].flags & MB_ICONMASK, UINT(MB_ICONWARNING)) << way;
+            std::string after;
+            ASSERT_TRUE(testsupport::ReadFileBytes(old, after));
+            EXPECT_TRUE(after == before) << way << ": the file is unchanged";
+        }
+    };
+
+    // The direct start: the only genealogy of the folder.
+    ASSERT_TRUE(testsupport::WriteFileBytes(old, before));
+    KString single;
+    EXPECT_EQ(FindSingleGenealogy(single), 1);
+    EXPECT_EQ(std::wstring(single.GetString()), c.usable ? old : std::wstring()) << "refused means not found";
+    checkFile("single");
+    if (c.usable) {
+        ASSERT_EQ(OpenGenealogy(single.GetString()), 0);
+        EXPECT_EQ(GenealogySession::name, L"陈氏宗谱");
+        ApplicationDatabase.Close();
+    }
+
+    // The chooser's list, beside a current genealogy.
+    m_shown.clear();
+    ASSERT_TRUE(testsupport::WriteFileBytes(old, before));
+    Make(L"李氏宗谱");
+    std::vector<FoundGenealogy> listed = ScanGenealogies(m_data.c_str(), 0);
+    SetUpgradeFaultInjector(previous);
+    std::vector<std::wstring> names;
+    for (const FoundGenealogy& g : listed) names.push_back(g.name.GetString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.usable ? (std::vector<std::wstring>{L"李氏宗谱", L"陈氏宗谱"})
+                              : std::vector<std::wstring>{L"李氏宗谱"});
+    checkFile("list");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpeningAnOlderGenealogy,
+    ::testing::Values(OlderGenealogyCase{"oldPersonTable", 818919100u, -1, true, nullptr},
+                      OlderGenealogyCase{"lastBeforeCurrent", 952033595u, -1, true, nullptr},
+                      OlderGenealogyCase{"oldestUpgradable", 814724769u, -1, true, nullptr},
+                      OlderGenealogyCase{"tooOld", 814724768u, -1, false, L"您目前使用的版本太旧，新版已经停止对其进行升级！"},
+                      OlderGenealogyCase{"stepFails", 818919100u, 3, false, L"宗谱【陈氏宗谱】无法升级到当前版本"}),
+    [](const auto& info) { return std::string(info.param.name); });
