@@ -3,7 +3,12 @@
 #include "framework/KPictureControl.h"
 #include "framework/KSystem.h"
 #include "programs/Kinloom/resource.h"
+#include "shell/GenealogyAdding.h"
 #include "shell/GenealogySession.h"
+
+K_BEGIN_MESSAGE_MAP(GenealogyChooserDialog, KDialog)
+    K_ON_COMMAND(IDC_ADD_GENEALOGY, OnAddGenealogy)
+K_END_MESSAGE_MAP()
 
 bool GenealogyChooserDialog::OnInitDialog() {
     SetPictureFromResource(::GetDlgItem(Hwnd(), IDC_CHOOSER_BANNER), L"GIF", IDR_CHOOSER_BANNER, true,
@@ -45,4 +50,17 @@ void GenealogyChooserDialog::OnOK() {
     default:
         break;  // not opened: the dialog stays
     }
+}
+
+void GenealogyChooserDialog::OnAddGenealogy() {
+    AddedGenealogy added;
+    if (!AddGenealogy(&added)) return;
+    HWND list = ::GetDlgItem(Hwnd(), IDC_GENEALOGY_LIST);
+    m_entries.push_back({added.path, added.name});
+    const int item = static_cast<int>(
+        ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(added.name.GetString())));
+    if (item < 0) return;
+    ::SendMessageW(list, CB_SETITEMDATA, item, static_cast<LPARAM>(m_entries.size() - 1));
+    ::SendMessageW(list, CB_SETCURSEL, item, 0);
+    ::EnableWindow(::GetDlgItem(Hwnd(), IDOK), TRUE);
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 class GenealogyChooserDialog : public KDialog {
+    K_DECLARE_MESSAGE_MAP()
+
 public:
     int Run() { return DoModal(172); }
 
@@ -16,5 +18,8 @@ public:
     const std::vector<FoundGenealogy>& Entries() const { return m_entries; }
 
 private:
+    // 添加宗谱: the wizard's new genealogy joins the list, selected.
+    void OnAddGenealogy();
+
     std::vector<FoundGenealogy> m_entries;
 };

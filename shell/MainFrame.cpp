@@ -8,6 +8,7 @@
 #include "framework/KSubclass.h"
 #include "framework/KToolBar.h"
 #include "programs/Kinloom/resource.h"
+#include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/GenealogyPasswordDialogs.h"
@@ -78,6 +79,7 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_HELP_FEEDBACK, OnFeedback)
     K_ON_COMMAND(ID_HELP_ONLINE_UPDATE, OnOnlineUpdate)
     K_ON_COMMAND(ID_GENEALOGY_PASSWORD, OnSetPassword)
+    K_ON_COMMAND(ID_GENEALOGY_ADD, OnAddGenealogy)
     // "always": enabled by an update handler of their own
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
     K_ON_UPDATE(ID_EXPORT_ZP_DOCUMENT, OnUpdateAlways)
@@ -230,7 +232,14 @@ bool MainFrame::OpenInitialGenealogy() {
         GenealogyChooserDialog chooser;
         return chooser.Run() == IDOK;
     }
-    if (path.IsEmpty()) return false;  // no genealogy: the new-genealogy wizard's case
+    if (path.IsEmpty()) {
+        // A fresh installation: the wizard makes the first genealogy, which the
+        // scan must then find like any other (a cancelled wizard ends the start).
+        AddGenealogy(nullptr);
+        if (GenealogySession::genealogyCount != 1) return false;
+        FindSingleGenealogy(path);
+        if (path.IsEmpty()) return false;
+    }
     return OpenGenealogy(path.GetString()) == 0;
 }
 
@@ -244,6 +253,8 @@ void MainFrame::OnWebSite() { OpenWebPage(WebPage::Home); }
 void MainFrame::OnOnlineHelp() { OpenWebPage(WebPage::Help); }
 void MainFrame::OnFeedback() { OpenWebPage(WebPage::Forum); }
 void MainFrame::OnOnlineUpdate() { StartUpdater(false); }
+
+void MainFrame::OnAddGenealogy() { AddGenealogy(nullptr); }
 
 void MainFrame::OnSetPassword() {
     SetPasswordDialog dialog(ApplicationDatabase);

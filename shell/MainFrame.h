@@ -46,6 +46,7 @@ private:
     void OnFeedback();
     void OnOnlineUpdate();
     void OnSetPassword();
+    void OnAddGenealogy();
     void OnUpdateAlways(KCmdUI* ui);
     void OnUpdateEnabled(KCmdUI* ui);
     void OnUpdateFamilyTree(KCmdUI* ui);

@@ -1,10 +1,20 @@
 // Kinloom started as a new user would start it: the built program run as a
 // child process, its windows found and answered from here.
+#include "framework/DatabaseSettings.h"
+#include "framework/KDatabase.h"
+#include "framework/KString.h"
 #include "framework/KWin32.h"
+#include "settings/LayoutSettings.h"
+#include "shell/DatabaseKeyStore.h"
+#include "shell/GenealogySchema.h"
 #include "testsupport/Screenshot.h"
+#include "testsupport/TestFiles.h"
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,11 +62,11 @@ private:
 
 class Child {
 public:
-    Child() {
-        std::wstring commandLine = L"\"" + KinloomPath() + L"\"";
+    explicit Child(const std::wstring& program = KinloomPath()) {
+        std::wstring commandLine = L"\"" + program + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
-        m_started = ::CreateProcessW(KinloomPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        m_started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                      nullptr, &startup, &m_info) != FALSE;
     }
     ~Child() {
@@ -93,19 +103,28 @@ public:
     bool Running() const { return ::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
 
     // A visible top-level window of this process with the application title.
-    HWND FindTitledWindow() const {
+    HWND FindTitledWindow() const { return FindWindowCaptioned(kTitle); }
+
+    // A visible top-level window of this process with the caption (any
+    // caption when null) and, when given, the window class.
+    HWND FindWindowCaptioned(const wchar_t* wanted, const wchar_t* className = nullptr) const {
         struct Search {
             DWORD pid;
+            const wchar_t* caption;
+            const wchar_t* className;
             HWND found;
-        } search{m_info.dwProcessId, nullptr};
+        } search{m_info.dwProcessId, wanted, className, nullptr};
         ::EnumWindows(
             [](HWND hwnd, LPARAM param) -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
                 DWORD pid = 0;
                 ::GetWindowThreadProcessId(hwnd, &pid);
-                wchar_t caption[64] = {};
-                ::GetWindowTextW(hwnd, caption, 64);
-                if (pid == s->pid && ::IsWindowVisible(hwnd) && wcscmp(caption, kTitle) == 0) {
+                wchar_t caption[128] = {};
+                ::GetWindowTextW(hwnd, caption, 128);
+                wchar_t name[64] = {};
+                ::GetClassNameW(hwnd, name, 64);
+                if (pid == s->pid && ::IsWindowVisible(hwnd) && (!s->caption || wcscmp(caption, s->caption) == 0) &&
+                    (!s->className || wcscmp(name, s->className) == 0)) {
                     s->found = hwnd;
                     return FALSE;
                 }
@@ -115,13 +134,15 @@ public:
         return search.found;
     }
 
-    HWND WaitForTitledWindow(DWORD milliseconds) const {
+    HWND WaitForTitledWindow(DWORD milliseconds) const { return WaitForWindowCaptioned(kTitle, milliseconds); }
+
+    HWND WaitForWindowCaptioned(const wchar_t* caption, DWORD milliseconds) const {
         for (DWORD waited = 0; waited < milliseconds && Running(); waited += 100) {
-            if (HWND hwnd = FindTitledWindow())
+            if (HWND hwnd = FindWindowCaptioned(caption))
                 return hwnd;
             ::Sleep(100);
         }
-        return FindTitledWindow();
+        return FindWindowCaptioned(caption);
     }
 
 private:
@@ -179,15 +200,40 @@ TEST(KinloomStart, WithoutRichEditAsksYesNoAndEndsOnNo) {
     EXPECT_EQ(code, 0u);
 }
 
-TEST(KinloomStart, WithRichEditPassesItsChecksAndEndsQuietly) {
+// A fresh installation: the program alone in a folder of its own, with no
+// key file and no "ZPDATA".
+class FreshInstallation {
+public:
+    FreshInstallation() : m_folder(L"install") {
+        m_copied = ::CopyFileW(KinloomPath().c_str(), Program().c_str(), TRUE) != FALSE;
+    }
+    bool Ready() const { return m_copied; }
+    std::wstring Program() const { return m_folder.File(L"Kinloom.exe"); }
+    std::wstring File(const wchar_t* name) const { return m_folder.File(name); }
+
+private:
+    testsupport::ScratchFolder m_folder;
+    bool m_copied = false;
+};
+
+TEST(KinloomStart, WithRichEditPassesItsChecksAndACancelledWizardEndsQuietly) {
     RichEditSwitchedOff::SwitchOn();
-    Child kinloom;
+    FreshInstallation installation;
+    ASSERT_TRUE(installation.Ready());
+    Child kinloom(installation.Program());
     ASSERT_TRUE(kinloom.Started());
+    // No genealogy yet: the new-genealogy wizard is the first thing shown.
+    HWND wizard = kinloom.WaitForWindowCaptioned(L"添加宗谱", 30000);
+    ASSERT_NE(wizard, nullptr) << "no wizard on a fresh installation";
+    EXPECT_EQ(kinloom.FindTitledWindow(), nullptr) << "the wizard runs before any frame or message";
+    Answer(wizard, IDCANCEL);
     bool boxSeen = false;
     DWORD code = 1;
     ASSERT_TRUE(kinloom.WaitForExitWatching(30000, &code, &boxSeen));
     EXPECT_FALSE(boxSeen);
     EXPECT_EQ(code, 0u);
+    EXPECT_EQ(::GetFileAttributesW(installation.File(L"ZPDATA").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a cancelled wizard makes no genealogy folder";
 }
 
 TEST(KinloomStart, SecondCopyEndsWhileTheFirstRuns) {
@@ -218,6 +264,250 @@ TEST(KinloomStart, SecondCopyEndsWhileTheFirstRuns) {
     ASSERT_NE(again, nullptr);
     Answer(again, IDNO);
     EXPECT_TRUE(third.WaitForExit(20000, &code));
+}
+
+
+// The new-genealogy wizard of another process, driven through its windows.
+// Every message is sent with a time-out, so a box the program shows in the
+// middle makes the step fail instead of hanging the test.
+class RemoteWizard {
+public:
+    RemoteWizard(const Child& child, HWND wizard) : m_child(child), m_wizard(wizard) {}
+
+    // The visible page: a dialog child of the wizard's frame.
+    HWND Page() const {
+        for (HWND child = ::GetWindow(m_wizard, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t name[16] = {};
+            ::GetClassNameW(child, name, 16);
+            if (wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(child)) return child;
+        }
+        return nullptr;
+    }
+    std::wstring PageTitle() const { return Text(::GetDlgItem(Page(), 2293)); }
+    HWND Field(int id) const { return ::GetDlgItem(Page(), id); }
+
+    static std::wstring Text(HWND hwnd) {
+        wchar_t text[512] = {};
+        DWORD_PTR got = 0;
+        if (!hwnd || !::SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                                            &got))
+            return L"(no answer)";
+        return text;
+    }
+    bool SetField(int id, const wchar_t* text) const {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutW(Field(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                                     &result) != 0;
+    }
+    // The page is told that a field lost the focus, as when the user tabs on.
+    bool LeaveField(int id) const {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutW(Page(), WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS),
+                                     reinterpret_cast<LPARAM>(Field(id)), SMTO_NORMAL, 5000, &result) != 0;
+    }
+    bool Press(int id, UINT timeout = 5000) const {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutW(m_wizard, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                                     reinterpret_cast<LPARAM>(::GetDlgItem(m_wizard, id)), SMTO_NORMAL, timeout,
+                                     &result) != 0;
+    }
+    bool Next() const { return Press(kNext); }
+    bool Click(int id) const {
+        DWORD_PTR result = 0;
+        return ::SendMessageTimeoutW(Field(id), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    }
+    // Next is refused: the page stays, and a new balloon points at the page.
+    void ExpectRefused(const std::wstring& title) {
+        HWND before = Balloon();
+        ASSERT_TRUE(Next());
+        EXPECT_EQ(PageTitle(), title);
+        HWND balloon = Balloon();
+        EXPECT_NE(balloon, nullptr) << "no balloon";
+        EXPECT_NE(balloon, before) << "no new balloon";
+        if (balloon) ::PostMessageW(balloon, WM_CLOSE, 0, 0);
+        for (int i = 0; i < 50 && Balloon(); ++i) ::Sleep(20);
+    }
+    HWND Balloon() const { return m_child.FindWindowCaptioned(nullptr, L"QZVLIB_BALLOONMSG_TIP_CLASS"); }
+    void Shot(const wchar_t* name) const {
+        ::Sleep(400);  // the other process paints on its own time
+        testsupport::SaveScreenScreenshot(name);
+    }
+
+    static constexpr int kNext = 4098;
+
+private:
+    const Child& m_child;
+    HWND m_wizard;
+};
+
+const wchar_t* const kTitles[] = {
+    L" 欢迎使用“翎帆宗谱排版管理系统”！",
+    L" 输入宗谱名称和姓氏",
+    L" 输入家族的统一行辈（全部选填，可直接下一步）",
+    L" 选择工作模式",
+    L" 选择要使用的体例",
+    L" 输入始祖的世系信息（全部选填，可直接下一步）",
+    L" 输入始祖的相关信息",
+    L" 请按照录入规则对照老谱输入始祖的谱文（世表）",
+    L" 资料收集完毕，感谢您认真填写！",
+};
+
+constexpr wchar_t kFrameCaption[] = L"翎帆宗谱管理 -【陈氏宗谱】";
+
+// What a new genealogy holds, written here from the tables and rows a new
+// genealogy must have.
+void ExpectNewGenealogy(const std::wstring& file, const std::wstring& keyFile) {
+    std::unique_ptr<KeyRecord> key = ReadKeyStore(keyFile.c_str());
+    ASSERT_NE(key, nullptr) << "the start made no installation key";
+    KDatabase db;
+    ASSERT_TRUE(db.Open(file.c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength)) << "not under the installation key";
+
+    std::set<std::wstring> names;
+    sqlite3_stmt* stmt = db.Prepare(L"SELECT name FROM sqlite_master WHERE type IN ('table', 'index')");
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        names.insert(static_cast<const wchar_t*>(sqlite3_column_text16(stmt, 0)));
+    sqlite3_finalize(stmt);
+    for (const wchar_t* expected :
+         {L"config", L"tblQltCatalog", L"tblQiuLongTu", L"tblYltCatalog", L"tblYuanLiu", L"IMAGES",
+          L"tblPhotoCatalog", L"tblPXCatalog", L"tblPuXu", L"tblPhotos", L"tblShiXi", L"tblYuanXi", L"tblShiBiao",
+          L"symtbl", L"cortbl", L"PRNORD", L"MZHHORD", L"BOOKID", L"EBOOK", L"NETPU", L"DBLPG", L"FUID_IDX",
+          L"SHI_IDX", L"MIN_IDX", L"PRNORD_IDX", L"SX_IDX", L"YX_IDX", L"HANGXU_IDX", L"SHIXU_IDX", L"BEI_IDX",
+          L"ORD_IDX", L"PX_PRNORD_IDX", L"PT_PRNORD_IDX", L"QLT_PRNORD_IDX", L"YLT_PRNORD_IDX", L"BOOK_ORDER",
+          L"SX_YI_IDX", L"SX_ZHI_IDX", L"SX_PRNORD_IDX", L"SX_BOOK_IDX", L"YUANXI_IDX", L"YX_YI_IDX", L"YX_ZHI_IDX",
+          L"YX_PRNORD_IDX", L"YX_BOOK_IDX", L"MZHHORD_IDX"})
+        EXPECT_TRUE(names.count(expected)) << "missing " << std::string(expected, expected + wcslen(expected));
+
+    KString text;
+    db.QueryString(text, L"SELECT 宗谱名称 || '|' || 姓氏 || '|' || 起始世数 || '|' || 行辈 || '|' || DPMC FROM [config]");
+    EXPECT_STREQ(text.GetString(), L"陈氏宗谱|陈|1|\x3000\x3000文章华国|陈氏宗谱")
+        << "the poem for generation 3 is aligned to the founder of generation 1";
+    EXPECT_EQ(unsigned(db.QueryInt(L"SELECT 版本 FROM [config]")), 952033596u);
+    EXPECT_EQ(db.QueryInt(L"SELECT workmode FROM [config]"), 0);
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [config]"), 1);
+
+    LayoutCreationChoices choices;
+    choices.genealogyName = L"陈氏宗谱";
+    choices.oldGenealogyMode = true;   // offered and checked for the first style
+    const LayoutSettings defaults = MakeCreationDefaults(choices);
+    stmt = db.Prepare(L"SELECT 设置 FROM [config]");
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const int size = sqlite3_column_bytes(stmt, 0);
+    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, 0));
+    EXPECT_EQ(size, 2876);
+    EXPECT_TRUE(blob && size == 2876 && std::equal(blob, blob + size, defaults.Data())) << "not the default block";
+    sqlite3_finalize(stmt);
+
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [PRNORD]"), 3);
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [MZHHORD]"), 26);
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [BOOKID]"), 2);
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [EBOOK]"), 1);
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [NETPU]"), 1);
+    for (const wchar_t* table : {L"tblShiXi", L"tblYuanXi"}) {
+        std::wstring sql = std::wstring(L"SELECT COUNT(*) FROM [") + table +
+                           L"] WHERE sx_id=1 AND sx_yi=-1 AND instr(sx_name, '陈氏世系') > 0";
+        EXPECT_EQ(db.QueryInt(sql.c_str()), 1) << "lineage 1 in " << std::string(table, table + wcslen(table));
+    }
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"), 1);
+    db.QueryString(text, L"SELECT sb_id || '|' || sb_min || '|' || sb_shi || '|' || sb_fu || '|' || sb_fuid || '|' || "
+                         L"sb_sxid || '|' || sb_yxid || '|' || sb_shizu FROM [tblShiBiao]");
+    EXPECT_STREQ(text.GetString(), L"1|陈一公|1|始祖|-1|1|1|1");
+    db.Close();
+}
+
+// A new user's first start: the wizard, driven through every page with its
+// checks, makes the genealogy and the frame opens on it; the next start
+// opens it directly.
+TEST(KinloomStart, FirstStartMakesTheGenealogyWithTheWizardAndOpensIt) {
+    RichEditSwitchedOff::SwitchOn();
+    FreshInstallation installation;
+    ASSERT_TRUE(installation.Ready());
+    const std::wstring file = installation.File(L"ZPDATA\\陈氏宗谱.ZPD");
+    {
+        Child kinloom(installation.Program());
+        ASSERT_TRUE(kinloom.Started());
+        HWND window = kinloom.WaitForWindowCaptioned(L"添加宗谱", 30000);
+        ASSERT_NE(window, nullptr) << "no wizard on a fresh installation";
+        RemoteWizard wizard(kinloom, window);
+        for (int i = 0; i < 50 && wizard.PageTitle() != kTitles[0]; ++i) ::Sleep(100);
+        ASSERT_EQ(wizard.PageTitle(), kTitles[0]);
+        wizard.Shot(L"first-start-0-welcome");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[1]);
+        wizard.ExpectRefused(kTitles[1]);   // no name
+        ASSERT_TRUE(wizard.SetField(20, L"陈氏宗谱"));
+        ASSERT_TRUE(wizard.LeaveField(20));
+        EXPECT_EQ(RemoteWizard::Text(wizard.Field(21)), L"陈") << "the surname comes from the name";
+        wizard.Shot(L"first-start-1-name");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[2]);
+        ASSERT_TRUE(wizard.SetField(20, L"文章华国"));
+        ASSERT_TRUE(wizard.SetField(21, L"3"));
+        wizard.Shot(L"first-start-2-poem");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[3]);
+        DWORD_PTR checked = 0;
+        ::SendMessageTimeoutW(wizard.Field(2039), BM_GETCHECK, 0, 0, SMTO_NORMAL, 5000, &checked);
+        EXPECT_EQ(checked, DWORD_PTR(BST_CHECKED)) << "professional mode is the default";
+        wizard.Shot(L"first-start-3-work-mode");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[4]);
+        wizard.Shot(L"first-start-4-style");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[5]);
+        ASSERT_TRUE(wizard.SetField(20, L"陈氏世系"));
+        wizard.Shot(L"first-start-5-lineage");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[6]);
+        wizard.ExpectRefused(kTitles[6]);   // no founder's name
+        ASSERT_TRUE(wizard.SetField(21, L"陈一公"));
+        wizard.Shot(L"first-start-6-founder");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[7]);
+        wizard.ExpectRefused(kTitles[7]);   // no text
+        ASSERT_TRUE(wizard.SetField(20, L"字子明。"));
+        wizard.Shot(L"first-start-7-founder-text");
+        ASSERT_TRUE(wizard.Next());
+
+        ASSERT_EQ(wizard.PageTitle(), kTitles[8]);
+        wizard.Shot(L"first-start-8-done");
+        EXPECT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing exists before Finish";
+        ASSERT_TRUE(wizard.Press(RemoteWizard::kNext, 60000)) << "Finish did not come back";
+
+        HWND frame = kinloom.WaitForWindowCaptioned(kFrameCaption, 60000);
+        ASSERT_NE(frame, nullptr) << "the frame did not open on the new genealogy";
+        EXPECT_EQ(kinloom.FindWindowCaptioned(L"添加宗谱"), nullptr);
+        EXPECT_EQ(kinloom.FindTitledWindow(), nullptr) << "a message was shown";
+        wizard.Shot(L"first-start-9-frame");
+        ::PostMessageW(frame, WM_CLOSE, 0, 0);
+        DWORD code = 1;
+        ASSERT_TRUE(kinloom.WaitForExit(30000, &code));
+        EXPECT_EQ(code, 0u);
+    }
+    ExpectNewGenealogy(file, installation.File(kKeyStoreFileName));
+
+    // The second start finds the one genealogy and opens it without a wizard.
+    Child again(installation.Program());
+    ASSERT_TRUE(again.Started());
+    HWND frame = nullptr;
+    bool wizardSeen = false;
+    for (int i = 0; i < 600 && !frame && again.Running(); ++i) {
+        wizardSeen = wizardSeen || again.FindWindowCaptioned(L"添加宗谱") != nullptr;
+        frame = again.FindWindowCaptioned(kFrameCaption);
+        if (!frame) ::Sleep(100);
+    }
+    ASSERT_NE(frame, nullptr) << "the second start did not open the genealogy";
+    EXPECT_FALSE(wizardSeen);
+    ::PostMessageW(frame, WM_CLOSE, 0, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(again.WaitForExit(30000, &code));
+    EXPECT_EQ(code, 0u);
 }
 
 }  // namespace
