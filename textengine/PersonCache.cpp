@@ -1,6 +1,7 @@
 #include "textengine/PersonCache.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KProgressDlg.h"
 #include "framework/KRecordset.h"
 #include "textengine/EraYear.h"
 #include "textengine/GenealogyTextEngine.h"
@@ -69,7 +70,7 @@ std::unique_ptr<PersonCacheEntry> MakeEntry(const PersonRecord& from)
 
 }  // namespace
 
-bool PersonCache::Begin(bool load, const PersonReadContext& context)
+bool PersonCache::Begin(bool load, const PersonReadContext& context, KProgressDlg* progress)
 {
     auto& state = State();
     if (!state)
@@ -82,11 +83,28 @@ bool PersonCache::Begin(bool load, const PersonReadContext& context)
     if (!context.db || !rs.OpenF(L"SELECT * FROM [%s]", context.table))
         return false;
     state->loaded = true;
+    bool cancelWasEnabled = false;
+    if (progress) {
+        int low = 0;
+        int high = 0;
+        progress->GetRange(&low, &high);
+        progress->SetRange(low, 2 * high - low);
+        cancelWasEnabled = progress->IsCancelEnabled();
+        progress->EnableCancel(false);
+    }
     for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (progress) {
+            if (progress->CheckCancel())
+                break;
+            progress->StepIt();
+        }
         PersonRecord r;
         ReadPersonFields(rs, &r, context);
         Add(r);
     }
+    // The caller's own choice comes back: a dialog made without Cancel keeps none.
+    if (progress)
+        progress->EnableCancel(cancelWasEnabled);
     return true;
 }
 

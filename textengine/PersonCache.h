@@ -16,6 +16,8 @@
 
 #include <string>
 
+class KProgressDlg;
+
 struct PersonCacheEntry {
     PersonRecord record;
     std::wstring expandedText;
@@ -28,7 +30,11 @@ public:
     // Creates the cache when it does not exist; with load and not yet loaded,
     // reads every row of the context's person table. Always adds a reference.
     // False when the loading query failed (the cache then stays unloaded).
-    static bool Begin(bool load, const PersonReadContext& context);
+    // A progress dialog, when given, has its range set by the caller to the
+    // number of rows: the loading doubles it and fills the first half, one
+    // step a row, with Cancel disabled meanwhile (a cancel ends the loading
+    // and leaves the persons read so far).
+    static bool Begin(bool load, const PersonReadContext& context, KProgressDlg* progress = nullptr);
     static void End();
     static bool IsActive();
     static int Count();
