@@ -4,6 +4,7 @@
 #include "framework/KWin32.h"
 
 #include <cstdint>
+#include <vector>
 
 class KWindow;
 
@@ -31,6 +32,14 @@ public:
     uint32_t indexMax = 0;
     HMENU parentMenu = nullptr;
 };
+
+// The bits of the radio dot for a one-bit bitmap of width x height pixels
+// (each at most 32): rows of whole 16-bit words stored high byte first, every
+// bit set except the dot's. Empty for a size out of range.
+std::vector<uint8_t> RadioDotBits(int width, int height);
+// The shared radio-dot bitmap of the menu check-mark size, made once and
+// freed at exit (the system's own dot when it cannot be made).
+HBITMAP RadioDotBitmap();
 
 // A probe: records what an update handler asks for and changes nothing.
 class KTestCmdUI : public KCmdUI {
