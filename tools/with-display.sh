@@ -31,8 +31,14 @@ fi
 
 # One wineserver for the whole run: every later Wine process starts in a fraction of a second.
 "$WINESERVER" -p >/dev/null 2>&1 </dev/null
-# Start Wine's own services now, with no pipe of ours inherited: later programs
-# find them running, and a caller reading a program's output is not held open
-# by a service that outlives it.
-env LC_ALL=zh_CN.UTF-8 "$WINELOADER" cmd /c exit >/dev/null 2>&1 </dev/null || true
+# Top-level windows are handed to the window manager only when one runs. With
+# none (the virtual display), Wine waits two seconds for a manager's answer each
+# time it hides a managed window; unmanaged windows it handles itself at once.
+managed=N
+if xprop -display "$DISPLAY" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then managed=Y; fi
+# This also starts Wine's own services now, with no pipe of ours inherited: later
+# programs find them running, and a caller reading a program's output is not held
+# open by a service that outlives it.
+env LC_ALL=zh_CN.UTF-8 "$WINELOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f \
+    >/dev/null 2>&1 </dev/null || true
 "$@"
