@@ -31,8 +31,10 @@ std::string KeyBytes(const wchar_t* name) {
     return key + " of the crash test";
 }
 
-// Runs the child for about `milliseconds` (or until it ends), kills it, and
-// returns what it printed.
+// Runs the child for about `milliseconds` after it reports that it has started
+// (or until it ends), kills it, and returns what it printed after that report.
+// The time counts from the report, not from the process's creation: a loaded
+// machine may take longer than the whole window to start a process at all.
 std::string RunAndKill(const std::wstring& arguments, DWORD milliseconds) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -64,6 +66,14 @@ std::string RunAndKill(const std::wstring& arguments, DWORD milliseconds) {
             output.append(buffer, read);
         }
     };
+    const std::string started = "started\n";
+    const ULONGLONG launched = ::GetTickCount64();
+    while (output.compare(0, started.size(), started) != 0 && ::GetTickCount64() - launched < 30000 &&
+           ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
+        drain();
+    }
+    drain();
+    if (output.compare(0, started.size(), started) == 0) output.erase(0, started.size());
     const ULONGLONG start = ::GetTickCount64();
     while (::GetTickCount64() - start < milliseconds &&
            ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
@@ -106,7 +116,7 @@ TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) 
     std::set<int> reported;
     int kills = 0;
     const ULONGLONG start = ::GetTickCount64();
-    for (int run = 0; run < 24 && ::GetTickCount64() - start < 15000; ++run) {
+    for (int run = 0; run < 24 && ::GetTickCount64() - start < 20000; ++run) {
         const DWORD delay = 40 + random() % 400;
         std::istringstream lines(RunAndKill(L"insert \"" + path + L"\" one", delay));
         for (std::string line; std::getline(lines, line);) {

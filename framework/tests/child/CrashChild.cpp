@@ -1,5 +1,6 @@
 // A child program for the crash tests: it writes to a database until its parent
-// kills it. Each line it prints reports work that has been committed.
+// kills it. Its first line says it has started; each later line reports work
+// that has been committed.
 //   framework_crash_child insert <path> <key>   batches of 20 rows, one transaction each
 //   framework_crash_child rekey <path> <from> <to>   one change of key
 #include "framework/KDatabase.h"
@@ -55,6 +56,7 @@ int Rekey(const wchar_t* path, const std::string& from, const std::string& to) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    Report("started\n");
     KDatabase::ConfigureEngine();
     if (argc == 4 && std::wcscmp(argv[1], L"insert") == 0) return Insert(argv[2], KeyBytes(argv[3]));
     if (argc == 5 && std::wcscmp(argv[1], L"rekey") == 0)
