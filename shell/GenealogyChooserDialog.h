@@ -10,7 +10,8 @@ class GenealogyChooserDialog : public KDialog {
     K_DECLARE_MESSAGE_MAP()
 
 public:
-    int Run() { return DoModal(172); }
+    // initParam 1 when an open genealogy is being switched from (the start passes 0).
+    int Run(LPARAM initParam = 0) { return DoModal(172, initParam); }
 
     bool OnInitDialog() override;
     void OnOK() override;

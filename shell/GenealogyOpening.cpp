@@ -225,6 +225,9 @@ int OpenGenealogy(const wchar_t* path) {
     GenealogySession::generationPoem = config.poem;
     GenealogySession::genealogyCount = 1;
     GenealogySession::personTable = L"tblShiBiao";
+    // A volume of the genealogy that was open means nothing in this one.
+    GenealogySession::currentVolumeId = -1;
+    GenealogySession::volumeName = L"";
     GenealogySession::hasOldLineages = ApplicationDatabase.TableExists(L"tblYuanXi");
     const bool oldBook = GenealogySession::hasOldLineages && settings.Get(layout::kOldGenealogyMode);
     GenealogySession::lineageTable = oldBook ? L"tblYuanXi" : L"tblShiXi";

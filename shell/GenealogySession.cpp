@@ -7,6 +7,7 @@ int GenealogySession::generationBase = 0;
 int GenealogySession::genealogyCount = 0;
 KString GenealogySession::personTable;
 KString GenealogySession::volumeName;
+int GenealogySession::currentVolumeId = -1;
 bool GenealogySession::hasOldLineages = false;
 KString GenealogySession::lineageTable;
 KString GenealogySession::lineageColumn;

@@ -10,6 +10,7 @@ struct GenealogySession {
     static int genealogyCount;        // genealogies known to this run
     static KString personTable;       // the current person table
     static KString volumeName;        // the current volume (family-tree mode)
+    static int currentVolumeId;       // its bkid; -1 until a volume is chosen
     static bool hasOldLineages;       // the database has tblYuanXi
     static KString lineageTable;      // "tblYuanXi" or "tblShiXi"
     static KString lineageColumn;     // "sb_yxid" or "sb_sxid"

@@ -2,6 +2,7 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
+#include "framework/KSystem.h"
 #include "settings/LayoutSettings.h"
 #include "shell/GenealogySession.h"
 #include "shell/LayoutStyleState.h"
@@ -48,4 +49,10 @@ bool SaveLayoutSettings(KDatabase& db, const LayoutSettings& settings, bool rese
 
 bool SaveLayoutSettings(bool resetPageTurns) {
     return SaveLayoutSettings(ApplicationDatabase, LayoutSettings::Current(), resetPageTurns);
+}
+
+bool EnsureNotOldGenealogyMode() {
+    if (!LayoutSettings::Current().Get(layout::kOldGenealogyMode)) return true;
+    AppMessageBox(L"您当前的工作模式是“老谱兼容式”您选择了“，所需操作无法在当前模式下进行！", MB_ICONWARNING);
+    return false;
 }

@@ -16,3 +16,8 @@ bool LoadLayoutSettings();
 // applies its style. False, with nothing written, when any statement fails.
 [[nodiscard]] bool SaveLayoutSettings(KDatabase& db, const LayoutSettings& settings, bool resetPageTurns);
 [[nodiscard]] bool SaveLayoutSettings(bool resetPageTurns);
+
+// True when the old-book arrangement (byte 1698 of the open genealogy's
+// settings) is off; otherwise says so in a warning box and gives false.
+// Commands that cannot run in that arrangement ask first.
+bool EnsureNotOldGenealogyMode();

@@ -7,14 +7,18 @@
 #include "framework/KString.h"
 #include "framework/KSubclass.h"
 #include "framework/KToolBar.h"
+#include "entry/DataEntryWindow.h"
+#include "lineage/OpenVolumeDialog.h"
 #include "programs/Kinloom/resource.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/GenealogyPasswordDialogs.h"
 #include "shell/GenealogySession.h"
+#include "shell/ImportWindow.h"
 #include "shell/Startup.h"
 #include "shell/UpdaterLauncher.h"
+#include "textengine/ProofingWindow.h"
 
 namespace {
 
@@ -79,6 +83,10 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_HELP_FEEDBACK, OnFeedback)
     K_ON_COMMAND(ID_HELP_ONLINE_UPDATE, OnOnlineUpdate)
     K_ON_COMMAND(ID_GENEALOGY_PASSWORD, OnSetPassword)
+    K_ON_COMMAND(ID_GENEALOGY_SWITCH, OnSwitchGenealogy)
+    K_ON_COMMAND(ID_FILE_IMPORT, OnImport)
+    K_ON_COMMAND(ID_GENEALOGY_PROOFING, OnProofing)
+    K_ON_COMMAND(ID_EDIT_ENTER_RECORDS, OnEnterRecords)
     K_ON_COMMAND(ID_GENEALOGY_ADD, OnAddGenealogy)
     // "always": enabled by an update handler of their own
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
@@ -221,9 +229,86 @@ void MainFrame::SetTitleFromGenealogy() {
 }
 
 void MainFrame::CloseAllChildren() {
+    while (ResultWindow* window = m_resultWindows.First()) {
+        window->DestroyWindow();
+        // A window that did not go (no window left to destroy) must not hold the loop.
+        if (m_resultWindows.First() == window) m_resultWindows.Remove(window);
+    }
     for (KMDIChildWnd** child : {&proofingWindow, &importWindow, &entryWindow}) {
         if (*child) (*child)->DestroyWindow();
     }
+}
+
+KMDIChildWnd** MainFrame::SingletonSlot(SingletonKind kind) {
+    switch (kind) {
+    case SingletonKind::Import: return &importWindow;
+    case SingletonKind::Proofing: return &proofingWindow;
+    case SingletonKind::DataEntry: return &entryWindow;
+    }
+    return nullptr;
+}
+
+KMDIChildWnd* MainFrame::Singleton(SingletonKind kind) const {
+    return *const_cast<MainFrame*>(this)->SingletonSlot(kind);
+}
+
+void MaximizeWithoutAnimation(HWND mdiClient, HWND child) {
+    ANIMATIONINFO animation = {};
+    animation.cbSize = sizeof animation;
+    const bool known = ::SystemParametersInfoW(SPI_GETANIMATION, sizeof animation, &animation, 0) != FALSE;
+    const bool wasOn = known && animation.iMinAnimate != 0;
+    if (wasOn) {
+        animation.iMinAnimate = 0;
+        ::SystemParametersInfoW(SPI_SETANIMATION, sizeof animation, &animation, 0);
+    }
+    ::SendMessageW(mdiClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    if (wasOn) {
+        animation.iMinAnimate = 1;
+        ::SystemParametersInfoW(SPI_SETANIMATION, sizeof animation, &animation, 0);
+    }
+}
+
+void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
+    KMDIChildWnd** slot = SingletonSlot(kind);
+    if (*slot) {
+        ::SendMessageW(MDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>((*slot)->Hwnd()), 0);
+        return;
+    }
+    KSingletonMDIChild* child = nullptr;
+    UINT title = 0;
+    switch (kind) {
+    case SingletonKind::Import:
+        child = new ImportWindow(slot);
+        title = IDS_IMPORT_WINDOW_TITLE;
+        break;
+    case SingletonKind::Proofing:
+        child = new ProofingWindow(slot);
+        title = IDS_PROOFING_WINDOW_TITLE;
+        break;
+    case SingletonKind::DataEntry:
+        child = new DataEntryWindow(slot);
+        title = IDS_ENTRY_WINDOW_TITLE;
+        break;
+    }
+    if (!KSingletonMDIChild::CreateIn(this, child, title)) return;
+    MaximizeWithoutAnimation(MDIClient(), (*slot)->Hwnd());
+}
+
+ResultWindow* MainFrame::CreateResultWindow(int kind) {
+    const bool first = m_resultWindows.IsEmpty();
+    auto* window = new ResultWindow(kind, &m_resultWindows);
+    // Listed from the start, so that a window made and destroyed again (which
+    // deletes itself and leaves the list) can be told from one never made.
+    m_resultWindows.Append(window);
+    if (!CreateChild(window, IDS_RESULT_WINDOW_TITLE, nullptr, nullptr)) {
+        if (m_resultWindows.Contains(window)) {
+            m_resultWindows.Remove(window);
+            delete window;
+        }
+        return nullptr;
+    }
+    if (first) MaximizeWithoutAnimation(MDIClient(), window->Hwnd());
+    return window;
 }
 
 bool MainFrame::OpenInitialGenealogy() {
@@ -261,6 +346,19 @@ void MainFrame::OnSetPassword() {
     dialog.Run();
 }
 
+void MainFrame::OnSwitchGenealogy() {
+    GenealogyChooserDialog chooser;
+    if (chooser.Run(1) != IDOK) return;  // the open genealogy is unchanged
+    if (GenealogySession::workMode != 0) {
+        // The volume chooser closes the children and sets the caption on OK.
+        OpenVolumeDialog volumes;
+        if (volumes.Run(1) == IDOK) return;
+    }
+    // No window may go on showing records of the genealogy that was closed.
+    CloseAllChildren();
+    SetTitleFromGenealogy();
+}
+
 void MainFrame::OnUpdateAlways(KCmdUI* ui) { ui->Enable(true); }
 void MainFrame::OnUpdateEnabled(KCmdUI* ui) { ui->Enable(true); }
 void MainFrame::OnUpdateFamilyTree(KCmdUI* ui) { ui->Enable(GenealogySession::workMode != 0); }
@@ -285,7 +383,11 @@ bool RunMainFrame() {
     SetAppTitle(kAppTitle);
     frame.SetUpMenus(false);
     frame.InitialUpdateFrame(true);
-    // The family-tree mode's volume chooser (dialog 280) runs here once its unit exists.
+    if (GenealogySession::workMode != 0) {
+        // The frame with menu 102 is shown first; without a volume there is nothing to work on.
+        OpenVolumeDialog volumes;
+        if (volumes.Run(0) != IDOK) return true;
+    }
     RunMessageLoop();
     return true;
 }

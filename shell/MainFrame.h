@@ -6,6 +6,10 @@
 // carries the message map of the main-menu commands.
 #include "framework/KMDIWnd.h"
 #include "framework/KString.h"
+#include "shell/ResultWindow.h"
+
+// The windows that exist at most once; each has its pointer in the frame.
+enum class SingletonKind { Import, Proofing, DataEntry };
 
 class MainFrame : public KMDIFrameWnd {
     K_DECLARE_MESSAGE_MAP()
@@ -22,6 +26,14 @@ public:
     void SetUpMenus(bool reload);
     // Destroys every result window, then the proofing, import and entry windows.
     void CloseAllChildren();
+    // Activates the window of the kind when it exists; otherwise makes it and
+    // maximises it (commands 40001, 40019, 40094).
+    void ActivateOrCreateSingleton(SingletonKind kind);
+    KMDIChildWnd* Singleton(SingletonKind kind) const;
+    // A new result window of the kind titled "查找资料", maximised when it is the
+    // first one, appended to the result windows; null when it cannot be made.
+    ResultWindow* CreateResultWindow(int kind);
+    ResultWindowList& ResultWindows() { return m_resultWindows; }
     // "翎帆宗谱管理 -【name】".
     void SetTitleFromGenealogy();
     // Chooses and opens the genealogy to start with; true when one is open.
@@ -46,6 +58,11 @@ private:
     void OnFeedback();
     void OnOnlineUpdate();
     void OnSetPassword();
+    void OnSwitchGenealogy();
+    void OnImport() { ActivateOrCreateSingleton(SingletonKind::Import); }
+    void OnProofing() { ActivateOrCreateSingleton(SingletonKind::Proofing); }
+    void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }
+    KMDIChildWnd** SingletonSlot(SingletonKind kind);
     void OnAddGenealogy();
     void OnUpdateAlways(KCmdUI* ui);
     void OnUpdateEnabled(KCmdUI* ui);
@@ -57,7 +74,12 @@ private:
     void OnUpdateCopySettings(KCmdUI* ui);
 
     HMENU m_menu = nullptr;
+    ResultWindowList m_resultWindows;
 };
+
+// Maximises an MDI child with the system's minimise/maximise animation off
+// for the moment (it is switched on again when it was on).
+void MaximizeWithoutAnimation(HWND mdiClient, HWND child);
 
 // The version item's text: "版本号: 7.1 Build 20120215".
 KString VersionItemText();

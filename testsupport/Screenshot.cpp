@@ -121,9 +121,25 @@ std::wstring SaveWindowScreenshot(HWND window, const wchar_t* name) {
     HBITMAP bmp = ::CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ old = ::SelectObject(mem, bmp);
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    bool printed = ::PrintWindow(window, mem, 0) != FALSE;
-    bool ok = printed ? CaptureBits(mem, 0, 0, width, height, pixels)
-                      : CaptureBits(screen, r.left, r.top, width, height, pixels);
+    // Wine's PrintWindow draws the window's own parts but none of its child
+    // windows (toolbars, controls, MDI children): a shown window is taken from
+    // the screen, which holds all of it; only a hidden one is printed.
+    const bool onScreen = ::IsWindowVisible(window) && !::IsIconic(window);
+    bool ok = false;
+    if (onScreen) {
+        // A maximised window's frame reaches past the screen's edges; the
+        // screen cannot give pixels outside itself, so keep what lies on it.
+        const RECT desk = {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                           ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        RECT shown;
+        if (::IntersectRect(&shown, &r, &desk)) {
+            const int w = shown.right - shown.left, h = shown.bottom - shown.top;
+            ok = CaptureBits(screen, shown.left, shown.top, w, h, pixels);
+            if (ok) width = w, height = h;
+        }
+    }
+    if (!ok && ::PrintWindow(window, mem, 0)) ok = CaptureBits(mem, 0, 0, width, height, pixels);
     ::SelectObject(mem, old);
     ::DeleteObject(bmp);
     ::DeleteDC(mem);

@@ -9,8 +9,9 @@ namespace testsupport {
 // Folder where screenshots land (the build tree's "screenshots").
 std::wstring ScreenshotFolder();
 
-// Captures the window (PrintWindow, falling back to the screen pixels under
-// it) into <folder>\<name>.png. Returns the full path, or empty on failure.
+// Captures the window into <folder>\<name>.png: a shown window from the
+// screen pixels under it (with its child windows), a hidden one through
+// PrintWindow. Returns the full path, or empty on failure.
 std::wstring SaveWindowScreenshot(HWND window, const wchar_t* name);
 
 // Captures the whole virtual screen into <folder>\<name>.png.

@@ -32,6 +32,15 @@
 #define IDC_NEW_PASSWORD        21
 #define IDC_REPEAT_PASSWORD     22
 
+// ---- Volumes ----------------------------------------------------------------
+#define IDD_OPEN_VOLUME         280
+#define IDC_VOLUME_LIST         2051
+#define IDC_VOLUME_NEW          2075
+#define IDC_VOLUME_EDIT         2083
+#define IDC_VOLUME_DELETE       3
+#define IDC_VOLUME_COPY         2011
+#define IDC_VOLUME_MERGE        2010
+
 // ---- Main-menu commands -------------------------------------------------
 #define ID_FILE_IMPORT              40001
 #define ID_FILE_PAGE_SETUP          40002

@@ -317,6 +317,27 @@ TEST_F(GenealogyFolderTest, StoringAPasswordWritesARecordAndEmptyRemovesIt) {
     EXPECT_TRUE(VerifyGenealogyPassword(db, L""));
 }
 
+TEST(EnsureNotOldGenealogyMode, WarnsAndRefusesOnlyInTheOldBookArrangement) {
+    LayoutSettings& settings = LayoutSettings::Current();
+    const LayoutSettings saved = settings;
+    std::vector<std::wstring> shown;
+    std::vector<UINT> icons;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        shown.push_back(r.text);
+        icons.push_back(r.flags & MB_ICONMASK);
+        return IDOK;
+    });
+    settings.Set(layout::kOldGenealogyMode, false);
+    EXPECT_TRUE(EnsureNotOldGenealogyMode());
+    EXPECT_TRUE(shown.empty());
+    settings.Set(layout::kOldGenealogyMode, true);
+    EXPECT_FALSE(EnsureNotOldGenealogyMode());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], L"您当前的工作模式是“老谱兼容式”您选择了“，所需操作无法在当前模式下进行！");
+    EXPECT_EQ(icons[0], static_cast<UINT>(MB_ICONWARNING));
+    settings = saved;
+}
+
 namespace {
 
 struct OlderGenealogyCase {

@@ -1,4 +1,4 @@
-#include "shell/MainFrame.h"
+#include "shell/tests/ui/MainFrameFixture.h"
 
 #include "framework/KDatabase.h"
 #include "framework/KMessageLoop.h"
@@ -10,107 +10,13 @@
 #include "shell/GenealogySession.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
+#include "framework/tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
-
-namespace {
-
-void Pump(DWORD ms) {
-    DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return;
-            PreTranslateAndDispatch(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount() < end);
-}
-
-std::wstring ItemText(HMENU menu, UINT id) {
-    wchar_t text[200] = {};
-    MENUITEMINFOW info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = 200;
-    if (!GetMenuItemInfoW(menu, id, FALSE, &info)) return L"(missing)";
-    return text;
-}
-
-void CollectIds(HMENU menu, std::set<UINT>& ids) {
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        if (HMENU sub = GetSubMenu(menu, i)) CollectIds(sub, ids);
-        else ids.insert(GetMenuItemID(menu, i));
-    }
-}
-
-// One genealogy in a scratch "ZPDATA", opened the way the program opens it,
-// and the frame made from resource 101 or 102.
-class MainFrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_data = m_root.File(L"ZPDATA");
-        CreateDirectoryW(m_data.c_str(), nullptr);
-        SetInstallationKey(CreateKeyStore(m_root.File(L"key.dat").c_str()));
-        SetGenealogyFolderForTesting(m_data.c_str());
-        SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", m_root.File(L"updater.txt").c_str());
-        GenealogySession::name = L"";
-        GenealogySession::workMode = 0;
-        MainWindowObject() = nullptr;
-    }
-    void TearDown() override {
-        m_frame.reset();
-        Pump(20);
-        ApplicationDatabase.Close();
-        SetGenealogyFolderForTesting(nullptr);
-        SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", nullptr);
-        FreeInstallationKey();
-        MainWindowObject() = nullptr;
-    }
-
-    void MakeGenealogy(const wchar_t* name, int workMode) {
-        KDatabase db;
-        NewGenealogyRows rows;
-        rows.surname = L"李";
-        rows.name = name;
-        rows.generationPoem = L"文章华国";
-        rows.workMode = workMode;
-        const KeyRecord* key = InstallationKey();
-        static int serial = 0;
-        std::wstring file = m_data + L"\\g" + std::to_wstring(++serial) + L".ZPD";
-        ASSERT_TRUE(CreateGenealogyDatabase(db, file.c_str(), DatabaseKeyBytes(*key),
-                                            kDatabaseKeyLength, rows));
-        db.Close();
-    }
-
-    void Start() {
-        m_frame = std::make_unique<MainFrame>();
-        ASSERT_TRUE(m_frame->OpenInitialGenealogy());
-        ASSERT_TRUE(m_frame->LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr));
-        m_frame->SetUpMenus(false);
-        m_frame->InitialUpdateFrame(true);
-        Pump(200);
-    }
-
-    std::wstring UpdaterRecord() {
-        std::string bytes;
-        for (int i = 0; i < 100; ++i) {
-            if (testsupport::ReadFileBytes(m_root.File(L"updater.txt"), bytes) && !bytes.empty()) break;
-            Sleep(50);
-        }
-        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
-    }
-
-    testsupport::ScratchFolder m_root;
-    std::wstring m_data;
-    std::unique_ptr<MainFrame> m_frame;
-};
-
-}  // namespace
 
 TEST_F(MainFrameTest, OneGenealogyOpensIntoTheMaximisedFrame) {
     MakeGenealogy(L"李氏宗谱", 0);
@@ -265,4 +171,63 @@ TEST_F(MainFrameTest, TwoGenealogiesAreChosenInDialog172) {
     EXPECT_TRUE(probe.okEnabled);
     EXPECT_TRUE(GenealogySession::name == L"李氏宗谱" || GenealogySession::name == L"王氏族谱");
     EXPECT_EQ(GenealogySession::genealogyCount, 2);
+}
+
+namespace {
+
+// What the screen shows inside a toolbar button: whether any pixel is
+// strongly coloured (the pictures are; the greyed pictures of disabled
+// buttons and the bar's face are not), and how many colours there are.
+struct ButtonPixels {
+    bool coloured = false;
+    size_t colours = 0;
+};
+
+ButtonPixels ScreenPixelsOfButton(KToolBar* toolbar, UINT id) {
+    RECT r = {};
+    ButtonPixels result;
+    if (!toolbar->GetItemRect(toolbar->CommandToIndex(id), &r)) return result;
+    MapWindowPoints(toolbar->Hwnd(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    HDC screen = GetDC(nullptr);
+    std::set<COLORREF> colours;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(screen, x, y);
+            colours.insert(c);
+            const int hi = std::max({GetRValue(c), GetGValue(c), GetBValue(c)});
+            const int lo = std::min({GetRValue(c), GetGValue(c), GetBValue(c)});
+            if (hi - lo > 80) result.coloured = true;
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    result.colours = colours.size();
+    return result;
+}
+
+}  // namespace
+
+// The bar is painted a little after the frame is shown (its layout and the
+// idle update come through the queue): wait for it, then read the screen.
+TEST_F(MainFrameTest, TheToolbarShowsItsPicturesAndGreysTheDisabledOnes) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    SendToDescendants(m_frame->Hwnd(), kMsgIdleUpdate, 1, 0, true, true);
+    KToolBar* toolbar = m_frame->ToolBar();
+    ASSERT_NE(toolbar, nullptr);
+    const bool painted = uitest::PumpUntil([&] {
+        RedrawWindow(toolbar->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return ScreenPixelsOfButton(toolbar, ID_EDIT_ENTER_RECORDS).coloured;
+    });
+    EXPECT_TRUE(painted) << "the picture of 录入资料 never reached the screen";
+    for (UINT enabled : {ID_EDIT_ENTER_RECORDS, ID_FILE_IMPORT, ID_EDIT_FIND_RECORDS, ID_HELP_WEB_SITE}) {
+        const ButtonPixels p = ScreenPixelsOfButton(toolbar, enabled);
+        EXPECT_TRUE(p.coloured) << enabled;
+        EXPECT_GE(p.colours, 4u) << enabled;
+    }
+    for (UINT disabled : {ID_EDIT_MODIFY_RECORD, ID_EDIT_DELETE_RECORD}) {
+        const ButtonPixels p = ScreenPixelsOfButton(toolbar, disabled);
+        EXPECT_FALSE(p.coloured) << disabled << " is disabled and drawn grey";
+        EXPECT_GE(p.colours, 2u) << disabled << " still shows its greyed picture";
+    }
+    testsupport::SaveWindowScreenshot(m_frame->Hwnd(), L"main-frame-toolbar");
 }

@@ -1,0 +1,177 @@
+#pragma once
+// The main-frame window tests' fixture: genealogies made in a scratch
+// "ZPDATA", opened the way the program opens them, and the frame made from
+// resource 101 or 102; and a script that answers the modal dialogs a command
+// runs, one step at a time, from a timer.
+#include "shell/MainFrame.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KMessageLoop.h"
+#include "shell/DatabaseKeyStore.h"
+#include "shell/GenealogyOpening.h"
+#include "shell/GenealogySchema.h"
+#include "shell/GenealogySession.h"
+#include "testsupport/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+inline void Pump(DWORD ms) {
+    DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return;
+            PreTranslateAndDispatch(&msg);
+        }
+        Sleep(5);
+    } while (GetTickCount() < end);
+}
+
+inline std::wstring ItemText(HMENU menu, UINT id) {
+    wchar_t text[200] = {};
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 200;
+    if (!GetMenuItemInfoW(menu, id, FALSE, &info)) return L"(missing)";
+    return text;
+}
+
+inline void CollectIds(HMENU menu, std::set<UINT>& ids) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) CollectIds(sub, ids);
+        else ids.insert(GetMenuItemID(menu, i));
+    }
+}
+
+// One genealogy in a scratch "ZPDATA", opened the way the program opens it,
+// and the frame made from resource 101 or 102.
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_data = m_root.File(L"ZPDATA");
+        CreateDirectoryW(m_data.c_str(), nullptr);
+        SetInstallationKey(CreateKeyStore(m_root.File(L"key.dat").c_str()));
+        SetGenealogyFolderForTesting(m_data.c_str());
+        SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", m_root.File(L"updater.txt").c_str());
+        GenealogySession::name = L"";
+        GenealogySession::workMode = 0;
+        MainWindowObject() = nullptr;
+    }
+    void TearDown() override {
+        m_frame.reset();
+        Pump(20);
+        ApplicationDatabase.Close();
+        SetGenealogyFolderForTesting(nullptr);
+        SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", nullptr);
+        FreeInstallationKey();
+        MainWindowObject() = nullptr;
+    }
+
+    std::wstring MakeGenealogy(const wchar_t* name, int workMode) {
+        KDatabase db;
+        NewGenealogyRows rows;
+        rows.surname = L"李";
+        rows.name = name;
+        rows.generationPoem = L"文章华国";
+        rows.workMode = workMode;
+        const KeyRecord* key = InstallationKey();
+        static int serial = 0;
+        std::wstring file = m_data + L"\\g" + std::to_wstring(++serial) + L".ZPD";
+        EXPECT_TRUE(CreateGenealogyDatabase(db, file.c_str(), DatabaseKeyBytes(*key),
+                                            kDatabaseKeyLength, rows));
+        db.Close();
+        return file;
+    }
+
+    // The MDI children that have a window now.
+    int ChildCount() const {
+        int n = 0;
+        for (HWND c = GetWindow(m_frame->MDIClient(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (GetWindowLongPtrW(c, GWL_STYLE) & WS_CHILD) ++n;
+        return n;
+    }
+    HWND ActiveChild() const {
+        return reinterpret_cast<HWND>(SendMessageW(m_frame->MDIClient(), WM_MDIGETACTIVE, 0, 0));
+    }
+    void Command(UINT id) {
+        SendMessageW(m_frame->Hwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        Pump(30);
+    }
+    std::wstring Caption() const {
+        wchar_t text[200] = {};
+        GetWindowTextW(m_frame->Hwnd(), text, 200);
+        return text;
+    }
+
+    void Start() {
+        m_frame = std::make_unique<MainFrame>();
+        ASSERT_TRUE(m_frame->OpenInitialGenealogy());
+        ASSERT_TRUE(m_frame->LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr));
+        m_frame->SetUpMenus(false);
+        m_frame->InitialUpdateFrame(true);
+        Pump(200);
+    }
+
+    std::wstring UpdaterRecord() {
+        std::string bytes;
+        for (int i = 0; i < 100; ++i) {
+            if (testsupport::ReadFileBytes(m_root.File(L"updater.txt"), bytes) && !bytes.empty()) break;
+            Sleep(50);
+        }
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    }
+
+    testsupport::ScratchFolder m_root;
+    std::wstring m_data;
+    std::unique_ptr<MainFrame> m_frame;
+};
+
+
+// Each step waits for a visible dialog with its caption, then acts on it (the
+// action may end it). Steps run in order; the script is done when all ran.
+class DialogScript {
+public:
+    struct Step {
+        const wchar_t* caption;
+        std::function<void(HWND)> act;
+    };
+    explicit DialogScript(std::vector<Step> steps) : m_steps(std::move(steps)) {
+        s_current = this;
+        m_timer = SetTimer(nullptr, 0, 50, Tick);
+    }
+    ~DialogScript() {
+        KillTimer(nullptr, m_timer);
+        s_current = nullptr;
+    }
+    bool Done() const { return m_next == m_steps.size(); }
+    size_t StepsRun() const { return m_next; }
+
+    static void Press(HWND dialog, int id) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        DialogScript* self = s_current;
+        if (!self || self->Done() || self->m_busy) return;
+        HWND dialog = FindWindowW(L"#32770", self->m_steps[self->m_next].caption);
+        if (!dialog || !IsWindowVisible(dialog)) return;
+        self->m_busy = true;  // an action may run a modal loop of its own
+        const size_t step = self->m_next++;
+        self->m_steps[step].act(dialog);
+        self->m_busy = false;
+    }
+    static inline DialogScript* s_current = nullptr;
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    bool m_busy = false;
+    UINT_PTR m_timer = 0;
+};
