@@ -1,5 +1,6 @@
 #include "textengine/GenealogyTextEngine.h"
 
+#include "framework/KMessageBox.h"
 #include "framework/KWin32.h"
 #include "textengine/ChineseNumerals.h"
 #include "textengine/RelationCodes.h"
@@ -94,8 +95,6 @@ std::vector<std::wstring> ListNames(const KString& list)
 }
 
 int ListCount(const KString& list) { return static_cast<int>(ListNames(list).size()); }
-
-GenealogyTextEngine::MessageSeam g_messageSeam = nullptr;
 
 }  // namespace
 
@@ -660,16 +659,8 @@ void ExpandPlaceholders(PersonRecord& r)
 
 // ---- messages -----------------------------------------------------------------
 
-void GenealogyTextEngine::SetMessageSeam(MessageSeam seam) { g_messageSeam = seam; }
-
 void GenealogyTextEngine::ShowParseError() const
 {
-    const wchar_t* text = ParseErrorText(m_code);
-    if (!text)
-        return;
-    if (g_messageSeam) {
-        g_messageSeam(text);
-        return;
-    }
-    ::MessageBoxW(::GetActiveWindow(), text, L"翎帆宗谱管理系统", MB_OK | MB_ICONWARNING);
+    if (const wchar_t* text = ParseErrorText(m_code))
+        AppMessageBoxEx(text, MB_OK | MB_ICONWARNING);
 }

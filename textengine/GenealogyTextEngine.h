@@ -37,11 +37,10 @@ public:
     // table: the current person table of the open genealogy.
     int InsertPersonRow(KDatabase* db, PersonRecord* r, const wchar_t* table = L"tblShiBiao");
 
-    // Shows the current code's text (warning icon, OK); nothing for a code
-    // without text. The message box goes through the seam below.
+    // Shows the current code's text in the framework's message box (warning
+    // icon, OK, the application title); nothing for a code without text. The
+    // code stays as it is.
     void ShowParseError() const;
-    using MessageSeam = void (*)(const wchar_t* text);
-    static void SetMessageSeam(MessageSeam seam);
 
 private:
     bool ParseFields(std::wstring& text, PersonRecord* out);
