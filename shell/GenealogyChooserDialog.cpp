@@ -1,10 +1,31 @@
 #include "shell/GenealogyChooserDialog.h"
 
+#include "framework/KBusyWnd.h"
 #include "framework/KPictureControl.h"
 #include "framework/KSystem.h"
 #include "programs/Kinloom/resource.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogySession.h"
+#include "shell/GenealogyUpgrade.h"
+
+namespace {
+
+// The busy window that an upgrade shows while the chooser lists: it appears
+// only when a genealogy has to be brought up to date.
+class BusyWindowProgress : public UpgradeProgress {
+public:
+    explicit BusyWindowProgress(KBusyWnd& busy) : m_busy(busy) {}
+    void SetText(const wchar_t* text) override {
+        if (!m_busy.Window()) m_busy.Show(false, text);
+        else m_busy.SetText(L"%s", text);
+    }
+    void Pump() override { m_busy.Pump(); }
+
+private:
+    KBusyWnd& m_busy;
+};
+
+}  // namespace
 
 K_BEGIN_MESSAGE_MAP(GenealogyChooserDialog, KDialog)
     K_ON_COMMAND(IDC_ADD_GENEALOGY, OnAddGenealogy)
@@ -14,7 +35,12 @@ bool GenealogyChooserDialog::OnInitDialog() {
     SetPictureFromResource(::GetDlgItem(Hwnd(), IDC_CHOOSER_BANNER), L"GIF", IDR_CHOOSER_BANNER, true,
                            RGB(128, 128, 128));
     HWND list = ::GetDlgItem(Hwnd(), IDC_GENEALOGY_LIST);
-    m_entries = ScanGenealogies(GenealogyFolder().GetString(), 0);
+    {
+        KBusyWnd busy;
+        BusyWindowProgress progress(busy);
+        m_entries = ScanGenealogies(GenealogyFolder().GetString(), 0, &progress);
+        busy.Close();
+    }
     int selected = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const int item = static_cast<int>(

@@ -115,9 +115,9 @@ UpgradeFn SetGenealogyUpgrade(UpgradeFn fn) {
     return old;
 }
 
-bool UpgradeOnOpening(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp) {
+bool UpgradeOnOpening(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp, UpgradeProgress* progress) {
     std::wstring message;
-    if (UpgradeGenealogy(db, genealogyName, stamp, &message) == UpgradeResult::Upgraded) return true;
+    if (UpgradeGenealogy(db, genealogyName, stamp, &message, progress) == UpgradeResult::Upgraded) return true;
     AppMessageBox(message.c_str(), MB_OK | MB_ICONWARNING);
     return false;
 }
@@ -128,11 +128,11 @@ WorkModeChangedFn SetWorkModeChanged(WorkModeChangedFn fn) {
     return old;
 }
 
-StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName) {
+StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName, UpgradeProgress* progress) {
     std::uint32_t stamp = 0;
     if (!ReadStamp(db, stamp)) return StampCheck::Unreadable;
     if (stamp < kCurrentDatabaseStamp) {
-        return g_upgrade(db, genealogyName, stamp) ? StampCheck::Upgraded : StampCheck::Refused;
+        return g_upgrade(db, genealogyName, stamp, progress) ? StampCheck::Upgraded : StampCheck::Refused;
     }
     if (stamp > kCurrentDatabaseStamp) {
         StartUpdater(false);
@@ -141,13 +141,13 @@ StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName) {
     return StampCheck::Current;
 }
 
-std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t limit) {
+std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t limit, UpgradeProgress* progress) {
     std::vector<FoundGenealogy> found;
     ForEachDatabaseFile(KString(folder), [&](const wchar_t* path) {
         KDatabase db;
         if (!OpenWithInstallationKey(db, path)) return true;
         KString name = ConfigName(db);
-        if (!IsUsable(CheckGenealogyVersion(db, name.GetString()))) return true;
+        if (!IsUsable(CheckGenealogyVersion(db, name.GetString(), progress))) return true;
         found.push_back({KString(path), name});
         return limit == 0 || found.size() < limit;
     });

@@ -18,6 +18,7 @@
 #include <vector>
 
 class KDatabase;
+struct UpgradeProgress;
 
 // Refused: an older database that could not be brought up to date (too old,
 // or its upgrade failed and was rolled back); the user has been told which,
@@ -26,8 +27,9 @@ enum class StampCheck { Current, Upgraded, Unreadable, Refused };
 
 // Compares config.版本 with the program's stamp: an older database is upgraded
 // (through the upgrade seam), a newer one starts the updater without "-check"
-// and throws 0; a stamp that cannot be read gives Unreadable.
-StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName);
+// and throws 0; a stamp that cannot be read gives Unreadable. progress (the
+// lister's busy window) is what an upgrade shows while it runs.
+StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName, UpgradeProgress* progress = nullptr);
 
 // The databases of the folder that open and whose stamps are readable, each
 // version-checked, in the order the file search gives them; at most `limit`
@@ -36,7 +38,8 @@ struct FoundGenealogy {
     KString path;
     KString name;
 };
-std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t limit);
+std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t limit,
+                                            UpgradeProgress* progress = nullptr);
 
 // 1 when at most one database opens (path = it, or empty for none); 0 as soon
 // as a second one opens (that one is not version-checked).
@@ -60,11 +63,13 @@ PasswordPromptFn SetPasswordPrompt(PasswordPromptFn fn);
 // Brings an older database (stored stamp given) up to date: true when it was
 // upgraded; false when it was refused, after telling the user. Null restores
 // UpgradeOnOpening.
-using UpgradeFn = bool (*)(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp);
+using UpgradeFn = bool (*)(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp,
+                          UpgradeProgress* progress);
 UpgradeFn SetGenealogyUpgrade(UpgradeFn fn);
 // The program's upgrade: UpgradeGenealogy, whose refusal (too old, or failed
 // and rolled back) is shown with a warning icon.
-bool UpgradeOnOpening(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp);
+bool UpgradeOnOpening(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp,
+                      UpgradeProgress* progress = nullptr);
 // Called after a genealogy of another work mode was opened (the frame rebuilds
 // its menus).
 using WorkModeChangedFn = void (*)();

@@ -150,7 +150,7 @@ TEST_F(GenealogyFolderTest, StampsDecideBetweenNothingUpgradeAndUpdater) {
 
     static int upgrades;
     upgrades = 0;
-    SetGenealogyUpgrade([](KDatabase&, const wchar_t*, std::uint32_t) { ++upgrades; return true; });
+    SetGenealogyUpgrade([](KDatabase&, const wchar_t*, std::uint32_t, UpgradeProgress*) { ++upgrades; return true; });
     ASSERT_TRUE(db.Exec(L"UPDATE [config] SET 版本=952033595"));
     EXPECT_EQ(CheckGenealogyVersion(db, L"李氏宗谱"), StampCheck::Upgraded);
     EXPECT_EQ(upgrades, 1);

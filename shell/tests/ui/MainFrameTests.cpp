@@ -2,12 +2,15 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KMessageLoop.h"
+#include "framework/KBusyWnd.h"
+#include "framework/KMessageSeam.h"
 #include "framework/KToolBar.h"
 #include "programs/Kinloom/resource.h"
 #include "shell/DatabaseKeyStore.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/GenealogySchema.h"
 #include "shell/GenealogySession.h"
+#include "shell/GenealogyUpgrade.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 #include "framework/tests/ui/UiTestSupport.h"
@@ -230,4 +233,67 @@ TEST_F(MainFrameTest, TheToolbarShowsItsPicturesAndGreysTheDisabledOnes) {
         EXPECT_GE(p.colours, 2u) << disabled << " still shows its greyed picture";
     }
     testsupport::SaveWindowScreenshot(m_frame->Hwnd(), L"main-frame-toolbar");
+}
+
+namespace {
+
+// The text of a shown busy window of this thread, or "".
+std::wstring ShownBusyText() {
+    struct Search {
+        std::wstring text;
+    } search;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            HWND text = GetDlgItem(hwnd, KBusyWnd::kTextId);
+            if (!IsWindowVisible(hwnd) || !text || !GetDlgItem(hwnd, KBusyWnd::kBarId)) return TRUE;
+            wchar_t buffer[200] = {};
+            GetWindowTextW(text, buffer, 200);
+            reinterpret_cast<Search*>(param)->text = buffer;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.text;
+}
+
+}  // namespace
+
+// An older genealogy is upgraded while the chooser lists it; the upgrade's
+// busy window is up while its statements run and gone once the list shows.
+TEST_F(MainFrameTest, TheChooserShowsTheBusyWindowWhileAnUpgradeRuns) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    const std::wstring older = MakeGenealogy(L"陈氏宗谱", 0);
+    {
+        KDatabase db;
+        ASSERT_TRUE(db.Open(older.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+        ASSERT_TRUE(db.ExecF(L"UPDATE [config] SET 版本=%u", kCurrentDatabaseStamp - 1));
+        db.Close();
+    }
+    std::vector<std::wstring> busyTexts;
+    UpgradeFaultInjector previous = SetUpgradeFaultInjector([&](int) {
+        busyTexts.push_back(ShownBusyText());
+        return false;
+    });
+    std::vector<std::wstring> messages;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        messages.push_back(r.text ? r.text : L"");
+        return IDOK;
+    });
+    bool busyGoneWhenShown = false;
+    int listed = -1;
+    DialogScript script({{L"选择宗谱", [&](HWND dialog) {
+                              busyGoneWhenShown = ShownBusyText().empty();
+                              listed = static_cast<int>(
+                                  SendDlgItemMessageW(dialog, IDC_GENEALOGY_LIST, CB_GETCOUNT, 0, 0));
+                              DialogScript::Press(dialog, IDCANCEL);
+                          }}});
+    MainFrame frame;
+    EXPECT_FALSE(frame.OpenInitialGenealogy());
+    SetUpgradeFaultInjector(previous);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+    EXPECT_EQ(listed, 2);
+    ASSERT_FALSE(busyTexts.empty()) << "the upgrade ran";
+    for (const std::wstring& text : busyTexts) EXPECT_EQ(text, L"软件已经升级，正在更新【陈氏宗谱】...");
+    EXPECT_TRUE(busyGoneWhenShown);
 }

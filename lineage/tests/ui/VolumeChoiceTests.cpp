@@ -1,0 +1,203 @@
+// The volume combo boxes and dialog 280, the choice of the current volume.
+#include "lineage/OpenVolumeDialog.h"
+#include "lineage/VolumeNames.h"
+
+#include "framework/KMessageSeam.h"
+#include "lineage/tests/VolumeFixture.h"
+#include "programs/Kinloom/resource.h"
+#include "settings/LayoutFields.h"
+#include "testsupport/DialogScript.h"
+#include "testsupport/Screenshot.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+using testsupport::DialogScript;
+
+namespace {
+
+std::vector<std::wstring> ComboTexts(HWND combo) {
+    std::vector<std::wstring> texts;
+    for (int i = 0, n = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+        wchar_t text[100] = {};
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<std::wstring> ListTexts(HWND list) {
+    std::vector<std::wstring> texts;
+    for (int i = 0, n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+        wchar_t text[100] = {};
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::wstring SelectedListText(HWND list) {
+    const int item = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+    if (item < 0) return L"(none)";
+    wchar_t text[100] = {};
+    SendMessageW(list, LB_GETTEXT, item, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Volumes of both types beside the two 卷一 of a new genealogy, their order
+// differing from the order they were added in.
+class VolumeChoice : public VolumeTest {
+protected:
+    void AddVolumes() {
+        m_ids[L"2:卷二"] = AddVolume(L"卷二", 2, 2);
+        m_ids[L"2:卷首"] = AddVolume(L"卷首", 2, 0);
+        m_ids[L"1:卷下"] = AddVolume(L"卷下", 1, 3, L"2026121683012345");
+        m_ids[L"1:卷上"] = AddVolume(L"卷上", 1, 2);
+    }
+    std::map<std::wstring, int> m_ids;
+};
+
+struct ComboCase {
+    const char* name;
+    bool oldBook;
+    const wchar_t* firstItem;
+    const wchar_t* select;  // "type:name" of a volume; null for 0, "missing" for none
+    std::vector<std::wstring> items;
+    const wchar_t* selected;  // null: nothing selected
+};
+
+class FillVolumeComboCase : public VolumeChoice, public ::testing::WithParamInterface<ComboCase> {};
+
+}  // namespace
+
+TEST_P(FillVolumeComboCase, ListsTheVolumesOfTheTypeInOrder) {
+    const ComboCase& c = GetParam();
+    if (c.oldBook) Open(true);
+    LayoutSettings::Current().Set(layout::kOldGenealogyMode, c.oldBook);
+    AddVolumes();
+    HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 150, 200,
+                                 owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"旧的内容"));
+    int select = 0;
+    if (c.select) select = std::wstring(c.select) == L"missing" ? 999 : m_ids.at(c.select);
+    // Twice: a refill replaces the list.
+    FillVolumeCombo(combo, c.firstItem, select);
+    FillVolumeCombo(combo, c.firstItem, select);
+    EXPECT_EQ(ComboTexts(combo), c.items);
+    const int item = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    if (!c.selected) {
+        EXPECT_EQ(item, CB_ERR);
+    } else {
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(ComboTexts(combo)[static_cast<size_t>(item)], c.selected);
+    }
+    for (int i = 0, n = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+        const auto data = static_cast<int>(SendMessageW(combo, CB_GETITEMDATA, i, 0));
+        const std::wstring text = ComboTexts(combo)[static_cast<size_t>(i)];
+        if (c.firstItem && i == 0) EXPECT_EQ(data, 0);
+        else EXPECT_EQ(std::wstring(GetVolumeName(data)), text) << "item data is the bkid";
+    }
+    DestroyWindow(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FillVolumeComboCase,
+    ::testing::Values(
+        ComboCase{"firstItemForZero", false, L"<全部>", nullptr, {L"<全部>", L"卷首", L"卷一", L"卷二"}, L"<全部>"},
+        ComboCase{"noFirstItemNothingMatches", false, nullptr, L"missing", {L"卷首", L"卷一", L"卷二"}, nullptr},
+        ComboCase{"noFirstItemAndZero", false, nullptr, nullptr, {L"卷首", L"卷一", L"卷二"}, nullptr},
+        ComboCase{"selectsTheVolume", false, L"<全部>", L"2:卷二", {L"<全部>", L"卷首", L"卷一", L"卷二"}, L"卷二"},
+        ComboCase{"volumeOfTheOtherTypeIsNotThere", false, nullptr, L"1:卷上", {L"卷首", L"卷一", L"卷二"}, nullptr},
+        ComboCase{"oldBookArrangementListsType1", true, nullptr, L"1:卷下", {L"卷一", L"卷上", L"卷下"}, L"卷下"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VolumeChoice, OkMakesTheChosenVolumeCurrent) {
+    AddVolumes();
+    const int middle = AddVolume(L"卷中", 1, 4);  // made without a table of its own
+    GenealogySession::currentVolumeId = m_ids[L"1:卷上"];
+    std::vector<std::wstring> listed;
+    std::wstring startedOn;
+    DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
+                              HWND list = GetDlgItem(dialog, IDC_VOLUME_LIST);
+                              listed = ListTexts(list);
+                              startedOn = SelectedListText(list);
+                              testsupport::SaveWindowScreenshot(dialog, L"open-volume");
+                              SendMessageW(list, LB_SETCURSEL, 2, 0);
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    OpenVolumeDialog dialog;
+    EXPECT_EQ(dialog.Run(0), IDOK);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(listed, (std::vector<std::wstring>{L"卷一", L"卷上", L"卷下", L"卷中"})) << "type 1 in bkord order";
+    EXPECT_EQ(startedOn, L"卷上");
+    EXPECT_EQ(GenealogySession::currentVolumeId, m_ids[L"1:卷下"]);
+    EXPECT_TRUE(GenealogySession::volumeName == L"卷下");
+    EXPECT_TRUE(GenealogySession::personTable == L"2026121683012345");
+
+    DialogScript again({{L"请选择要管理的分卷", [&](HWND dialog) {
+                             startedOn = SelectedListText(GetDlgItem(dialog, IDC_VOLUME_LIST));
+                             SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 3, 0);
+                             DialogScript::Press(dialog, IDOK);
+                         }}});
+    OpenVolumeDialog second;
+    EXPECT_EQ(second.Run(0), IDOK);
+    EXPECT_EQ(startedOn, L"卷下") << "the current volume is selected";
+    EXPECT_EQ(GenealogySession::currentVolumeId, middle);
+    EXPECT_TRUE(GenealogySession::personTable == L"tblShiBiao") << "its persons stand in the main table";
+}
+
+TEST_F(VolumeChoice, CancelBeforeAnyVolumeEndsAtOnce) {
+    AddVolumes();
+    std::wstring startedOn;
+    bool cancelEnabled = false;
+    DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
+                              startedOn = SelectedListText(GetDlgItem(dialog, IDC_VOLUME_LIST));
+                              cancelEnabled = IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE;
+                              DialogScript::Press(dialog, IDCANCEL);
+                          }}});
+    OpenVolumeDialog dialog;
+    EXPECT_EQ(dialog.Run(0), IDCANCEL);
+    EXPECT_EQ(startedOn, L"卷一") << "the first entry without a current volume";
+    EXPECT_TRUE(cancelEnabled);
+    EXPECT_EQ(GenealogySession::currentVolumeId, -1);
+    EXPECT_TRUE(GenealogySession::personTable == L"tblShiBiao");
+}
+
+TEST_F(VolumeChoice, ACurrentVolumeThatIsGoneMustBeReplaced) {
+    AddVolumes();
+    GenealogySession::currentVolumeId = m_ids[L"1:卷上"];
+    ASSERT_TRUE(ApplicationDatabase.ExecF(L"DELETE FROM [BOOKID] WHERE bkid=%d", m_ids[L"1:卷上"]));
+    std::vector<std::wstring> warnings;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        warnings.push_back(r.text ? r.text : L"");
+        EXPECT_EQ(r.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+        return IDOK;
+    });
+    std::wstring startedOn;
+    bool openAfterCancel = false;
+    bool openAfterEmptyOk = false;
+    DialogScript script({{L"请选择要管理的分卷",
+                          [&](HWND dialog) {
+                              startedOn = SelectedListText(GetDlgItem(dialog, IDC_VOLUME_LIST));
+                              DialogScript::Press(dialog, IDCANCEL);
+                              openAfterCancel = IsWindowVisible(dialog) != FALSE;
+                              DialogScript::Press(dialog, IDOK);  // nothing selected
+                              openAfterEmptyOk = IsWindowVisible(dialog) != FALSE;
+                          }},
+                         {L"请选择要管理的分卷", [&](HWND dialog) {
+                              SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 0, 0);
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    OpenVolumeDialog dialog;
+    EXPECT_EQ(dialog.Run(0), IDOK);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(startedOn, L"(none)");
+    EXPECT_EQ(warnings, (std::vector<std::wstring>{L"分卷已被删除或合并，请另选一个分卷！"}));
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_TRUE(openAfterEmptyOk) << "OK without a volume has nothing to make current";
+    EXPECT_EQ(GenealogySession::currentVolumeId, 1);
+    EXPECT_TRUE(GenealogySession::volumeName == L"卷一");
+}
