@@ -174,6 +174,16 @@ INT_PTR CALLBACK KBusyWnd::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
             self->Layout(hwnd);
             return FALSE;
         }
+        case WM_DESTROY: {
+            // Destroyed from outside (with its owner, say) rather than by Close.
+            auto* self = reinterpret_cast<KBusyWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+            if (self && self->m_dialog == hwnd) {
+                self->m_dialog = nullptr;
+                RestoreOwnerAfterModal(self->m_ownerState, nullptr);
+                self->m_ownerState = nullptr;
+            }
+            return FALSE;
+        }
         case WM_COMMAND: {
             if (LOWORD(wParam) != kCancelId || HIWORD(wParam) != 0) return FALSE;
             auto* self = reinterpret_cast<KBusyWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));

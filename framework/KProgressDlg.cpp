@@ -89,9 +89,8 @@ bool KProgressDlg::Destroy() {
         ::EnableWindow(parent, TRUE);
         if (::GetActiveWindow() == dialog) ::SetActiveWindow(parent);
     }
-    const bool destroyed = ::DestroyWindow(dialog) != FALSE;
-    m_dialog = nullptr;  // the procedure has done it already unless the window refused to go
-    return destroyed;
+    m_dialog = nullptr;  // before the window goes: its WM_DESTROY must not restore the owner again
+    return ::DestroyWindow(dialog) != FALSE;
 }
 
 void KProgressDlg::EnableCancel(bool enable) {
@@ -178,7 +177,12 @@ INT_PTR CALLBACK KProgressDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LP
         }
         case WM_DESTROY:
             if (auto* self = reinterpret_cast<KProgressDlg*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-                if (self->m_dialog == hwnd) self->m_dialog = nullptr;
+                if (self->m_dialog == hwnd) {
+                    self->m_dialog = nullptr;
+                    // Destroyed from outside (with its owner, say): the owner must not stay disabled.
+                    RestoreOwnerAfterModal(self->m_ownerState, nullptr);
+                    self->m_ownerState = nullptr;
+                }
                 ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             }
             break;

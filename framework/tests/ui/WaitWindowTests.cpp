@@ -200,6 +200,17 @@ TEST_F(WaitWindows, BusyBarSweepsAndPaintsItsGlowWhereThePositionSays) {
     ::DeleteDC(mem);
 }
 
+TEST_F(WaitWindows, BusyWindowDestroyedFromOutsideGivesTheOwnerBack) {
+    KBusyWnd busy;
+    busy.Show(true, L"外部");
+    ASSERT_NE(busy.Window(), nullptr);
+    ::DestroyWindow(busy.Window());
+    EXPECT_EQ(busy.Window(), nullptr);
+    EXPECT_TRUE(OwnerEnabled());
+    EXPECT_FALSE(busy.IsCancelled());
+    EXPECT_FALSE(busy.Close());
+}
+
 TEST_F(WaitWindows, BusyTextIsFormattedAndCutTo511Characters) {
     KBusyWnd busy;
     EXPECT_FALSE(busy.SetText(L"%d", 1)) << "no window";
@@ -317,6 +328,7 @@ TEST_F(WaitWindows, ProgressDialogDestroyedFromOutsideForgetsItsWindow) {
     ASSERT_TRUE(progress.Create(L"外部", true, 1, 200));
     ::DestroyWindow(progress.Window());
     EXPECT_EQ(progress.Window(), nullptr);
+    EXPECT_TRUE(OwnerEnabled()) << "the owner is given back";
     EXPECT_FALSE(progress.CheckCancel());
     EXPECT_FALSE(progress.Destroy());
 }
