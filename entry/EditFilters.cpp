@@ -1,6 +1,8 @@
 #include "entry/EditFilters.h"
 
+#include "framework/KBalloonTip.h"
 #include "framework/KWindowUtil.h"
+#include "textengine/EraYear.h"
 
 #include <imm.h>
 #include <richedit.h>
@@ -111,8 +113,50 @@ LRESULT RichEditFilterProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wPar
     case WM_PASTE:
         PasteFiltered(hwnd, flags);
         return 0;
+    case WM_LBUTTONUP:
+        ShowEraYearTip(hwnd);
+        break;
     }
     return CallNextSubclassProc(node, msg, wParam, lParam);
+}
+
+LRESULT EraYearTipProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONUP) ShowEraYearTip(hwnd);
+    return CallNextSubclassProc(node, msg, wParam, lParam);
+}
+
+// The client position of a character, or false when the control gives none
+// (a plain edit has no position after its last character).
+bool CharPosition(HWND control, bool plain, LONG index, POINT& at) {
+    if (plain) {
+        const LRESULT packed = ::SendMessageW(control, EM_POSFROMCHAR, WPARAM(index), 0);
+        if (packed == -1) return false;
+        at = {static_cast<short>(LOWORD(packed)), static_cast<short>(HIWORD(packed))};
+        return true;
+    }
+    POINTL point{};
+    ::SendMessageW(control, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point), index);
+    at = {point.x, point.y};
+    return true;
+}
+
+// A third of the selection's text height: measured in the control's font for
+// a plain edit, from the selection's character height for a rich edit.
+int TipDrop(HWND control, bool plain, const std::wstring& selection) {
+    if (!plain) {
+        CHARFORMAT2W format{};
+        format.cbSize = sizeof(format);
+        format.dwMask = CFM_SIZE;
+        ::SendMessageW(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        return int(format.yHeight * 96 / 4320);
+    }
+    HDC dc = ::GetDC(control);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, selection.c_str(), int(selection.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return size.cy / 3;
 }
 
 LRESULT EditMenuProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -189,4 +233,55 @@ void PrepareRichEditBox(HWND richEdit, InputFilterFlags flags) {
     LRESULT options = ::SendMessageW(richEdit, EM_GETLANGOPTIONS, 0, 0);
     if (options & IMF_DUALFONT) ::SendMessageW(richEdit, EM_SETLANGOPTIONS, 0, options & ~IMF_DUALFONT);
     InstallSubclass(richEdit, &EditMenuProc, LONG_PTR(flags));
+}
+
+std::wstring EraYearTipText(const std::wstring& selection) {
+    EraYearNames names;
+    const int year = ParseEraYear(selection.c_str(), &names);
+    if (year == kYearOutOfRange) return L"无此年号或干支";
+    if (year < -99999 || year == 0) return L"";
+    return std::wstring(year > 0 ? L"公元 " : L"公元前 ") + std::to_wstring(year > 0 ? year : -year) + L" 年【" +
+           names.eraYearText + names.ganzhiText + L"】";
+}
+
+void ShowEraYearTip(HWND control) {
+    if (!control) return;
+    const bool plain = IsWindowClass(control, L"EDIT");
+    LONG start = 0, end = 0;
+    std::wstring selection;
+    if (plain) {
+        DWORD from = 0, to = 0;
+        ::SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        const int length = ::GetWindowTextLengthW(control);
+        std::wstring all(size_t(length) + 1, L'\0');
+        all.resize(size_t(::GetWindowTextW(control, all.data(), length + 1)));
+        start = LONG(from);
+        end = LONG(to);
+        if (end > LONG(all.size())) end = LONG(all.size());
+        if (start < end) selection = all.substr(size_t(start), size_t(end - start));
+    } else {
+        CHARRANGE range{};
+        ::SendMessageW(control, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        start = range.cpMin;
+        end = range.cpMax;
+        if (start < end) {
+            selection.resize(size_t(end - start) + 1);
+            const LRESULT got = ::SendMessageW(control, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(selection.data()));
+            selection.resize(size_t(got > 0 ? got : 0));
+        }
+    }
+    if (selection.empty()) return;
+    const std::wstring tip = EraYearTipText(selection);
+    if (tip.empty()) return;
+    POINT at{};
+    bool placed = CharPosition(control, plain, end, at) && at.x != 1;
+    if (!placed) placed = CharPosition(control, plain, start + 3, at);
+    if (!placed) CharPosition(control, plain, end - 1, at);   // a plain edit's selection ending the text
+    at.y += TipDrop(control, plain, selection);
+    ::ClientToScreen(control, &at);
+    KBalloonTip::Show(control, tip.c_str(), 0, &at);
+}
+
+KSubclassNode* InstallEraYearTip(HWND control) {
+    return control ? InstallSubclass(control, &EraYearTipProc, 0) : nullptr;
 }

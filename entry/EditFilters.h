@@ -7,6 +7,8 @@
 #include "entry/InputFilter.h"
 #include "framework/KSubclass.h"
 
+#include <string>
+
 // Context-menu commands of filtered controls.
 enum EditMenuCommand : UINT {
     kEditMenuCut = 1000, kEditMenuCopy, kEditMenuPaste, kEditMenuDelete, kEditMenuSelectAll, kEditMenuDeleteAll
@@ -24,3 +26,15 @@ void SetFilterFlags(KSubclassNode* node, InputFilterFlags flags);
 void PrepareRichEditBox(HWND richEdit, InputFilterFlags flags);
 // The context menu with flags 0 (pastes unfiltered).
 KSubclassNode* InstallEditMenu(HWND control);
+
+// The era-year tip: what a selected year phrase gives, "公元 1900 年【光绪廿六年庚子】"
+// or "公元前 %u 年【...】" for a year it places, "无此年号或干支" for an era or
+// sexagenary year it cannot place, and "" (no tip) for anything else.
+std::wstring EraYearTipText(const std::wstring& selection);
+// Shows the tip of the control's selection (a plain edit or a rich edit) as a
+// balloon at the selection's end, a third of the text height below it; any
+// key or click closes it. Nothing for an empty selection or no tip text.
+void ShowEraYearTip(HWND control);
+// Shows the tip whenever the left button is released in the control (rich
+// edits with their filter have it already).
+KSubclassNode* InstallEraYearTip(HWND control);

@@ -229,3 +229,5 @@ void KBalloonTip::Close() {
 HWND KBalloonTip::Window() { return State().window; }
 
 HWND KBalloonTip::Target() { return State().target; }
+
+const wchar_t* KBalloonTip::Text() { return State().window ? State().text.c_str() : L""; }

@@ -25,6 +25,8 @@ public:
     // The balloon shown now (null when none) and the control it points at.
     static HWND Window();
     static HWND Target();
+    // The text of the balloon shown now ("" when none).
+    static const wchar_t* Text();
 
     // The window class of the balloon.
     static constexpr const wchar_t* kClassName = L"QZVLIB_BALLOONMSG_TIP_CLASS";

@@ -79,6 +79,35 @@ int RunModal(Dialog& dialog, int& modalFlags, int& result, bool hideAfterLoop, M
     return result;
 }
 
+// Ends a modal run with `code`: the loop sees kModalContinue cleared and leaves
+// at its next message; ended before the loop began, the dialog must never show.
+// False when no modal run is under way: a modeless dialog, which the caller
+// ends by destroying it.
+bool EndModalRun(HWND dialog, int code, int& modalFlags, int& result, bool& endedBeforeShown) {
+    if (!(modalFlags & (kModalContinue | kModalRunning))) return false;
+    result = code;
+    if (modalFlags & kModalContinue) {
+        modalFlags &= ~kModalContinue;
+        if (!(modalFlags & kModalRunning)) endedBeforeShown = true;
+        ::PostMessageW(dialog, WM_NULL, 0, 0);
+    }
+    return true;
+}
+
+// Makes a dialog window bound to `object` from its creation on.
+bool CreateBoundDialog(KWindowBase* object, const DLGTEMPLATE* dialogTemplate, HWND parent, DLGPROC procedure,
+                       LPARAM initParam) {
+    HookWindowCreate(object, true);
+    HWND hwnd = ::CreateDialogIndirectParamW(ProgramModule(), dialogTemplate, parent, procedure, initParam);
+    // The hook unhooks itself once it has bound the object; a failed creation leaves it armed.
+    KWndThreadState& state = kwin::detail::WndState();
+    if (state.pendingObject == object) {
+        state.pendingObject = nullptr;
+        UnhookWindowCreate();
+    }
+    return hwnd && object->Hwnd() == hwnd;
+}
+
 const DLGTEMPLATE* LoadDialogTemplate(const wchar_t* name) {
     HRSRC info = ::FindResourceW(ProgramModule(), name, reinterpret_cast<LPCWSTR>(RT_DIALOG));
     if (!info) return nullptr;
@@ -147,15 +176,7 @@ bool KDialog::Create(const wchar_t* templateName, HWND parent, LPARAM initParam)
 bool KDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, HWND parent, LPARAM initParam) {
     if (Hwnd() || !dialogTemplate) return false;
     m_endedBeforeShown = false;
-    HookWindowCreate(this, true);
-    HWND hwnd = ::CreateDialogIndirectParamW(ProgramModule(), dialogTemplate, parent, &KDialogProc, initParam);
-    // The hook unhooks itself once it has bound us; a failed creation leaves it armed.
-    KWndThreadState& state = kwin::detail::WndState();
-    if (state.pendingObject == this) {
-        state.pendingObject = nullptr;
-        UnhookWindowCreate();
-    }
-    return hwnd && Hwnd() == hwnd;
+    return CreateBoundDialog(this, dialogTemplate, parent, &KDialogProc, initParam);
 }
 
 int KDialog::DoModal(const wchar_t* templateName, LPARAM initParam) {
@@ -171,15 +192,9 @@ int KDialog::DoModalIndirect(const DLGTEMPLATE* dialogTemplate, LPARAM initParam
 }
 
 void KDialog::EndDialog(int code) {
-    if (!(m_modalFlags & (kModalContinue | kModalRunning))) {
+    if (!EndModalRun(Hwnd(), code, m_modalFlags, m_result, m_endedBeforeShown)) {
         DestroyWindow();
         return;
-    }
-    m_result = code;
-    if (m_modalFlags & kModalContinue) {
-        m_modalFlags &= ~kModalContinue;
-        if (!(m_modalFlags & kModalRunning)) m_endedBeforeShown = true;
-        ::PostMessageW(Hwnd(), WM_NULL, 0, 0);
     }
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0, kHideFlags);
 }
@@ -213,14 +228,7 @@ KIndirectDialog::~KIndirectDialog() {
 bool KIndirectDialog::Create(const DLGTEMPLATE* dialogTemplate, HWND parent, LPARAM initParam) {
     if (Hwnd() || !dialogTemplate) return false;
     m_endedBeforeShown = false;
-    HookWindowCreate(this, true);
-    HWND hwnd = ::CreateDialogIndirectParamW(ProgramModule(), dialogTemplate, parent, &IndirectDialogProc, initParam);
-    KWndThreadState& state = kwin::detail::WndState();
-    if (state.pendingObject == this) {
-        state.pendingObject = nullptr;
-        UnhookWindowCreate();
-    }
-    return hwnd && Hwnd() == hwnd;
+    return CreateBoundDialog(this, dialogTemplate, parent, &IndirectDialogProc, initParam);
 }
 
 int KIndirectDialog::DoModal(const DLGTEMPLATE* dialogTemplate, LPARAM initParam) {
@@ -230,16 +238,8 @@ int KIndirectDialog::DoModal(const DLGTEMPLATE* dialogTemplate, LPARAM initParam
 }
 
 void KIndirectDialog::EndDialog(int code) {
-    if (!(m_modalFlags & (kModalContinue | kModalRunning))) {
-        DestroyWindow();
-        return;
-    }
-    m_result = code;
-    if (m_modalFlags & kModalContinue) {
-        m_modalFlags &= ~kModalContinue;
-        if (!(m_modalFlags & kModalRunning)) m_endedBeforeShown = true;
-        ::PostMessageW(Hwnd(), WM_NULL, 0, 0);
-    }
+    // Hidden by the modal run once its loop has left, not here.
+    if (!EndModalRun(Hwnd(), code, m_modalFlags, m_result, m_endedBeforeShown)) DestroyWindow();
 }
 
 int KIndirectDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modalFlags, m_result); }

@@ -3,7 +3,6 @@
 #include "framework/DatabaseSettings.h"
 #include "framework/KCommonControls.h"
 #include "framework/KDatabase.h"
-#include "framework/KLaunchSeam.h"
 #include "framework/KMessageBox.h"
 #include "framework/KPathHelpers.h"
 #include "framework/KSubclass.h"
@@ -19,10 +18,7 @@ KString DownloadPageAddress() { return KString(WebPageAddress(WebPage::Download)
 bool CheckRichEdit(const wchar_t* library) {
     if (LoadRichEditLibrary(library))
         return true;
-    if (AppMessageBoxId(IDS_NO_RICHEDIT, MB_YESNO | MB_ICONSTOP) == IDYES) {
-        const KString page = DownloadPageAddress();
-        ShellOpen(KShellOpenRequest{nullptr, L"open", page.GetString(), nullptr, SW_SHOWMAXIMIZED});
-    }
+    if (AppMessageBoxId(IDS_NO_RICHEDIT, MB_YESNO | MB_ICONSTOP) == IDYES) OpenWebPage(WebPage::Download);
     return false;
 }
 

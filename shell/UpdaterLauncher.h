@@ -10,16 +10,12 @@
 std::wstring BuildUpdaterCommandLine(bool check, const std::wstring& programPath);
 
 // Starts "Updater.exe" from the program folder with the command line for this
-// program; nothing happens when it is missing. True when it was started.
+// program (framework/KLaunchSeam.h: StartProcess); nothing happens when it is
+// missing. True when it was started.
 bool StartUpdater(bool check);
 
 // The pages of the web site that Kinloom opens.
 enum class WebPage { Home, Forum, Help, Download };
 std::wstring WebPageAddress(WebPage page);
-// Opens the page in the user's browser through the shell-open seam.
+// Opens the page in the user's browser (framework/KLaunchSeam.h: ShellOpen).
 void OpenWebPage(WebPage page);
-
-// The seam through which pages are opened (ShellExecuteW "open" with no owner);
-// tests replace it to see what would be opened. Returns the previous one.
-using ShellOpenFn = void (*)(const wchar_t* address, int showCommand);
-ShellOpenFn SetShellOpenForTesting(ShellOpenFn fn);

@@ -185,16 +185,7 @@ for pkg in sqlite3 libpng1.6 tiff libjpeg-turbo libmad unrar-nonfree; do
     rm -rf "$work"
 done
 
-# 4. The Chinese UTF-8 locale Wine runs in. Without it glibc falls back to
-# ASCII and Wine cannot map non-ASCII file names ("ZPDATA\陈氏宗谱.ZPD") to the
-# Unix file system. Built into the cache; wine-env.sh points LOCPATH at it.
-if [ ! -d "$CACHE/locale/zh_CN.UTF-8" ]; then
-    log "generating the zh_CN.UTF-8 locale"
-    mkdir -p "$CACHE/locale"
-    localedef -i zh_CN -f UTF-8 "$CACHE/locale/zh_CN.UTF-8"
-fi
-
-# 5. Where CMake finds them.
+# 4. Where CMake finds them.
 deps_file="$DEPS/deps.cmake"
 tmp="$deps_file.tmp"
 {

@@ -7,8 +7,5 @@ export WINELOADER=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 # Chinese locale for Wine: ANSI code page 936, user locale 0x0804.
-# Run Wine itself with LC_ALL=zh_CN.UTF-8 (set per command: bash has no such locale).
-# Its locale data comes from the cache (tools/setup.sh builds it): with the
-# locale missing, Wine would treat Unix file names as ASCII.
-KINLOOM_LOCALE_DIR="${KINLOOM_CACHE:-/var/cache/kinloom}/locale"
-if [ -d "$KINLOOM_LOCALE_DIR/zh_CN.UTF-8" ]; then export LOCPATH="$KINLOOM_LOCALE_DIR"; fi
+# Run Wine itself with LC_ALL=zh_CN.UTF-8, set per command. tools/setup.sh makes
+# that glibc locale: with it missing, Wine would treat Unix file names as ASCII.

@@ -1,5 +1,6 @@
 #include "shell/UpdaterLauncher.h"
 
+#include "framework/KLaunchSeam.h"
 #include "framework/KWin32.h"
 #include "shell/SiteSettings.h"
 #include "testsupport/TestFiles.h"
@@ -53,13 +54,6 @@ protected:
     std::wstring m_record;
 };
 
-std::wstring g_opened;
-int g_openedShow = -1;
-void RecordOpen(const wchar_t* address, int show) {
-    g_opened = address;
-    g_openedShow = show;
-}
-
 }  // namespace
 
 TEST(UpdaterCommandLine, HasItsFixedOptionsQuotingAndLeadingBlank) {
@@ -97,18 +91,50 @@ TEST_F(RecordedUpdater, StartsUpdaterBesideTheProgramWithExactlyItsCommandLine) 
         << "recorded:\n" << testing::PrintToString(lines);
 }
 
+TEST(UpdaterStart, GoesThroughTheProcessSeamWithoutWaiting) {
+    std::vector<KProcessRequest> seen;
+    std::vector<std::wstring> programs, lines;
+    KScopedProcessResponder process([&](const KProcessRequest& request) {
+        seen.push_back(request);
+        programs.push_back(request.program ? request.program : L"");
+        lines.push_back(request.commandLine ? request.commandLine : L"");
+        return false;   // a program that would not start
+    });
+    EXPECT_FALSE(StartUpdater(true)) << "the seam's failure is the outcome";
+    ASSERT_EQ(seen.size(), 1u);
+    const std::wstring folder = ThisProgram().substr(0, ThisProgram().find_last_of(L'\\') + 1);
+    EXPECT_EQ(programs[0], folder + L"Updater.exe");
+    EXPECT_EQ(lines[0], BuildUpdaterCommandLine(true, ThisProgram()));
+    EXPECT_EQ(seen[0].showCommand, SW_SHOWNORMAL);
+    EXPECT_FALSE(seen[0].wait);
+}
+
 TEST(WebPages, OpenTheSitePagesWithTheirShowCommands) {
-    ShellOpenFn old = SetShellOpenForTesting(RecordOpen);
+    std::vector<std::wstring> opened;
+    std::vector<KShellOpenRequest> requests;
+    KScopedShellOpenResponder shell([&](const KShellOpenRequest& request) {
+        opened.push_back(request.file ? request.file : L"");
+        requests.push_back(request);
+        return true;
+    });
+    KScopedProcessResponder process([](const KProcessRequest&) {
+        ADD_FAILURE() << "a web page must not start a program";
+        return false;
+    });
     struct Row { WebPage page; const wchar_t* path; int show; };
     const Row rows[] = {{WebPage::Home, L"/", SW_SHOWMAXIMIZED},
                         {WebPage::Forum, L"/bbs/", SW_SHOWMAXIMIZED},
                         {WebPage::Help, L"/help/help.htm", SW_SHOWNORMAL},
                         {WebPage::Download, L"/download.asp", SW_SHOWMAXIMIZED}};
     for (const Row& row : rows) {
-        g_opened.clear();
+        opened.clear();
+        requests.clear();
         OpenWebPage(row.page);
-        EXPECT_EQ(g_opened, std::wstring(kWebSite) + row.path);
-        EXPECT_EQ(g_openedShow, row.show) << row.path;
+        ASSERT_EQ(opened.size(), 1u) << row.path;
+        EXPECT_EQ(opened[0], std::wstring(kWebSite) + row.path);
+        EXPECT_EQ(requests[0].showCommand, row.show) << row.path;
+        EXPECT_EQ(requests[0].owner, nullptr);
+        EXPECT_STREQ(requests[0].verb, L"open");
+        EXPECT_EQ(requests[0].parameters, nullptr);
     }
-    SetShellOpenForTesting(old);
 }

@@ -1,6 +1,8 @@
 #include "entry/EditFilters.h"
 
+#include "framework/KBalloonTip.h"
 #include "framework/KSystem.h"
+#include "testsupport/Screenshot.h"
 
 #include <richedit.h>
 
@@ -128,6 +130,86 @@ TEST_F(EntryHost, PreparedRichEditHasTheDefaultFormat) {
     EXPECT_TRUE(format.dwEffects & CFE_BOLD);
     EXPECT_EQ(::SendMessageW(Rich(), EM_GETEVENTMASK, 0, 0) & ENM_CHANGE, ENM_CHANGE);
     EXPECT_FALSE(::GetWindowLongPtrW(Rich(), GWL_STYLE) & WS_THICKFRAME);
+}
+
+
+// Releasing the left button over a selected year phrase shows its Western year
+// in a balloon at the selection's end; other selections show nothing.
+struct TipControlCase {
+    const char* name;
+    bool rich;            // the rich edit with its filter, else a plain edit with the tip alone
+    const wchar_t* text;
+    int from, to;         // the selection
+    const wchar_t* tip;   // null: no balloon
+};
+
+class EraYearTipInControl : public EntryHost, public ::testing::WithParamInterface<TipControlCase> {};
+
+TEST_P(EraYearTipInControl, ShowsTheYearOfTheSelection) {
+    const TipControlCase& c = GetParam();
+    HWND control = c.rich ? Rich() : Edit();
+    ::SetWindowPos(m_dialog, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (c.rich)
+        InstallRichEditFilter(control, 0x95);
+    else
+        ASSERT_NE(InstallEraYearTip(control), nullptr);
+    ::SetWindowTextW(control, c.text);
+    ::SendMessageW(control, EM_SETSEL, WPARAM(c.from), LPARAM(c.to));
+    KBalloonTip::Close();
+    ::SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    if (!c.tip) {
+        EXPECT_EQ(KBalloonTip::Window(), nullptr);
+        return;
+    }
+    ASSERT_NE(KBalloonTip::Window(), nullptr);
+    EXPECT_EQ(KBalloonTip::Target(), control);
+    EXPECT_STREQ(KBalloonTip::Text(), c.tip);
+    // The tail's tip (at the balloon's bottom) points into the control's text
+    // line, below the top of the text.
+    RECT balloon{}, box{};
+    ::GetWindowRect(KBalloonTip::Window(), &balloon);
+    ::GetWindowRect(control, &box);
+    EXPECT_GT(balloon.bottom, box.top);
+    EXPECT_LT(balloon.bottom, box.top + 40);
+    EXPECT_EQ(::SendMessageW(control, EM_GETSEL, 0, 0), MAKELRESULT(c.from, c.to)) << "the selection is kept";
+    ::RedrawWindow(m_dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ::RedrawWindow(KBalloonTip::Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    testsupport::SaveScreenScreenshot((std::wstring(L"era-year-tip-") + (c.rich ? L"rich" : L"plain")).c_str());
+    KBalloonTip::Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EraYearTipInControl,
+    ::testing::Values(
+        TipControlCase{"plainEdit", false, L"生于光绪庚子年正月", 2, 7, L"公元 1900 年【光绪廿六年庚子】"},
+        TipControlCase{"plainEditSelectionToTheEnd", false, L"民国三十七年", 0, 6, L"公元 1948 年【民国三十七年戊子】"},
+        TipControlCase{"richEdit", true, L"生于清高宗乾隆四十五年", 2, 11, L"公元 1780 年【清高宗乾隆四十五年庚子】"},
+        TipControlCase{"unplacedSexagenaryYear", true, L"光绪甲子年", 0, 5, L"无此年号或干支"},
+        TipControlCase{"noSelection", true, L"光绪庚子年", 3, 3, nullptr},
+        TipControlCase{"noYear", false, L"陈一公", 0, 3, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+TEST_F(EntryHost, EraYearTipFollowsTheEndOfTheSelection) {
+    // Far enough from the screen's left edge that the balloon is not pushed back.
+    ::SetWindowPos(m_dialog, nullptr, 500, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    InstallEraYearTip(Edit());
+    ::SetWindowTextW(Edit(), L"光绪庚子年生光绪庚子年卒");
+    auto tipRight = [&](int from, int to) {
+        ::SendMessageW(Edit(), EM_SETSEL, WPARAM(from), LPARAM(to));
+        KBalloonTip::Close();
+        ::SendMessageW(Edit(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        RECT r{};
+        if (KBalloonTip::Window()) ::GetWindowRect(KBalloonTip::Window(), &r);
+        KBalloonTip::Close();
+        return r.right;
+    };
+    const LONG first = tipRight(0, 5);
+    const LONG second = tipRight(6, 11);
+    ASSERT_GT(first, 0);
+    const LRESULT at5 = ::SendMessageW(Edit(), EM_POSFROMCHAR, 5, 0);
+    const LRESULT at11 = ::SendMessageW(Edit(), EM_POSFROMCHAR, 11, 0);
+    EXPECT_EQ(second - first, short(LOWORD(at11)) - short(LOWORD(at5))) << "the tail moves with the selection's end";
 }
 
 }  // namespace
