@@ -80,7 +80,8 @@ bool PersonCache::Begin(bool load, const PersonReadContext& context, KProgressDl
         return true;
     MatchEraRow(0, L"", nullptr);   // the era patterns are compiled once, before the rows
     KRecordset rs(context.db);
-    if (!context.db || !rs.OpenF(L"SELECT * FROM [%s]", context.table))
+    if (!context.db ||
+        !rs.OpenF(L"SELECT * FROM %s", KDatabase::QuoteIdentifier(context.table.GetString()).c_str()))
         return false;
     state->loaded = true;
     bool cancelWasEnabled = false;

@@ -54,17 +54,18 @@ int GenealogyTextEngine::InsertPersonRow(KDatabase* db, PersonRecord* r, const w
         return -1;
     const bool began = db->BeginTransaction();
     r->sb_shixu = ParseDatePhrase(Wide(r->sb_text));
-    const int maxOrder = db->QueryIntF(L"SELECT MAX(sb_prnord) FROM [%s]", table);
+    const std::wstring quoted = KDatabase::QuoteIdentifier(table);
+    const int maxOrder = db->QueryIntF(L"SELECT MAX(sb_prnord) FROM %s", quoted.c_str());
     const int printOrder = (maxOrder < 0 ? 0 : maxOrder) + 1;
     sqlite3_stmt* stmt = db->PrepareF(
-        L"INSERT INTO [%s](sb_shi,sb_min,sb_min1,sb_min2,sb_hui,sb_zihao1,sb_hao1,sb_fu,sb_fuid,sb_bei,sb_tiaozi1,"
+        L"INSERT INTO %s(sb_shi,sb_min,sb_min1,sb_min2,sb_hui,sb_zihao1,sb_hao1,sb_fu,sb_fuid,sb_bei,sb_tiaozi1,"
         L"sb_sizi1,sb_zi1,sb_nv1,sb_zi2,sb_nv2,sb_zi3,sb_nv3,sb_zi4,sb_nv4,sb_zi5,sb_nv5,sb_zi6,sb_nv6,sb_text,sb_sxid,"
         L"sb_yxid,sb_detail,sb_min3,sb_zihao2,sb_zihao3,sb_hao2,sb_hao3,sb_sizi2,sb_sinv,sb_yangzi,sb_yangnv,sb_shixu,"
         L"sb_hangxu,sb_tiaozi2,sb_tiaonv,sb_hangji,sb_children,sb_shizu,sb_aizi,sb_jizi,sb_ainv,sb_jinv,sb_zhuizi,"
         L"sb_memo,sb_fangxi,sb_prnord,sb_zhixia,sb_cebiantitle,sb_sisun1,s_tiaosun1,sb_sisun2,sb_tiaosun2,sb_sicunsun,"
         L"sb_bx,sb_yizi,sb_mizi,sb_pname) VALUES(%u,?,?,?,?,?,?,?,%d,%d,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,%d,%d,%d,?,?,?,?,?,"
         L"?,?,?,?,%u,0,?,?,?,0,%u,?,?,?,?,?,?,?,%u,?,?,?,?,?,?,?,%u,?,?,?)",
-        table, static_cast<unsigned>(r->sb_shi), r->sb_fuid, static_cast<int>(r->sb_bei), r->sb_sxid, r->sb_yxid,
+        quoted.c_str(), static_cast<unsigned>(r->sb_shi), r->sb_fuid, static_cast<int>(r->sb_bei), r->sb_sxid, r->sb_yxid,
         r->sb_detail, static_cast<unsigned>(r->sb_shixu), static_cast<unsigned>(r->sb_shizu),
         static_cast<unsigned>(printOrder), static_cast<unsigned>(r->sb_bx));
     const KString* texts[] = {

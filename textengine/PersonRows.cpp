@@ -19,11 +19,12 @@ bool FatherLists(const PersonReadContext& c, int fatherId, bool daughters, std::
     if (!c.db)
         return false;
     KRecordset rs(c.db);
+    const std::wstring table = KDatabase::QuoteIdentifier(c.table.GetString());
     const bool opened = daughters
-        ? rs.OpenF(L"SELECT (sb_nv1||sb_nv2||sb_nv3||sb_nv4||sb_nv5||sb_nv6) AS 女 FROM [%s] WHERE sb_id=%u", c.table,
-                   fatherId)
-        : rs.OpenF(L"SELECT (sb_zi1||sb_zi2||sb_zi3||sb_zi4||sb_zi5||sb_zi6) AS 子 FROM [%s] WHERE sb_id=%u", c.table,
-                   fatherId);
+        ? rs.OpenF(L"SELECT (sb_nv1||sb_nv2||sb_nv3||sb_nv4||sb_nv5||sb_nv6) AS 女 FROM %s WHERE sb_id=%u",
+                   table.c_str(), fatherId)
+        : rs.OpenF(L"SELECT (sb_zi1||sb_zi2||sb_zi3||sb_zi4||sb_zi5||sb_zi6) AS 子 FROM %s WHERE sb_id=%u",
+                   table.c_str(), fatherId);
     if (!opened || rs.IsEOF())
         return false;
     const wchar_t* t = rs.GetText(0);

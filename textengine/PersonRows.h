@@ -3,15 +3,19 @@
 // parsed record as a new row. Columns are read by their index in the person
 // table's schema order (0 sb_id ... 73 sb_pname), never by name, so the row
 // must come from a query that selects all 74 columns in that order.
+#include "framework/KString.h"
 #include "textengine/PersonRecord.h"
 
 class KDatabase;
 class KRecordset;
 
-// What the reading depends on of the open genealogy.
+// What the reading depends on of the open genealogy. The shell fills it from
+// the session (SessionReadContext); the engine never reads the session itself.
+// It holds its own copy of the table name, so a later switch of volume does
+// not change a context already handed out.
 struct PersonReadContext {
     KDatabase* db = nullptr;                 // for the father's lists of the youngest-child adjustment
-    const wchar_t* table = L"tblShiBiao";    // the current person table
+    KString table = L"tblShiBiao";           // the current person table (a name from the file: quoted in SQL)
     bool familyTreeMode = false;             // config workmode = 1: only the core columns are read
     bool youngestWords = false;              // layout byte 1675: the last child is 幼子/幼女
 };

@@ -3,6 +3,7 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KMessageSeam.h"
+#include "framework/KRecordset.h"
 #include "framework/KWin32.h"
 #include "settings/LayoutSettings.h"
 #include "shell/DatabaseKeyStore.h"
@@ -11,12 +12,18 @@
 #include "shell/GenealogySession.h"
 #include "shell/GenealogyUpgrade.h"
 #include "shell/LayoutSettingsStore.h"
+#include "shell/SessionReadContext.h"
 #include "shell/tests/OldGenealogyForms.h"
 #include "testsupport/TestFiles.h"
+#include "textengine/GenealogyTextEngine.h"
+#include "textengine/PersonCache.h"
+#include "textengine/PersonRows.h"
+#include "textengine/RelationCodes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -433,3 +440,128 @@ INSTANTIATE_TEST_SUITE_P(
                       OlderGenealogyCase{"tooOld", 814724768u, -1, false, L"您目前使用的版本太旧，新版已经停止对其进行升级！"},
                       OlderGenealogyCase{"stepFails", 818919100u, 3, false, L"宗谱【陈氏宗谱】无法升级到当前版本"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The open genealogy reaches the text engine only through the context the
+// session makes: its database, person table, work mode and youngest-child
+// setting.
+namespace {
+
+struct SessionContextCase {
+    const char* name;
+    int workMode;
+    bool youngestWords;
+};
+
+class SessionContextOfAnOpenGenealogy : public GenealogyFolderTest,
+                                        public ::testing::WithParamInterface<SessionContextCase> {};
+
+}  // namespace
+
+TEST_P(SessionContextOfAnOpenGenealogy, CarriesTheSessionAndKeepsItsTableAcrossASwitch) {
+    const SessionContextCase& c = GetParam();
+    LayoutSettings settings = MakeCreationDefaults(LayoutCreationChoices{});
+    settings.Set(layout::kYoungestChildWords, c.youngestWords);
+    const std::wstring path =
+        Make(L"李氏宗谱", c.workMode, false, settings.Data(), static_cast<int>(LayoutSettings::kSize));
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    const PersonReadContext context = SessionReadContext();
+    EXPECT_EQ(context.db, &ApplicationDatabase);
+    EXPECT_EQ(context.table, L"tblShiBiao");
+    EXPECT_EQ(context.familyTreeMode, c.workMode == 1);
+    EXPECT_EQ(context.youngestWords, c.youngestWords);
+
+    GenealogySession::personTable = L"tblJuan2";   // what choosing another volume does
+    EXPECT_EQ(SessionReadContext().table, L"tblJuan2");
+    EXPECT_EQ(context.table, L"tblShiBiao") << "a context handed out keeps its own table";
+    GenealogySession::personTable = L"";
+    EXPECT_EQ(SessionReadContext().table, L"tblShiBiao");
+    ApplicationDatabase.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionContextOfAnOpenGenealogy,
+                         ::testing::Values(SessionContextCase{"professional", 0, false},
+                                           SessionContextCase{"professionalYoungest", 0, true},
+                                           SessionContextCase{"familyTreeYoungest", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A person written and read back by the engine on the session's context.
+int WriteChild(const PersonReadContext& where, const wchar_t* name, int father, int code) {
+    PersonRecord r;
+    r.Reset();
+    r.sb_min = name;
+    r.sb_fu = father > 0 ? L"父" : L"祖";
+    r.sb_fuid = father;
+    r.sb_bei = static_cast<std::int16_t>(code);
+    GenealogyTextEngine engine;
+    return engine.InsertPersonRow(where.db, &r, where.table.GetString());
+}
+
+int RelationCodeRead(int id) {
+    const PersonReadContext context = SessionReadContext();
+    KRecordset rs(context.db);
+    const std::wstring table = KDatabase::QuoteIdentifier(context.table.GetString());
+    if (!rs.OpenF(L"SELECT * FROM %s WHERE sb_id=%d", table.c_str(), id) || rs.IsEOF()) return -1;
+    PersonRecord r;
+    ReadPersonRecord(rs, &r, false, context);
+    return r.sb_bei;
+}
+
+}  // namespace
+
+TEST_F(GenealogyFolderTest, TheEngineReadsTheYoungestSonAsTheLayoutOfTheOpenGenealogySays) {
+    LayoutSettings settings = MakeCreationDefaults(LayoutCreationChoices{});
+    settings.Set(layout::kYoungestChildWords, true);
+    const std::wstring path = Make(L"李氏宗谱", 0, false, settings.Data(), static_cast<int>(LayoutSettings::kSize));
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    const PersonReadContext where = SessionReadContext();
+    const int father = WriteChild(where, L"父", 0, 1);
+    ASSERT_GT(father, 0);
+    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_zi1='/甲/乙/' WHERE sb_id=%d", father));
+    const int first = WriteChild(where, L"甲", father, 1);
+    const int last = WriteChild(where, L"乙", father, 2);
+    EXPECT_EQ(RelationCodeRead(first), 1);
+    EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
+    LayoutSettings::Current().Set(layout::kYoungestChildWords, false);
+    EXPECT_EQ(RelationCodeRead(last), 2) << "the setting is read when the context is made";
+    GenealogySession::workMode = 1;   // the family-tree mode reads the core columns and changes no code
+    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_id=%d", kRelationYoungestSon,
+                                          last));
+    EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
+    GenealogySession::workMode = 0;
+    ApplicationDatabase.Close();
+}
+
+TEST_F(GenealogyFolderTest, AVolumeTableWithAnAwkwardNameIsWrittenAndLoadedAsItsOwnTable) {
+    const std::wstring path = Make(L"李氏宗谱");
+    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    // A volume's table named in the file itself: brackets and quotes in it must
+    // not change what the statements do.
+    const wchar_t* volume = L"卷二] \"表";
+    KString schema;
+    ApplicationDatabase.QueryString(schema, L"SELECT sql FROM sqlite_master WHERE name='tblShiBiao'");
+    std::wstring create = schema.GetString();
+    const std::size_t name = create.find(L"tblShiBiao");
+    ASSERT_NE(name, std::wstring::npos);
+    std::size_t end = name + std::wcslen(L"tblShiBiao");
+    std::size_t begin = name;
+    if (begin > 0 && (create[begin - 1] == L'[' || create[begin - 1] == L'"')) --begin, ++end;
+    create.replace(begin, end - begin, KDatabase::QuoteIdentifier(volume));
+    ASSERT_TRUE(ApplicationDatabase.Exec(create.c_str())) << create;
+
+    GenealogySession::personTable = volume;
+    const PersonReadContext where = SessionReadContext();
+    const int a = WriteChild(where, L"甲", 0, 1);
+    const int b = WriteChild(where, L"乙", 0, 2);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT count(*) FROM tblShiBiao"), 0) << "the main table is untouched";
+    ASSERT_TRUE(PersonCache::Begin(true, SessionReadContext()));
+    EXPECT_EQ(PersonCache::Count(), 2);
+    ASSERT_NE(PersonCache::Find(b), nullptr);
+    EXPECT_EQ(PersonCache::Find(b)->record.sb_min, L"乙");
+    PersonCache::End();
+    GenealogySession::personTable = L"tblShiBiao";
+    ApplicationDatabase.Close();
+}
