@@ -313,7 +313,12 @@ INT_PTR NewGenealogyWizard::PageProc(int pageIndex, HWND page, UINT msg, WPARAM 
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
-        if (pageIndex == kName && id == IDC_WIZARD_FIELD0 && code == EN_KILLFOCUS) {
+        if (pageIndex == kWorkMode && (id == IDC_WIZARD_PROFESSIONAL || id == IDC_WIZARD_FAMILY_TREE) &&
+            code == BN_CLICKED) {
+            // The two modes exclude each other whatever the platform's radio
+            // grouping makes of the page's statics between them.
+            ::CheckRadioButton(page, IDC_WIZARD_PROFESSIONAL, IDC_WIZARD_FAMILY_TREE, id);
+        } else if (pageIndex == kName && id == IDC_WIZARD_FIELD0 && code == EN_KILLFOCUS) {
             ::SetDlgItemTextW(page, IDC_WIZARD_FIELD1, SurnameFromGenealogyName(ItemText(kName, id)).c_str());
         } else if (pageIndex == kStyle && id == IDC_WIZARD_STYLE_LIST && code == LBN_SELCHANGE) {
             ShowStyle(page);

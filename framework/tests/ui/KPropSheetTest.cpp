@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -138,5 +139,86 @@ TEST(KPropSheet, NoMorePagesThanTheMaximum) {
     EXPECT_FALSE(sheet.AddPage(920));
     EXPECT_EQ(sheet.PageCount(), 2);
 }
+
+// The sheet as it appears on the screen: both tabs with their titles, the
+// page inside the tab's display area, the buttons below it, Apply only when
+// asked for, and the page's controls really drawn.
+struct SheetLayoutCase {
+    const char* name;
+    bool showApply;
+};
+
+class KPropSheetOnScreen : public ::testing::TestWithParam<SheetLayoutCase> {};
+
+TEST_P(KPropSheetOnScreen, TabsPageAndButtonsAreWhereTheyBelong) {
+    const bool showApply = GetParam().showApply;
+    ScriptedSheet sheet;
+    ASSERT_TRUE(sheet.AddPage(920, 0, L"常规"));
+    ASSERT_TRUE(sheet.AddPage(921));
+    sheet.script = [showApply](ScriptedSheet& s) {
+        HWND sheetWindow = s.SheetWindow();
+        HWND tab = PropSheet_GetTabControl(sheetWindow);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_EQ(TabCtrl_GetItemCount(tab), 2);
+        for (int i = 0; i < 2; ++i) {
+            wchar_t text[32] = {};
+            TCITEMW item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = text;
+            item.cchTextMax = 32;
+            TabCtrl_GetItem(tab, i, &item);
+            EXPECT_STREQ(text, i == 0 ? L"常规" : L"第二页") << "a page without a title shows its caption";
+        }
+        RECT display{};
+        ::GetWindowRect(tab, &display);
+        TabCtrl_AdjustRect(tab, FALSE, &display);
+        RECT page{};
+        ::GetWindowRect(s.CurrentPage(), &page);
+        EXPECT_GE(page.left, display.left - 2);
+        EXPECT_GE(page.top, display.top - 2);
+        EXPECT_LE(page.right, display.right + 2);
+        EXPECT_LE(page.bottom, display.bottom + 2);
+        RECT tabRect{}, ok{};
+        ::GetWindowRect(tab, &tabRect);
+        ::GetWindowRect(::GetDlgItem(sheetWindow, IDOK), &ok);
+        EXPECT_GE(ok.top, tabRect.bottom) << "the buttons sit below the tabs";
+        HWND apply = ::GetDlgItem(sheetWindow, 0x3021);
+        // Wine keeps an Apply button that no page has enabled hidden; without
+        // Apply asked for, it is never shown.
+        EXPECT_NE(apply, nullptr);
+        if (!showApply) EXPECT_FALSE(::IsWindowVisible(apply));
+
+        ::RedrawWindow(sheetWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const std::wstring shot =
+            testsupport::SaveScreenScreenshot(showApply ? L"propsheet-with-apply" : L"propsheet-without-apply");
+        std::string pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(testsupport::ReadPng(shot, pixels, width, height));
+        auto at = [&](LONG x, LONG y) {
+            const auto* p = reinterpret_cast<const unsigned char*>(pixels.data()) + (size_t(y) * width + x) * 4;
+            return RGB(p[2], p[1], p[0]);
+        };
+        // The page's edit is drawn: its inside has the window colour, unlike the page.
+        RECT edit{};
+        ::GetWindowRect(::GetDlgItem(s.CurrentPage(), 100), &edit);
+        EXPECT_EQ(at((edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2), ::GetSysColor(COLOR_WINDOW));
+        // The OK button carries its text: pixels inside it stand out from the face.
+        const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+        const int faceSum = GetRValue(face) + GetGValue(face) + GetBValue(face);
+        int ink = 0;
+        for (LONG y = ok.top + 3; y < ok.bottom - 3; ++y)
+            for (LONG x = ok.left + 3; x < ok.right - 3; ++x) {
+                const COLORREF c = at(x, y);
+                ink += faceSum - (GetRValue(c) + GetGValue(c) + GetBValue(c)) > 150 ? 1 : 0;
+            }
+        EXPECT_GT(ink, 5) << "OK's text is drawn";
+        PropSheet_PressButton(s.SheetWindow(), PSBTN_CANCEL);
+    };
+    EXPECT_FALSE(sheet.Run(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KPropSheetOnScreen,
+                         ::testing::Values(SheetLayoutCase{"withApply", true}, SheetLayoutCase{"withoutApply", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

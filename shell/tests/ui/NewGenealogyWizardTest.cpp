@@ -1,13 +1,20 @@
 #include "shell/NewGenealogyWizard.h"
 
 #include "framework/KBalloonTip.h"
+#include "framework/KDatabase.h"
 #include "framework/KMessageSeam.h"
 #include "programs/Kinloom/resource.h"
+#include "settings/LayoutSettings.h"
+#include "shell/DatabaseKeyStore.h"
 #include "shell/NewGenealogyFile.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <string>
@@ -132,6 +139,123 @@ TEST(NewGenealogyWizard, EveryPageCheckedThenFinishCreatesTheGenealogy) {
     EXPECT_EQ(wizard.GenealogyPath(), folder.Path() + L"\\ZPDATA\\陈氏宗谱.ZPD");
     EXPECT_STREQ(wizard.GenealogyName().GetString(), L"陈氏宗谱");
     EXPECT_NE(::GetFileAttributesW(wizard.GenealogyPath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The family-tree work mode: the founder's text page drops its examples and
+// takes the room, the text is kept as typed, and switching the mode back and
+// forth lays the page out again each time.
+TEST(NewGenealogyWizard, FamilyTreeModeTakesTheFounderTextAsTyped) {
+    static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
+    ASSERT_NE(richEdit, nullptr);
+    testsupport::ScratchFolder folder(L"wizard");
+    std::vector<std::wstring> boxes;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        boxes.push_back(r.text ? r.text : L"");
+        return IDOK;
+    });
+    const wchar_t* const typed = L"字子明，号松溪 生于光绪庚子年";
+    DrivenWizard wizard;
+    wizard.SetProgramFolder(folder.Path());
+    wizard.script = [typed](DrivenWizard& w) {
+        using W = NewGenealogyWizard;
+        auto textPage = [&w] { return w.PageWindow(W::kFounderText); };
+        auto editRect = [&] {
+            RECT r{};
+            ::GetWindowRect(::GetDlgItem(textPage(), IDC_WIZARD_FIELD0), &r);
+            ::MapWindowPoints(nullptr, textPage(), reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        auto examplesShown = [&] {
+            int shown = 0;
+            for (int id : {IDC_WIZARD_EXAMPLE1, IDC_WIZARD_EXAMPLE2, IDC_WIZARD_EXAMPLE3, IDC_WIZARD_EXAMPLE4,
+                           IDC_WIZARD_EXAMPLE5, IDC_WIZARD_EXAMPLE6, IDC_WIZARD_EXAMPLE7, IDC_WIZARD_PICTURE})
+                shown += ::IsWindowVisible(::GetDlgItem(textPage(), id)) ? 1 : 0;
+            return shown;
+        };
+        auto title = [&] {
+            wchar_t text[128] = {};
+            ::GetWindowTextW(::GetDlgItem(textPage(), IDC_WIZARD_TITLE), text, 128);
+            return std::wstring(text);
+        };
+        auto goTo = [&w](int page) {
+            for (int i = 0; i < 12 && w.CurrentPage() != page; ++i) w.Click(KWizard::kNextId);
+            ASSERT_EQ(w.CurrentPage(), page);
+        };
+        auto chooseMode = [&w](int radio) {
+            ::SendMessageW(::GetDlgItem(w.PageWindow(W::kWorkMode), radio), BM_CLICK, 0, 0);
+        };
+
+        w.Click(KWizard::kNextId);
+        w.SetField(IDC_WIZARD_FIELD0, L"陈氏家谱");
+        w.SetField(IDC_WIZARD_FIELD1, L"陈");
+        goTo(W::kWorkMode);
+        chooseMode(IDC_WIZARD_FAMILY_TREE);
+        w.Click(KWizard::kNextId);
+        ASSERT_EQ(w.CurrentPage(), W::kStyle);
+        HWND oldBook = ::GetDlgItem(w.PageWindow(W::kStyle), IDC_WIZARD_OLD_BOOK);
+        EXPECT_EQ(::SendMessageW(oldBook, BM_GETCHECK, 0, 0), BST_CHECKED) << "family trees keep the old book's lineages";
+        EXPECT_FALSE(::IsWindowVisible(oldBook));
+        goTo(W::kFounder);
+        w.SetField(IDC_WIZARD_FIELD1, L"陈一公");
+        goTo(W::kFounderText);
+
+        RECT r = editRect();
+        EXPECT_EQ(r.left, 11);
+        EXPECT_EQ(r.top, 50);
+        EXPECT_EQ(r.right - r.left, 474);
+        EXPECT_EQ(r.bottom - r.top, 360);
+        EXPECT_EQ(examplesShown(), 0);
+        EXPECT_EQ(title(), L" 请对照老谱输入始祖的谱文（世表）");
+        w.Shot(L"new-genealogy-family-tree-text");
+
+        // Back to the professional mode: the page is laid out for the entry rules again.
+        ASSERT_TRUE(w.ShowPage(W::kWorkMode));
+        chooseMode(IDC_WIZARD_PROFESSIONAL);
+        EXPECT_EQ(::IsDlgButtonChecked(w.PageWindow(W::kWorkMode), IDC_WIZARD_FAMILY_TREE), BST_UNCHECKED)
+            << "one work mode at a time";
+        goTo(W::kFounderText);
+        r = editRect();
+        EXPECT_EQ(r.right - r.left, 474);
+        EXPECT_EQ(r.bottom - r.top, 191);
+        EXPECT_EQ(examplesShown(), 8);
+        EXPECT_EQ(title(), L" 请按照录入规则对照老谱输入始祖的谱文（世表）");
+
+        ASSERT_TRUE(w.ShowPage(W::kWorkMode));
+        chooseMode(IDC_WIZARD_FAMILY_TREE);
+        goTo(W::kFounderText);
+        EXPECT_EQ(editRect().bottom - editRect().top, 360);
+        // Not parsed: the text is kept exactly as typed.
+        w.SetField(IDC_WIZARD_FIELD0, typed);
+        w.Click(KWizard::kNextId);
+        ASSERT_EQ(w.CurrentPage(), W::kDone);
+        w.Click(KWizard::kNextId);
+    };
+    ASSERT_TRUE(wizard.Run());
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : std::string(boxes[0].begin(), boxes[0].end()));
+
+    std::unique_ptr<KeyRecord> key = ReadKeyStore(KeyStorePath(folder.Path()).c_str());
+    ASSERT_NE(key, nullptr);
+    KDatabase db;
+    ASSERT_TRUE(db.Open(wizard.GenealogyPath().c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength));
+    EXPECT_EQ(db.QueryInt(L"SELECT workmode FROM [config]"), 1);
+    EXPECT_TRUE(db.TableExists(L"tblYuanXi"));
+    KString text;
+    db.QueryString(text, L"SELECT sb_text FROM [tblShiBiao] WHERE sb_id=1");
+    EXPECT_STREQ(text.GetString(), typed);
+    db.QueryString(text, L"SELECT sb_min FROM [tblShiBiao] WHERE sb_id=1");
+    EXPECT_STREQ(text.GetString(), L"陈一公");
+    LayoutCreationChoices choices;
+    choices.genealogyName = L"陈氏家谱";
+    choices.oldGenealogyMode = true;
+    choices.founderTypedByEntryRules = false;
+    const LayoutSettings expected = MakeCreationDefaults(choices);
+    sqlite3_stmt* stmt = db.Prepare(L"SELECT 设置 FROM [config]");
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    ASSERT_EQ(sqlite3_column_bytes(stmt, 0), 2876);
+    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, 0));
+    EXPECT_TRUE(std::equal(blob, blob + 2876, expected.Data())) << "the family-tree defaults";
+    sqlite3_finalize(stmt);
+    db.Close();
 }
 
 }  // namespace
