@@ -54,7 +54,9 @@ KFrameWnd::~KFrameWnd() = default;
 bool KFrameWnd::LoadFrame(UINT resourceId, DWORD style, HWND parent) {
     HINSTANCE module = ProgramModule();
     HICON icon = ::LoadIconW(module, MAKEINTRESOURCEW(resourceId));
-    // The class keeps the icon and menu of its first registration.
+    // The class keeps the icon and menu of its first registration, so the
+    // frame's own menu is given to the window itself: a second frame of
+    // another resource id in the same run gets its own menu, not the first's.
     RegisterFrameworkWindowClass(kFrameWindowClass, icon, MAKEINTRESOURCEW(resourceId),
                                  reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)),
                                  CS_HREDRAW | CS_VREDRAW, icon);
@@ -64,9 +66,12 @@ bool KFrameWnd::LoadFrame(UINT resourceId, DWORD style, HWND parent) {
         m_showCommand = SW_SHOWMAXIMIZED;
         style &= ~WS_MAXIMIZE;
     }
+    HMENU menu = ::LoadMenuW(module, MAKEINTRESOURCEW(resourceId));
     if (!Create(0, kFrameWindowClass, title.GetString(), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                CW_USEDEFAULT, parent, nullptr, nullptr))
+                CW_USEDEFAULT, parent, menu, nullptr)) {
+        if (menu) ::DestroyMenu(menu);
         return false;
+    }
     if (!MainWindowObject()) {
         MainWindowObject() = this;
         SetMainWindow(Hwnd());

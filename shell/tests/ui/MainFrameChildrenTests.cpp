@@ -290,3 +290,64 @@ TEST_F(MainFrameTest, SwitchingToAFamilyTreeGenealogyAsksForAVolumeThatMustBeCho
     EXPECT_EQ(ids.count(ID_FILE_NEW_VOLUME), 1u) << "menu 102 of the family-tree mode";
     EXPECT_EQ(ids.count(ID_RESERVED_40044), 0u);
 }
+
+// ---- The start in the family-tree mode -------------------------------------
+
+namespace {
+
+struct FamilyStartSeen {
+    bool frameShown = false;
+    bool menu102 = false;
+    bool cancelEnabled = false;
+    std::wstring caption;
+};
+
+FamilyStartSeen SeeFrame(HWND dialog) {
+    FamilyStartSeen seen;
+    MainFrame* frame = MainFrame::Instance();
+    if (!frame || !frame->Hwnd()) return seen;
+    seen.frameShown = IsWindowVisible(frame->Hwnd()) != FALSE;
+    std::set<UINT> ids;
+    CollectIds(GetMenu(frame->Hwnd()), ids);
+    seen.menu102 = ids.count(ID_FILE_NEW_VOLUME) == 1 && ids.count(ID_FILE_PRINT_BRANCH_BOOK) == 0;
+    seen.cancelEnabled = IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE;
+    return seen;
+}
+
+}  // namespace
+
+TEST_F(MainFrameTest, TheFamilyTreeStartEndsWhenNoVolumeIsChosen) {
+    MakeGenealogy(L"王氏家谱", 1);
+    FamilyStartSeen seen;
+    DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
+                              seen = SeeFrame(dialog);
+                              DialogScript::Press(dialog, IDCANCEL);
+                          }}});
+    EXPECT_TRUE(RunMainFrame());
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(seen.frameShown) << "the frame is shown before the volume is asked for";
+    EXPECT_TRUE(seen.menu102);
+    EXPECT_TRUE(seen.cancelEnabled);
+    EXPECT_EQ(MainFrame::Instance(), nullptr) << "no loop ran: the frame is gone";
+    EXPECT_EQ(GenealogySession::currentVolumeId, -1);
+}
+
+TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
+    MakeGenealogy(L"王氏家谱", 1);
+    FamilyStartSeen seen;
+    DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
+                              seen = SeeFrame(dialog);
+                              DialogScript::Press(dialog, IDOK);
+                              HWND frame = MainFrame::Instance()->Hwnd();
+                              seen.caption = WindowText(frame);
+                              // Only the loop can take this: it ends the run as 退出 does.
+                              PostMessageW(frame, WM_COMMAND, ID_FILE_EXIT, 0);
+                          }}});
+    EXPECT_TRUE(RunMainFrame());
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(seen.frameShown);
+    EXPECT_EQ(seen.caption, L"翎帆宗谱管理 -【王氏家谱（卷一）】");
+    EXPECT_EQ(GenealogySession::currentVolumeId, 1);
+    EXPECT_TRUE(GenealogySession::volumeName == L"卷一");
+    EXPECT_EQ(MainFrame::Instance(), nullptr);
+}

@@ -104,8 +104,14 @@ TEST_F(MainFrameTest, FamilyTreeModeUsesFrame102) {
     MakeGenealogy(L"王氏家谱", 1);
     Start();
     EXPECT_EQ(GenealogySession::workMode, 1);
-    // The frame class keeps the menu of its first registration in the process
-    // (an earlier test's frame 101); a genealogy of the other mode reloads them.
+    {
+        // The window has menu 102 from the start, whichever frame came first in the run.
+        std::set<UINT> first;
+        CollectIds(GetMenu(m_frame->Hwnd()), first);
+        EXPECT_EQ(first.count(ID_FILE_NEW_VOLUME), 1u);
+        EXPECT_EQ(first.count(ID_FILE_PRINT_BRANCH_BOOK), 0u);
+    }
+    // A genealogy of the other mode reloads menu and toolbar.
     m_frame->SetUpMenus(true);
     Pump(100);
     std::set<UINT> ids;
