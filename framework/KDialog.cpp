@@ -4,6 +4,7 @@
 #include "framework/KSystem.h"
 #include "framework/KThreadState.h"
 #include "framework/KWindowUtil.h"
+#include "framework/detail/FrameHelpers.h"
 #include "framework/detail/WindowState.h"
 
 namespace {
@@ -204,7 +205,7 @@ int KDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_mod
 bool KDialog::PreTranslateMessage(MSG* msg) {
     KWindow::PreTranslateMessage(msg);
     if (HandleEscapeInMultiLineEdit(Hwnd(), msg)) return true;
-    if ((msg->message >= WM_KEYFIRST && msg->message <= 0x108) ||
+    if (kwin::detail::IsKeyboardMessage(msg->message) ||
         (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MBUTTONDBLCLK))
         return ::IsDialogMessageW(Hwnd(), msg) != FALSE;
     return false;
@@ -246,7 +247,7 @@ int KIndirectDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flag
 
 bool KIndirectDialog::PreTranslateMessage(MSG* msg) {
     if (HandleEscapeInMultiLineEdit(Hwnd(), msg)) return true;
-    if ((msg->message >= WM_KEYFIRST && msg->message <= 0x108) ||
+    if (kwin::detail::IsKeyboardMessage(msg->message) ||
         (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSEWHEEL))
         return ::IsDialogMessageW(Hwnd(), msg) != FALSE;
     return false;

@@ -6,6 +6,7 @@
 #include "framework/KSystem.h"
 #include "framework/KToolBar.h"
 #include "framework/KWindowUtil.h"
+#include "framework/detail/FrameHelpers.h"
 
 #include <cstring>
 
@@ -13,16 +14,7 @@ namespace {
 
 HINSTANCE ProgramModule() { return ::GetModuleHandleW(nullptr); }
 
-// The first line of a string-table entry; empty when it is missing.
-KString FirstLine(UINT id) {
-    KString text;
-    if (!text.LoadString(id)) return KString();
-    const wchar_t* s = text.GetString();
-    const wchar_t* nl = wcschr(s, L'\n');
-    return nl ? KString(s, static_cast<int>(nl - s)) : text;
-}
-
-bool IsKeyboardMessage(UINT m) { return m >= WM_KEYFIRST && m <= 0x108; }
+using kwin::detail::IsKeyboardMessage;
 
 }  // namespace
 
@@ -60,7 +52,7 @@ bool KFrameWnd::LoadFrame(UINT resourceId, DWORD style, HWND parent) {
     RegisterFrameworkWindowClass(kFrameWindowClass, icon, MAKEINTRESOURCEW(resourceId),
                                  reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)),
                                  CS_HREDRAW | CS_VREDRAW, icon);
-    KString title = FirstLine(resourceId);
+    KString title = kwin::detail::FirstLineOfString(resourceId);
     m_showCommand = SW_SHOWNORMAL;
     if (style & WS_MAXIMIZE) {
         m_showCommand = SW_SHOWMAXIMIZED;

@@ -3,20 +3,13 @@
 #include "framework/KMessageLoop.h"
 #include "framework/KString.h"
 #include "framework/KWindowUtil.h"
+#include "framework/detail/FrameHelpers.h"
 
 namespace {
 
 HINSTANCE ProgramModule() { return ::GetModuleHandleW(nullptr); }
 
-bool IsKeyboardMessage(UINT m) { return m >= WM_KEYFIRST && m <= 0x108; }
-
-KString FirstLine(UINT id) {
-    KString text;
-    if (!text.LoadString(id)) return KString();
-    const wchar_t* s = text.GetString();
-    const wchar_t* nl = wcschr(s, L'\n');
-    return nl ? KString(s, static_cast<int>(nl - s)) : text;
-}
+using kwin::detail::IsKeyboardMessage;
 
 #define K_ON_TOOLTIP_TEXT_CHILD(code, fn) \
     K_ROW(WM_NOTIFY, static_cast<uint16_t>(code), 0, 0xFFFF, kSig_b_notify_id, bool(UINT, NMHDR*, LRESULT*), fn)
@@ -170,7 +163,7 @@ K_END_MESSAGE_MAP()
 KMDIChildWnd::~KMDIChildWnd() = default;
 
 bool KMDIChildWnd::Create(UINT resourceId, DWORD style, KMDIFrameWnd* parentFrame) {
-    KString title = FirstLine(resourceId);
+    KString title = kwin::detail::FirstLineOfString(resourceId);
     HICON icon = ::LoadIconW(ProgramModule(), MAKEINTRESOURCEW(resourceId));
     RegisterWindowClass(kMDIChildWindowClass, ::DefMDIChildProcW, 0, CS_HREDRAW | CS_VREDRAW,
                         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)), icon, icon,
