@@ -15,7 +15,8 @@ constexpr UINT kHideFlags = SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_N
 HINSTANCE ProgramModule() { return GetInstanceHandle(); }
 
 // The modal loop both dialog classes share.
-int RunDialogLoop(HWND dialog, int flags, int& modalFlags, const int& result) {
+int RunDialogLoop(HWND dialog, int flags, KModalState& modal) {
+    int& modalFlags = modal.flags;
     bool showPending = (flags & 4) && !::IsWindowVisible(dialog);
     HWND parent = ::GetParent(dialog);
     modalFlags |= kModalContinue | kModalRunning;
@@ -47,7 +48,7 @@ int RunDialogLoop(HWND dialog, int flags, int& modalFlags, const int& result) {
             if (copy.message == kCaretTimer || copy.message == WM_SYSKEYDOWN) show();
             if (!(modalFlags & kModalContinue) || !::IsWindow(dialog)) {
                 modalFlags &= ~(kModalContinue | kModalRunning);
-                return result;
+                return modal.result;
             }
             if (idle.Rearms(copy)) idlePending = true;
         } while (::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE));
@@ -56,7 +57,7 @@ int RunDialogLoop(HWND dialog, int flags, int& modalFlags, const int& result) {
 
 // Steps shared by both modal entries around creation and the loop.
 template <class Dialog, class Make>
-int RunModal(Dialog& dialog, int& modalFlags, int& result, bool hideAfterLoop, Make make) {
+int RunModal(Dialog& dialog, KModalState& modal, bool hideAfterLoop, Make make) {
     HWND disabledTop = nullptr;
     HWND owner = FindModalOwner(nullptr, &disabledTop);
     bool disabledOwner = false;
@@ -64,32 +65,32 @@ int RunModal(Dialog& dialog, int& modalFlags, int& result, bool hideAfterLoop, M
         ::EnableWindow(owner, FALSE);
         disabledOwner = true;
     }
-    result = -1;
-    modalFlags = kModalContinue;
-    if (make(owner) && (modalFlags & kModalContinue)) {
+    modal.result = -1;
+    modal.flags = kModalContinue;
+    if (make(owner) && (modal.flags & kModalContinue)) {
         const auto style = static_cast<DWORD>(::GetWindowLongPtrW(dialog.Hwnd(), GWL_STYLE));
         dialog.RunModalLoop(((style & DS_NOIDLEMSG) ? 1 : 0) | 4);
     }
-    modalFlags = 0;
+    modal.flags = 0;
     HWND hwnd = dialog.Hwnd();
     if (hideAfterLoop && hwnd) ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, kHideFlags);
     if (disabledOwner) ::EnableWindow(owner, TRUE);
     if (owner && hwnd && ::GetActiveWindow() == hwnd) ::SetActiveWindow(owner);
     dialog.DestroyWindow();
     if (disabledTop && ::IsWindow(disabledTop)) ::EnableWindow(disabledTop, TRUE);
-    return result;
+    return modal.result;
 }
 
 // Ends a modal run with `code`: the loop sees kModalContinue cleared and leaves
 // at its next message; ended before the loop began, the dialog must never show.
 // False when no modal run is under way: a modeless dialog, which the caller
 // ends by destroying it.
-bool EndModalRun(HWND dialog, int code, int& modalFlags, int& result, bool& endedBeforeShown) {
-    if (!(modalFlags & (kModalContinue | kModalRunning))) return false;
-    result = code;
-    if (modalFlags & kModalContinue) {
-        modalFlags &= ~kModalContinue;
-        if (!(modalFlags & kModalRunning)) endedBeforeShown = true;
+bool EndModalRun(HWND dialog, int code, KModalState& modal) {
+    if (!(modal.flags & (kModalContinue | kModalRunning))) return false;
+    modal.result = code;
+    if (modal.flags & kModalContinue) {
+        modal.flags &= ~kModalContinue;
+        if (!(modal.flags & kModalRunning)) modal.endedBeforeShown = true;
         ::PostMessageW(dialog, WM_NULL, 0, 0);
     }
     return true;
@@ -176,7 +177,7 @@ bool KDialog::Create(const wchar_t* templateName, HWND parent, LPARAM initParam)
 
 bool KDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, HWND parent, LPARAM initParam) {
     if (Hwnd() || !dialogTemplate) return false;
-    m_endedBeforeShown = false;
+    m_modal.endedBeforeShown = false;
     return CreateBoundDialog(this, dialogTemplate, parent, &KDialogProc, initParam);
 }
 
@@ -188,19 +189,19 @@ int KDialog::DoModal(const wchar_t* templateName, LPARAM initParam) {
 
 int KDialog::DoModalIndirect(const DLGTEMPLATE* dialogTemplate, LPARAM initParam) {
     if (!dialogTemplate || Hwnd()) return -1;
-    return RunModal(*this, m_modalFlags, m_result, false,
+    return RunModal(*this, m_modal, false,
                     [&](HWND owner) { return CreateIndirect(dialogTemplate, owner, initParam); });
 }
 
 void KDialog::EndDialog(int code) {
-    if (!EndModalRun(Hwnd(), code, m_modalFlags, m_result, m_endedBeforeShown)) {
+    if (!EndModalRun(Hwnd(), code, m_modal)) {
         DestroyWindow();
         return;
     }
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0, kHideFlags);
 }
 
-int KDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modalFlags, m_result); }
+int KDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modal); }
 
 bool KDialog::PreTranslateMessage(MSG* msg) {
     KWindow::PreTranslateMessage(msg);
@@ -212,7 +213,7 @@ bool KDialog::PreTranslateMessage(MSG* msg) {
 }
 
 LRESULT KDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_WINDOWPOSCHANGING && m_endedBeforeShown) SuppressShow(lParam);
+    if (msg == WM_WINDOWPOSCHANGING && m_modal.endedBeforeShown) SuppressShow(lParam);
     return KWindow::WindowProc(msg, wParam, lParam);
 }
 
@@ -228,22 +229,22 @@ KIndirectDialog::~KIndirectDialog() {
 
 bool KIndirectDialog::Create(const DLGTEMPLATE* dialogTemplate, HWND parent, LPARAM initParam) {
     if (Hwnd() || !dialogTemplate) return false;
-    m_endedBeforeShown = false;
+    m_modal.endedBeforeShown = false;
     return CreateBoundDialog(this, dialogTemplate, parent, &IndirectDialogProc, initParam);
 }
 
 int KIndirectDialog::DoModal(const DLGTEMPLATE* dialogTemplate, LPARAM initParam) {
     if (!dialogTemplate || Hwnd()) return -1;
-    return RunModal(*this, m_modalFlags, m_result, true,
+    return RunModal(*this, m_modal, true,
                     [&](HWND owner) { return Create(dialogTemplate, owner, initParam); });
 }
 
 void KIndirectDialog::EndDialog(int code) {
     // Hidden by the modal run once its loop has left, not here.
-    if (!EndModalRun(Hwnd(), code, m_modalFlags, m_result, m_endedBeforeShown)) DestroyWindow();
+    if (!EndModalRun(Hwnd(), code, m_modal)) DestroyWindow();
 }
 
-int KIndirectDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modalFlags, m_result); }
+int KIndirectDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modal); }
 
 bool KIndirectDialog::PreTranslateMessage(MSG* msg) {
     if (HandleEscapeInMultiLineEdit(Hwnd(), msg)) return true;
@@ -258,7 +259,7 @@ LRESULT KIndirectDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG:
             return OnInitDialog(lParam);
         case WM_WINDOWPOSCHANGING:
-            if (m_endedBeforeShown) SuppressShow(lParam);
+            if (m_modal.endedBeforeShown) SuppressShow(lParam);
             break;
         case WM_COMMAND:
             if (HIWORD(wParam) == 0) {

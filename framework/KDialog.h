@@ -20,6 +20,14 @@
 inline constexpr int kModalContinue = 0x10;
 inline constexpr int kModalRunning = 0x08;
 
+// A dialog's part in the modal protocol: its kModal* flags, the code it ends
+// with, and whether it ended before its window was ever shown.
+struct KModalState {
+    int flags = 0;
+    int result = -1;
+    bool endedBeforeShown = false;
+};
+
 class KDialog : public KWindow {
     K_DECLARE_MESSAGE_MAP()
 
@@ -51,15 +59,13 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
 
-    int ModalFlags() const { return m_modalFlags; }
+    int ModalFlags() const { return m_modal.flags; }
 
 private:
     void OnOKCommand() { OnOK(); }
     void OnCancelCommand() { OnCancel(); }
 
-    int m_modalFlags = 0;
-    int m_result = -1;
-    bool m_endedBeforeShown = false;
+    KModalState m_modal;
 };
 
 // A lighter dialog without message maps, from an in-memory template.
@@ -81,12 +87,10 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
 
-    int ModalFlags() const { return m_modalFlags; }
+    int ModalFlags() const { return m_modal.flags; }
 
 private:
-    int m_modalFlags = 0;
-    int m_result = -1;
-    bool m_endedBeforeShown = false;
+    KModalState m_modal;
 };
 
 // The dialog procedure Windows calls for every KDialog.
