@@ -1,9 +1,11 @@
 #include "framework/KPasswordEdit.h"
 #include "framework/KPictureControl.h"
 #include "framework/KSubclass.h"
+#include "framework/KGdi.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -175,4 +177,51 @@ TEST_F(PasswordEditTest, APictureIsDrawnOnItsBackgroundAndReplacedInPlace) {
     for (KSubclassNode* n = record->firstNode; n; n = n->next) ++nodes;
     EXPECT_EQ(nodes, 1) << "a second picture replaces the first one's record";
     EXPECT_FALSE(SetPictureDib(picture, nullptr, nullptr, false, 0));
+}
+
+namespace {
+
+// Bytes the system's picture loader does not know: only an installed
+// decoder can make a picture of them.
+const char kForeignImage[] = "KINLOOM-TEST-IMAGE-FORMAT-0001";
+
+HBITMAP DecodeAsYellow(const void* bytes, size_t length) {
+    if (length != sizeof kForeignImage || std::memcmp(bytes, kForeignImage, length) != 0) return nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 6, 6);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    RECT all = {0, 0, 6, 6};
+    HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
+    FillRect(mem, &all, yellow);
+    DeleteObject(yellow);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+struct FallbackDecoderScope {
+    explicit FallbackDecoderScope(KPictureDecoder decoder) { SetFallbackPictureDecoder(decoder); }
+    ~FallbackDecoderScope() { SetFallbackPictureDecoder(nullptr); }
+};
+
+}  // namespace
+
+// Picture bytes that the system's loader refuses get a second try through the
+// decoder the image subsystem installs; without one they show nothing.
+TEST_F(PasswordEditTest, PictureBytesTheSystemRefusesGoToTheInstalledDecoder) {
+    HWND picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 220, 10, 40, 40, m_parent, nullptr,
+                                   nullptr, nullptr);
+    EXPECT_FALSE(SetPictureFromMemory(picture, kForeignImage, sizeof kForeignImage, true, RGB(0, 128, 0)));
+    {
+        FallbackDecoderScope scope(DecodeAsYellow);
+        ASSERT_TRUE(SetPictureFromMemory(picture, kForeignImage, sizeof kForeignImage, true, RGB(0, 128, 0)));
+        EXPECT_EQ(PaintedPixel(picture, 20, 20), RGB(255, 255, 0));
+        const char unknown[] = "NEITHER-KNOWS-THESE-BYTES";
+        EXPECT_FALSE(SetPictureFromMemory(picture, unknown, sizeof unknown, true, RGB(0, 128, 0)));
+        EXPECT_EQ(PaintedPixel(picture, 20, 20), RGB(255, 255, 0)) << "a refused picture leaves the shown one";
+    }
+    EXPECT_FALSE(SetPictureFromMemory(picture, nullptr, 10, true, 0));
+    EXPECT_FALSE(SetPictureFromMemory(picture, kForeignImage, 0, true, 0));
 }
