@@ -4,10 +4,33 @@
 #include "framework/KRecordset.h"
 #include "framework/KString.h"
 #include "framework/KSystem.h"
+#include "lineage/VolumeDeletion.h"
 #include "lineage/VolumeNames.h"
 #include "programs/Kinloom/resource.h"
 #include "shell/GenealogySession.h"
 #include "shell/MainFrame.h"
+
+#include <string>
+
+K_BEGIN_MESSAGE_MAP(OpenVolumeDialog, KDialog)
+    K_ON_COMMAND(IDC_VOLUME_DELETE, OnDeleteVolume)
+K_END_MESSAGE_MAP()
+
+const wchar_t* DeleteFilledVolumeQuestion() {
+    // Two lines inside a frame of ★, 34 wide, filled with ideographic spaces.
+    static const std::wstring text = [] {
+        const std::wstring row(34, L'★');
+        auto framed = [](const std::wstring& line) {
+            const size_t inside = 32 - line.size();
+            return L"★" + std::wstring(inside / 2, L'\x3000') + line + std::wstring(inside - inside / 2, L'\x3000') +
+                   L"★";
+        };
+        return row + L"\n" + framed(L"！！！严重警告！！！") + L"\n" +
+               framed(L"您要删除的分卷内包含有数据，删除后这些数据将不复存在！！！") + L"\n" + row +
+               L"\n\n您还是确定要删除选定的分卷吗？";
+    }();
+    return text.c_str();
+}
 
 bool OpenVolumeDialog::OnInitDialog(LPARAM initParam) {
     m_cancelDisabled = initParam != 0;
@@ -15,7 +38,7 @@ bool OpenVolumeDialog::OnInitDialog(LPARAM initParam) {
     ::SendDlgItemMessageW(Hwnd(), IDC_VOLUME_LIST, LB_SETITEMHEIGHT, 0, 18);
     FillList(GenealogySession::currentVolumeId);
     // The dialogs behind these buttons are not part of the program yet.
-    for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_EDIT, IDC_VOLUME_DELETE, IDC_VOLUME_COPY, IDC_VOLUME_MERGE})
+    for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_EDIT, IDC_VOLUME_COPY, IDC_VOLUME_MERGE})
         EnableDlgItem(id, false);
     if (m_cancelDisabled) EnableDlgItem(IDCANCEL, false);
     return KDialog::OnInitDialog(initParam);
@@ -47,6 +70,34 @@ int OpenVolumeDialog::SelectedVolume() const {
     const LRESULT item = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
     if (item < 0) return -1;
     return static_cast<int>(::SendMessageW(list, LB_GETITEMDATA, item, 0));
+}
+
+void OpenVolumeDialog::OnDeleteVolume() {
+    HWND list = ::GetDlgItem(Hwnd(), IDC_VOLUME_LIST);
+    const int item = static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0));
+    if (item < 0) return;
+    const int bkid = static_cast<int>(::SendMessageW(list, LB_GETITEMDATA, item, 0));
+    if (bkid == 1) {
+        AppMessageBox(L"始祖世系不能删除！", MB_ICONERROR);
+        return;
+    }
+    if (AppMessageBox(L"您确定要删除选定的分卷吗？\n\n注意：如果选定的分卷内有数据，会被再次要求确认！",
+                      MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    wchar_t table[128];
+    if (!VolumePersonTable(ApplicationDatabase, bkid, table, 128)) return;
+    if (table[0]) {
+        const std::wstring count = L"SELECT COUNT(*) FROM " + KDatabase::QuoteIdentifier(table) + L" LIMIT 0,1";
+        if (ApplicationDatabase.QueryInt(count.c_str()) > 0 &&
+            AppMessageBox(DeleteFilledVolumeQuestion(), MB_YESNO | MB_ICONERROR) != IDYES)
+            return;
+    }
+    // A failed deletion changed nothing: the volume stays in the list.
+    if (!DeleteVolume(ApplicationDatabase, bkid)) return;
+    ::SendMessageW(list, LB_DELETESTRING, item, 0);
+    m_ids.erase(m_ids.begin() + item);
+    const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+    if (count > 0) ::SendMessageW(list, LB_SETCURSEL, item < count ? item : count - 1, 0);
 }
 
 void SetTitleWithVolume() {

@@ -9,6 +9,8 @@
 #include <vector>
 
 class OpenVolumeDialog : public KDialog {
+    K_DECLARE_MESSAGE_MAP()
+
 public:
     int Run(LPARAM cancelDisabled) { return DoModal(280, cancelDisabled); }
 
@@ -20,6 +22,9 @@ public:
     const std::vector<int>& VolumeIds() const { return m_ids; }
 
 private:
+    // 删除分卷: volume 1 is refused; the others after one question, and a
+    // second one when the volume's person table holds persons.
+    void OnDeleteVolume();
     void FillList(int selectBkid);
     int SelectedVolume() const;
 
@@ -27,6 +32,9 @@ private:
     bool m_cancelDisabled = false;
     bool m_currentVolumeChanged = false;
 };
+
+// The second question before a volume with persons is deleted.
+const wchar_t* DeleteFilledVolumeQuestion();
 
 // "翎帆宗谱管理 -【name（volume）】".
 void SetTitleWithVolume();

@@ -201,3 +201,122 @@ TEST_F(VolumeChoice, ACurrentVolumeThatIsGoneMustBeReplaced) {
     EXPECT_EQ(GenealogySession::currentVolumeId, 1);
     EXPECT_TRUE(GenealogySession::volumeName == L"卷一");
 }
+
+// ---- 删除分卷 ------------------------------------------------------------------
+
+namespace {
+
+struct DeleteCase {
+    const char* name;
+    bool withPersons;
+    std::vector<int> answers;  // to the questions, in order
+    size_t questions;
+    bool deleted;
+};
+
+class DeleteVolumeCase : public VolumeChoice, public ::testing::WithParamInterface<DeleteCase> {};
+
+struct Asked {
+    std::wstring text;
+    UINT icon;
+};
+
+}  // namespace
+
+TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
+    const DeleteCase& c = GetParam();
+    AddVolumes();  // 卷一, 卷上, 卷下 (its own table), in this order
+    ASSERT_TRUE(CreateVolumePersonTable(ApplicationDatabase, L"2026121683012345"));
+    if (c.withPersons)
+        ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [2026121683012345](sb_min) VALUES('王乙')"));
+    std::vector<Asked> asked;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        asked.push_back({r.text ? r.text : L"", r.flags & MB_ICONMASK});
+        return asked.size() <= c.answers.size() ? c.answers[asked.size() - 1] : IDNO;
+    });
+    std::vector<std::wstring> after;
+    std::wstring selectedAfter;
+    DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
+                              HWND list = GetDlgItem(dialog, IDC_VOLUME_LIST);
+                              SendMessageW(list, LB_SETCURSEL, 2, 0);  // 卷下
+                              DialogScript::Press(dialog, IDC_VOLUME_DELETE);
+                              after = ListTexts(list);
+                              selectedAfter = SelectedListText(list);
+                              DialogScript::Press(dialog, IDCANCEL);
+                          }}});
+    OpenVolumeDialog dialog;
+    dialog.Run(0);
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(asked.size(), c.questions);
+    EXPECT_EQ(asked[0].text, L"您确定要删除选定的分卷吗？\n\n注意：如果选定的分卷内有数据，会被再次要求确认！");
+    EXPECT_EQ(asked[0].icon, static_cast<UINT>(MB_ICONWARNING));
+    if (c.questions == 2) {
+        EXPECT_EQ(asked[1].text, DeleteFilledVolumeQuestion());
+        EXPECT_EQ(asked[1].icon, static_cast<UINT>(MB_ICONERROR));
+    }
+    const int rows = ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_ids[L"1:卷下"]);
+    EXPECT_EQ(rows, c.deleted ? 0 : 1);
+    EXPECT_EQ(ApplicationDatabase.TableExists(L"2026121683012345"), !c.deleted);
+    if (c.deleted) {
+        EXPECT_EQ(after, (std::vector<std::wstring>{L"卷一", L"卷上"}));
+        EXPECT_EQ(selectedAfter, L"卷上") << "the last entry went: its neighbour before it is selected";
+    } else {
+        EXPECT_EQ(after, (std::vector<std::wstring>{L"卷一", L"卷上", L"卷下"}));
+        EXPECT_EQ(selectedAfter, L"卷下");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeleteVolumeCase,
+                         ::testing::Values(DeleteCase{"emptyYes", false, {IDYES}, 1, true},
+                                           DeleteCase{"emptyNo", false, {IDNO}, 1, false},
+                                           DeleteCase{"withPersonsYesYes", true, {IDYES, IDYES}, 2, true},
+                                           DeleteCase{"withPersonsYesNo", true, {IDYES, IDNO}, 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VolumeChoice, TheFoundersVolumeIsNeverDeleted) {
+    AddVolumes();
+    std::vector<Asked> asked;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        asked.push_back({r.text ? r.text : L"", r.flags & MB_ICONMASK});
+        return IDYES;
+    });
+    int listed = 0;
+    DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
+                              SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 0, 0);
+                              DialogScript::Press(dialog, IDC_VOLUME_DELETE);
+                              listed = static_cast<int>(
+                                  SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_GETCOUNT, 0, 0));
+                              DialogScript::Press(dialog, IDCANCEL);
+                          }}});
+    OpenVolumeDialog dialog;
+    dialog.Run(0);
+    ASSERT_EQ(asked.size(), 1u) << "refused before any question";
+    EXPECT_EQ(asked[0].text, L"始祖世系不能删除！");
+    EXPECT_EQ(asked[0].icon, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=1"), 1);
+}
+
+TEST(DeleteFilledVolumeQuestion, IsAFrameOfStarsAroundTheWarning) {
+    const std::wstring text = DeleteFilledVolumeQuestion();
+    std::vector<std::wstring> lines;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(L'\n', start);
+        lines.push_back(text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], std::wstring(34, L'★'));
+    EXPECT_EQ(lines[3], lines[0]);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(lines[i].size(), 34u);
+        EXPECT_EQ(lines[i].front(), L'★');
+        EXPECT_EQ(lines[i].back(), L'★');
+    }
+    EXPECT_NE(lines[1].find(L"！！！严重警告！！！"), std::wstring::npos);
+    EXPECT_NE(lines[2].find(L"您要删除的分卷内包含有数据，删除后这些数据将不复存在！！！"), std::wstring::npos);
+    EXPECT_EQ(lines[1].find_first_not_of(L"★\x3000！严重警告"), std::wstring::npos) << "ideographic spaces inside";
+    EXPECT_EQ(lines[4], L"");
+    EXPECT_EQ(lines[5], L"您还是确定要删除选定的分卷吗？");
+}
