@@ -62,17 +62,29 @@ private:
     }
 };
 
-TEST(NewGenealogyWizard, EveryPageCheckedThenFinishCreatesTheGenealogy) {
-    static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
-    ASSERT_NE(richEdit, nullptr);
-    testsupport::ScratchFolder folder(L"wizard");
+// A wizard over a scratch program folder, its message boxes answered and kept.
+class WizardRun : public ::testing::Test {
+protected:
+    WizardRun()
+        : m_answer([this](const KMessageBoxRequest& r) {
+              boxes.push_back(r.text ? r.text : L"");
+              return IDOK;
+          }) {}
+    void SetUp() override {
+        static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
+        ASSERT_NE(richEdit, nullptr);
+        wizard.SetProgramFolder(folder.Path());
+    }
+
+    testsupport::ScratchFolder folder{L"wizard"};
     std::vector<std::wstring> boxes;
-    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
-        boxes.push_back(r.text ? r.text : L"");
-        return IDOK;
-    });
     DrivenWizard wizard;
-    wizard.SetProgramFolder(folder.Path());
+
+private:
+    KScopedMessageBoxResponder m_answer;
+};
+
+TEST_F(WizardRun, EveryPageCheckedThenFinishCreatesTheGenealogy) {
     wizard.script = [](DrivenWizard& w) {
         using W = NewGenealogyWizard;
         w.Shot(L"new-genealogy-0-welcome");
@@ -144,18 +156,8 @@ TEST(NewGenealogyWizard, EveryPageCheckedThenFinishCreatesTheGenealogy) {
 // The family-tree work mode: the founder's text page drops its examples and
 // takes the room, the text is kept as typed, and switching the mode back and
 // forth lays the page out again each time.
-TEST(NewGenealogyWizard, FamilyTreeModeTakesTheFounderTextAsTyped) {
-    static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
-    ASSERT_NE(richEdit, nullptr);
-    testsupport::ScratchFolder folder(L"wizard");
-    std::vector<std::wstring> boxes;
-    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
-        boxes.push_back(r.text ? r.text : L"");
-        return IDOK;
-    });
+TEST_F(WizardRun, FamilyTreeModeTakesTheFounderTextAsTyped) {
     const wchar_t* const typed = L"字子明，号松溪 生于光绪庚子年";
-    DrivenWizard wizard;
-    wizard.SetProgramFolder(folder.Path());
     wizard.script = [typed](DrivenWizard& w) {
         using W = NewGenealogyWizard;
         auto textPage = [&w] { return w.PageWindow(W::kFounderText); };
