@@ -208,3 +208,25 @@ TEST_F(AddGenealogyTest, TheChoosersAddButtonListsTheNewGenealogySelected) {
     EXPECT_EQ(GenealogySession::name, L"陈氏宗谱") << "OK opens the new one";
     EXPECT_EQ(GenealogySession::genealogyCount, 3);
 }
+
+TEST_F(AddGenealogyTest, TheMenuCommandAddsAGenealogyAndKeepsTheOpenOne) {
+    MakeGenealogy(L"a.ZPD", L"李氏宗谱");
+    MainFrame frame;
+    ASSERT_TRUE(frame.OpenInitialGenealogy());
+    ASSERT_TRUE(frame.LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW, nullptr));
+    frame.SetUpMenus(false);
+    frame.InitialUpdateFrame(true);
+    ASSERT_EQ(GenealogySession::genealogyCount, 1);
+    std::vector<int> pages;
+    Script script;
+    script.steps.push_back({kWizardCaption, [&](HWND hwnd) { FinishWizard(hwnd, L"陈氏宗谱", pages); }});
+    Script::current = &script;
+    ::SetTimer(nullptr, 0, 50, Script::Tick);
+    ::SendMessageW(frame.Hwnd(), WM_COMMAND, MAKEWPARAM(ID_GENEALOGY_ADD, 0), 0);
+    Script::current = nullptr;
+    EXPECT_EQ(pages.size(), 9u) << "the command did not run the wizard to its end";
+    EXPECT_EQ(GenealogySession::genealogyCount, 2);
+    EXPECT_EQ(GenealogySession::name, L"李氏宗谱") << "the open genealogy does not change";
+    EXPECT_NE(::GetFileAttributesW((m_data + L"\\陈氏宗谱.ZPD").c_str()), INVALID_FILE_ATTRIBUTES);
+    frame.DestroyWindow();
+}
