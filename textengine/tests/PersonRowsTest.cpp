@@ -25,7 +25,7 @@ protected:
         NewGenealogyRows rows;
         rows.surname = L"王";
         rows.name = L"王氏宗谱";
-        const std::wstring path = m_folder.File(L"Wang.ZPD");
+        const std::wstring path = m_folder.File(L"王氏宗谱.ZPD");   // genealogies are named in Chinese
         ASSERT_TRUE(CreateGenealogyDatabase(m_db, path.c_str(), nullptr, 0, rows));
         m_context.db = &m_db;
     }
