@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -35,7 +36,9 @@ std::string KeyBytes(const wchar_t* name) {
 // (or until it ends), kills it, and returns what it printed after that report.
 // The time counts from the report, not from the process's creation: a loaded
 // machine may take longer than the whole window to start a process at all.
-std::string RunAndKill(const std::wstring& arguments, DWORD milliseconds) {
+// ranFor, when given, receives the time from that report to the child's end
+// or kill.
+std::string RunAndKill(const std::wstring& arguments, DWORD milliseconds, DWORD* ranFor = nullptr) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "no pipe";
@@ -79,6 +82,7 @@ std::string RunAndKill(const std::wstring& arguments, DWORD milliseconds) {
            ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
         drain();
     }
+    if (ranFor) *ranFor = static_cast<DWORD>(::GetTickCount64() - start);
     ::TerminateProcess(process.hProcess, 9);
     ::WaitForSingleObject(process.hProcess, 10000);
     drain();
@@ -115,12 +119,16 @@ TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) 
     std::mt19937 random(20261216);
     std::set<int> reported;
     int kills = 0;
+    int lastInFile = 0;   // the file's last batch after the previous run
     const ULONGLONG start = ::GetTickCount64();
     for (int run = 0; run < 24 && ::GetTickCount64() - start < 20000; ++run) {
         const DWORD delay = 40 + random() % 400;
         std::istringstream lines(RunAndKill(L"insert \"" + path + L"\" one", delay));
+        int lastThisRun = 0;
         for (std::string line; std::getline(lines, line);) {
-            if (!line.empty()) reported.insert(std::stoi(line));
+            if (line.empty()) continue;
+            reported.insert(std::stoi(line));
+            lastThisRun = std::max(lastThisRun, std::stoi(line));
         }
         ++kills;
         KDatabase db;
@@ -140,12 +148,14 @@ TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) 
         }
         if (!batches.empty()) {
             // Batches are numbered on from the last one in the file, so they run
-            // without gaps; at most the one whose report the kill cut off is there
-            // unreported.
+            // without gaps; nothing committed by an earlier run goes, and of this
+            // run at most the one whose report the kill cut off is there unreported
+            // (each run may leave one such batch).
             EXPECT_EQ(batches.begin()->first, 1);
             EXPECT_EQ(batches.rbegin()->first, int(batches.size()));
-            const int lastReported = reported.empty() ? 0 : *reported.rbegin();
-            EXPECT_LE(batches.rbegin()->first, lastReported + 1) << "run " << run;
+            EXPECT_GE(batches.rbegin()->first, lastInFile) << "run " << run;
+            EXPECT_LE(batches.rbegin()->first, std::max(lastInFile, lastThisRun) + 1) << "run " << run;
+            lastInFile = batches.rbegin()->first;
         }
     }
     std::printf("%d kills, %zu units of work reported committed\n", kills, reported.size());
@@ -169,13 +179,12 @@ TEST(CrashSafety, KilledWhileChangingTheKeyLeavesTheFileWholeUnderOneOfTheKeys) 
     }
     // One change of key left to finish shows how long a whole one takes; the
     // kills then fall anywhere within that time.
-    const ULONGLONG first = ::GetTickCount64();
-    ASSERT_NE(RunAndKill(L"rekey \"" + path + L"\" one two", 20000).find("done"), std::string::npos);
-    const DWORD whole = DWORD(::GetTickCount64() - first);
+    DWORD whole = 0;
+    ASSERT_NE(RunAndKill(L"rekey \"" + path + L"\" one two", 20000, &whole).find("done"), std::string::npos);
     std::mt19937 random(4242);
     int current = 1, changed = 1, cutOff = 0;
     const ULONGLONG start = ::GetTickCount64();
-    for (int run = 0; run < 16 && ::GetTickCount64() - start < 15000; ++run) {
+    for (int run = 0; run < 16 && ::GetTickCount64() - start < 20000; ++run) {
         const int next = 1 - current;
         const DWORD delay = whole / 10 + random() % (whole + whole / 4 + 1);
         const std::string output = RunAndKill(L"rekey \"" + path + L"\" " + names[current] + L" " + names[next], delay);
