@@ -5,6 +5,7 @@
 #include "framework/KString.h"
 #include "framework/KSystem.h"
 #include "lineage/VolumeDeletion.h"
+#include "lineage/VolumeDialog.h"
 #include "lineage/VolumeNames.h"
 #include "programs/Kinloom/resource.h"
 #include "shell/GenealogySession.h"
@@ -14,6 +15,7 @@
 
 K_BEGIN_MESSAGE_MAP(OpenVolumeDialog, KDialog)
     K_ON_COMMAND(IDC_VOLUME_DELETE, OnDeleteVolume)
+    K_ON_COMMAND(IDC_VOLUME_EDIT, OnEditVolume)
 K_END_MESSAGE_MAP()
 
 const wchar_t* DeleteFilledVolumeQuestion() {
@@ -38,7 +40,7 @@ bool OpenVolumeDialog::OnInitDialog(LPARAM initParam) {
     ::SendDlgItemMessageW(Hwnd(), IDC_VOLUME_LIST, LB_SETITEMHEIGHT, 0, 18);
     FillList(GenealogySession::currentVolumeId);
     // The dialogs behind these buttons are not part of the program yet.
-    for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_EDIT, IDC_VOLUME_COPY, IDC_VOLUME_MERGE})
+    for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_COPY, IDC_VOLUME_MERGE})
         EnableDlgItem(id, false);
     if (m_cancelDisabled) EnableDlgItem(IDCANCEL, false);
     return KDialog::OnInitDialog(initParam);
@@ -98,6 +100,19 @@ void OpenVolumeDialog::OnDeleteVolume() {
     m_ids.erase(m_ids.begin() + item);
     const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
     if (count > 0) ::SendMessageW(list, LB_SETCURSEL, item < count ? item : count - 1, 0);
+}
+
+void OpenVolumeDialog::OnEditVolume() {
+    HWND list = ::GetDlgItem(Hwnd(), IDC_VOLUME_LIST);
+    const int item = static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0));
+    if (item < 0) return;
+    VolumeDialog dialog(1);
+    dialog.volumeId = static_cast<int>(::SendMessageW(list, LB_GETITEMDATA, item, 0));
+    if (dialog.Run() != IDOK) return;
+    ::SendMessageW(list, LB_DELETESTRING, item, 0);
+    ::SendMessageW(list, LB_INSERTSTRING, item, reinterpret_cast<LPARAM>(dialog.name.GetString()));
+    ::SendMessageW(list, LB_SETITEMDATA, item, dialog.volumeId);
+    ::SendMessageW(list, LB_SETCURSEL, item, 0);
 }
 
 void SetTitleWithVolume() {

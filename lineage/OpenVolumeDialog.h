@@ -25,6 +25,8 @@ private:
     // 删除分卷: volume 1 is refused; the others after one question, and a
     // second one when the volume's person table holds persons.
     void OnDeleteVolume();
+    // 修改分卷信息: dialog 298 on the selected volume; its entry shows the new name.
+    void OnEditVolume();
     void FillList(int selectBkid);
     int SelectedVolume() const;
 

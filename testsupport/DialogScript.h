@@ -28,6 +28,10 @@ public:
     bool Done() const { return m_next == m_steps.size(); }
     size_t StepsRun() const { return m_next; }
 
+    // Posted: for a button that runs a dialog of its own, which a later step answers.
+    static void PressLater(HWND dialog, int id) {
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    }
     static void Press(HWND dialog, int id) {
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     }

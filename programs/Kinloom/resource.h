@@ -40,6 +40,11 @@
 #define IDC_VOLUME_DELETE       3
 #define IDC_VOLUME_COPY         2011
 #define IDC_VOLUME_MERGE        2010
+#define IDD_VOLUME              298
+#define IDC_VOLUME_NAME         20
+#define IDC_VOLUME_FIRST_PAGE   21
+#define IDC_VOLUME_HAS_TOC      2037
+#define IDC_VOLUME_HAS_QUICK_TABLE 2068
 
 // ---- Main-menu commands -------------------------------------------------
 #define ID_FILE_IMPORT              40001
