@@ -209,9 +209,10 @@ TEST_F(BalloonForm, ClosingGivesTheFocusToTheTarget) {
 TEST_F(BalloonForm, TimerClosesIt) {
     KBalloonTip::Show(m_edit, L"five", 1);
     ASSERT_NE(KBalloonTip::Window(), nullptr);
+    const DWORD shown = GetTickCount();
     Pump(400);
     EXPECT_NE(KBalloonTip::Window(), nullptr);
-    Pump(1200);
+    while (KBalloonTip::Window() && GetTickCount() - shown < 1600) Pump(20);
     EXPECT_EQ(KBalloonTip::Window(), nullptr);
     EXPECT_EQ(GetFocus(), m_edit);
 }
