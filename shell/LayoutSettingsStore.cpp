@@ -19,7 +19,7 @@ bool LoadLayoutSettings(KDatabase& db, LayoutSettings& settings) {
 
 bool LoadLayoutSettings() { return LoadLayoutSettings(ApplicationDatabase, LayoutSettings::Current()); }
 
-bool SaveLayoutSettings(KDatabase& db, const LayoutSettings& settings, bool resetPageTurns) {
+bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns) {
     const bool began = db.BeginTransaction();
     bool ok = true;
     if (resetPageTurns) {
@@ -43,7 +43,7 @@ bool SaveLayoutSettings(KDatabase& db, const LayoutSettings& settings, bool rese
         return false;
     }
     if (!db.CommitTransaction(began)) return false;
-    ApplyLayoutStyle(settings.ByteAt(1696), settings.ByteAt(1697));
+    ApplyLayoutStyle(settings.ByteAt(1696), settings.ByteAt(1697), settings);
     return true;
 }
 

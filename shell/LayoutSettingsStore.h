@@ -13,8 +13,10 @@ bool LoadLayoutSettings();
 
 // Writes the block in one transaction (with resetPageTurns the four page-turn
 // columns of person 1 of the current person table are cleared first), then
-// applies its style. False, with nothing written, when any statement fails.
-[[nodiscard]] bool SaveLayoutSettings(KDatabase& db, const LayoutSettings& settings, bool resetPageTurns);
+// applies its style to this same block (the stored bytes are those before the
+// style's adjustments). False, with nothing written and the block as it was,
+// when any statement fails.
+[[nodiscard]] bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns);
 [[nodiscard]] bool SaveLayoutSettings(bool resetPageTurns);
 
 // True when the old-book arrangement (byte 1698 of the open genealogy's

@@ -1,0 +1,143 @@
+// Saving the layout block: one transaction whose failure leaves the stored blob,
+// person 1's page-turn columns and the edited block exactly as they were, and a
+// success whose style adjustments land on the block that was saved.
+#include "shell/LayoutSettingsStore.h"
+
+#include "framework/KDatabase.h"
+#include "settings/LayoutFields.h"
+#include "settings/LayoutSettings.h"
+#include "shell/GenealogySession.h"
+#include "shell/LayoutStyleState.h"
+#include "testsupport/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr const wchar_t* kPageTurnSum =
+    L"SELECT sb_turnnextbkpg*1000+sb_turnbackbkpg*100+sb_dropsxtnextbkpg*10+sb_dropsxtbackbkpg "
+    L"FROM [tblShiBiao] WHERE sb_id=1";
+
+// A database with the two tables the save writes: config holding a stored
+// block, and a person table whose person 1 has page turns 5, 6, 7, 8.
+class LayoutSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_savedCurrent = LayoutSettings::Current();
+        m_savedState = LayoutStyleState::Current();
+        m_savedPersonTable = GenealogySession::personTable;
+        GenealogySession::personTable = L"tblShiBiao";
+        ASSERT_TRUE(m_db.Create(m_folder.File(L"layout.db").c_str(), nullptr, 0));
+        ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [config](宗谱名称 TEXT, 设置 BLOB)"));
+        ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [tblShiBiao](sb_id INTEGER PRIMARY KEY, sb_turnnextbkpg INT, "
+                              L"sb_turnbackbkpg INT, sb_dropsxtnextbkpg INT, sb_dropsxtbackbkpg INT)"));
+        ASSERT_TRUE(m_db.Exec(L"INSERT INTO [tblShiBiao] VALUES (1,5,6,7,8),(2,5,6,7,8)"));
+        ASSERT_TRUE(m_db.Exec(L"INSERT INTO [config](宗谱名称) VALUES ('李氏宗谱')"));
+        m_stored = MakeCreationDefaults(LayoutCreationChoices{});
+        m_stored.SetByteAt(2500, 0x11);
+        ASSERT_TRUE(SaveLayoutSettings(m_db, m_stored, false));
+        m_stored = Stored();
+        ASSERT_EQ(m_stored.ByteAt(2500), 0x11);
+    }
+    void TearDown() override {
+        LayoutSettings::Current() = m_savedCurrent;
+        LayoutStyleState::Current() = m_savedState;
+        GenealogySession::personTable = m_savedPersonTable;
+        m_db.Close();
+    }
+
+    LayoutSettings Stored() {
+        LayoutSettings reread;
+        EXPECT_TRUE(LoadLayoutSettings(m_db, reread));
+        return reread;
+    }
+
+    testsupport::ScratchFolder m_folder;
+    KDatabase m_db;
+    LayoutSettings m_stored;
+
+private:
+    LayoutSettings m_savedCurrent;
+    LayoutStyleState m_savedState;
+    KString m_savedPersonTable;
+};
+
+struct FailingSave {
+    const char* name;
+    const wchar_t* setup;         // run before the save, makes one of its statements fail
+    const wchar_t* personTable;   // GenealogySession::personTable during the save
+    bool resetPageTurns;
+};
+
+class LayoutSaveFailureTest : public LayoutSaveTest, public ::testing::WithParamInterface<FailingSave> {};
+
+TEST_P(LayoutSaveFailureTest, LeavesTheDatabaseAsItWasAndTheBlockEdited) {
+    const FailingSave& c = GetParam();
+    if (c.setup) ASSERT_TRUE(m_db.Exec(c.setup));
+    GenealogySession::personTable = c.personTable;
+
+    // An edit that the style would also adjust: 苏式 turns chart kind 1 into 3.
+    LayoutSettings& edited = LayoutSettings::Current();
+    edited = m_stored;
+    edited.SetByteAt(2500, 0x5A);
+    edited.SetByteAt(1696, 4);
+    edited.Set(layout::kChartKind, 1);
+    const LayoutSettings asEdited = edited;
+    LayoutStyleState::Current().styleCode = 77;
+
+    EXPECT_FALSE(SaveLayoutSettings(m_db, edited, c.resetPageTurns));
+
+    EXPECT_EQ(m_db.QueryInt(kPageTurnSum), 5678) << "person 1's page turns were not rolled back";
+    EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
+    EXPECT_TRUE(Stored() == m_stored) << "the stored blob changed";
+    EXPECT_TRUE(LayoutSettings::Current() == asEdited) << "the block lost its edit or was adjusted";
+    EXPECT_EQ(LayoutStyleState::Current().styleCode, 77) << "a failed save applied the style";
+    // The connection is usable again: no transaction was left open.
+    EXPECT_NE(sqlite3_get_autocommit(m_db.GetHandle()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutSaveFailureTest,
+    ::testing::Values(
+        FailingSave{"BlobStatementAbortsAfterThePageTurnReset",
+                    L"CREATE TRIGGER refuse BEFORE UPDATE ON [config] BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                    L"tblShiBiao", true},
+        FailingSave{"BlobStatementAbortsWithoutReset",
+                    L"CREATE TRIGGER refuse BEFORE UPDATE ON [config] BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                    L"tblShiBiao", false},
+        FailingSave{"PersonTableMissing", nullptr, L"tblGone", true},
+        FailingSave{"PersonTableNameWithQuotes", nullptr, L"tblShiBiao] SET sb_id=9; --", true}),
+    [](const ::testing::TestParamInfo<FailingSave>& info) { return std::string(info.param.name); });
+
+// The saved block, not the process-wide one, gets the style's adjustments; the
+// stored bytes are those the caller gave.
+TEST_F(LayoutSaveTest, TheStyleIsAppliedToTheBlockThatWasSaved) {
+    LayoutSettings& current = LayoutSettings::Current();
+    current = m_stored;
+    current.SetByteAt(1696, 0);
+    current.Set(layout::kChartKind, 1);
+    const LayoutSettings currentBefore = current;
+
+    LayoutSettings other = m_stored;
+    other.SetByteAt(1696, 4);   // 苏式
+    other.SetByteAt(1697, 5);
+    other.Set(layout::kChartKind, 1);
+    other.Set(layout::kChartsTogether, 0);
+    ASSERT_TRUE(SaveLayoutSettings(m_db, other, true));
+
+    EXPECT_EQ(other.Get(layout::kChartKind), 3);
+    EXPECT_EQ(other.Get(layout::kChartsTogether), 1);
+    EXPECT_TRUE(LayoutSettings::Current() == currentBefore) << "the style adjusted the process-wide block";
+    EXPECT_EQ(LayoutStyleState::Current().styleCode, 4);
+    EXPECT_EQ(LayoutStyleState::Current().generationsPerLineage, 5);
+    EXPECT_TRUE(LayoutStyleState::Current().styleFlagSu);
+    const LayoutSettings stored = Stored();
+    EXPECT_EQ(stored.ByteAt(1696), 4);
+    EXPECT_EQ(stored.Get(layout::kChartKind), 1);
+    EXPECT_EQ(m_db.QueryInt(kPageTurnSum), 0);
+    EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
+}
+
+}  // namespace
