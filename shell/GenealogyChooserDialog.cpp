@@ -41,18 +41,22 @@ bool GenealogyChooserDialog::OnInitDialog() {
         m_entries = ScanGenealogies(GenealogyFolder().GetString(), 0, &progress);
         busy.Close();
     }
-    int selected = 0;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const int item = static_cast<int>(
             ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_entries[i].name.GetString())));
         ::SendMessageW(list, CB_SETITEMDATA, item, static_cast<LPARAM>(i));
-        if (m_entries[i].name == GenealogySession::name) selected = item;
     }
-    // CB_ADDSTRING may sort: find the current genealogy's entry by its text.
-    const int current = static_cast<int>(
-        ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                       reinterpret_cast<LPARAM>(GenealogySession::name.GetString())));
-    if (!GenealogySession::name.IsEmpty() && current >= 0) selected = current;
+    // The current genealogy's entry by its exact name (the combo's own search
+    // ignores case), else the first.
+    int selected = 0;
+    for (int item = 0, count = static_cast<int>(::SendMessageW(list, CB_GETCOUNT, 0, 0)); item < count; ++item) {
+        const auto index = static_cast<size_t>(::SendMessageW(list, CB_GETITEMDATA, item, 0));
+        if (index < m_entries.size() && !GenealogySession::name.IsEmpty() &&
+            m_entries[index].name == GenealogySession::name) {
+            selected = item;
+            break;
+        }
+    }
     if (!m_entries.empty()) ::SendMessageW(list, CB_SETCURSEL, selected, 0);
     ::EnableWindow(::GetDlgItem(Hwnd(), IDOK), !m_entries.empty());
     return KDialog::OnInitDialog();
