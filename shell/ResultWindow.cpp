@@ -1,5 +1,7 @@
 #include "shell/ResultWindow.h"
 
+#include "framework/KSplitter.h"
+
 #include <commctrl.h>
 
 // ---- ResultWindowList ------------------------------------------------------
@@ -65,6 +67,9 @@ bool ResultWindow::OnCreateClient(CREATESTRUCTW*, UINT) {
     if (m_previewFont.CreatePointFont(160, L"宋体"))
         ::SendMessageW(m_preview, WM_SETFONT, reinterpret_cast<WPARAM>(m_previewFont.Font()), FALSE);
     m_previewBrush.Attach(::CreateSolidBrush(kPreviewBackground));
+    // The bar starts at 70 % of the height; the user may move it, and a new
+    // window size keeps the share it then has.
+    m_splitter = CreateSplitterWindow(Hwnd(), m_list, m_preview, false, nullptr, 70);
     return true;
 }
 
@@ -73,6 +78,7 @@ void ResultWindow::RecalcLayout() {
     if (!m_list || !m_preview) return;
     RECT r;
     ::GetClientRect(Hwnd(), &r);
+    if (m_splitter && LayoutSplitterPanes(m_splitter, &r)) return;
     const int split = (r.bottom - r.top) * 70 / 100;
     ::MoveWindow(m_list, 0, 0, r.right, split, TRUE);
     ::MoveWindow(m_preview, 0, split, r.right, r.bottom - split, TRUE);

@@ -1,7 +1,8 @@
 #pragma once
 // A search-result window: an MDI child of the main frame showing one record
 // list as a table (list view 2051) with a read-only preview of the selected
-// person below it (edit 20), the list taking the upper 70 % of the window.
+// person below it (edit 20), a splitter bar between them at first at 70 % of
+// the window's height.
 //
 // The frame keeps its result windows in a ResultWindowList ordered by last
 // activation (the most recent at the tail). Invariants:
@@ -48,6 +49,7 @@ public:
     int Kind() const { return m_kind; }
     HWND ListView() const { return m_list; }
     HWND Preview() const { return m_preview; }
+    HWND Splitter() const { return m_splitter; }
     const KString& BaseSelect() const { return m_baseSelect; }
     void SetBaseSelect(const KString& select) { m_baseSelect = select; }
 
@@ -67,6 +69,7 @@ private:
     KString m_baseSelect;
     HWND m_list = nullptr;
     HWND m_preview = nullptr;
+    HWND m_splitter = nullptr;
     KGdiObject m_previewFont;
     KGdiObject m_previewBrush;
 };

@@ -2,6 +2,7 @@
 // windows, closing them all, and switching to another genealogy.
 #include "shell/tests/ui/MainFrameFixture.h"
 
+#include "framework/KSplitter.h"
 #include "programs/Kinloom/resource.h"
 #include "testsupport/Screenshot.h"
 
@@ -131,9 +132,13 @@ TEST_F(MainFrameTest, AResultWindowShowsItsListAboveItsPreview) {
     GetWindowRect(preview, &p);
     MapWindowPoints(nullptr, window->Hwnd(), reinterpret_cast<POINT*>(&l), 2);
     MapWindowPoints(nullptr, window->Hwnd(), reinterpret_cast<POINT*>(&p), 2);
+    ASSERT_NE(window->Splitter(), nullptr);
+    const double bar = GetSplitterPosition(window->Splitter());
+    EXPECT_NEAR(bar, client.bottom * 0.7, 2.0) << "the bar starts at 70 % of the height";
     EXPECT_EQ(l.top, 0);
-    EXPECT_EQ(l.bottom, client.bottom * 70 / 100);
-    EXPECT_EQ(p.top, l.bottom);
+    EXPECT_NEAR(l.bottom, bar, 1.0);
+    EXPECT_GE(p.top, l.bottom);
+    EXPECT_LE(p.top - l.bottom, 3) << "only the bar between the panes";
     EXPECT_EQ(p.bottom, client.bottom);
     EXPECT_EQ(l.right, client.right);
 
@@ -152,7 +157,10 @@ TEST_F(MainFrameTest, AResultWindowShowsItsListAboveItsPreview) {
     MoveWindow(window->Hwnd(), 0, 0, 400, 300, TRUE);
     GetClientRect(window->Hwnd(), &client);
     GetWindowRect(list, &l);
-    EXPECT_EQ(l.bottom - l.top, client.bottom * 70 / 100);
+    GetWindowRect(preview, &p);
+    EXPECT_NEAR(GetSplitterPosition(window->Splitter()), client.bottom * 0.7, 2.0);
+    EXPECT_NEAR(l.bottom - l.top, client.bottom * 0.7, 3.0) << "the list ends at the bar";
+    EXPECT_GT(p.bottom - p.top, client.bottom / 4);
     testsupport::SaveWindowScreenshot(m_frame->Hwnd(), L"result-window");
 }
 
