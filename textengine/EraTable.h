@@ -3,8 +3,9 @@
 //
 // Invariants of the table (checked by the tests):
 //  1. 989 rows, grouped by regime in a fixed order; within a group the first
-//     years never decrease. The first matching row wins when a phrase is read,
-//     so the order decides which regime a shared era name goes to.
+//     years never decrease. A phrase is read by the row that matches most of
+//     it; among rows matching equally much the first wins, so the order
+//     decides which regime a shared era name goes to.
 //  2. A row's end year is the first year of the era that followed it; the year
 //     of change belongs to both. A year parses up to end + limitExtension - 1.
 //  3. otherRow links pair rows of the same era name; the link points both ways.

@@ -134,6 +134,26 @@ std::vector<std::unique_ptr<Pattern>>& EraPatterns()
 
 int RowLimit(int row) { return EraTableRow(row).endYear + EraTableRow(row).limitExtension; }
 
+// The row whose pattern takes the most of text, -1 when none matches. On equal
+// lengths the earlier row wins, so the table order still decides which regime
+// a shared era name goes to; the longest match keeps 汉文帝后元元年 from being
+// taken by the era-less reign row of 汉文帝 (which would leave 后元元年 to read
+// as a number) and 建武中元二年 from stopping at 建武.
+int LongestEraMatch(const std::wstring& text, int* matched)
+{
+    int best = -1, bestLength = 0;
+    for (int row = 0; row < kEraSearchRows; ++row) {
+        int length = 0;
+        if (MatchEraRow(row, text, &length) && (best < 0 || length > bestLength)) {
+            best = row;
+            bestLength = length;
+        }
+    }
+    if (matched)
+        *matched = bestLength;
+    return best;
+}
+
 int YearInRow(int row, const std::wstring& eraText, int matched, const std::wstring& ganzhi)
 {
     return YearInEra(eraText.substr(matched), EraTableRow(row).firstYear - 1, ganzhi, RowLimit(row));
@@ -176,13 +196,8 @@ int ParseEraYear(const wchar_t* text, EraYearNames* names)
         year = YearInEra(eraText.substr(2), 1911, split.ganzhi, 1949);
         found.eraYearText = L"民国" + EraYearTextOf(year, kEraRepublicRow);
     } else {
-        int row = -1, matched = 0;
-        for (int r = 0; r < kEraSearchRows; ++r) {
-            if (MatchEraRow(r, eraText, &matched)) {
-                row = r;
-                break;
-            }
-        }
+        int matched = 0;
+        int row = LongestEraMatch(eraText, &matched);
         if (row < 0)
             return kYearNone;
         year = YearInRow(row, eraText, matched, split.ganzhi);
@@ -222,24 +237,22 @@ int YearOfDatePhrase(const std::wstring& phrase, int* ambiguous)
         return CommonEraYear(eraText);
     if (eraText.rfind(L"民国", 0) == 0)
         return YearInEra(eraText.substr(2), 1911, split.ganzhi, 1949);
-    for (int row = 0; row < kEraSearchRows; ++row) {
-        int matched = 0;
-        if (!MatchEraRow(row, eraText, &matched))
-            continue;
-        const int year = YearInRow(row, eraText, matched, split.ganzhi);
-        const int other = EraTableRow(row).otherRow;
-        int otherMatched = 0;
-        if (other > row && MatchEraRow(other, eraText, &otherMatched)) {
-            const int second = YearInRow(other, eraText, otherMatched, split.ganzhi);
-            const bool firstValid = year >= -99999, secondValid = second >= -99999;
-            if (!firstValid && secondValid)
-                return second;
-            if ((firstValid && secondValid) || (year == kYearOutOfRange && second == kYearOutOfRange)) {
-                if (ambiguous)
-                    *ambiguous = 1;
-            }
+    int matched = 0;
+    const int row = LongestEraMatch(eraText, &matched);
+    if (row < 0)
+        return kYearNone;
+    const int year = YearInRow(row, eraText, matched, split.ganzhi);
+    const int other = EraTableRow(row).otherRow;
+    int otherMatched = 0;
+    if (other > row && MatchEraRow(other, eraText, &otherMatched)) {
+        const int second = YearInRow(other, eraText, otherMatched, split.ganzhi);
+        const bool firstValid = year >= -99999, secondValid = second >= -99999;
+        if (!firstValid && secondValid)
+            return second;
+        if ((firstValid && secondValid) || (year == kYearOutOfRange && second == kYearOutOfRange)) {
+            if (ambiguous)
+                *ambiguous = 1;
         }
-        return year;
     }
-    return kYearNone;
+    return year;
 }
