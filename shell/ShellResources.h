@@ -6,3 +6,6 @@
 #define IDS_CANNOT_ENCRYPT_DATABASE 57585
 #define IDS_FATAL_EXCEPTION 57586
 #define IDS_NOT_ENOUGH_RIGHTS 57587
+// The questions before a short name ending in 公 or 祖 is marked as honorific.
+#define IDS_HONORIFIC_GONG_QUESTION 57588
+#define IDS_HONORIFIC_ZU_QUESTION 57589

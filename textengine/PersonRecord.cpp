@@ -1,6 +1,8 @@
 #include "textengine/PersonRecord.h"
 
+#include "framework/KSystem.h"
 #include "framework/KWin32.h"
+#include "shell/ShellResources.h"
 #include "textengine/detail/Pattern.h"
 #include "textengine/detail/WideText.h"
 
@@ -70,7 +72,11 @@ KString& DisplayName(KString& out, const KString& name)
     return out;
 }
 
-void EncodeHonorificSuffix(KString& name, HonorificQuestion ask)
+namespace {
+
+// ask(stringId) answers the question of a one- or two-character name.
+template <class Ask>
+void EncodeHonorificSuffixAsking(KString& name, Ask ask)
 {
     const int n = name.GetLength();
     if (n == 0)
@@ -78,15 +84,28 @@ void EncodeHonorificSuffix(KString& name, HonorificQuestion ask)
     const wchar_t last = name.GetAt(n - 1);
     if (last != L'公' && last != L'祖')
         return;
-    const int chars = CharCount(Wide(name));
-    if (chars <= 2) {
-        const wchar_t* question = last == L'公'
-            ? L"系统发现谱名的最后一个字为“公”字，请问是对他的尊称吗？"
-            : L"系统发现谱名的最后一个字为“祖”字，请问是对他的尊称吗？";
-        if (!ask || !ask(question))
-            return;
-    }
+    if (CharCount(Wide(name)) <= 2 &&
+        !ask(last == L'公' ? IDS_HONORIFIC_GONG_QUESTION : IDS_HONORIFIC_ZU_QUESTION))
+        return;
     name.SetAt(n - 1, last == L'公' ? L'G' : L'Z');
+}
+
+}  // namespace
+
+void EncodeHonorificSuffix(KString& name)
+{
+    EncodeHonorificSuffixAsking(name, [](UINT question) {
+        return AppMessageBoxId(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    });
+}
+
+void EncodeHonorificSuffix(KString& name, HonorificQuestion ask)
+{
+    EncodeHonorificSuffixAsking(name, [ask](UINT question) {
+        KString text;
+        text.LoadString(question);
+        return ask && ask(text.GetString());
+    });
 }
 
 void StripKinshipWords(KString& phrase)

@@ -68,7 +68,12 @@ KString MakeNameKindGroup(const wchar_t* label, const KString& value);
 // A final "G" stands for 公 and "Z" for 祖 in stored names.
 KString& StripHonorificSuffix(KString& out, const KString& name);
 KString& DisplayName(KString& out, const KString& name);
-// Asks before marking a one- or two-character name; the seam answers the question.
+// Marks a final 公 as "G" and a final 祖 as "Z". A one- or two-character
+// name is marked only when the user answers Yes to the question of the string
+// table (a Yes/No message box with the question icon).
+void EncodeHonorificSuffix(KString& name);
+// The same with the question (the string table's text) put to ask instead of
+// a message box; a null ask answers No.
 using HonorificQuestion = bool (*)(const wchar_t* question);
 void EncodeHonorificSuffix(KString& name, HonorificQuestion ask);
 
