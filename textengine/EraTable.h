@@ -12,6 +12,8 @@
 //  4. Only rows with a display name are used to write a year as an era year.
 //  5. The last two rows (民国, 中华人民共和国) are never found by pattern.
 // Years are of the proleptic common era without a year 0 (-841 is 841 BC).
+#include "framework/KString.h"
+
 #include <cstdint>
 #include <string>
 
@@ -34,6 +36,14 @@ constexpr int kEraNoRow = 988;          // what FormatEraYear returns when nothi
 constexpr int kDynastyCount = 69;
 
 const EraRow& EraTableRow(int row);
+
+// The regimes as the era dialog lists them: id = place, label with the span
+// of years (夏 and the Southern Dynasties' 宋 齐 梁 陈 pad with U+3000).
+struct DynastyRow {
+    std::int32_t id;
+    const wchar_t* label;
+};
+extern const DynastyRow DynastyTable[kDynastyCount];
 const wchar_t* DynastyLabel(int id);     // null outside 0..68
 
 // Year result codes (below -99999).
@@ -45,6 +55,7 @@ constexpr int kEarliestYear = -841;
 
 // The two-character sexagenary name of a year; 1 is 辛酉, -1 庚申, 1924 甲子.
 std::wstring GanzhiOfYear(int year);
+void YearToGanzhi(int year, KString& out);
 // The place 0..59 of a sexagenary name in the cycle from 甲子; -1 for anything else.
 int GanzhiIndex(const wchar_t* pair);
 bool IsHeavenlyStem(wchar_t c);
@@ -52,9 +63,11 @@ bool IsEarthlyBranch(wchar_t c);
 
 // The year within the era of a row: 元年, 四十五年, 前三年; empty for a negative row.
 std::wstring EraYearTextOf(int year, int row);
+KString& EraYearText(KString& out, int year, int row);
 // The year as an era year (清乾隆四十五年) and the row used; kEraNoRow (text
 // unchanged) when no row with a display name covers it.
 int FormatEraYearText(int year, std::wstring& out);
+int FormatEraYear(int year, KString& out);
 
 // The year named by the text after an era's name (四十五年, 元年, 庚子年 with
 // the pair given separately), a code below -99999 otherwise.

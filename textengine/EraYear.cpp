@@ -3,6 +3,7 @@
 #include "textengine/ChineseNumerals.h"
 #include "textengine/detail/Pattern.h"
 #include "textengine/detail/TextConvert.h"
+#include "textengine/detail/WideText.h"
 
 #include <cwchar>
 #include <memory>
@@ -255,4 +256,11 @@ int YearOfDatePhrase(const std::wstring& phrase, int* ambiguous)
         }
     }
     return year;
+}
+
+int YearOfDatePhrase(const KString& phrase, int* ambiguous) { return YearOfDatePhrase(Wide(phrase), ambiguous); }
+
+int YearOfDatePhrase(const wchar_t* phrase, int* ambiguous)
+{
+    return YearOfDatePhrase(std::wstring(phrase ? phrase : L""), ambiguous);
 }

@@ -21,6 +21,8 @@ int ParseEraYear(const wchar_t* text, EraYearNames* names);
 // and without People's Republic prefixes; *ambiguous (when given) becomes 1
 // when two rows of the same era name both give a year, or both are out of range.
 int YearOfDatePhrase(const std::wstring& phrase, int* ambiguous);
+int YearOfDatePhrase(const KString& phrase, int* ambiguous);
+int YearOfDatePhrase(const wchar_t* phrase, int* ambiguous);
 
 // The compiled pattern of every era row 0..986, built once per process (the
 // reading tries up to hundreds of them per phrase). True when row matches at

@@ -12,11 +12,7 @@
 #include <set>
 #include <vector>
 
-namespace {
-
-struct FieldKeyword { const wchar_t* pattern; int id; };
-
-const FieldKeyword kFieldKeywords[kFieldKeywordCount] = {
+const FieldKeyword FieldKeywordTable[kFieldKeywordCount] = {
     {L"[，。、；]*名", 1}, {L"[，。、；]*又名", 2}, {L"[，。、；]*[亦一]名", 3},
     {L"[，。、；]*字", 4}, {L"[，。、；]*又字", 5}, {L"[，。、；]*[亦一]字", 6},
     {L"[，。、；]*号", 7}, {L"[，。、；]*又号", 8}, {L"[，。、；]*[亦一]号", 9},
@@ -33,11 +29,13 @@ const FieldKeyword kFieldKeywords[kFieldKeywordCount] = {
     {L"(恩[授赐])|([儒孺]士)|(外[迁出])|(迁[居往陕])", kStopField},
 };
 
+namespace {
+
 std::vector<std::unique_ptr<Pattern>>& FieldPatterns()
 {
     static std::vector<std::unique_ptr<Pattern>> patterns = [] {
         std::vector<std::unique_ptr<Pattern>> v;
-        for (const FieldKeyword& k : kFieldKeywords)
+        for (const FieldKeyword& k : FieldKeywordTable)
             v.push_back(std::make_unique<Pattern>(k.pattern));
         return v;
     }();
@@ -154,7 +152,7 @@ int FindFieldKeyword(const std::wstring& text, int* index, int* id, int start, i
     }
     if (bestStart >= 0) {
         if (index) *index = bestIndex;
-        if (id) *id = kFieldKeywords[bestIndex].id;
+        if (id) *id = FieldKeywordTable[bestIndex].id;
         if (end) *end = bestEnd;
     }
     return bestStart;

@@ -63,6 +63,11 @@ private:
 // kStopField ends the field part of the text.
 constexpr int kFieldKeywordCount = 32;
 constexpr int kStopField = 65535;
+struct FieldKeyword {
+    const wchar_t* pattern;   // a Pattern (regular expression) text
+    int id;
+};
+extern const FieldKeyword FieldKeywordTable[kFieldKeywordCount];
 // The start of the earliest keyword match at or after start, -1 when none;
 // the table index, the id and the end of the match through the out-parameters.
 int FindFieldKeyword(const KString& text, int* index, int* id, int start, int* end);

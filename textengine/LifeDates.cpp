@@ -2,6 +2,7 @@
 
 #include "textengine/EraYear.h"
 #include "textengine/detail/Pattern.h"
+#include "textengine/detail/WideText.h"
 
 #include <cwchar>
 
@@ -302,3 +303,17 @@ PackedDate ParseDatePhrase(const std::wstring& text)
     }
     return PackDate(dates.birthYear, monthCode, dayOfMonth, hour);
 }
+
+void ExtractPersonFields(const KString& text, LifeDates& out, SpouseList* spouses, bool wholePhrases)
+{
+    ExtractPersonFields(Wide(text), out, spouses, wholePhrases);
+}
+
+void ExtractPersonFields(const wchar_t* text, LifeDates& out, SpouseList* spouses, bool wholePhrases)
+{
+    ExtractPersonFields(std::wstring(text ? text : L""), out, spouses, wholePhrases);
+}
+
+PackedDate ParseDatePhrase(const KString& text) { return ParseDatePhrase(Wide(text)); }
+
+PackedDate ParseDatePhrase(const wchar_t* text) { return ParseDatePhrase(std::wstring(text ? text : L"")); }

@@ -22,6 +22,8 @@ using SpouseList = std::vector<LifeDates>;
 // lets each date text run to the next delimiter (month, day and hour
 // included); otherwise it ends after its year.
 void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* spouses, bool wholePhrases);
+void ExtractPersonFields(const KString& text, LifeDates& out, SpouseList* spouses, bool wholePhrases);
+void ExtractPersonFields(const wchar_t* text, LifeDates& out, SpouseList* spouses, bool wholePhrases);
 
 // The length of the year part at the start of p, -1 when it holds neither
 // 年/岁 nor a sexagenary pair.
@@ -32,3 +34,5 @@ int ExtendToDelimiter(const wchar_t* text, int pos);
 
 // The birth date of a person's text as a PackedDate; 0 when it has no birth year.
 PackedDate ParseDatePhrase(const std::wstring& text);
+PackedDate ParseDatePhrase(const KString& text);
+PackedDate ParseDatePhrase(const wchar_t* text);

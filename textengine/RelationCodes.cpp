@@ -65,6 +65,8 @@ const Table& KeywordTable()
 
 const RelationKeyword& RelationKeywordAt(int index) { return KeywordTable().entries.at(index); }
 
+const RelationKeyword* RelationKeywordTable() { return KeywordTable().entries.data(); }
+
 int FindRelationKeyword(const wchar_t* text, int* index)
 {
     if (!text || !*text)

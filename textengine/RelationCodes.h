@@ -30,6 +30,8 @@ struct RelationKeyword {
 constexpr int kRelationKeywordCount = 102;
 // The table in search order; the order decides ties.
 const RelationKeyword& RelationKeywordAt(int index);
+// The kRelationKeywordCount entries in search order, as one array.
+const RelationKeyword* RelationKeywordTable();
 
 // The position of the earliest occurrence in text of any relation word, and
 // through index that word's table index; -1 when none occurs. On equal
