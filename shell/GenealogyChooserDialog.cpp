@@ -1,31 +1,11 @@
 #include "shell/GenealogyChooserDialog.h"
 
-#include "framework/KBusyWnd.h"
 #include "framework/KPictureControl.h"
 #include "framework/KSystem.h"
 #include "programs/Kinloom/resource.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogySession.h"
-#include "shell/GenealogyUpgrade.h"
-
-namespace {
-
-// The busy window that an upgrade shows while the chooser lists: it appears
-// only when a genealogy has to be brought up to date.
-class BusyWindowProgress : public UpgradeProgress {
-public:
-    explicit BusyWindowProgress(KBusyWnd& busy) : m_busy(busy) {}
-    void SetText(const wchar_t* text) override {
-        if (!m_busy.Window()) m_busy.Show(false, text);
-        else m_busy.SetText(L"%s", text);
-    }
-    void Pump() override { m_busy.Pump(); }
-
-private:
-    KBusyWnd& m_busy;
-};
-
-}  // namespace
+#include "shell/UpgradeBusyWindow.h"
 
 K_BEGIN_MESSAGE_MAP(GenealogyChooserDialog, KDialog)
     K_ON_COMMAND(IDC_ADD_GENEALOGY, OnAddGenealogy)
@@ -36,9 +16,8 @@ bool GenealogyChooserDialog::OnInitDialog() {
                            RGB(128, 128, 128));
     HWND list = ::GetDlgItem(Hwnd(), IDC_GENEALOGY_LIST);
     {
-        KBusyWnd busy;
-        BusyWindowProgress progress(busy);
-        m_entries = ScanGenealogies(GenealogyFolder().GetString(), 0, &progress);
+        UpgradeBusyWindow busy;
+        m_entries = ScanGenealogies(GenealogyFolder().GetString(), 0, &busy);
         busy.Close();
     }
     for (size_t i = 0; i < m_entries.size(); ++i) {

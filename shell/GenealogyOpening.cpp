@@ -13,6 +13,7 @@
 #include "shell/GenealogyUpgrade.h"
 #include "shell/LayoutSettingsStore.h"
 #include "shell/LayoutStyleState.h"
+#include "shell/UpgradeBusyWindow.h"
 #include "shell/UpdaterLauncher.h"
 
 #include <string>
@@ -157,12 +158,13 @@ std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t l
 int FindSingleGenealogy(KString& path) {
     path = L"";
     int result = 1;
+    UpgradeBusyWindow busy;
     ForEachDatabaseFile(GenealogyFolder(), [&](const wchar_t* file) {
         KDatabase db;
         if (!OpenWithInstallationKey(db, file)) return true;
         if (path.IsEmpty()) {
             KString name = ConfigName(db);
-            if (!IsUsable(CheckGenealogyVersion(db, name.GetString()))) return true;
+            if (!IsUsable(CheckGenealogyVersion(db, name.GetString(), &busy))) return true;
             path = file;
             return true;
         }

@@ -1,4 +1,5 @@
 #include "shell/tests/ui/MainFrameFixture.h"
+#include "shell/tests/ui/BusyWindowText.h"
 
 #include "framework/KDatabase.h"
 #include "framework/KMessageLoop.h"
@@ -241,45 +242,13 @@ TEST_F(MainFrameTest, TheToolbarShowsItsPicturesAndGreysTheDisabledOnes) {
     testsupport::SaveWindowScreenshot(m_frame->Hwnd(), L"main-frame-toolbar");
 }
 
-namespace {
-
-// The text of a shown busy window of this thread, or "".
-std::wstring ShownBusyText() {
-    struct Search {
-        std::wstring text;
-    } search;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            HWND text = GetDlgItem(hwnd, KBusyWnd::kTextId);
-            if (!IsWindowVisible(hwnd) || !text || !GetDlgItem(hwnd, KBusyWnd::kBarId)) return TRUE;
-            wchar_t buffer[200] = {};
-            GetWindowTextW(text, buffer, 200);
-            reinterpret_cast<Search*>(param)->text = buffer;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.text;
-}
-
-}  // namespace
-
 // An older genealogy is upgraded while the chooser lists it; the upgrade's
 // busy window is up while its statements run and gone once the list shows.
 TEST_F(MainFrameTest, TheChooserShowsTheBusyWindowWhileAnUpgradeRuns) {
     MakeGenealogy(L"李氏宗谱", 0);
     const std::wstring older = MakeGenealogy(L"陈氏宗谱", 0);
-    {
-        KDatabase db;
-        ASSERT_TRUE(db.Open(older.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
-        ASSERT_TRUE(db.ExecF(L"UPDATE [config] SET 版本=%u", kCurrentDatabaseStamp - 1));
-        db.Close();
-    }
-    std::vector<std::wstring> busyTexts;
-    UpgradeFaultInjector previous = SetUpgradeFaultInjector([&](int) {
-        busyTexts.push_back(ShownBusyText());
-        return false;
-    });
+    ASSERT_TRUE(MakeOneStampOlder(older));
+    auto upgrade = std::make_unique<UpgradeBusyTexts>();
     std::vector<std::wstring> messages;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
         messages.push_back(r.text ? r.text : L"");
@@ -295,7 +264,8 @@ TEST_F(MainFrameTest, TheChooserShowsTheBusyWindowWhileAnUpgradeRuns) {
                           }}});
     MainFrame frame;
     EXPECT_FALSE(frame.OpenInitialGenealogy());
-    SetUpgradeFaultInjector(previous);
+    const std::vector<std::wstring> busyTexts = upgrade->texts;
+    upgrade.reset();
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     EXPECT_EQ(listed, 2);
