@@ -10,6 +10,10 @@
 #include "framework/KString.h"
 #include "framework/KWindowBase.h"
 
+// The message a command label sends its dialog on a click (wParam the control
+// id, lParam its handle); the application's labels all use this one.
+constexpr UINT KM_LINKCLICKED = 0x8001;
+
 // True for "http://host..." or "https://host..." (scheme in any case) with no
 // blank, control character or double quote anywhere.
 bool IsWebAddress(const wchar_t* url);

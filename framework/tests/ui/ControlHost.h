@@ -1,6 +1,7 @@
 #pragma once
 // The dialog that hosts the framework's control tests (resource 910), modeless
 // and shown, and what its procedure saw.
+#include "framework/KHyperLink.h"
 #include "framework/KSystem.h"
 #include "framework/KWin32.h"
 
@@ -9,8 +10,6 @@
 
 namespace controltest {
 
-constexpr UINT kLinkClicked = 0x8001;
-
 struct Notice { UINT msg; WPARAM wParam; LPARAM lParam; };
 inline std::vector<Notice>& Notices() {
     static std::vector<Notice> notices;
@@ -18,7 +17,7 @@ inline std::vector<Notice>& Notices() {
 }
 
 inline INT_PTR CALLBACK HostProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kLinkClicked) Notices().push_back({msg, wParam, lParam});
+    if (msg == KM_LINKCLICKED) Notices().push_back({msg, wParam, lParam});
     return msg == WM_INITDIALOG;
 }
 

@@ -14,7 +14,7 @@ using namespace controltest;
 TEST(KHyperLink, CommandLabelNotifiesItsDialogAndTurnsVisited) {
     Host host;
     KHyperLink link;
-    link.SetNotifyMessage(kLinkClicked);
+    link.SetNotifyMessage(KM_LINKCLICKED);
     ASSERT_TRUE(link.SubclassWindow(host.Item(201), KWindowBase::kPlainObject));
     LRESULT brush = 0;
     EXPECT_EQ(host.TextColourOf(201, &brush), RGB(0, 0, 255));
