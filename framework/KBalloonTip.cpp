@@ -27,6 +27,18 @@ BalloonState& State() {
     return state;
 }
 
+// The state of a balloon whose window went without its WM_DESTROY reaching
+// the balloon (seen under Wine once the dialog that asked for it has ended) is
+// dropped, hooks and timer with it, so that no dead window is reported shown.
+void ForgetVanishedBalloon() {
+    BalloonState& s = State();
+    if (!s.window || IsWindow(s.window)) return;
+    if (s.timer) KillTimer(nullptr, s.timer);
+    if (s.keyboardHook) UnhookWindowsHookEx(s.keyboardHook);
+    if (s.mouseHook) UnhookWindowsHookEx(s.mouseHook);
+    s = BalloonState{std::wstring(), nullptr, nullptr, nullptr, nullptr, 0, s.registered};
+}
+
 HFONT BalloonFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 HICON BalloonIcon() {
@@ -223,11 +235,21 @@ void KBalloonTip::Show(HWND target, const wchar_t* text, int seconds, const POIN
 }
 
 void KBalloonTip::Close() {
+    ForgetVanishedBalloon();
     if (State().window) DestroyWindow(State().window);
 }
 
-HWND KBalloonTip::Window() { return State().window; }
+HWND KBalloonTip::Window() {
+    ForgetVanishedBalloon();
+    return State().window;
+}
 
-HWND KBalloonTip::Target() { return State().target; }
+HWND KBalloonTip::Target() {
+    ForgetVanishedBalloon();
+    return State().target;
+}
 
-const wchar_t* KBalloonTip::Text() { return State().window ? State().text.c_str() : L""; }
+const wchar_t* KBalloonTip::Text() {
+    ForgetVanishedBalloon();
+    return State().window ? State().text.c_str() : L"";
+}

@@ -70,9 +70,7 @@ NewGenealogyFailure CreateNewGenealogyFile(const NewGenealogyPlan& plan, PersonR
     const std::wstring file = GenealogyFilePath(plan.programFolder, plan.name);
     if (FileExists(file)) return NewGenealogyFailure::FileExists;
 
-    const std::wstring keyPath = KeyStorePath(plan.programFolder);
-    std::unique_ptr<KeyRecord> key = ReadKeyStore(keyPath.c_str());
-    if (!key) key = CreateKeyStore(keyPath.c_str());
+    const KeyRecord* key = plan.key;
     if (!key) return NewGenealogyFailure::NoKey;
 
     KDatabase db;

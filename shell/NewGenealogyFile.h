@@ -1,10 +1,12 @@
 #pragma once
 // Making the file of a new genealogy: "ZPDATA\<name>.ZPD" in the program
-// folder, enciphered under the installation key, with the whole schema, the
+// folder, enciphered under the installation key that start-up holds (never
+// one read again from the key file, which may have changed since), with the whole schema, the
 // config row with the default layout settings, the first rows and the
 // founder as person 1, all in one transaction. A creation that fails at any
 // step leaves no file behind.
 #include "framework/KString.h"
+#include "shell/DatabaseKeyStore.h"
 #include "textengine/PersonRecord.h"
 
 #include <string>
@@ -12,7 +14,8 @@
 class GenealogyTextEngine;
 
 struct NewGenealogyPlan {
-    std::wstring programFolder;         // holds ZPDATA and the key file
+    std::wstring programFolder;         // holds ZPDATA
+    const KeyRecord* key = nullptr;     // the installation's key; none fails with NoKey
     std::wstring name;                  // one file-name component, checked before
     std::wstring surname;
     std::wstring generationPoem;        // already aligned to the founder

@@ -9,6 +9,7 @@
 #include "framework/KSystem.h"
 #include "lineage/LineageNameText.h"
 #include "programs/Kinloom/resource.h"
+#include "shell/DatabaseKeyStore.h"
 #include "shell/NewGenealogyFile.h"
 #include "shell/NewGenealogyRules.h"
 #include "shell/SiteSettings.h"
@@ -425,6 +426,7 @@ bool NewGenealogyWizard::OnFinish() { return CreateGenealogy(); }
 bool NewGenealogyWizard::CreateGenealogy() {
     NewGenealogyPlan plan;
     plan.programFolder = m_programFolder;
+    plan.key = InstallationKey();
     plan.name = ItemText(kName, IDC_WIZARD_FIELD0);
     plan.surname = ItemText(kName, IDC_WIZARD_FIELD1);
     plan.generationPoem = ItemText(kPoem, IDC_WIZARD_FIELD0);

@@ -17,9 +17,20 @@
 
 namespace {
 
+// The installation's key as start-up would hold it.
+const KeyRecord& HeldKey() {
+    static const KeyRecord key = [] {
+        KeyRecord k{};
+        for (size_t i = 0; i < k.size(); ++i) k[i] = std::uint8_t(i * 7 + 3);
+        return k;
+    }();
+    return key;
+}
+
 NewGenealogyPlan Plan(const std::wstring& folder, bool familyTree) {
     NewGenealogyPlan plan;
     plan.programFolder = folder;
+    plan.key = &HeldKey();
     plan.name = L"陈氏宗谱";
     plan.surname = L"陈";
     plan.generationPoem = L"文章华国";
@@ -50,10 +61,9 @@ TEST(NewGenealogyFile, FinishWritesTheWholeGenealogyWithTheFounder) {
     ASSERT_EQ(CreateNewGenealogyFile(plan, founder, engine, path), NewGenealogyFailure::None);
     EXPECT_EQ(path, folder.Path() + L"\\ZPDATA\\陈氏宗谱.ZPD");
 
-    auto key = ReadKeyStore(KeyStorePath(folder.Path()).c_str());
-    ASSERT_TRUE(key);
+    EXPECT_FALSE(Exists(KeyStorePath(folder.Path()))) << "the key held in memory is used, no key file made";
     KDatabase db;
-    ASSERT_TRUE(db.Open(path.c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength));
+    ASSERT_TRUE(db.Open(path.c_str(), DatabaseKeyBytes(HeldKey()), kDatabaseKeyLength));
     KString value;
     db.QueryString(value, L"SELECT [宗谱名称] FROM [config]");
     EXPECT_STREQ(value.GetString(), L"陈氏宗谱");

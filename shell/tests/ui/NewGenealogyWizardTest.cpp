@@ -1,4 +1,4 @@
-#include "shell/NewGenealogyWizard.h"
+#include "shell/tests/ui/DrivenWizard.h"
 
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
@@ -22,46 +22,6 @@
 
 namespace {
 
-class DrivenWizard : public NewGenealogyWizard {
-public:
-    std::function<void(DrivenWizard&)> script;
-    bool finished = false;
-
-    void Click(int id) {
-        ::SendMessageW(Dialog(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(Dialog(), id)));
-    }
-    HWND Field(int id) const { return ::GetDlgItem(PageWindow(CurrentPage()), id); }
-    void SetField(int id, const wchar_t* text) const { ::SetWindowTextW(Field(id), text); }
-    std::wstring FieldText(int id) const {
-        wchar_t text[256] = {};
-        ::GetWindowTextW(Field(id), text, 256);
-        return text;
-    }
-    void Shot(const wchar_t* name) {
-        ::RedrawWindow(Dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        testsupport::SaveScreenScreenshot(name);
-    }
-
-protected:
-    void OnInit(HWND dialog) override {
-        NewGenealogyWizard::OnInit(dialog);
-        ::SetTimer(dialog, 79, 10, &DrivenWizard::RunScript);
-    }
-    bool OnFinish() override {
-        finished = NewGenealogyWizard::OnFinish();
-        return finished;
-    }
-
-private:
-    static void CALLBACK RunScript(HWND dialog, UINT, UINT_PTR id, DWORD) {
-        ::KillTimer(dialog, id);
-        auto* wizard = static_cast<DrivenWizard*>(static_cast<KWizard*>(::GetPropW(dialog, L"QZVLIB_KWIZARD_DIALOG")));
-        if (wizard && wizard->script) wizard->script(*wizard);
-        if (wizard && !wizard->finished) ::EndDialog(dialog, IDCANCEL);
-    }
-};
-
 // A wizard over a scratch program folder, its message boxes answered and kept.
 class WizardRun : public ::testing::Test {
 protected:
@@ -74,7 +34,11 @@ protected:
         static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
         ASSERT_NE(richEdit, nullptr);
         wizard.SetProgramFolder(folder.Path());
+        // The key start-up holds, kept in the program folder's key file as start-up keeps it.
+        SetInstallationKey(CreateKeyStore(KeyStorePath(folder.Path()).c_str()));
+        ASSERT_NE(InstallationKey(), nullptr);
     }
+    void TearDown() override { FreeInstallationKey(); }
 
     testsupport::ScratchFolder folder{L"wizard"};
     std::vector<std::wstring> boxes;
