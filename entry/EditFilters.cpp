@@ -163,9 +163,16 @@ LRESULT EditMenuProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LP
     if (msg != WM_RBUTTONUP) return CallNextSubclassProc(node, msg, wParam, lParam);
     ::SetFocus(hwnd);
     HCURSOR oldCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
-    DWORD start = 0, end = 0;
-    ::SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const bool selection = start != end;
+    bool selection = false;
+    if (IsWindowClass(hwnd, L"EDIT")) {
+        DWORD start = 0, end = 0;
+        ::SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        selection = start != end;
+    } else {
+        CHARRANGE range{};
+        ::SendMessageW(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        selection = range.cpMin != range.cpMax;
+    }
     const bool anyText = ::GetWindowTextLengthW(hwnd) > 0;
     HMENU menu = ::CreatePopupMenu();
     auto item = [menu](UINT id, const wchar_t* text, bool enabled) {
