@@ -84,6 +84,7 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_HELP_ONLINE_UPDATE, OnOnlineUpdate)
     K_ON_COMMAND(ID_GENEALOGY_PASSWORD, OnSetPassword)
     K_ON_COMMAND(ID_GENEALOGY_SWITCH, OnSwitchGenealogy)
+    K_ON_COMMAND(ID_FILE_OPEN_VOLUME, OnOpenVolume)
     K_ON_COMMAND(ID_FILE_IMPORT, OnImport)
     K_ON_COMMAND(ID_GENEALOGY_PROOFING, OnProofing)
     K_ON_COMMAND(ID_EDIT_ENTER_RECORDS, OnEnterRecords)
@@ -344,6 +345,11 @@ void MainFrame::OnAddGenealogy() { AddGenealogy(nullptr); }
 void MainFrame::OnSetPassword() {
     SetPasswordDialog dialog(ApplicationDatabase);
     dialog.Run();
+}
+
+void MainFrame::OnOpenVolume() {
+    OpenVolumeDialog volumes;
+    volumes.Run(0);
 }
 
 void MainFrame::OnSwitchGenealogy() {

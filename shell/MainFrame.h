@@ -59,6 +59,7 @@ private:
     void OnOnlineUpdate();
     void OnSetPassword();
     void OnSwitchGenealogy();
+    void OnOpenVolume();
     void OnImport() { ActivateOrCreateSingleton(SingletonKind::Import); }
     void OnProofing() { ActivateOrCreateSingleton(SingletonKind::Proofing); }
     void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }

@@ -359,3 +359,33 @@ TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
     EXPECT_TRUE(GenealogySession::volumeName == L"卷一");
     EXPECT_EQ(MainFrame::Instance(), nullptr);
 }
+
+TEST_F(MainFrameTest, OpeningAnotherVolumeClosesTheWindowsOfTheOldOne) {
+    const std::wstring file = MakeGenealogy(L"王氏家谱", 1);
+    {
+        KDatabase db;
+        ASSERT_TRUE(db.Open(file.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
+        ASSERT_TRUE(db.Exec(L"INSERT INTO [BOOKID](name, tblname, pgstart, type, bkord, func) "
+                            L"VALUES('卷二', '2026121600000007', 0, 1, 2, 3)"));
+        db.Close();
+    }
+    Start();
+    GenealogySession::currentVolumeId = 1;
+    GenealogySession::volumeName = L"卷一";
+    Command(ID_EDIT_ENTER_RECORDS);
+    ASSERT_EQ(ChildCount(), 1);
+    bool cancelEnabled = false;
+    DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
+                              cancelEnabled = IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE;
+                              SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 1, 0);
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    Command(ID_FILE_OPEN_VOLUME);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(cancelEnabled) << "from the menu the choice may be cancelled";
+    EXPECT_TRUE(GenealogySession::volumeName == L"卷二");
+    EXPECT_TRUE(GenealogySession::personTable == L"2026121600000007");
+    EXPECT_EQ(Caption(), L"翎帆宗谱管理 -【王氏家谱（卷二）】");
+    EXPECT_EQ(ChildCount(), 0);
+    EXPECT_EQ(m_frame->entryWindow, nullptr);
+}
