@@ -7,6 +7,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,13 +122,25 @@ bool PrcYearToDigits(std::wstring& eraText, const std::wstring& ganzhi)
     return true;
 }
 
-std::vector<std::unique_ptr<Pattern>>& EraPatterns()
+// A row's compiled pattern and its source text. Era patterns hold only
+// literal characters, sets of them, groups, alternatives and '*', so a phrase
+// whose first character is nowhere in the source cannot match at its start:
+// that test spares the regular expression for nearly every row.
+struct EraRowPattern {
+    std::wstring source;
+    std::unique_ptr<Pattern> compiled;
+};
+
+std::vector<EraRowPattern>& EraPatterns()
 {
-    static std::vector<std::unique_ptr<Pattern>> patterns = [] {
-        std::vector<std::unique_ptr<Pattern>> v;
+    static std::vector<EraRowPattern> patterns = [] {
+        std::vector<EraRowPattern> v;
         v.reserve(kEraSearchRows);
-        for (int row = 0; row < kEraSearchRows; ++row)
-            v.push_back(std::make_unique<Pattern>(BuildEraPattern(row)));
+        for (int row = 0; row < kEraSearchRows; ++row) {
+            std::wstring source = BuildEraPattern(row);
+            auto compiled = std::make_unique<Pattern>(source);
+            v.push_back({std::move(source), std::move(compiled)});
+        }
         return v;
     }();
     return patterns;
@@ -166,8 +179,11 @@ bool MatchEraRow(int row, const std::wstring& text, int* length)
 {
     if (row < 0 || row >= kEraSearchRows)
         return false;
+    const EraRowPattern& p = EraPatterns()[row];
+    if (text.empty() || p.source.find(text[0], 1) == std::wstring::npos)
+        return false;
     int s = 0, e = 0;
-    if (!EraPatterns()[row]->Find(text, 0, &s, &e) || s != 0)
+    if (!p.compiled->Find(text, 0, &s, &e) || s != 0)
         return false;
     if (length)
         *length = e;
