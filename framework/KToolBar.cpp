@@ -482,15 +482,19 @@ SIZE KToolBar::CalcLayout(uint32_t mode, int length) {
     SIZE size = CalcSize(buttons);
     if (mode & layoutmode::kCommit) {
         if ((m_barStyle & kFloating) && (m_barStyle & kDynamicSize)) m_mruWidth = size.cx;
+        // By index: TB_GETSTATE/TB_SETSTATE take command ids, and every
+        // separator shares id 0.
         for (size_t i = 0; i < buttons.size(); ++i) {
-            LRESULT state = ::SendMessageW(Hwnd(), TB_GETSTATE, i, 0);
-            if (state == -1) continue;
-            BYTE wanted = static_cast<BYTE>((state & ~TBSTATE_WRAP) | (buttons[i].fsState & TBSTATE_WRAP));
-            if (wanted != static_cast<BYTE>(state)) {
-                TBBUTTON b = {};
-                ::SendMessageW(Hwnd(), TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&b));
-                ::SendMessageW(Hwnd(), TB_SETSTATE, b.idCommand, MAKELPARAM(wanted, 0));
-            }
+            TBBUTTON current = {};
+            if (!::SendMessageW(Hwnd(), TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&current))) continue;
+            const BYTE wanted =
+                static_cast<BYTE>((current.fsState & ~TBSTATE_WRAP) | (buttons[i].fsState & TBSTATE_WRAP));
+            if (wanted == current.fsState) continue;
+            TBBUTTONINFOW info = {};
+            info.cbSize = sizeof info;
+            info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+            info.fsState = wanted;
+            ::SendMessageW(Hwnd(), TB_SETBUTTONINFOW, i, reinterpret_cast<LPARAM>(&info));
         }
         m_layoutDirty = false;
     }
