@@ -1,11 +1,15 @@
 // The frame's toolbar laid out for each docking: docked at the top it keeps
 // every button on one row; given no width (docked at a side) it stacks them
 // one per row, wrapping at the separator where there is one. And the tool-tip
-// hit test: a button gives its command, a separator or empty bar -1.
+// hit test: a button gives its command, a separator or empty bar -1. Last, the
+// strip's light grey drawn as this system's button face.
 #include "framework/KFrameWnd.h"
 #include "framework/KMDIWnd.h"
 #include "framework/KMessageLoop.h"
 #include "framework/KToolBar.h"
+#include "testsupport/PixelCanvas.h"
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,25 @@ TEST_F(ToolBarLayoutTest, ToolHitTestGivesTheButtonsCommandAndNothingOverASepara
     RECT last = {};
     ASSERT_TRUE(m_bar->GetItemRect(3, &last));
     EXPECT_EQ(m_bar->OnToolHitTest(last.right + 10, (last.top + last.bottom) / 2, nullptr), -1) << "beyond the buttons";
+}
+
+// The strip is drawn in the four greys of the 16-colour palette; loaded, its
+// light grey is this system's button face, which the bar's pictures leave
+// transparent: no pixel of the drawing's own light grey remains.
+TEST_F(ToolBarLayoutTest, TheStripsLightGreyBecomesTheButtonFace) {
+    ASSERT_NE(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192)) << "the remap could not be seen";
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(m_bar->Hwnd(), TB_GETIMAGELIST, 0, 0));
+    ASSERT_NE(images, nullptr);
+    const COLORREF blank = RGB(255, 0, 255);
+    testsupport::PixelCanvas canvas(16, 16, blank);
+    ASSERT_TRUE(ImageList_Draw(images, 0, canvas.Dc(), 0, 0, ILD_NORMAL));
+    const RECT all = {0, 0, 16, 16};
+    EXPECT_FALSE(canvas.Has(all, RGB(192, 192, 192))) << "the drawing's light grey was kept";
+    EXPECT_TRUE(canvas.Has(all, blank)) << "the background is not transparent";
+    bool picture = false;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) picture = picture || (canvas.At(x, y) != blank);
+    EXPECT_TRUE(picture) << "nothing drawn";
 }
 
 }  // namespace
