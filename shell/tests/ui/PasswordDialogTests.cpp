@@ -66,11 +66,21 @@ protected:
 }  // namespace
 
 TEST_F(PasswordDialogTest, EmptyAndWrongAnswersShowTheirBalloonAndTheFourthMissEnds) {
-    std::vector<bool> balloons;
+    // The balloon is read as soon as the refusing press returns: a later tick
+    // could see it already closed by a stray activation message of a loaded
+    // machine, which says nothing about the dialog.
+    std::vector<std::wstring> balloons;
+    auto balloonAt = [](HWND d) {
+        return KBalloonTip::Window() != nullptr && KBalloonTip::Target() == GetDlgItem(d, IDC_PASSWORD)
+            ? std::wstring(KBalloonTip::Text()) : std::wstring(L"(none)");
+    };
     DialogScript script;
-    script.steps.push_back([&](HWND d) { Press(d, IDOK); });  // empty: refused, not counted
-    script.steps.push_back([&](HWND d) {
-        balloons.push_back(KBalloonTip::Window() != nullptr && KBalloonTip::Target() == GetDlgItem(d, IDC_PASSWORD));
+    script.steps.push_back([&](HWND d) {  // empty: refused, not counted
+        Press(d, IDOK);
+        balloons.push_back(balloonAt(d));
+    });
+    script.steps.push_back([](HWND) {});  // two ticks later, so that the balloon is on the screen
+    script.steps.push_back([&](HWND) {
         testsupport::SaveScreenScreenshot(L"password-dialog-empty");
         KBalloonTip::Close();
     });
@@ -78,9 +88,7 @@ TEST_F(PasswordDialogTest, EmptyAndWrongAnswersShowTheirBalloonAndTheFourthMissE
         script.steps.push_back([&](HWND d) {
             SetDlgItemTextW(d, IDC_PASSWORD, L"错误");
             Press(d, IDOK);
-        });
-        script.steps.push_back([&](HWND) {
-            balloons.push_back(KBalloonTip::Window() != nullptr);
+            balloons.push_back(balloonAt(d));
             KBalloonTip::Close();
         });
     }
@@ -93,7 +101,8 @@ TEST_F(PasswordDialogTest, EmptyAndWrongAnswersShowTheirBalloonAndTheFourthMissE
     });
     EXPECT_EQ(Run(script), GenealogyPasswordDialog::kRefused);
     EXPECT_EQ(m_misses, 4);
-    EXPECT_EQ(balloons, std::vector<bool>({true, true, true, true}));
+    EXPECT_EQ(balloons, std::vector<std::wstring>({L"请输入宗谱口令！", L"您输入的宗谱口令不正确！",
+                                                   L"您输入的宗谱口令不正确！", L"您输入的宗谱口令不正确！"}));
 }
 
 TEST_F(PasswordDialogTest, TheRightPasswordOpens) {
