@@ -2,6 +2,7 @@
 
 #include "framework/KBalloonTip.h"
 #include "framework/KSystem.h"
+#include "framework/KWindowUtil.h"
 #include "testsupport/Screenshot.h"
 
 #include <richedit.h>
@@ -50,16 +51,7 @@ protected:
         return text;
     }
     void Paste(HWND control, const wchar_t* text) const {
-        ASSERT_TRUE(::OpenClipboard(m_dialog));
-        ::EmptyClipboard();
-        if (text) {
-            size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-            HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-            memcpy(::GlobalLock(data), text, bytes);
-            ::GlobalUnlock(data);
-            ::SetClipboardData(CF_UNICODETEXT, data);
-        }
-        ::CloseClipboard();
+        ASSERT_TRUE(SetClipboardText(text));
         ::SendMessageW(control, WM_PASTE, 0, 0);
     }
 

@@ -6,6 +6,7 @@
 #include "entry/EditFilters.h"
 
 #include "framework/KSystem.h"
+#include "framework/KWindowUtil.h"
 
 #include <richedit.h>
 
@@ -137,18 +138,7 @@ protected:
     }
     void TearDown() override { ::DestroyWindow(m_dialog); }
 
-    void SetClipboard(const wchar_t* text) const {
-        ASSERT_TRUE(::OpenClipboard(m_dialog));
-        ::EmptyClipboard();
-        if (text) {
-            size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-            HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-            memcpy(::GlobalLock(data), text, bytes);
-            ::GlobalUnlock(data);
-            ::SetClipboardData(CF_UNICODETEXT, data);
-        }
-        ::CloseClipboard();
-    }
+    void SetClipboard(const wchar_t* text) const { ASSERT_TRUE(SetClipboardText(text)); }
 
     HWND m_dialog = nullptr;
 };
