@@ -75,6 +75,7 @@ TEST_F(PasswordDialogTest, EmptyAndWrongAnswersShowTheirBalloonAndTheFourthMissE
             ? std::wstring(KBalloonTip::Text()) : std::wstring(L"(none)");
     };
     DialogScript script;
+    script.steps.push_back([](HWND) {});  // the dialog's own activation first, which would raise it over a balloon
     script.steps.push_back([&](HWND d) {  // empty: refused, not counted
         Press(d, IDOK);
         balloons.push_back(balloonAt(d));
