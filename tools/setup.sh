@@ -21,7 +21,7 @@ PACKAGES=(
     libz-mingw-w64-dev cmake ninja-build make dpkg-dev tcl googletest
     wine wine64 xvfb xauth x11-utils imagemagick
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation2
-    libopencc-data opencc python3 ca-certificates xz-utils bzip2
+    libopencc-data opencc python3 ca-certificates xz-utils bzip2 ccache
 )
 
 # 1. Debian packages (only when one is missing).
