@@ -5,7 +5,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KWin32.h"
 #include "framework/Xxtea.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 
 #include <cstdio>
 #include <cstdlib>

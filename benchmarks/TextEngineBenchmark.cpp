@@ -3,7 +3,7 @@
 // prints persons per second for both.
 #include "framework/KDatabase.h"
 #include "framework/KWin32.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/SampleGenealogyText.h"
 #include "textengine/detail/WideText.h"

@@ -7,9 +7,7 @@
 #include "lineage/VolumeDeletion.h"
 #include "lineage/VolumeDialog.h"
 #include "lineage/VolumeNames.h"
-#include "programs/Kinloom/resource.h"
-#include "shell/GenealogySession.h"
-#include "shell/MainFrame.h"
+#include "lineage/LineageResources.h"
 
 #include <string>
 
@@ -34,11 +32,15 @@ const wchar_t* DeleteFilledVolumeQuestion() {
     return text.c_str();
 }
 
+int OpenVolumeDialog::Run(bool cancelDisabled) {
+    m_chosen = ChosenVolume{};
+    return DoModal(IDD_OPEN_VOLUME, cancelDisabled ? 1 : 0);
+}
+
 bool OpenVolumeDialog::OnInitDialog(LPARAM initParam) {
     m_cancelDisabled = initParam != 0;
-    m_currentVolumeChanged = false;
     ::SendDlgItemMessageW(Hwnd(), IDC_VOLUME_LIST, LB_SETITEMHEIGHT, 0, 18);
-    FillList(GenealogySession::currentVolumeId);
+    FillList(m_currentVolumeId);
     // The dialogs behind these buttons are not part of the program yet.
     for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_COPY, IDC_VOLUME_MERGE})
         EnableDlgItem(id, false);
@@ -115,17 +117,6 @@ void OpenVolumeDialog::OnEditVolume() {
     ::SendMessageW(list, LB_SETCURSEL, item, 0);
 }
 
-void SetTitleWithVolume() {
-    MainFrame* frame = MainFrame::Instance();
-    if (!frame || !frame->Hwnd()) return;
-    KString title = L"翎帆宗谱管理 -【";
-    title += GenealogySession::name;
-    title += L"（";
-    title += GenealogySession::volumeName;
-    title += L"）】";
-    ::SetWindowTextW(frame->Hwnd(), title.GetString());
-}
-
 void OpenVolumeDialog::OnOK() {
     const int bkid = SelectedVolume();
     // Without a chosen volume there is no person table to work on: stay.
@@ -134,29 +125,25 @@ void OpenVolumeDialog::OnOK() {
     if (!row.OpenF(L"SELECT name,tblname FROM [BOOKID] WHERE bkid=%d", bkid) || row.IsEOF()) return;
     const wchar_t* name = row.GetText(0);
     const wchar_t* table = row.GetText(1);
-    GenealogySession::currentVolumeId = bkid;
-    GenealogySession::volumeName = name ? name : L"";
+    m_chosen.id = bkid;
+    m_chosen.name = name ? name : L"";
     // A volume made without a table of its own keeps its persons in the main one.
-    GenealogySession::personTable = (table && *table) ? table : L"tblShiBiao";
+    m_chosen.personTable = (table && *table) ? table : L"tblShiBiao";
     row.Close();
-    if (MainFrame* frame = MainFrame::Instance()) frame->CloseAllChildren();
-    SetTitleWithVolume();
     EndDialog(IDOK);
 }
 
 void OpenVolumeDialog::OnCancel() {
     if (m_cancelDisabled) return;  // Esc and the close box too: a volume must be chosen
-    if (GenealogySession::currentVolumeId == -1) {
+    if (m_currentVolumeId == -1) {
         EndDialog(IDCANCEL);
         return;
     }
-    const int exists = ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d",
-                                                     GenealogySession::currentVolumeId);
+    const int exists =
+        ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_currentVolumeId);
     if (exists <= 0) {
         AppMessageBox(L"分卷已被删除或合并，请另选一个分卷！", MB_ICONWARNING);
         return;
     }
-    if (m_currentVolumeChanged)
-        if (MainFrame* frame = MainFrame::Instance()) frame->CloseAllChildren();
     EndDialog(IDCANCEL);
 }

@@ -1,18 +1,28 @@
 #pragma once
 // Dialog 280 "请选择要管理的分卷": the choice of the volume worked on in the
-// family-tree work mode. OK makes the chosen volume current (its id, name and
-// person table), closes the frame's working windows and puts the volume into
-// the caption. Run with 1 (a genealogy has just been switched to) it cannot
-// be cancelled: a volume must be chosen.
+// family-tree work mode. OK returns the chosen volume (its id, name and person
+// table); the caller makes it current. Run with cancelDisabled (a genealogy
+// has just been switched to) it cannot be cancelled: a volume must be chosen.
 #include "framework/KDialog.h"
+#include "framework/KString.h"
 
 #include <vector>
+
+struct ChosenVolume {
+    int id = -1;          // bkid
+    KString name;
+    KString personTable;  // the main table for a volume made without one of its own
+};
 
 class OpenVolumeDialog : public KDialog {
     K_DECLARE_MESSAGE_MAP()
 
 public:
-    int Run(LPARAM cancelDisabled) { return DoModal(280, cancelDisabled); }
+    // currentVolumeId: the bkid of the volume worked on now, -1 before any.
+    explicit OpenVolumeDialog(int currentVolumeId = -1) : m_currentVolumeId(currentVolumeId) {}
+    int Run(bool cancelDisabled);
+    // The volume OK chose (id -1 until then).
+    const ChosenVolume& Chosen() const { return m_chosen; }
 
     bool OnInitDialog(LPARAM initParam) override;
     void OnOK() override;
@@ -31,12 +41,10 @@ private:
     int SelectedVolume() const;
 
     std::vector<int> m_ids;
+    int m_currentVolumeId;
+    ChosenVolume m_chosen;
     bool m_cancelDisabled = false;
-    bool m_currentVolumeChanged = false;
 };
 
 // The second question before a volume with persons is deleted.
 const wchar_t* DeleteFilledVolumeQuestion();
-
-// "翎帆宗谱管理 -【name（volume）】".
-void SetTitleWithVolume();

@@ -3,9 +3,11 @@
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
-#include "programs/Kinloom/resource.h"
+#include "lineage/LineageResources.h"
 
 #include <cwchar>
+
+int VolumeDialog::Run() { return DoModal(IDD_VOLUME); }
 
 bool VolumeDialog::OnInitDialog(LPARAM initParam) {
     int page = 1;

@@ -10,7 +10,7 @@ class VolumeDialog : public KDialog {
 public:
     explicit VolumeDialog(int volumeType) : m_volumeType(volumeType) {}
 
-    int Run() { return DoModal(298); }
+    int Run();
 
     // -1 adds a volume; after IDOK it is the volume's id (the new one when added).
     int volumeId = -1;

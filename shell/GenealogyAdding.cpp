@@ -1,7 +1,7 @@
 #include "shell/GenealogyAdding.h"
 
 #include "shell/GenealogyOpening.h"
-#include "shell/GenealogySession.h"
+#include "shell/data/GenealogySession.h"
 #include "shell/NewGenealogyWizard.h"
 
 #include <string>

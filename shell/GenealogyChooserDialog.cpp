@@ -2,9 +2,9 @@
 
 #include "framework/KPictureControl.h"
 #include "framework/KSystem.h"
-#include "programs/Kinloom/resource.h"
+#include "shell/ShellResources.h"
 #include "shell/GenealogyAdding.h"
-#include "shell/GenealogySession.h"
+#include "shell/data/GenealogySession.h"
 #include "shell/UpgradeBusyWindow.h"
 
 K_BEGIN_MESSAGE_MAP(GenealogyChooserDialog, KDialog)

@@ -5,7 +5,7 @@
 #include "framework/KSystem.h"
 #include "framework/KPasswordEdit.h"
 #include "shell/GenealogyOpening.h"
-#include "shell/GenealogyPassword.h"
+#include "shell/data/GenealogyPassword.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "framework/KToolBar.h"
 #include "entry/DataEntryWindow.h"
 #include "lineage/OpenVolumeDialog.h"
-#include "programs/Kinloom/resource.h"
+#include "shell/ShellResources.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/GenealogyPasswordDialogs.h"
-#include "shell/GenealogySession.h"
+#include "shell/data/GenealogySession.h"
 #include "shell/ImportWindow.h"
 #include "shell/Startup.h"
 #include "shell/UpdaterLauncher.h"
@@ -347,18 +347,38 @@ void MainFrame::OnSetPassword() {
     dialog.Run();
 }
 
-void MainFrame::OnOpenVolume() {
-    OpenVolumeDialog volumes;
-    volumes.Run(0);
+int MainFrame::ChooseVolume(bool cancelDisabled) {
+    OpenVolumeDialog volumes(GenealogySession::currentVolumeId);
+    const int result = volumes.Run(cancelDisabled);
+    if (result != IDOK) return result;
+    const ChosenVolume& chosen = volumes.Chosen();
+    GenealogySession::currentVolumeId = chosen.id;
+    GenealogySession::volumeName = chosen.name;
+    GenealogySession::personTable = chosen.personTable;
+    // No window may go on showing records of the volume that was left.
+    CloseAllChildren();
+    SetTitleWithVolume();
+    return result;
 }
+
+void MainFrame::SetTitleWithVolume() {
+    if (!Hwnd()) return;
+    KString title = L"翎帆宗谱管理 -【";
+    title += GenealogySession::name;
+    title += L"（";
+    title += GenealogySession::volumeName;
+    title += L"）】";
+    ::SetWindowTextW(Hwnd(), title.GetString());
+}
+
+void MainFrame::OnOpenVolume() { ChooseVolume(false); }
 
 void MainFrame::OnSwitchGenealogy() {
     GenealogyChooserDialog chooser;
     if (chooser.Run(1) != IDOK) return;  // the open genealogy is unchanged
     if (GenealogySession::workMode != 0) {
-        // The volume chooser closes the children and sets the caption on OK.
-        OpenVolumeDialog volumes;
-        if (volumes.Run(1) == IDOK) return;
+        // A chosen volume closes the children and sets the caption.
+        if (ChooseVolume(true) == IDOK) return;
     }
     // No window may go on showing records of the genealogy that was closed.
     CloseAllChildren();
@@ -391,8 +411,7 @@ bool RunMainFrame() {
     frame.InitialUpdateFrame(true);
     if (GenealogySession::workMode != 0) {
         // The frame with menu 102 is shown first; without a volume there is nothing to work on.
-        OpenVolumeDialog volumes;
-        if (volumes.Run(0) != IDOK) return true;
+        if (frame.ChooseVolume(false) != IDOK) return true;
     }
     RunMessageLoop();
     return true;

@@ -36,6 +36,12 @@ public:
     ResultWindowList& ResultWindows() { return m_resultWindows; }
     // "翎帆宗谱管理 -【name】".
     void SetTitleFromGenealogy();
+    // "翎帆宗谱管理 -【name（volume）】".
+    void SetTitleWithVolume();
+    // Dialog 280 on the open genealogy's volumes; OK makes the chosen volume
+    // current, closes the working windows of the old one and shows it in the
+    // caption. Returns the dialog's result.
+    int ChooseVolume(bool cancelDisabled);
     // Chooses and opens the genealogy to start with; true when one is open.
     bool OpenInitialGenealogy();
 

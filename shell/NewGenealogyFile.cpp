@@ -5,8 +5,8 @@
 #include "framework/KRandom.h"
 #include "framework/KWin32.h"
 #include "settings/LayoutSettings.h"
-#include "shell/DatabaseKeyStore.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/DatabaseKeyStore.h"
+#include "shell/data/GenealogySchema.h"
 #include "textengine/GenealogyTextEngine.h"
 
 namespace {

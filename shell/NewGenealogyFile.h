@@ -6,7 +6,7 @@
 // founder as person 1, all in one transaction. A creation that fails at any
 // step leaves no file behind.
 #include "framework/KString.h"
-#include "shell/DatabaseKeyStore.h"
+#include "shell/data/DatabaseKeyStore.h"
 #include "textengine/PersonRecord.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "framework/KDatabase.h"
 #include "settings/LayoutSettings.h"
-#include "shell/GenealogySession.h"
+#include "shell/data/GenealogySession.h"
 
 PersonReadContext SessionReadContext() {
     PersonReadContext context;

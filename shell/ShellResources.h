@@ -1,11 +1,148 @@
 #pragma once
-// String-table ids of the messages that the shell shows (Kinloom's string
-// table holds their texts; see programs/Kinloom/KinloomStrings.rc).
+// Resource ids of the shell: its messages, the main frame (menus, toolbars,
+// pictures, the commands of the main menu), choosing and opening a genealogy,
+// and the new-genealogy wizard. Their texts and dialogs are in shell/Shell.rc,
+// which every program linking the shell includes. The ids are the system's own.
+
+// ---- Messages of the start and of fatal failures ---------------------------
 #define IDS_APP_TITLE 1
 #define IDS_NO_RICHEDIT 57584
 #define IDS_CANNOT_ENCRYPT_DATABASE 57585
 #define IDS_FATAL_EXCEPTION 57586
 #define IDS_NOT_ENOUGH_RIGHTS 57587
-// The questions before a short name ending in 公 or 祖 is marked as honorific.
-#define IDS_HONORIFIC_GONG_QUESTION 57588
-#define IDS_HONORIFIC_ZU_QUESTION 57589
+
+// ---- Main frame ---------------------------------------------------------
+// One id names the icon, menu, toolbar, accelerators and title string of a
+// frame: 101 for the professional work mode, 102 for the family-tree mode.
+#define IDR_MAINFRAME           101
+#define IDR_FAMILYTREE_FRAME    102
+// Image strips of the toolbars (16 x 16 images, RGB(192,192,192) is transparent).
+#define IDB_TOOLBAR_MAINFRAME   275
+#define IDB_TOOLBAR_FAMILYTREE  282
+// Pictures built into the program (custom resource types "JPEG" and "GIF").
+#define IDR_BACKGROUND_PICTURE  278
+#define IDR_CHOOSER_BANNER      279
+
+// Titles of the frame's singleton and result windows.
+#define IDS_RESULT_WINDOW_TITLE 102
+#define IDS_IMPORT_WINDOW_TITLE 103
+#define IDS_PROOFING_WINDOW_TITLE 104
+#define IDS_ENTRY_WINDOW_TITLE  106
+#define IDS_FRAMEWORK_APP_TITLE 0xE000
+
+// ---- Choosing and opening a genealogy -----------------------------------
+#define IDD_CHOOSE_GENEALOGY    172
+#define IDC_CHOOSER_BANNER      2237
+#define IDC_GENEALOGY_LIST      1028
+#define IDC_ADD_GENEALOGY       2075
+#define IDD_SET_PASSWORD        184
+#define IDD_GENEALOGY_PASSWORD  185
+#define IDC_PASSWORD            20
+#define IDC_NEW_PASSWORD        21
+#define IDC_REPEAT_PASSWORD     22
+
+// ---- Main-menu commands -------------------------------------------------
+#define ID_FILE_IMPORT              40001
+#define ID_FILE_PAGE_SETUP          40002
+#define ID_FILE_PRINT_PREVIEW       40003
+#define ID_FILE_PRINT_BRANCH_BOOK   40004
+#define ID_FILE_EXIT                40006
+#define ID_EDIT_MODIFY_RECORD       40008
+#define ID_EDIT_CORRECT_LINEAGE     40009
+#define ID_EDIT_FIND_RECORDS        40010
+#define ID_GENEALOGY_PAGE_LAYOUT    40011
+#define ID_GENEALOGY_SWITCH         40015
+#define ID_GENEALOGY_PROOFING       40019
+#define ID_GENEALOGY_VOLUMES        40022
+#define ID_GENEALOGY_PREFACES       40024
+#define ID_GENEALOGY_GRAVE_MAPS     40025
+#define ID_TOOLS_ERA_LOOKUP         40029
+#define ID_FILE_CORRECTIONS         40030
+#define ID_FILE_TEXT_FORMAT         40031
+#define ID_GENEALOGY_DETAIL_LINKS   40033
+#define ID_TOOLS_DATE_TABLE         40034
+#define ID_TOOLS_DOUBLE_HOURS       40039
+#define ID_TOOLS_PEOPLE_COUNT       40040
+#define ID_RESERVED_40044           40044
+#define ID_GENEALOGY_ADD            40046
+#define ID_GENEALOGY_BASIC_INFO     40047
+#define ID_EDIT_DELETE_RECORD       40048
+#define ID_VERSION_ITEM             40052
+#define ID_GENEALOGY_LINEAGES       40063
+#define ID_RESERVED_40068           40068
+#define ID_GENEALOGY_DROP_OLD_BOOK  40069
+#define ID_GENEALOGY_PASSWORD       40073
+#define ID_GENEALOGY_LAYOUT_STYLE   40074
+#define ID_EXPORT_BY_PRINT_ORDER    40076
+#define ID_GENEALOGY_PHOTOS         40079
+#define ID_GENEALOGY_LINEAGE_CHART  40080
+#define ID_GENEALOGY_SIBLING_ORDER  40081
+#define ID_GENEALOGY_PRINT_ORDER    40087
+#define ID_TOOLS_LINEAGE_TREE       40090
+#define ID_GENEALOGY_ORIGIN_CHARTS  40091
+#define ID_EXPORT_BY_GENERATION     40092
+#define ID_EDIT_SPLIT_LINEAGE       40093
+#define ID_EDIT_ENTER_RECORDS       40094
+#define ID_TOOLS_COMPACT_DATABASE   40095
+#define ID_EXPORT_BY_ENTRY_ORDER    40096
+#define ID_FILE_PRINT_DECEASED      40100
+#define ID_EXPORT_ZP_DOCUMENT       40107
+#define ID_TOOLBAR_40108            40108
+#define ID_HELP_ABOUT               40110
+#define ID_HELP_WEB_SITE            40111
+#define ID_HELP_ONLINE_UPDATE       40112
+#define ID_HELP_ONLINE_HELP         40113
+#define ID_EXPORT_DESCENDANTS       40115
+#define ID_EDIT_LIST_SAME_NAME      40116
+#define ID_EDIT_LIST_COLUMNS        40117
+#define ID_EDIT_LIST_UNUSUAL_CHARS  40118
+#define ID_HELP_UPDATE_WUBI         40121
+#define ID_EDIT_FULL_TEXT_SEARCH    40123
+#define ID_FILE_NEW_VOLUME          40126
+#define ID_FILE_OPEN_VOLUME         40127
+#define ID_HELP_FEEDBACK            40130
+#define ID_TOOLS_COPY_SETTINGS      40131
+#define ID_RESERVED_40132           40132
+#define ID_FILE_MERGE_VOLUMES       40135
+#define ID_EDIT_LIST_DETAIL_LINKS   40137
+
+// ---- New-genealogy wizard -------------------------------------------------
+// Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.
+#define IDD_WIZARD_WELCOME      10
+#define IDD_WIZARD_NAME         11
+#define IDD_WIZARD_POEM         12
+#define IDD_WIZARD_FOUNDER      13
+#define IDD_WIZARD_FOUNDER_TEXT 14
+#define IDD_WIZARD_DONE         15
+#define IDD_WIZARD_LINEAGE      16
+#define IDD_WIZARD_STYLE        17
+#define IDD_WIZARD_WORK_MODE    18
+#define IDB_WIZARD_STYLE_ICONS  186
+#define IDR_WIZARD_PAGE_PICTURE 247
+#define IDB_WIZARD_SIDE         248
+// Style previews ("GIF"): 187 欧式 ... as the style table names them.
+#define IDC_WIZARD_FIELD0       20
+#define IDC_WIZARD_FIELD1       21
+#define IDC_WIZARD_FIELD2       22
+#define IDC_WIZARD_FIELD3       23
+#define IDC_WIZARD_FIELD6       26
+#define IDC_WIZARD_FIELD7       27
+#define IDC_WIZARD_OLD_BOOK     2037
+#define IDC_WIZARD_GENERATIONS  2038
+#define IDC_WIZARD_PROFESSIONAL 2039
+#define IDC_WIZARD_FAMILY_TREE  2040
+#define IDC_WIZARD_STYLE_LIST   2051
+#define IDC_WIZARD_CHART_GENERATIONS 2058
+#define IDC_WIZARD_REQUIRED1    2071
+#define IDC_WIZARD_REQUIRED2    2072
+#define IDC_WIZARD_PREVIEW      2097
+#define IDC_WIZARD_EXAMPLE1     2150
+#define IDC_WIZARD_EXAMPLE2     2151
+#define IDC_WIZARD_EXAMPLE3     2152
+#define IDC_WIZARD_EXAMPLE4     2228
+#define IDC_WIZARD_EXAMPLE5     2231
+#define IDC_WIZARD_EXAMPLE6     2238
+#define IDC_WIZARD_EXAMPLE7     2239
+#define IDC_WIZARD_PICTURE      2270
+#define IDC_WIZARD_REQUIRED3    2292
+#define IDC_WIZARD_TITLE        2293

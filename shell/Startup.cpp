@@ -7,7 +7,7 @@
 #include "framework/KPathHelpers.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
-#include "shell/DatabaseKeyStore.h"
+#include "shell/data/DatabaseKeyStore.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellResources.h"

@@ -4,7 +4,7 @@
 // only when a genealogy has to be brought up to date and goes when the object
 // does or Close is called.
 #include "framework/KBusyWnd.h"
-#include "shell/GenealogyUpgrade.h"
+#include "shell/data/GenealogyUpgrade.h"
 
 class UpgradeBusyWindow : public UpgradeProgress {
 public:

@@ -2,7 +2,7 @@
 
 #include "framework/KSystem.h"
 #include "framework/KWin32.h"
-#include "shell/ShellResources.h"
+#include "textengine/TextEngineResources.h"
 #include "textengine/detail/Pattern.h"
 #include "textengine/detail/WideText.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the pictures of Kinloom's main frame and writes them into
-programs/Kinloom/res/: the toolbar strips (16 x 16 images, light grey
+shell/res/: the toolbar strips (16 x 16 images, light grey
 RGB(192,192,192) is the transparent colour), the frame icons, the background
 picture of the MDI client and the banner of the genealogy chooser.
 
@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "programs", "Kinloom", "res")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell", "res")
 
 # The 16 standard colours, in the order of a 4-bit bitmap's colour table.
 PALETTE = [

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Draws the pictures of the new-genealogy wizard into programs/Kinloom/res/
+# Draws the pictures of the new-genealogy wizard into shell/res/
 # with ImageMagick: the side picture, the page picture, one preview per page
 # style and the style list's two 16 x 16 icons (teal RGB(0,128,128) is the
 # mask colour). Run from the repository root: bash tools/make-wizard-art.sh
 set -euo pipefail
-out="$(cd "$(dirname "$0")/.." && pwd)/programs/Kinloom/res"
+out="$(cd "$(dirname "$0")/.." && pwd)/shell/res"
 font=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
 kai=/usr/share/fonts/truetype/arphic/ukai.ttc
 

@@ -4,8 +4,7 @@
 // volumes added with their names bound.
 #include "framework/KDatabase.h"
 #include "settings/LayoutSettings.h"
-#include "shell/GenealogySchema.h"
-#include "shell/GenealogySession.h"
+#include "shell/data/GenealogySchema.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +14,10 @@ protected:
     void SetUp() override {
         Open(false);
         m_savedSettings = LayoutSettings::Current();
-        GenealogySession::currentVolumeId = -1;
-        GenealogySession::volumeName = L"";
-        GenealogySession::personTable = L"tblShiBiao";
     }
     void TearDown() override {
         ApplicationDatabase.Close();
         LayoutSettings::Current() = m_savedSettings;
-        GenealogySession::currentVolumeId = -1;
     }
 
     void Open(bool withOldLineages) {

@@ -3,8 +3,8 @@
 #include "framework/KDatabase.h"
 #include "lineage/LineageNameText.h"
 #include "settings/LayoutSettings.h"
-#include "shell/DatabaseKeyStore.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/DatabaseKeyStore.h"
+#include "shell/data/GenealogySchema.h"
 #include "testsupport/TestFiles.h"
 #include "textengine/GenealogyTextEngine.h"
 

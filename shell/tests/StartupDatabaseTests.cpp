@@ -4,7 +4,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KSystem.h"
-#include "shell/DatabaseKeyStore.h"
+#include "shell/data/DatabaseKeyStore.h"
 #include "shell/ShellResources.h"
 #include "testsupport/TestFiles.h"
 

@@ -1,6 +1,6 @@
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 #include "testsupport/TestFiles.h"
 #include "textengine/ChineseNumerals.h"
 #include "textengine/GenealogyTextEngine.h"

@@ -4,7 +4,7 @@
 
 #include "framework/KMessageSeam.h"
 #include "lineage/tests/VolumeFixture.h"
-#include "programs/Kinloom/resource.h"
+#include "lineage/LineageResources.h"
 #include "settings/LayoutFields.h"
 #include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VolumeChoice, OkMakesTheChosenVolumeCurrent) {
     AddVolumes();
     const int middle = AddVolume(L"卷中", 1, 4);  // made without a table of its own
-    GenealogySession::currentVolumeId = m_ids[L"1:卷上"];
+    const int current = m_ids[L"1:卷上"];
     std::vector<std::wstring> listed;
     std::wstring startedOn;
     DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
@@ -128,25 +128,25 @@ TEST_F(VolumeChoice, OkMakesTheChosenVolumeCurrent) {
                               SendMessageW(list, LB_SETCURSEL, 2, 0);
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    OpenVolumeDialog dialog;
-    EXPECT_EQ(dialog.Run(0), IDOK);
+    OpenVolumeDialog dialog(current);
+    EXPECT_EQ(dialog.Run(false), IDOK);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(listed, (std::vector<std::wstring>{L"卷一", L"卷上", L"卷下", L"卷中"})) << "type 1 in bkord order";
     EXPECT_EQ(startedOn, L"卷上");
-    EXPECT_EQ(GenealogySession::currentVolumeId, m_ids[L"1:卷下"]);
-    EXPECT_TRUE(GenealogySession::volumeName == L"卷下");
-    EXPECT_TRUE(GenealogySession::personTable == L"2026121683012345");
+    EXPECT_EQ(dialog.Chosen().id, m_ids[L"1:卷下"]);
+    EXPECT_TRUE(dialog.Chosen().name == L"卷下");
+    EXPECT_TRUE(dialog.Chosen().personTable == L"2026121683012345");
 
     DialogScript again({{L"请选择要管理的分卷", [&](HWND dialog) {
                              startedOn = SelectedListText(GetDlgItem(dialog, IDC_VOLUME_LIST));
                              SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 3, 0);
                              DialogScript::Press(dialog, IDOK);
                          }}});
-    OpenVolumeDialog second;
-    EXPECT_EQ(second.Run(0), IDOK);
+    OpenVolumeDialog second(dialog.Chosen().id);
+    EXPECT_EQ(second.Run(false), IDOK);
     EXPECT_EQ(startedOn, L"卷下") << "the current volume is selected";
-    EXPECT_EQ(GenealogySession::currentVolumeId, middle);
-    EXPECT_TRUE(GenealogySession::personTable == L"tblShiBiao") << "its persons stand in the main table";
+    EXPECT_EQ(second.Chosen().id, middle);
+    EXPECT_TRUE(second.Chosen().personTable == L"tblShiBiao") << "its persons stand in the main table";
 }
 
 TEST_F(VolumeChoice, CancelBeforeAnyVolumeEndsAtOnce) {
@@ -159,16 +159,15 @@ TEST_F(VolumeChoice, CancelBeforeAnyVolumeEndsAtOnce) {
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
     OpenVolumeDialog dialog;
-    EXPECT_EQ(dialog.Run(0), IDCANCEL);
+    EXPECT_EQ(dialog.Run(false), IDCANCEL);
     EXPECT_EQ(startedOn, L"卷一") << "the first entry without a current volume";
     EXPECT_TRUE(cancelEnabled);
-    EXPECT_EQ(GenealogySession::currentVolumeId, -1);
-    EXPECT_TRUE(GenealogySession::personTable == L"tblShiBiao");
+    EXPECT_EQ(dialog.Chosen().id, -1) << "nothing chosen";
 }
 
 TEST_F(VolumeChoice, ACurrentVolumeThatIsGoneMustBeReplaced) {
     AddVolumes();
-    GenealogySession::currentVolumeId = m_ids[L"1:卷上"];
+    const int current = m_ids[L"1:卷上"];
     ASSERT_TRUE(ApplicationDatabase.ExecF(L"DELETE FROM [BOOKID] WHERE bkid=%d", m_ids[L"1:卷上"]));
     std::vector<std::wstring> warnings;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
@@ -191,15 +190,15 @@ TEST_F(VolumeChoice, ACurrentVolumeThatIsGoneMustBeReplaced) {
                               SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 0, 0);
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    OpenVolumeDialog dialog;
-    EXPECT_EQ(dialog.Run(0), IDOK);
+    OpenVolumeDialog dialog(current);
+    EXPECT_EQ(dialog.Run(false), IDOK);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(startedOn, L"(none)");
     EXPECT_EQ(warnings, (std::vector<std::wstring>{L"分卷已被删除或合并，请另选一个分卷！"}));
     EXPECT_TRUE(openAfterCancel);
     EXPECT_TRUE(openAfterEmptyOk) << "OK without a volume has nothing to make current";
-    EXPECT_EQ(GenealogySession::currentVolumeId, 1);
-    EXPECT_TRUE(GenealogySession::volumeName == L"卷一");
+    EXPECT_EQ(dialog.Chosen().id, 1);
+    EXPECT_TRUE(dialog.Chosen().name == L"卷一");
 }
 
 // ---- 删除分卷 ------------------------------------------------------------------
@@ -245,7 +244,7 @@ TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
     OpenVolumeDialog dialog;
-    dialog.Run(0);
+    dialog.Run(false);
     EXPECT_TRUE(script.Done());
     ASSERT_EQ(asked.size(), c.questions);
     EXPECT_EQ(asked[0].text, L"您确定要删除选定的分卷吗？\n\n注意：如果选定的分卷内有数据，会被再次要求确认！");
@@ -289,7 +288,7 @@ TEST_F(VolumeChoice, TheFoundersVolumeIsNeverDeleted) {
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
     OpenVolumeDialog dialog;
-    dialog.Run(0);
+    dialog.Run(false);
     ASSERT_EQ(asked.size(), 1u) << "refused before any question";
     EXPECT_EQ(asked[0].text, L"始祖世系不能删除！");
     EXPECT_EQ(asked[0].icon, static_cast<UINT>(MB_ICONERROR));

@@ -5,7 +5,7 @@
 #include "framework/KBalloonTip.h"
 #include "framework/KRecordset.h"
 #include "lineage/tests/VolumeFixture.h"
-#include "programs/Kinloom/resource.h"
+#include "lineage/LineageResources.h"
 #include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
 
@@ -188,9 +188,9 @@ TEST_F(VolumeTest, TheVolumeChooserShowsTheEditedName) {
                               DialogScript::Press(dialog, IDOK);
                           }}});
     OpenVolumeDialog chooser;
-    EXPECT_EQ(chooser.Run(0), IDOK);
+    EXPECT_EQ(chooser.Run(false), IDOK);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(listed, (std::vector<std::wstring>{L"卷一", L"卷之上"}));
-    EXPECT_EQ(GenealogySession::currentVolumeId, bkid) << "the edited entry is still selected";
-    EXPECT_TRUE(GenealogySession::volumeName == L"卷之上");
+    EXPECT_EQ(chooser.Chosen().id, bkid) << "the edited entry is still selected";
+    EXPECT_TRUE(chooser.Chosen().name == L"卷之上");
 }

@@ -3,9 +3,9 @@
 // that a long operation put one up.
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
-#include "shell/DatabaseKeyStore.h"
-#include "shell/GenealogySchema.h"
-#include "shell/GenealogyUpgrade.h"
+#include "shell/data/DatabaseKeyStore.h"
+#include "shell/data/GenealogySchema.h"
+#include "shell/data/GenealogyUpgrade.h"
 
 #include <string>
 #include <vector>

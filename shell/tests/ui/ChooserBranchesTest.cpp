@@ -6,10 +6,10 @@
 
 #include "framework/KMessageSeam.h"
 #include "framework/KWin32.h"
-#include "programs/Kinloom/resource.h"
+#include "shell/ShellResources.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyPasswordDialogs.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 #include "shell/Startup.h"
 
 #include <gtest/gtest.h>

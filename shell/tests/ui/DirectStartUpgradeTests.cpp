@@ -5,7 +5,7 @@
 #include "shell/tests/ui/MainFrameFixture.h"
 
 #include "framework/KMessageSeam.h"
-#include "shell/GenealogyUpgrade.h"
+#include "shell/data/GenealogyUpgrade.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "framework/KString.h"
 #include "framework/KWin32.h"
 #include "settings/LayoutSettings.h"
-#include "shell/DatabaseKeyStore.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/DatabaseKeyStore.h"
+#include "shell/data/GenealogySchema.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 

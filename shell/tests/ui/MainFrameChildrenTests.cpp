@@ -3,7 +3,8 @@
 #include "shell/tests/ui/MainFrameFixture.h"
 
 #include "framework/KSplitter.h"
-#include "programs/Kinloom/resource.h"
+#include "lineage/LineageResources.h"
+#include "shell/ShellResources.h"
 #include "testsupport/Screenshot.h"
 
 #include <commctrl.h>

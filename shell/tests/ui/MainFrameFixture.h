@@ -6,10 +6,10 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KMessageLoop.h"
-#include "shell/DatabaseKeyStore.h"
+#include "shell/data/DatabaseKeyStore.h"
 #include "shell/GenealogyOpening.h"
-#include "shell/GenealogySchema.h"
-#include "shell/GenealogySession.h"
+#include "shell/data/GenealogySchema.h"
+#include "shell/data/GenealogySession.h"
 #include "testsupport/DialogScript.h"
 #include "testsupport/TestFiles.h"
 

@@ -3,8 +3,8 @@
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
 #include "framework/KMessageSeam.h"
-#include "programs/Kinloom/resource.h"
-#include "shell/GenealogyPassword.h"
+#include "shell/ShellResources.h"
+#include "shell/data/GenealogyPassword.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 

@@ -8,8 +8,8 @@
 #include "framework/KMessageSeam.h"
 #include "framework/DatabaseSettings.h"
 #include "framework/KDatabase.h"
-#include "programs/Kinloom/resource.h"
-#include "shell/DatabaseKeyStore.h"
+#include "shell/ShellResources.h"
+#include "shell/data/DatabaseKeyStore.h"
 #include "shell/NewGenealogyFile.h"
 #include "testsupport/TestFiles.h"
 

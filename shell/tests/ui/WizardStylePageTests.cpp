@@ -4,7 +4,7 @@
 #include "shell/tests/ui/DrivenWizard.h"
 
 #include "framework/KMessageSeam.h"
-#include "programs/Kinloom/resource.h"
+#include "shell/ShellResources.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KProgressDlg.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 #include "testsupport/TestFiles.h"
 #include "textengine/ChineseNumerals.h"
 #include "textengine/GenealogyTextEngine.h"

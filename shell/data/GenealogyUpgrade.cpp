@@ -1,9 +1,9 @@
-#include "shell/GenealogyUpgrade.h"
+#include "shell/data/GenealogyUpgrade.h"
 
 #include "framework/KDatabase.h"
 #include "settings/LayoutSettings.h"
-#include "shell/GenealogySchema.h"
-#include "shell/UpgradeSettingsSteps.h"
+#include "shell/data/GenealogySchema.h"
+#include "shell/data/UpgradeSettingsSteps.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "shell/DatabaseKeyStore.h"
+#include "shell/data/DatabaseKeyStore.h"
 
 #include "framework/DatabaseSettings.h"
 #include "framework/KArchive.h"

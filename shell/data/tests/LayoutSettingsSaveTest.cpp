@@ -1,13 +1,13 @@
 // Saving the layout block: one transaction whose failure leaves the stored blob,
 // person 1's page-turn columns and the edited block exactly as they were, and a
 // success whose style adjustments land on the block that was saved.
-#include "shell/LayoutSettingsStore.h"
+#include "shell/data/LayoutSettingsStore.h"
 
 #include "framework/KDatabase.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
-#include "shell/GenealogySession.h"
-#include "shell/LayoutStyleState.h"
+#include "shell/data/GenealogySession.h"
+#include "shell/data/LayoutStyleState.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/GenealogySession.h"
+#include "shell/data/GenealogySession.h"
 
 KString GenealogySession::name;
 KString GenealogySession::surname;

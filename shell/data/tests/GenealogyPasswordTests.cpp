@@ -1,4 +1,4 @@
-#include "shell/GenealogyPassword.h"
+#include "shell/data/GenealogyPassword.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "shell/LayoutSettingsStore.h"
+#include "shell/data/LayoutSettingsStore.h"
 
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "framework/KSystem.h"
 #include "settings/LayoutSettings.h"
-#include "shell/GenealogySession.h"
-#include "shell/LayoutStyleState.h"
+#include "shell/data/GenealogySession.h"
+#include "shell/data/LayoutStyleState.h"
 
 bool LoadLayoutSettings(KDatabase& db, LayoutSettings& settings) {
     settings = MakeCreationDefaults(LayoutCreationChoices{});

@@ -1,4 +1,4 @@
-#include "shell/GenealogyPassword.h"
+#include "shell/data/GenealogyPassword.h"
 
 #include "framework/KWin32.h"
 

@@ -1,4 +1,4 @@
-#include "shell/LayoutStyleState.h"
+#include "shell/data/LayoutStyleState.h"
 
 #include "settings/LayoutSettings.h"
 

@@ -1,4 +1,4 @@
-#include "shell/UpgradeSettingsSteps.h"
+#include "shell/data/UpgradeSettingsSteps.h"
 
 #include <gtest/gtest.h>
 

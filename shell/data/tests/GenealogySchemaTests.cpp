@@ -1,4 +1,4 @@
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"

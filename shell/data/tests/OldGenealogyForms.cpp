@@ -1,7 +1,7 @@
-#include "shell/tests/OldGenealogyForms.h"
+#include "shell/data/tests/OldGenealogyForms.h"
 
 #include "settings/LayoutSettings.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 
 #include <sqlite3.h>
 
