@@ -3,6 +3,8 @@
 // under the cipher and once on a plain file, and raw XXTEA over 1024-byte pages.
 //   build/wine-run.sh build/bench/database_benchmark.exe [rows]
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
+#include "framework/KTransaction.h"
 #include "framework/KWin32.h"
 #include "framework/Xxtea.h"
 #include "shell/data/GenealogySchema.h"
@@ -51,16 +53,13 @@ Figures Run(const std::wstring& path, bool cipher, int rows) {
     if (!CreateGenealogyTables(db, false)) return f;
 
     const double t0 = Now();
-    const bool began = db.BeginTransaction();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare16_v2(db.GetHandle(),
-                             L"INSERT INTO [tblShiBiao](sb_shi, sb_min, sb_fu, sb_fuid, sb_zi1, sb_nv1, sb_text, "
-                             L"sb_sxid, sb_prnord, sb_hangxu, sb_shixu, sb_bei) "
-                             L"VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-                             -1, &stmt, nullptr) != SQLITE_OK) {
-        return f;
-    }
-    bool ok = began;
+    KTransaction unit(db);
+    KStatement holder(db.Prepare(L"INSERT INTO [tblShiBiao](sb_shi, sb_min, sb_fu, sb_fuid, sb_zi1, sb_nv1, sb_text, "
+                                 L"sb_sxid, sb_prnord, sb_hangxu, sb_shixu, sb_bei) "
+                                 L"VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"));
+    if (!holder) return f;
+    sqlite3_stmt* stmt = holder.Get();
+    bool ok = unit.IsOpen();
     for (int i = 1; ok && i <= rows; ++i) {
         const std::wstring name = Text(i, 3), father = Text(i / 3, 3), sons = Text(i + 7, 8),
                            daughters = Text(i + 9, 6), body = Text(i + 11, 228);
@@ -78,8 +77,8 @@ Figures Run(const std::wstring& path, bool cipher, int rows) {
         sqlite3_bind_int(stmt, 12, i % 4);
         ok = sqlite3_step(stmt) == SQLITE_DONE && sqlite3_reset(stmt) == SQLITE_OK;
     }
-    sqlite3_finalize(stmt);
-    ok = ok && db.CommitTransaction(began);
+    holder.Reset();
+    ok = ok && unit.Commit();
     f.insertSeconds = Now() - t0;
     if (!ok) return f;
     db.Close();

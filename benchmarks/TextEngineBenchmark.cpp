@@ -3,6 +3,7 @@
 // prints persons per second for both.
 #include "framework/KDatabase.h"
 #include "framework/KWin32.h"
+#include "framework/KTransaction.h"
 #include "shell/data/GenealogySchema.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/SampleGenealogyText.h"
@@ -57,7 +58,7 @@ int wmain()
     }
     LARGE_INTEGER w0;
     ::QueryPerformanceCounter(&w0);
-    const bool began = db.BeginTransaction();
+    KTransaction unit(db);
     int written = 0;
     for (const std::wstring& t : texts) {
         GenealogyTextEngine engine;
@@ -66,7 +67,7 @@ int wmain()
         if (engine.ParseEntry(text, &r, false) && engine.InsertPersonRow(&db, &r) > 0)
             ++written;
     }
-    db.CommitTransaction(began);
+    if (!unit.Commit()) written = 0;
     ::QueryPerformanceCounter(&t2);
     db.Close();
     ::DeleteFileW(path.c_str());

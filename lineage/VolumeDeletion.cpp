@@ -1,6 +1,7 @@
 #include "lineage/VolumeDeletion.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KTransaction.h"
 
 #include <cwchar>
 #include <string>
@@ -72,8 +73,9 @@ bool VolumePersonTable(KDatabase& db, int bkid, wchar_t* out, int capacity) {
 bool DeleteVolume(KDatabase& db, int bkid) {
     wchar_t table[128];
     if (!VolumePersonTable(db, bkid, table, 128)) return false;
-    const bool began = db.BeginTransaction();
-    if (!began && !db.InTransaction()) return false;  // never piece by piece
+    // Inside another unit only this deletion is undone when a step fails.
+    KTransaction unit(db, KTransaction::Savepoint);
+    if (!unit) return false;  // never piece by piece
     bool ok = true;
     if (table[0]) {
         const std::wstring drop = L"DROP TABLE IF EXISTS " + KDatabase::QuoteIdentifier(table);
@@ -85,9 +87,5 @@ bool DeleteVolume(KDatabase& db, int bkid) {
     ok = ok && DeleteVolumeCatalogues(db, L"tblYltCatalog", L"tblYuanLiu", -5, 300000, bkid);
     ok = ok && RunWithId(db, L"DELETE FROM [BOOKID] WHERE bkid=?1", bkid);
     if (ok && db.TableExists(L"tblYuanXi")) ok = RunWithId(db, L"DELETE FROM [tblYuanXi] WHERE sx_book=?1", bkid);
-    if (!ok) {
-        db.RollbackTransaction(began);
-        return false;
-    }
-    return db.CommitTransaction(began);
+    return ok && unit.Commit();
 }

@@ -3,6 +3,7 @@
 #include "framework/DatabaseSettings.h"
 #include "framework/KDatabase.h"
 #include "framework/KRandom.h"
+#include "framework/KTransaction.h"
 #include "framework/KWin32.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/DatabaseKeyStore.h"
@@ -78,8 +79,8 @@ NewGenealogyFailure CreateNewGenealogyFile(const NewGenealogyPlan& plan, PersonR
         ::DeleteFileW(file.c_str());
         return NewGenealogyFailure::CannotCreate;
     }
-    const bool began = db.BeginTransaction();
-    if (!began || !CreateGenealogyTables(db, plan.oldBookLineages)) {
+    KTransaction unit(db);
+    if (!unit || !CreateGenealogyTables(db, plan.oldBookLineages)) {
         RemoveFailedFile(db, file);
         return NewGenealogyFailure::CannotInitialise;
     }
@@ -116,7 +117,7 @@ NewGenealogyFailure CreateNewGenealogyFile(const NewGenealogyPlan& plan, PersonR
     founder.sb_fuid = -1;
     founder.sb_bei = -1;
     founder.sb_sxid = founder.sb_yxid = founder.sb_shizu = 1;
-    if (engine.InsertPersonRow(&db, &founder) < 0 || !db.CommitTransaction(began)) {
+    if (engine.InsertPersonRow(&db, &founder) < 0 || !unit.Commit()) {
         RemoveFailedFile(db, file);
         return NewGenealogyFailure::FounderNotWritten;
     }

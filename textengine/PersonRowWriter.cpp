@@ -1,6 +1,8 @@
 #include "textengine/GenealogyTextEngine.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
+#include "framework/KTransaction.h"
 #include "textengine/LifeDates.h"
 #include "textengine/PersonCache.h"
 #include "textengine/detail/WideText.h"
@@ -52,12 +54,17 @@ int GenealogyTextEngine::InsertPersonRow(KDatabase* db, PersonRecord* r, const w
     SplitBracketedName(r);
     if (!ValidatePersonRecord(*r, false))
         return -1;
-    const bool began = db->BeginTransaction();
+    // The print order read here must still be the largest when the row goes in.
+    KTransaction unit(*db);
+    if (!unit) {
+        m_code = kErrSaveFailed;
+        return -1;
+    }
     r->sb_shixu = ParseDatePhrase(Wide(r->sb_text));
     const std::wstring quoted = KDatabase::QuoteIdentifier(table);
     const int maxOrder = db->QueryIntF(L"SELECT MAX(sb_prnord) FROM %s", quoted.c_str());
     const int printOrder = (maxOrder < 0 ? 0 : maxOrder) + 1;
-    sqlite3_stmt* stmt = db->PrepareF(
+    KStatement stmt(db->PrepareF(
         L"INSERT INTO %s(sb_shi,sb_min,sb_min1,sb_min2,sb_hui,sb_zihao1,sb_hao1,sb_fu,sb_fuid,sb_bei,sb_tiaozi1,"
         L"sb_sizi1,sb_zi1,sb_nv1,sb_zi2,sb_nv2,sb_zi3,sb_nv3,sb_zi4,sb_nv4,sb_zi5,sb_nv5,sb_zi6,sb_nv6,sb_text,sb_sxid,"
         L"sb_yxid,sb_detail,sb_min3,sb_zihao2,sb_zihao3,sb_hao2,sb_hao3,sb_sizi2,sb_sinv,sb_yangzi,sb_yangnv,sb_shixu,"
@@ -67,7 +74,7 @@ int GenealogyTextEngine::InsertPersonRow(KDatabase* db, PersonRecord* r, const w
         L"?,?,?,?,%u,0,?,?,?,0,%u,?,?,?,?,?,?,?,%u,?,?,?,?,?,?,?,%u,?,?,?)",
         quoted.c_str(), static_cast<unsigned>(r->sb_shi), r->sb_fuid, static_cast<int>(r->sb_bei), r->sb_sxid, r->sb_yxid,
         r->sb_detail, static_cast<unsigned>(r->sb_shixu), static_cast<unsigned>(r->sb_shizu),
-        static_cast<unsigned>(printOrder), static_cast<unsigned>(r->sb_bx));
+        static_cast<unsigned>(printOrder), static_cast<unsigned>(r->sb_bx)));
     const KString* texts[] = {
         &r->sb_min, &r->sb_min1, &r->sb_min2, &r->sb_hui, &r->sb_zihao1, &r->sb_hao1, &r->sb_fu,
         &r->sb_tiaozi1, &r->sb_sizi1, &r->sb_zi[0], &r->sb_nv[0], &r->sb_zi[1], &r->sb_nv[1], &r->sb_zi[2],
@@ -79,20 +86,16 @@ int GenealogyTextEngine::InsertPersonRow(KDatabase* db, PersonRecord* r, const w
         &r->sb_yizi, &r->sb_mizi, &r->sb_pname,
     };
     static_assert(sizeof(texts) / sizeof(texts[0]) == 51);
-    bool ok = stmt != nullptr;
+    bool ok = static_cast<bool>(stmt);
     for (int i = 0; ok && i < 51; ++i)
-        ok = KDatabase::BindText(stmt, i + 1, texts[i]->GetString());
-    if (stmt && !ok)
-        sqlite3_finalize(stmt);
-    else
-        ok = ok && KDatabase::StepAndFinalize(stmt);
+        ok = KDatabase::BindText(stmt.Get(), i + 1, texts[i]->GetString());
+    ok = ok && KDatabase::StepAndFinalize(stmt.Release());
     if (!ok) {
         m_code = kErrSaveFailed;
-        db->RollbackTransaction(began);
         return -1;
     }
     const int id = static_cast<int>(db->LastInsertRowId());
-    if (began && !db->CommitTransaction(began)) {
+    if (!unit.Commit()) {
         m_code = kErrSaveFailed;
         return -1;
     }

@@ -1,6 +1,7 @@
 #include "shell/data/GenealogySchema.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KTransaction.h"
 
 #include <string>
 
@@ -252,14 +253,9 @@ bool CreateGenealogyDatabase(KDatabase& db, const wchar_t* path, const void* key
                              const NewGenealogyRows& rows) {
     if (!db.Create(path, key, keyLength)) return false;
     if (db.TableExists(L"config")) return false;   // never written over an existing genealogy
-    const bool began = db.BeginTransaction();
-    if (!began) return false;
-    if (CreateGenealogyTables(db, rows.withOldLineages) && WriteInitialRows(db, rows) &&
-        db.CommitTransaction(began)) {
-        return true;
-    }
-    db.RollbackTransaction(began);
-    return false;
+    KTransaction unit(db);
+    if (!unit || unit.Joined()) return false;
+    return CreateGenealogyTables(db, rows.withOldLineages) && WriteInitialRows(db, rows) && unit.Commit();
 }
 
 bool CreatePersonTableWithIndexes(KDatabase& db, const wchar_t* table) {

@@ -1,6 +1,7 @@
 #include "shell/data/GenealogyUpgrade.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KTransaction.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySchema.h"
 #include "shell/data/UpgradeSettingsSteps.h"
@@ -371,10 +372,11 @@ UpgradeResult UpgradeGenealogy(KDatabase& db, const wchar_t* genealogyName, std:
         return UpgradeResult::TooOld;
     }
     // The upgrade must own its transaction: inside another one it could not roll back.
-    const bool began = db.BeginTransaction();
-    UpgradeRun run(db, progress);
-    if (began && RunSteps(run, stamp) && db.CommitTransaction(began)) return UpgradeResult::Upgraded;
-    db.RollbackTransaction(began);
+    {
+        KTransaction unit(db);
+        UpgradeRun run(db, progress);
+        if (unit && !unit.Joined() && RunSteps(run, stamp) && unit.Commit()) return UpgradeResult::Upgraded;
+    }
     if (message) *message = L"宗谱【" + name + L"】无法升级到当前版本，宗谱文件保持原样，没有被打开！";
     return UpgradeResult::Failed;
 }

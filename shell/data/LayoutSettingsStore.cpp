@@ -2,7 +2,9 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
+#include "framework/KStatement.h"
 #include "framework/KSystem.h"
+#include "framework/KTransaction.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySession.h"
 #include "shell/data/LayoutStyleState.h"
@@ -20,29 +22,19 @@ bool LoadLayoutSettings(KDatabase& db, LayoutSettings& settings) {
 bool LoadLayoutSettings() { return LoadLayoutSettings(ApplicationDatabase, LayoutSettings::Current()); }
 
 bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns) {
-    const bool began = db.BeginTransaction();
-    bool ok = true;
-    if (resetPageTurns) {
+    KTransaction unit(db);
+    bool ok = unit.IsOpen();   // never written outside a transaction
+    if (ok && resetPageTurns) {
         ok = db.ExecF(L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
                       L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
                       KDatabase::QuoteIdentifier(GenealogySession::personTable.GetString()).c_str());
     }
     if (ok) {
-        sqlite3_stmt* stmt = db.Prepare(L"UPDATE [config] SET 设置=?");
-        if (!stmt) {
-            ok = false;
-        } else if (!KDatabase::BindBlob(stmt, 1, settings.Data(), static_cast<int>(LayoutSettings::kSize))) {
-            sqlite3_finalize(stmt);
-            ok = false;
-        } else {
-            ok = KDatabase::StepAndFinalize(stmt);
-        }
+        KStatement stmt(db.Prepare(L"UPDATE [config] SET 设置=?"));
+        ok = stmt && KDatabase::BindBlob(stmt.Get(), 1, settings.Data(), static_cast<int>(LayoutSettings::kSize)) &&
+             KDatabase::StepAndFinalize(stmt.Release());
     }
-    if (!ok) {
-        db.RollbackTransaction(began);
-        return false;
-    }
-    if (!db.CommitTransaction(began)) return false;
+    if (!ok || !unit.Commit()) return false;
     ApplyLayoutStyle(settings.ByteAt(1696), settings.ByteAt(1697), settings);
     return true;
 }
