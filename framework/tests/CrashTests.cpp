@@ -121,7 +121,8 @@ TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) 
     int kills = 0;
     int lastInFile = 0;   // the file's last batch after the previous run
     const ULONGLONG start = ::GetTickCount64();
-    for (int run = 0; run < 24 && ::GetTickCount64() - start < 20000; ++run) {
+    // Ten kills at least however slow the machine is; more while time allows.
+    for (int run = 0; run < 24 && (kills < 10 || ::GetTickCount64() - start < 20000); ++run) {
         const DWORD delay = 40 + random() % 400;
         std::istringstream lines(RunAndKill(L"insert \"" + path + L"\" one", delay));
         int lastThisRun = 0;
