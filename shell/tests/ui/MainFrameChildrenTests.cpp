@@ -344,13 +344,20 @@ TEST_F(MainFrameTest, TheFamilyTreeStartEndsWhenNoVolumeIsChosen) {
 TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
     MakeGenealogy(L"王氏家谱", 1);
     FamilyStartSeen seen;
+    static FamilyStartSeen* s_seen = nullptr;
+    s_seen = &seen;
     DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
                               seen = SeeFrame(dialog);
                               DialogScript::Press(dialog, IDOK);
-                              HWND frame = MainFrame::Instance()->Hwnd();
-                              seen.caption = WindowText(frame);
-                              // Only the loop can take this: it ends the run as 退出 does.
-                              PostMessageW(frame, WM_COMMAND, ID_FILE_EXIT, 0);
+                              // Only the loop runs this, once the chooser has closed and the
+                              // frame has made the volume current: it reads the caption and
+                              // ends the run as 退出 does.
+                              ::SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+                                  ::KillTimer(nullptr, id);
+                                  HWND frame = MainFrame::Instance()->Hwnd();
+                                  s_seen->caption = WindowText(frame);
+                                  PostMessageW(frame, WM_COMMAND, ID_FILE_EXIT, 0);
+                              });
                           }}});
     EXPECT_TRUE(RunMainFrame());
     EXPECT_TRUE(script.Done());
