@@ -75,23 +75,6 @@ const ProtectedWord kProtectedWords[] = {
 
 bool IsIn(const wchar_t* set, wchar_t c) { return c != 0 && std::wcschr(set, c) != nullptr; }
 
-// The names of a '/'-separated list (/甲/乙/), empty pieces left out.
-std::vector<std::wstring> ListNames(const KString& list)
-{
-    std::vector<std::wstring> names;
-    const std::wstring w = Wide(list);
-    size_t start = 0;
-    while (start <= w.size()) {
-        size_t slash = w.find(L'/', start);
-        if (slash == std::wstring::npos)
-            slash = w.size();
-        if (slash > start)
-            names.push_back(w.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return names;
-}
-
 int ListCount(const KString& list) { return static_cast<int>(ListNames(list).size()); }
 
 }  // namespace
@@ -316,24 +299,12 @@ bool GenealogyTextEngine::StoreField(int id, const std::wstring& value, PersonRe
 
 // ---- the remainder: heirs, children, free text --------------------------------
 
-int GenealogyTextEngine::ParseRemainder(KString& text, PersonRecord* out)
+bool FindHeirSentence(const std::wstring& text, int from, int* start, int* end)
 {
-    std::wstring w = Wide(text);
-    const bool ok = ParseRemainderText(w, out);
-    text = ToKString(w);
-    return ok ? 1 : 0;
-}
-
-bool GenealogyTextEngine::ParseRemainderText(std::wstring& text, PersonRecord* out)
-{
-    if (text.empty())
-        return true;
-    RemoveAllOf(text, L'|');
-
     static Pattern heirSentence(
         L"[立抱以].*[^祠(有碑)(有茔)(有祠)，。！；※？,\\.].*(([兼二两三四五六七八九]祧([为承继爲]*嗣曾*孙*)*)|"
         L"([为承继兼爲][(祧*嗣)祧]曾*孙*))");
-    int from = 0, s = 0, e = 0;
+    int s = 0, e = 0;
     while (heirSentence.Find(text, from, &s, &e)) {
         if (s >= 2 && text[s - 1] == L'\\') {
             from = s + 1;
@@ -349,6 +320,29 @@ bool GenealogyTextEngine::ParseRemainderText(std::wstring& text, PersonRecord* o
             from = breakAt + 1;
             continue;
         }
+        *start = s;
+        *end = e;
+        return true;
+    }
+    return false;
+}
+
+int GenealogyTextEngine::ParseRemainder(KString& text, PersonRecord* out)
+{
+    std::wstring w = Wide(text);
+    const bool ok = ParseRemainderText(w, out);
+    text = ToKString(w);
+    return ok ? 1 : 0;
+}
+
+bool GenealogyTextEngine::ParseRemainderText(std::wstring& text, PersonRecord* out)
+{
+    if (text.empty())
+        return true;
+    RemoveAllOf(text, L'|');
+
+    int from = 0, s = 0, e = 0;
+    while (FindHeirSentence(text, from, &s, &e)) {
         const int next = TagRelationPhrases(text, s, e, out);
         if (next < 0)
             return false;
@@ -409,33 +403,33 @@ bool GenealogyTextEngine::ParseClauses(std::wstring& text, const wchar_t* word, 
     return true;
 }
 
-int GenealogyTextEngine::ParseChildList(const std::wstring& text, int pos, bool daughters, KString& list)
+int MeasureChildList(const std::wstring& text, int pos, bool daughters, KString* list, int* code)
 {
     static Pattern nextClause(L"(([生养嗣祧继爱赘义]|(螟蛉))子)|([生养嗣祧继爱]女)");
     int clauseEnd = static_cast<int>(text.size());
     int s = 0, e = 0;
     if (nextClause.Find(text, pos, &s, &e))
         clauseEnd = s;
-    if (ChineseToNumber(text.c_str() + pos) == 0) {
-        m_code = kErrChildCountMissing;
+    const int count = ChineseToNumber(text.c_str() + pos);
+    if (count == 0) {
+        *code = kErrChildCountMissing;
         return -1;
     }
-    const int count = ChineseToNumber(text.c_str() + pos);
     const std::wstring clause = text.substr(pos, clauseEnd - pos);
     const size_t first = clause.find(L'/');
     if (first == std::wstring::npos) {
-        m_code = kErrChildSlashes;
+        *code = kErrChildSlashes;
         return -1;
     }
     size_t at = first;
     for (int i = 0; i < count; ++i) {
         const size_t next = clause.find(L'/', at + 1);
         if (next == std::wstring::npos) {
-            m_code = kErrChildSlashes;
+            *code = kErrChildSlashes;
             return -1;
         }
         if (next == at + 1) {
-            m_code = kErrChildNameEmpty;
+            *code = kErrChildNameEmpty;
             return -1;
         }
         std::wstring name = clause.substr(at + 1, next - at - 1);
@@ -446,19 +440,26 @@ int GenealogyTextEngine::ParseChildList(const std::wstring& text, int pos, bool 
         }
         RemoveNotes(name);
         if (CharCount(name) > 10) {
-            m_code = kErrChildSlashes;
+            *code = kErrChildSlashes;
             return -1;
         }
         at = next;
     }
     if (clause.find(L'/', at + 1) != std::wstring::npos) {
-        m_code = kErrChildSlashes;
+        *code = kErrChildSlashes;
         return -1;
     }
-    std::wstring names = clause.substr(first, at - first + 1);
-    RemoveAllOf(names, L'\\');
-    list = ToKString(names);
+    if (list) {
+        std::wstring names = clause.substr(first, at - first + 1);
+        RemoveAllOf(names, L'\\');
+        *list = ToKString(names);
+    }
     return static_cast<int>(at + 1);
+}
+
+int GenealogyTextEngine::ParseChildList(const std::wstring& text, int pos, bool daughters, KString& list)
+{
+    return MeasureChildList(text, pos, daughters, &list, &m_code);
 }
 
 bool GenealogyTextEngine::ParseSpecialChildren(std::wstring& text, const wchar_t* word, KString& list,

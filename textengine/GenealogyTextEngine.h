@@ -79,6 +79,17 @@ void TrimTrailingPunctuation(KString& text);
 void TrimLeadingPunctuation(std::wstring& text);
 void TrimTrailingPunctuation(std::wstring& text);
 
+// Reads the list of a child clause that starts at pos (after 生子, 养女 ...):
+// the count, then as many '/'-separated names. The characters of the clause
+// read, or -1 with *code set (32 no count, 33 slashes or a name too long, 34 an
+// empty name). list (may be null) gets the names between their slashes.
+int MeasureChildList(const std::wstring& text, int pos, bool daughters, KString* list, int* code);
+
+// The next heir sentence (立胞弟王五之子王九为嗣) at or after from: from 立, 抱
+// or 以 to the end of its heir word; one after a backslash, or broken by
+// punctuation or a bracket, is passed over.
+bool FindHeirSentence(const std::wstring& text, int from, int* start, int* end);
+
 // The record is a summary entry whose details stand in another record.
 bool IsDetailElsewhereEntry(const PersonRecord& r);
 // Rewrites sb_text with every placeholder replaced by its clause or name.

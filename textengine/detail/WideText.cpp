@@ -38,3 +38,18 @@ void RemoveNotes(std::wstring& s)
         s.erase(open, close - open + 1);
     }
 }
+
+std::vector<std::wstring> ListNames(const std::wstring& list)
+{
+    std::vector<std::wstring> names;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t slash = list.find(L'/', start);
+        if (slash == std::wstring::npos)
+            slash = list.size();
+        if (slash > start)
+            names.push_back(list.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return names;
+}

@@ -4,6 +4,7 @@
 #include "framework/KString.h"
 
 #include <string>
+#include <vector>
 
 inline std::wstring Wide(const KString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 inline KString ToKString(const std::wstring& s) { return KString(s.c_str(), static_cast<int>(s.size())); }
@@ -12,5 +13,8 @@ inline KString ToKString(const std::wstring& s) { return KString(s.c_str(), stat
 int CharCount(const std::wstring& s);
 void RemoveAllOf(std::wstring& s, wchar_t c);
 void ReplaceAllOf(std::wstring& s, const std::wstring& what, const std::wstring& with);
+// The names of a '/'-separated list (/甲/乙/), empty pieces left out.
+std::vector<std::wstring> ListNames(const std::wstring& list);
+inline std::vector<std::wstring> ListNames(const KString& list) { return ListNames(Wide(list)); }
 // Deletes every note in full-width brackets （…）.
 void RemoveNotes(std::wstring& s);
