@@ -403,10 +403,13 @@ std::vector<TextFault> FindGenealogyTextFaults(const std::wstring& text, bool no
 
 // ---- the rich edit ---------------------------------------------------------------------
 
-void SetRangeFormat(HWND richEdit, int start, int end, bool strikeout, bool underline, COLORREF color)
+namespace {
+
+// SetRangeFormat; true when the range had to be formatted.
+bool FormatRange(HWND richEdit, int start, int end, bool strikeout, bool underline, COLORREF color)
 {
     if (start >= end)
-        return;
+        return false;
     CHARRANGE range{start, end};
     ::SendMessageW(richEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
     CHARFORMATW format{};
@@ -416,17 +419,27 @@ void SetRangeFormat(HWND richEdit, int start, int end, bool strikeout, bool unde
     const DWORD mask = CFM_COLOR | CFM_STRIKEOUT | CFM_UNDERLINE;
     if ((format.dwMask & mask) == mask && (format.dwEffects & CFE_AUTOCOLOR) == 0 && format.crTextColor == color &&
         (format.dwEffects & (CFE_STRIKEOUT | CFE_UNDERLINE)) == wanted)
-        return;
+        return false;
     format.dwMask = mask;
     format.dwEffects = wanted;
     format.crTextColor = color;
     ::SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return true;
+}
+
+}  // namespace
+
+void SetRangeFormat(HWND richEdit, int start, int end, bool strikeout, bool underline, COLORREF color)
+{
+    FormatRange(richEdit, start, end, strikeout, underline, color);
 }
 
 void ColorizeGenealogyText(HWND richEdit, bool analyse, const std::wstring& text, bool noFather)
 {
     CHARRANGE selection{};
     ::SendMessageW(richEdit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    // Drawing waits until the work is done: the selection moves from run to run.
+    ::SendMessageW(richEdit, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(richEdit, EM_HIDESELECTION, TRUE, 0);
     std::vector<TextFault> faults;
     if (analyse) {
@@ -447,15 +460,19 @@ void ColorizeGenealogyText(HWND richEdit, bool analyse, const std::wstring& text
         for (int i = f.start; i < f.end && i < length; ++i)
             look[i] = std::max(look[i], f.strikeout ? 2 : 1);
     int runStart = 0;
+    bool changed = false;
     for (int i = 1; i <= length; ++i) {
         if (i < length && look[i] == look[runStart])
             continue;
         const int kind = look[runStart];
-        SetRangeFormat(richEdit, runStart, i, kind == 2, false, kind ? kFaultColour : RGB(0, 0, 0));
+        changed |= FormatRange(richEdit, runStart, i, kind == 2, false, kind ? kFaultColour : RGB(0, 0, 0));
         runStart = i;
     }
     ::SendMessageW(richEdit, EM_HIDESELECTION, FALSE, 0);
     ::SendMessageW(richEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    ::SendMessageW(richEdit, WM_SETREDRAW, TRUE, 0);
+    if (changed)
+        ::InvalidateRect(richEdit, nullptr, FALSE);
 }
 
 void ColorizeGenealogyText(HWND richEdit, bool analyse, const KString& text, bool noFather)
