@@ -31,6 +31,65 @@ const FieldKeyword FieldKeywordTable[kFieldKeywordCount] = {
 
 namespace {
 
+// A keyword entry "[，。、；]*W" (W a word, or [亦一] and a word) needs no
+// matcher: its leftmost match is the first occurrence of W with the run of
+// those marks right before it (W never starts with one of them, so no run
+// reaches back across an earlier W), and the match ends after W.
+struct KeywordWords {
+    std::vector<std::wstring> words;   // empty: the entry is searched as a pattern
+};
+
+KeywordWords WordsOfEntry(const wchar_t* pattern)
+{
+    static const std::wstring kLead = L"[，。、；]*";
+    KeywordWords k;
+    std::wstring rest = pattern;
+    if (rest.compare(0, kLead.size(), kLead) != 0)
+        return k;
+    rest.erase(0, kLead.size());
+    std::vector<std::wstring> firsts{L""};
+    if (rest.compare(0, 4, L"[亦一]") == 0) {
+        firsts = {L"亦", L"一"};
+        rest.erase(0, 4);
+    }
+    if (rest.empty() || rest.find_first_of(L"[]()*+?.|^$\\") != std::wstring::npos)
+        return k;
+    for (const std::wstring& f : firsts)
+        k.words.push_back(f + rest);
+    return k;
+}
+
+const std::vector<KeywordWords>& FieldWords()
+{
+    static const std::vector<KeywordWords> words = [] {
+        std::vector<KeywordWords> v;
+        for (const FieldKeyword& k : FieldKeywordTable)
+            v.push_back(WordsOfEntry(k.pattern));
+        return v;
+    }();
+    return words;
+}
+
+bool FindKeywordWords(const KeywordWords& k, const std::wstring& text, int from, int* start, int* end)
+{
+    size_t best = std::wstring::npos, bestLength = 0;
+    for (const std::wstring& w : k.words) {
+        const size_t q = text.find(w, static_cast<size_t>(from));
+        if (q < best) {
+            best = q;
+            bestLength = w.size();
+        }
+    }
+    if (best == std::wstring::npos)
+        return false;
+    size_t p = best;
+    while (p > static_cast<size_t>(from) && std::wcschr(L"，。、；", text[p - 1]))
+        --p;
+    *start = static_cast<int>(p);
+    *end = static_cast<int>(best + bestLength);
+    return true;
+}
+
 std::vector<std::unique_ptr<Pattern>>& FieldPatterns()
 {
     static std::vector<std::unique_ptr<Pattern>> patterns = [] {
@@ -113,11 +172,18 @@ int FindFieldKeyword(const std::wstring& text, int* index, int* id, int start, i
 {
     int bestStart = -1, bestEnd = -1, bestIndex = -1;
     auto& patterns = FieldPatterns();
+    const auto& words = FieldWords();
     for (int i = 0; i < kFieldKeywordCount; ++i) {
         int s = 0, e = 0;
         int from = start;
         bool found = false;
-        while (patterns[i]->Find(text, from, &s, &e)) {
+        auto find = [&]() {
+            if (from < 0 || from >= static_cast<int>(text.size()))
+                return false;
+            return words[i].words.empty() ? patterns[i]->Find(text, from, &s, &e)
+                                          : FindKeywordWords(words[i], text, from, &s, &e);
+        };
+        while (find()) {
             if (s >= 2 && text[s - 1] == L'\\') {   // an escaped keyword is text
                 from = s + 1;
                 continue;
