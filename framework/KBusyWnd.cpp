@@ -1,4 +1,5 @@
 #include "framework/KBusyWnd.h"
+#include "framework/KBusyBar.h"
 
 #include "framework/KDlgTemplate.h"
 #include "framework/KDraw.h"
@@ -61,6 +62,12 @@ LRESULT BusyBarProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPA
 }
 
 }  // namespace
+
+bool AttachBusyBar(HWND control) {
+    if (!control || !InstallSubclass(control, BusyBarProc, 0)) return false;
+    ::SetTimer(control, KBusyWnd::kBarTimerId, KBusyWnd::kBarTimerMs, nullptr);
+    return true;
+}
 
 uint32_t NextBusyBarState(uint32_t state) {
     int position = PositionOf(state);

@@ -2,17 +2,13 @@
 
 #include "framework/KPathHelpers.h"
 
+#include <cstdarg>
 #include <cwchar>
 #include <string>
 
-bool KTextFile::OpenRead(const wchar_t* path) {
-    unsigned size = 0;
-    const void* view = MapFileReadOnly(path, &size);
-    if (!view)
-        return false;
-    Close();
-    m_base = static_cast<const std::uint8_t*>(view);
-    m_mapped = true;
+void KTextFile::Begin(const std::uint8_t* base, unsigned size, bool mapped) {
+    m_base = base;
+    m_mapped = mapped;
     m_unicode = size >= 2 && m_base[0] == 0xFF && m_base[1] == 0xFE;
     if (m_unicode) {
         m_position = m_base + 2;
@@ -21,6 +17,24 @@ bool KTextFile::OpenRead(const wchar_t* path) {
         m_position = m_base;
         m_end = m_base + size;
     }
+}
+
+bool KTextFile::OpenRead(const wchar_t* path) {
+    unsigned size = 0;
+    const void* view = MapFileReadOnly(path, &size);
+    if (!view)
+        return false;
+    Close();
+    Begin(static_cast<const std::uint8_t*>(view), size, true);
+    return true;
+}
+
+bool KTextFile::OpenMemory(const void* data, unsigned length) {
+    if (!data && length)
+        return false;
+    Close();
+    static const std::uint8_t kNothing = 0;
+    Begin(data ? static_cast<const std::uint8_t*>(data) : &kNothing, length, false);
     return true;
 }
 
@@ -124,10 +138,20 @@ int KTextFile::Write(const wchar_t* text, int length) {
     return static_cast<int>(written);
 }
 
+int KTextFile::WriteFormat(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    KString text;
+    text.FormatV(format, args);
+    va_end(args);
+    return Write(text.GetString(), text.GetLength());
+}
+
 void KTextFile::Close() {
     m_write.Reset();
-    if (m_base)
+    if (m_base && m_mapped)
         UnmapFile(m_base);
     m_base = m_position = m_end = nullptr;
+    m_mapped = true;
     m_unicode = false;
 }

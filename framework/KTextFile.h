@@ -22,6 +22,10 @@ public:
     // False for a missing, unreadable or empty file (the object stays as it
     // was). A UTF-16 file's odd last byte is not part of any line.
     bool OpenRead(const wchar_t* path);
+    // Lines from the caller's memory instead of a file (what was open is
+    // closed): UTF-16 after a leading FF FE, else ANSI. The memory must stay
+    // valid while lines are read. False for null data.
+    bool OpenMemory(const void* data, unsigned length);
     // The next line without its line end; false at the end of the data.
     bool ReadLine(KString& line);
 
@@ -31,11 +35,15 @@ public:
     // The units as they are (UTF-16) or converted to the ANSI code page; no
     // line end is added. Bytes written, -1 without a file or on failure.
     int Write(const wchar_t* text, int length = -1);
+    // Formats (Microsoft wide conventions) and writes the text as Write does.
+    int WriteFormat(const wchar_t* format, ...);
     void Close();
 
     bool IsUnicode() const { return m_unicode; }
 
 private:
+    void Begin(const std::uint8_t* base, unsigned size, bool mapped);
+
     bool m_unicode = false;
     bool m_mapped = true;
     const std::uint8_t* m_base = nullptr;

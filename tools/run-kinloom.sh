@@ -5,6 +5,12 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:?build dir}" && pwd)"; shift
 exe="$build/bin/Kinloom.exe"
+# Kinloom starts Updater.exe from its own folder at every start (a silent check).
+if [ -f "$build/bin/Updater.exe" ]; then
+    echo "Updater: $build/bin/Updater.exe (beside Kinloom.exe)"
+else
+    echo "Updater: missing beside Kinloom.exe (the update check is skipped)"
+fi
 if [ -n "${DISPLAY:-}" ]; then
     exec bash "$here/with-display.sh" "$build/wine" env LC_ALL=zh_CN.UTF-8 /usr/lib/wine/wine64 "$exe" "$@"
 fi
