@@ -66,8 +66,11 @@ bool UpdateDatabase::SetSkipId(std::uint32_t messageId) {
 bool UpdateDatabase::TakeNewEntries(const UpdateList& list, std::vector<UpdateListEntry>& taken) {
     taken.clear();
     const int stored = StoredMsgId();
-    m_began = m_db.BeginTransaction();
-    if (!m_began) return false;
+    m_transaction.emplace(m_db);
+    if (!m_transaction->IsOpen()) {
+        m_transaction.reset();
+        return false;
+    }
     for (const UpdateListEntry& entry : list.entries) {
         const int installed = m_tableIsNew ? -1 : InstalledVersion(entry.target);
         if (installed != -1 && installed >= entry.version) continue;
@@ -96,14 +99,16 @@ bool UpdateDatabase::TakeNewEntries(const UpdateList& list, std::vector<UpdateLi
 }
 
 bool UpdateDatabase::Commit() {
-    const bool ok = m_db.CommitTransaction(m_began);
-    m_began = false;
+    if (!m_transaction) return false;
+    const bool ok = m_transaction->Commit();
+    m_transaction.reset();
     return ok;
 }
 
 void UpdateDatabase::Rollback() {
-    m_db.RollbackTransaction(m_began);
-    m_began = false;
+    if (!m_transaction) return;
+    m_transaction->Rollback();
+    m_transaction.reset();
 }
 
 bool UpdateDatabase::AnyEntryNeedsUpdate(const UpdateList& list) {

@@ -10,9 +10,11 @@
 // its own tables and nothing else.
 #include "framework/KDatabase.h"
 #include "framework/KString.h"
+#include "framework/KTransaction.h"
 #include "updater/UpdateList.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class UpdateDatabase {
@@ -25,7 +27,10 @@ public:
     // the first (0, 0) row stay even when the later transaction rolls back).
     bool OpenOrCreate(const wchar_t* path);
     bool VersionTableIsNew() const { return m_tableIsNew; }
-    void Close() { m_db.CloseRollingBack(); }
+    void Close() {
+        Rollback();
+        m_db.CloseRollingBack();
+    }
 
     int StoredMsgId();   // 0 without a row
     int SkipId();        // -1 without a row or column
@@ -41,7 +46,7 @@ public:
     bool TakeNewEntries(const UpdateList& list, std::vector<UpdateListEntry>& taken);
     bool Commit();
     void Rollback();
-    bool InTransaction() const { return m_began; }
+    bool InTransaction() const { return m_transaction && m_transaction->IsOpen(); }
 
     // The silent check's question: does any entry need an update?
     bool AnyEntryNeedsUpdate(const UpdateList& list);
@@ -57,5 +62,7 @@ private:
     KString m_versionsName;
     KString m_msgidName;
     bool m_tableIsNew = false;
-    bool m_began = false;
+    // Declared after the connection: it goes first, rolling back what was
+    // not committed.
+    std::optional<KTransaction> m_transaction;
 };

@@ -1,7 +1,7 @@
 #include "updater/HttpClient.h"
 #include "updater/HttpErrorText.h"
 
-#include "TestServer.h"
+#include "updater/tests/TestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "framework/KLaunchSeam.h"
 #include "framework/KPathHelpers.h"
-#include "PendingRenames.h"
-#include "RarWriter.h"
+#include "updater/tests/PendingRenames.h"
+#include "updater/tests/RarWriter.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>

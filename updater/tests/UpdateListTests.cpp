@@ -2,7 +2,7 @@
 #include "updater/UpdateList.h"
 
 #include "framework/KMessageBox.h"
-#include "TestServer.h"
+#include "updater/tests/TestServer.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "framework/KLaunchSeam.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KPathHelpers.h"
-#include "../PendingRenames.h"
-#include "../TestServer.h"
-#include "WizardDriver.h"
+#include "updater/tests/PendingRenames.h"
+#include "updater/tests/TestServer.h"
+#include "updater/tests/ui/WizardDriver.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 

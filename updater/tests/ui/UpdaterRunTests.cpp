@@ -3,8 +3,8 @@
 #include "updater/UpdaterRun.h"
 
 #include "framework/KMessageSeam.h"
-#include "../TestServer.h"
-#include "WizardDriver.h"
+#include "updater/tests/TestServer.h"
+#include "updater/tests/ui/WizardDriver.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
