@@ -5,6 +5,7 @@
 #include "framework/KMessageSeam.h"
 #include "updater/tests/TestServer.h"
 #include "updater/tests/ui/WizardDriver.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ protected:
         settings.cfgFile = served.Url(L"lfjb_update.txt").c_str();
         settings.check = true;
     }
+    std::wstring shot;
     void Seed(int version) {
         UpdateDatabase db(settings.appName);
         ASSERT_TRUE(db.OpenOrCreate(settings.DatabasePath()));
@@ -41,7 +43,8 @@ protected:
                                                             std::to_wstring(version) + L"\n\\Kinloom.exe\n")));
     }
     // Runs the check; the reminder, when it comes, is answered with the button.
-    bool Check(int button, int& reminders, std::wstring* text = nullptr, unsigned timeout = 20000) {
+    bool Check(int button, int& reminders, std::wstring* text = nullptr, unsigned timeout = 20000,
+               const wchar_t* screenshot = nullptr) {
         reminders = 0;
         WizardDriver driver({{"reminder",
                               [] {
@@ -52,6 +55,7 @@ protected:
                                   HWND box = ::FindWindowW(L"#32770", L"升级提醒");
                                   ++reminders;
                                   if (text) *text = updatertest::TextOf(::GetDlgItem(box, IDC_UPD_TEXT));
+                                  if (screenshot) shot = testsupport::SaveWindowScreenshot(box, screenshot);
                                   ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                                                  reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
                               }}},
@@ -80,8 +84,9 @@ TEST_F(SilentCheck, NewerVersionRemindsAndUpgradeNowAnswersTrue) {
     Serve(L"V2", 9);
     int reminders = 0;
     std::wstring text;
-    EXPECT_TRUE(Check(IDOK, reminders, &text));
+    EXPECT_TRUE(Check(IDOK, reminders, &text, 20000, L"updater-reminder"));
     EXPECT_EQ(reminders, 1);
+    EXPECT_FALSE(shot.empty());
     EXPECT_EQ(text, L"检测到“Kinloom”有新版本发布，是否立即升级？");
 }
 
