@@ -221,6 +221,31 @@ TEST_F(InstallerTest, RegistryFileOfTheApplicationsKeyIsImported) {
     EXPECT_EQ(Read(app + L"first.reg"), "<missing>");
 }
 
+TEST_F(InstallerTest, OfTwoRegistryFilesOnlyOneIsImportedAndNoCopyIsLeft) {
+    const std::wstring s1 = Staging();
+    ASSERT_TRUE(Put(s1 + L"a.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Kinloom\\A]\r\n"));
+    ASSERT_TRUE(Put(s1 + L"b.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Kinloom\\B]\r\n"));
+    UpdateInstaller installer(settings, db);
+    ASSERT_EQ(Install(installer, {{s1.c_str(), app.c_str()}}), 1);
+    ASSERT_EQ(started.size(), 1u);
+    WIN32_FIND_DATAW data;
+    HANDLE h = ::FindFirstFileW((work + L"*.reg").GetString(), &data);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);   // the imported copy is deleted, the earlier one replaced
+    if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
+}
+
+TEST_F(InstallerTest, AutoExeThatCannotStartFailsTheWalk) {
+    ASSERT_TRUE(Put(app + L"a.txt", "old a"));
+    const std::wstring s1 = Staging();
+    ASSERT_TRUE(Put(s1 + L"a.txt", "new a"));
+    ASSERT_TRUE(Put(s1 + L"auto.exe", std::string(kSigned) + " setup"));
+    KScopedProcessResponder refuse([](const KProcessRequest&) { return false; });
+    UpdateInstaller installer(settings, db);
+    EXPECT_EQ(Install(installer, {{s1.c_str(), app.c_str()}}), 0);
+    EXPECT_EQ(installer.Error(), UpdateInstaller::kErrorReplace);
+    EXPECT_EQ(Read(app + L"a.txt"), "old a");
+}
+
 TEST_F(InstallerTest, RegistryFileTouchingOtherKeysFailsTheInstallation) {
     ASSERT_TRUE(Put(app + L"a.txt", "old a"));
     const std::wstring s1 = Staging();
