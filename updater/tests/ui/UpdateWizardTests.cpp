@@ -273,6 +273,30 @@ INSTANTIATE_TEST_SUITE_P(
                     L"重定向失败"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WizardTest, FontTargetIsStagedApartAndInstalledIntoTheFontsFolder) {
+    Seed({{L"\\a.txt", 1}});
+    ASSERT_TRUE(served.Put(L"a.txt", "new a"));
+    ASSERT_TRUE(served.Put(L"f.ttf", "font bytes"));
+    const std::wstring font = L"kinloom-test-" + std::to_wstring(::GetCurrentProcessId()) + L".ttf";
+    const std::wstring installed = std::wstring(GetWindowsFolder().GetString()) + L"fonts\\" + font;
+    ServeList(L"V2\n\n\n" + served.Url(L"a.txt") + L"\n2\n\\a.txt\n" + served.Url(L"f.ttf") + L"\n2\n$fonts$\\" + font);
+    UpdateWizard wizard(settings);
+    WizardDriver driver(
+        {Start(wizard),
+         {"new version", [&] { return wizard.CurrentPage() == kPageNewVersion && NextReady(wizard); },
+          [&] { Press(wizard, KWizard::kNextId); }},
+         {"downloaded", [&] { return wizard.CurrentPage() == kPageDownload && NextReady(wizard); },
+          [&] { Press(wizard, KWizard::kNextId); }},
+         OnPage(wizard, kPageFinished, [&] { Press(wizard, IDCANCEL); })},
+        Abort(wizard));
+    EXPECT_TRUE(wizard.Run());
+    EXPECT_EQ(driver.Failed(), "");
+    EXPECT_EQ(Read(App(L"a.txt")), "new a");
+    EXPECT_EQ(Read(installed), "font bytes");
+    EXPECT_EQ(Read(App(font.c_str())), "<missing>");
+    ::DeleteFileW(installed.c_str());
+}
+
 TEST_F(WizardTest, ListNotFoundReadsAsTheListsError) {
     settings.cfgFile = served.Url(L"nothing.txt").c_str();
     UpdateWizard wizard(settings);
