@@ -165,43 +165,47 @@ int wmain()
     context.db = &db;
     TextFormatRuleHold rules(db);
 
-    // Read and compose every person as the print model does.
-    const LARGE_INTEGER c0 = Now();
-    double composing = 0;
-    size_t characters = 0;
-    int composed = 0;
+    // Read every person, then compose each as the print model does.
+    const LARGE_INTEGER r0 = Now();
+    std::vector<PersonRecord> records;
     {
         KRecordset rs(&db);
         rs.Open(L"SELECT * FROM [tblShiBiao] ORDER BY sb_prnord");
-        PersonRecord r;
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            r.Reset();
-            ReadPersonRecord(rs, &r, false, context);
-            const LARGE_INTEGER p0 = Now();
+            records.emplace_back();
+            records.back().Reset();
+            ReadPersonRecord(rs, &records.back(), false, context);
+        }
+    }
+    const double reading = Seconds(r0, Now());
+    auto composeAll = [&](int dateMode, size_t* characters) {
+        const LARGE_INTEGER c0 = Now();
+        for (const PersonRecord& r : records) {
             ComposeOptions o(layout);
             o.SetDefaultNameOrder();
             o.person = &r;
             o.printLayout = true;
             o.tabAfterHead = true;
             o.bodyAfterTab = true;
-            o.dateMode = 5;
+            o.dateMode = dateMode;
             o.spouseStyle = 0x00010001;
             o.keepMarks = false;
             PrintEntry* entry = BuildPrintEntry(o);
-            composing += Seconds(p0, Now());
-            if (entry) {
-                characters += static_cast<size_t>(entry->body.GetLength());
-                ++composed;
-            }
+            if (entry && characters)
+                *characters += static_cast<size_t>(entry->body.GetLength());
             FreePrintEntryList(entry);
         }
-    }
-    const double readAndCompose = Seconds(c0, Now());
+        return Seconds(c0, Now());
+    };
+    size_t characters = 0;
+    const double composing = composeAll(5, &characters);
+    const double withoutDates = composeAll(0, nullptr);
+    const int composed = static_cast<int>(records.size());
     std::printf("composing: %d persons, %zu characters of body text, %zu rules\n", composed, characters,
                 TextFormatRuleCache::Rules().size());
-    std::printf("composing: %.3f s read and composed (%.0f persons/s), %.3f s composing alone (%.0f persons/s); "
-                "target under 1 s\n",
-                readAndCompose, composed / readAndCompose, composing, composed / composing);
+    std::printf("composing: %.3f s reading the rows; %.3f s composing the volume in print layout (%.0f persons/s), "
+                "target under 1 s; %.3f s without era annotation\n",
+                reading, composing, composed / composing, withoutDates);
 
     SiblingOrderContext siblings = SiblingOrderContext::Read(db, L"tblShiBiao", layout);
     const LARGE_INTEGER s0 = Now();
