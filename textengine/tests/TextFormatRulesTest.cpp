@@ -2,7 +2,9 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KMessageSeam.h"
+#include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySchema.h"
+#include "textengine/Composer.h"
 #include "testsupport/TestFiles.h"
 #include "textengine/detail/WideText.h"
 
@@ -147,6 +149,28 @@ TEST_F(RuleCache, UnusableRulesAreSkippedAndNamed)
     EXPECT_TRUE(shownWith(L"“葬”", L"符号不是一个字符")) << testing::PrintToString(shown);
     EXPECT_TRUE(shownWith(L"“配”", L"缩进的空格数超出范围")) << testing::PrintToString(shown);
     EXPECT_EQ(Apply(L"娶王氏(娶李氏，配张氏"), L"娶王氏○(娶李氏，配张氏");
+}
+
+TEST_F(RuleCache, TheComposerAppliesTheHeldRules)
+{
+    AddRule(L"继配", L'◎', 1, 2);
+    PersonRecord r;
+    r.Reset();
+    r.sb_min = L"王五";
+    r.sb_fu = L"李四";
+    r.sb_bei = 1;
+    r.sb_text = L"，配陈氏，继配林氏，葬继配山，\\继配";
+    LayoutSettings layout;
+    ComposeOptions screen(layout);
+    screen.person = &r;
+    EXPECT_EQ(ComposeGenealogyText(screen), L"李四长子，配陈氏，继配林氏，葬继配山，继配。");   // not held: as stored
+    TextFormatRuleHold hold(m_db);
+    EXPECT_EQ(ComposeGenealogyText(screen), L"李四长子，配陈氏，继配林氏，葬◎继配山，继配。");
+    ComposeOptions print(layout);
+    print.person = &r;
+    print.printLayout = true;
+    print.keepMarks = false;
+    EXPECT_EQ(ComposeGenealogyText(print), L"李四长子，配陈氏，\n\u3000\u3000继配林氏，葬◎\n\u3000\u3000继配山，继配。");
 }
 
 }  // namespace
