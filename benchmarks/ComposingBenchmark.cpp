@@ -207,6 +207,16 @@ int wmain()
                 "target under 1 s; %.3f s without era annotation\n",
                 reading, composing, composed / composing, withoutDates);
 
+    // The era annotation alone, on every stored text.
+    {
+        const LARGE_INTEGER e0 = Now();
+        for (const PersonRecord& r : records) {
+            std::wstring t = Wide(r.sb_text);
+            AnnotateEraDates(t, true, 5, 0);
+        }
+        std::printf("composing: %.3f s of it annotating era dates\n", Seconds(e0, Now()));
+    }
+
     SiblingOrderContext siblings = SiblingOrderContext::Read(db, L"tblShiBiao", layout);
     const LARGE_INTEGER s0 = Now();
     for (int g = 1; g <= kGenerations; ++g)
