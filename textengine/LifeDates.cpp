@@ -37,7 +37,7 @@ struct FoundDate {
     int matchStart = 0;     // where the pattern matched
     int dateStart = 0;
     int dateEnd = 0;
-    bool verbFirst = false; // 生于 / 卒于: the verb stands before the date
+    bool closingVerb = false; // the date stands before its verb (乾隆四十五年生), which goes with it
     int year = kYearNone;
     int ambiguous = 0;
     std::wstring text;
@@ -64,8 +64,10 @@ FoundDate FindDate(Pattern& pattern, const std::wstring& w, int from, int to, bo
         return d;
     d.found = true;
     d.matchStart = s;
-    if (s + 1 < static_cast<int>(w.size()) && IsIn(L"于於", w[s + 1]) && IsIn(L"生殁歿薨卒终崩", w[s])) {
-        d.verbFirst = true;
+    // 生于 and 卒于 match as two characters; a longer match ends with its verb.
+    d.closingVerb = !(e - s == 2 && IsIn(L"生殁歿薨卒终崩", w[s]) && IsIn(L"于於", w[s + 1]));
+    if (s + 1 < static_cast<int>(w.size()) && IsIn(L"于於", w[s + 1])) {
+        // 生于道光三年 as well as "，于道光三年二月十二日生": the date starts after the 于.
         d.dateStart = s + 2;
     } else if (s == from && from == 0 && !IsIn(L"氏生殁歿卒，。！；※？、,\\.", w[0])) {
         d.dateStart = s;
@@ -168,7 +170,7 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
         FoundDate d = FindDate(BirthPattern(), w, 0, limit, wholePhrases);
         if (d.found) {
             Assign(d, out.birthText, out.birthYear, out.birthAmbiguous);
-            int cut = d.dateEnd + (d.verbFirst ? 0 : 1);
+            int cut = d.dateEnd + (d.closingVerb ? 1 : 0);
             if (cut > static_cast<int>(w.size()))
                 cut = static_cast<int>(w.size());
             w.erase(d.matchStart, cut - d.matchStart);
@@ -199,7 +201,7 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
         FoundDate b = FindDate(BirthPattern(), segment, 0, static_cast<int>(segment.size()), wholePhrases);
         if (b.found) {
             Assign(b, spouse.birthText, spouse.birthYear, spouse.birthAmbiguous);
-            int cut = b.dateEnd + (b.verbFirst ? 0 : 1);
+            int cut = b.dateEnd + (b.closingVerb ? 1 : 0);
             if (cut > static_cast<int>(segment.size()))
                 cut = static_cast<int>(segment.size());
             segment.erase(b.matchStart, cut - b.matchStart);

@@ -124,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PersonLifeDates, ::testing::Values(
     LifeCase{"usualStoredText", L"，生于乾隆四十五年三月初五日子时，殁于嘉庆十年，葬祖山", true,
              1780, L"乾隆四十五年三月初五日子时", 1805, L"嘉庆十年"},
     LifeCase{"lostDate", L"，生失考，卒于嘉庆十年", false, -100000, L"", 1805, L"嘉庆十年"},
-    LifeCase{"noDates", L"，葬祖山", false, -100000, L"", -100000, L""}),
+    LifeCase{"noDates", L"，葬祖山", false, -100000, L"", -100000, L""},
+    // A 于 after the delimiter, with the verb after the date: the date starts after the 于.
+    LifeCase{"yuThenDateThenBirth", L"，于道光三年二月十二日生，", true, 1823, L"道光三年二月十二日", -100000, L""},
+    LifeCase{"yuThenDateThenBirthYearOnly", L"王甲，於道光三年二月十二日生", false, 1823, L"道光三年", -100000, L""},
+    LifeCase{"yuThenDateThenDeath", L"，于嘉庆十年卒", false, -100000, L"", 1805, L"嘉庆十年"},
+    LifeCase{"yuBeforeBothDates", L"，于道光三年二月十二日生，于咸丰二年卒，葬祖山", true,
+             1823, L"道光三年二月十二日", 1852, L"咸丰二年"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpouseLifeDates, SpouseBirthIsNotTheOwnBirth)
@@ -135,6 +141,20 @@ TEST(SpouseLifeDates, SpouseBirthIsNotTheOwnBirth)
     EXPECT_EQ(own.birthYear, -100000);
     ASSERT_EQ(spouses.size(), 1u);
     EXPECT_EQ(spouses[0].birthYear, 1785);
+}
+
+TEST(SpouseLifeDates, SpouseDatesAfterYuWithTheVerbAfterTheDate)
+{
+    LifeDates own;
+    SpouseList spouses;
+    ExtractPersonFields(L"王甲，配王氏，于乾隆五十年生，于嘉庆十年卒", own, &spouses, true);
+    EXPECT_EQ(own.birthYear, -100000);
+    EXPECT_EQ(own.deathYear, -100000);
+    ASSERT_EQ(spouses.size(), 1u);
+    EXPECT_EQ(spouses[0].birthYear, 1785);
+    EXPECT_EQ(spouses[0].birthText, L"乾隆五十年");
+    EXPECT_EQ(spouses[0].deathYear, 1805);
+    EXPECT_EQ(spouses[0].deathText, L"嘉庆十年");
 }
 
 TEST(SpouseLifeDates, DeathToldLaterUnderTheSpouseMarker)
@@ -168,6 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BirthDatePacking, ::testing::Values(
     // 共和元年 alone must not pack to 0, which reads as no date.
     PackedCase{"earliestYear", L"，生于共和元年", kPackedYearOnlyOfEarliestYear},
     PackedCase{"noBirth", L"，卒于嘉庆十年", 0},
+    PackedCase{"yuThenDateThenBirth", L"，于道光三年二月十二日生，", PackDate(1823, 3, 12, 0)},
+    PackedCase{"yuThenDateThenBirthWithHour", L"，於道光三年闰二月十二日卯时生，于咸丰元年卒", PackDate(1823, 4, 12, 4)},
+    PackedCase{"yuThenDateThenDeathOnly", L"，于嘉庆十年卒", 0},
+    PackedCase{"spouseBirthIsNotTheOwn", L"，配王氏，于乾隆五十年生", 0},
     PackedCase{"vagueBirth", L"，生于乾隆年间", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

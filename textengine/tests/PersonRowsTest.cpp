@@ -106,6 +106,27 @@ TEST_F(FreshGenealogy, WrittenRecordReadsBackFieldForField)
     EXPECT_EQ(read.sb_children, 0);
 }
 
+// Dates written 于…生 and 于…卒 (the verb after the date) keep their years in the
+// row's packed birth date and in the cache read back from the row.
+TEST_F(FreshGenealogy, DatesAfterYuReachTheRowAndTheCache)
+{
+    const int id = Insert(L"王甲，王乙长子，于道光三年二月十二日生，于咸丰二年卒，配李氏，于道光五年生，于同治二年卒");
+    ASSERT_GT(id, 0);
+    PersonRecord read;
+    ASSERT_TRUE(Read(id, &read));
+    EXPECT_EQ(read.sb_shixu, PackDate(1823, 3, 12, 0));
+    ASSERT_TRUE(PersonCache::Begin(true, m_context));
+    const PersonCacheEntry* e = PersonCache::Find(id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->dates.birthYear, 1823);
+    EXPECT_EQ(e->dates.birthText, L"道光三年二月十二日");
+    EXPECT_EQ(e->dates.deathYear, 1852);
+    ASSERT_EQ(e->spouses.size(), 1u);
+    EXPECT_EQ(e->spouses[0].birthYear, 1825);
+    EXPECT_EQ(e->spouses[0].deathYear, 1863);
+    PersonCache::End();
+}
+
 TEST_F(FreshGenealogy, PrintOrderFollowsTheLargest)
 {
     const int a = Insert(L"王甲，王乙长子");

@@ -25,6 +25,11 @@ public:
         ::GetWindowTextW(Field(id), text, 256);
         return text;
     }
+    // Presses Next until the page shows (or a dozen presses did not reach it).
+    bool GoTo(int page) {
+        for (int i = 0; i < 12 && CurrentPage() != page; ++i) Click(KWizard::kNextId);
+        return CurrentPage() == page;
+    }
     void Shot(const wchar_t* name) {
         ::RedrawWindow(Dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         testsupport::SaveScreenScreenshot(name);

@@ -7,6 +7,7 @@
 #include "settings/LayoutSettings.h"
 #include "shell/data/DatabaseKeyStore.h"
 #include "shell/NewGenealogyFile.h"
+#include "textengine/EraTable.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 
@@ -21,6 +22,14 @@
 #include <vector>
 
 namespace {
+
+// Types the founder's text and finishes from its page.
+void TypeFounderTextAndFinish(DrivenWizard& w, const wchar_t* text) {
+    w.SetField(IDC_WIZARD_FIELD0, text);
+    w.Click(KWizard::kNextId);
+    ASSERT_EQ(w.CurrentPage(), NewGenealogyWizard::kDone);
+    w.Click(KWizard::kNextId);
+}
 
 // A wizard over a scratch program folder, its message boxes answered and kept.
 class WizardRun : public ::testing::Test {
@@ -39,6 +48,15 @@ protected:
         ASSERT_NE(InstallationKey(), nullptr);
     }
     void TearDown() override { FreeInstallationKey(); }
+
+    // Runs the script, which ends with Finish, and opens the genealogy it made.
+    void RunAndOpen(KDatabase& db) {
+        ASSERT_TRUE(wizard.Run());
+        EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : std::string(boxes[0].begin(), boxes[0].end()));
+        std::unique_ptr<KeyRecord> key = ReadKeyStore(KeyStorePath(folder.Path()).c_str());
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(db.Open(wizard.GenealogyPath().c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength));
+    }
 
     testsupport::ScratchFolder folder{L"wizard"};
     std::vector<std::wstring> boxes;
@@ -143,10 +161,7 @@ TEST_F(WizardRun, FamilyTreeModeTakesTheFounderTextAsTyped) {
             ::GetWindowTextW(::GetDlgItem(textPage(), IDC_WIZARD_TITLE), text, 128);
             return std::wstring(text);
         };
-        auto goTo = [&w](int page) {
-            for (int i = 0; i < 12 && w.CurrentPage() != page; ++i) w.Click(KWizard::kNextId);
-            ASSERT_EQ(w.CurrentPage(), page);
-        };
+        auto goTo = [&w](int page) { ASSERT_TRUE(w.GoTo(page)); };
         auto chooseMode = [&w](int radio) {
             ::SendMessageW(::GetDlgItem(w.PageWindow(W::kWorkMode), radio), BM_CLICK, 0, 0);
         };
@@ -191,18 +206,11 @@ TEST_F(WizardRun, FamilyTreeModeTakesTheFounderTextAsTyped) {
         goTo(W::kFounderText);
         EXPECT_EQ(editRect().bottom - editRect().top, 360);
         // Not parsed: the text is kept exactly as typed.
-        w.SetField(IDC_WIZARD_FIELD0, typed);
-        w.Click(KWizard::kNextId);
-        ASSERT_EQ(w.CurrentPage(), W::kDone);
-        w.Click(KWizard::kNextId);
+        TypeFounderTextAndFinish(w, typed);
     };
-    ASSERT_TRUE(wizard.Run());
-    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : std::string(boxes[0].begin(), boxes[0].end()));
-
-    std::unique_ptr<KeyRecord> key = ReadKeyStore(KeyStorePath(folder.Path()).c_str());
-    ASSERT_NE(key, nullptr);
     KDatabase db;
-    ASSERT_TRUE(db.Open(wizard.GenealogyPath().c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength));
+    RunAndOpen(db);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(db.QueryInt(L"SELECT workmode FROM [config]"), 1);
     EXPECT_TRUE(db.TableExists(L"tblYuanXi"));
     KString text;
@@ -221,6 +229,25 @@ TEST_F(WizardRun, FamilyTreeModeTakesTheFounderTextAsTyped) {
     const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, 0));
     EXPECT_TRUE(std::equal(blob, blob + 2876, expected.Data())) << "the family-tree defaults";
     sqlite3_finalize(stmt);
+    db.Close();
+}
+
+// A birth typed 于…生 on the founder's text page reaches the founder's row.
+TEST_F(WizardRun, FounderBirthTypedBeforeItsVerbIsStored) {
+    wizard.script = [](DrivenWizard& w) {
+        using W = NewGenealogyWizard;
+        w.Click(KWizard::kNextId);
+        w.SetField(IDC_WIZARD_FIELD0, L"陈氏宗谱");
+        w.SetField(IDC_WIZARD_FIELD1, L"陈");
+        ASSERT_TRUE(w.GoTo(W::kFounder));
+        w.SetField(IDC_WIZARD_FIELD1, L"陈一公");
+        ASSERT_TRUE(w.GoTo(W::kFounderText));
+        TypeFounderTextAndFinish(w, L"字子明，于道光三年二月十二日生，于咸丰二年卒。");
+    };
+    KDatabase db;
+    RunAndOpen(db);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(db.QueryInt(L"SELECT sb_shixu FROM [tblShiBiao] WHERE sb_id=1"), PackDate(1823, 3, 12, 0));
     db.Close();
 }
 
