@@ -138,6 +138,15 @@ void WriteRememberedAnswer(const wchar_t* text, DWORD value) {
     ::RegCloseKey(key);
 }
 
+// A ticked answer goes to the caller's answer cell when one is given, else to the registry.
+void RememberAnswer(const wchar_t* text, const KMessageBoxParams& params, int answer) {
+    if (params.answerCell) {
+        *params.answerCell = static_cast<uint32_t>(answer);
+    } else {
+        WriteRememberedAnswer(text, static_cast<DWORD>(answer));
+    }
+}
+
 LPCWSTR StockIconOf(UINT flags) {
     switch (flags & kMbIconMask) {
         case MB_ICONHAND: return IDI_HAND;
@@ -443,11 +452,7 @@ private:
         int answer = id;
         if (m_checkBit && ::IsDlgButtonChecked(Hwnd(), kMbCheckBoxControl) == BST_CHECKED) {
             answer |= static_cast<int>(m_checkBit);
-            if (m_params.answerCell) {
-                *m_params.answerCell = static_cast<uint32_t>(answer);
-            } else {
-                WriteRememberedAnswer(m_text.c_str(), static_cast<DWORD>(answer));
-            }
+            RememberAnswer(m_text.c_str(), m_params, answer);
         }
         answer &= ~static_cast<int>(kMbCheckBoxMask);
         if (byCountdown) answer |= kMbPressedByCountdown;
@@ -508,10 +513,9 @@ int AppMessageBoxEx(const wchar_t* text, UINT flags, const KMessageBoxParams* pa
     if (checkBit) {
         if (p.useAnswerCell && p.answerCell && (*p.answerCell & kMbCheckBoxMask))
             return static_cast<int>(*p.answerCell & ~kMbCheckBoxMask);
-        if (!(p.useAnswerCell && p.answerCell)) {
-            const DWORD remembered = ReadRememberedAnswer(text ? text : L"");
-            if (remembered & kMbCheckBoxMask) return static_cast<int>(remembered & ~kMbCheckBoxMask);
-        }
+        // A cell that holds no answer yet still finds one remembered in the registry.
+        const DWORD remembered = ReadRememberedAnswer(text ? text : L"");
+        if (remembered & kMbCheckBoxMask) return static_cast<int>(remembered & ~kMbCheckBoxMask);
     }
     if (p.defaultCountdown > 999) p.defaultCountdown = 10;
     if (p.enableCountdown > 999) p.enableCountdown = 10;
@@ -519,13 +523,7 @@ int AppMessageBoxEx(const wchar_t* text, UINT flags, const KMessageBoxParams* pa
     if (HasMessageBoxResponder()) {
         KMessageBoxRequest request{FindModalOwner(nullptr, nullptr), text, GetAppTitle(), flags};
         int answer = AskMessageBoxResponder(request);
-        if (checkBit && (static_cast<UINT>(answer) & checkBit)) {
-            if (p.useAnswerCell && p.answerCell) {
-                *p.answerCell = static_cast<uint32_t>(answer);
-            } else {
-                WriteRememberedAnswer(text ? text : L"", static_cast<DWORD>(answer));
-            }
-        }
+        if (checkBit && (static_cast<UINT>(answer) & checkBit)) RememberAnswer(text ? text : L"", p, answer);
         return answer & ~static_cast<int>(kMbCheckBoxMask);
     }
     KMessageBox box(text, flags, p);

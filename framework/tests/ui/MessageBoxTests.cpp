@@ -232,6 +232,35 @@ TEST(AppMessageBoxEx, TheCallersAnswerCellTakesThePlaceOfTheRegistry) {
     EXPECT_FALSE(shown);
 }
 
+// An answer remembered in the registry by an earlier call stands even when a
+// later call brings an answer cell that holds no answer yet.
+TEST(AppMessageBoxEx, AnEmptyAnswerCellStillFindsTheAnswerRememberedInTheRegistry) {
+    const wchar_t* text = L"先前记住的答案";
+    RegistryValue value(text);
+    {
+        ObserverScope observer([&](HWND box) {
+            Click(box, kMbCheckBoxControl);
+            Click(box, IDNO);
+        });
+        EXPECT_EQ(AppMessageBoxEx(text, MB_YESNO | kMbDontAskAgain | kMbNoBeep), IDNO);
+    }
+    DWORD stored = 0;
+    ASSERT_TRUE(value.Read(stored));
+    ASSERT_EQ(stored, 0x01000000u | IDNO);
+    uint32_t cell = 0;
+    KMessageBoxParams params;
+    params.useAnswerCell = 1;
+    params.answerCell = &cell;
+    bool shown = false;
+    ObserverScope never([&](HWND box) {
+        shown = true;
+        Click(box, IDYES);
+    });
+    EXPECT_EQ(AppMessageBoxEx(text, MB_YESNO | kMbDontAskAgain | kMbNoBeep, &params), IDNO);
+    EXPECT_FALSE(shown) << "the remembered answer is not asked again";
+    EXPECT_EQ(cell, 0u) << "nothing new was answered";
+}
+
 class ShortSeconds : public ::testing::Test {
 protected:
     void SetUp() override { SetMessageBoxSecond(40); }
