@@ -84,13 +84,11 @@ bool PersonCache::Begin(bool load, const PersonReadContext& context, KProgressDl
         !rs.OpenF(L"SELECT * FROM %s", KDatabase::QuoteIdentifier(context.table.GetString()).c_str()))
         return false;
     state->loaded = true;
-    bool cancelWasEnabled = false;
     if (progress) {
         int low = 0;
         int high = 0;
         progress->GetRange(&low, &high);
         progress->SetRange(low, 2 * high - low);
-        cancelWasEnabled = progress->IsCancelEnabled();
         progress->EnableCancel(false);
     }
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -103,9 +101,9 @@ bool PersonCache::Begin(bool load, const PersonReadContext& context, KProgressDl
         ReadPersonFields(rs, &r, context);
         Add(r);
     }
-    // The caller's own choice comes back: a dialog made without Cancel keeps none.
+    // The caller's own work follows in the second half, and it can be cancelled.
     if (progress)
-        progress->EnableCancel(cancelWasEnabled);
+        progress->EnableCancel(true);
     return true;
 }
 

@@ -32,8 +32,8 @@ public:
     // False when the loading query failed (the cache then stays unloaded).
     // A progress dialog, when given, has its range set by the caller to the
     // number of rows: the loading doubles it and fills the first half, one
-    // step a row, with Cancel disabled meanwhile (a cancel ends the loading
-    // and leaves the persons read so far).
+    // step a row, with Cancel disabled meanwhile and enabled afterwards (a
+    // cancel ends the loading and leaves the persons read so far).
     static bool Begin(bool load, const PersonReadContext& context, KProgressDlg* progress = nullptr);
     static void End();
     static bool IsActive();

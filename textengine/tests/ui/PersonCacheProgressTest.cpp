@@ -104,6 +104,9 @@ TEST_F(CacheWithProgress, LoadingFillsTheFirstHalfOfTheDoubledRange)
     EXPECT_TRUE(progress.IsCancelEnabled()) << "Cancel is given back after the loading";
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(progress.Window(), KProgressDlg::kCancelId)));
     ExpectEveryPersonLoaded();
+    // The caller's own work, in the second half, can be cancelled.
+    ::SendMessageW(::GetDlgItem(progress.Window(), KProgressDlg::kCancelId), BM_CLICK, 0, 0);
+    EXPECT_TRUE(progress.CheckCancel());
 }
 
 TEST_F(CacheWithProgress, ARangeNotStartingAtZeroIsDoubledFromItsLowEnd)
@@ -119,7 +122,12 @@ TEST_F(CacheWithProgress, ARangeNotStartingAtZeroIsDoubledFromItsLowEnd)
     EXPECT_EQ(low, 100);
     EXPECT_EQ(high, 100 + 2 * kPersons);
     EXPECT_EQ(BarPosition(progress), 100 + kPersons);
-    EXPECT_FALSE(progress.IsCancelEnabled()) << "a dialog made without Cancel gets none";
+    EXPECT_TRUE(progress.IsCancelEnabled()) << "Cancel is enabled after the loading, even on a dialog made without";
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(progress.Window(), KProgressDlg::kCancelId)));
+    ExpectEveryPersonLoaded();
+    // The caller's own work, in the second half, can be cancelled.
+    ::SendMessageW(::GetDlgItem(progress.Window(), KProgressDlg::kCancelId), BM_CLICK, 0, 0);
+    EXPECT_TRUE(progress.CheckCancel());
 }
 
 TEST_F(CacheWithProgress, EscDuringTheLoadingClosesTheDialogButDoesNotCutTheLoading)
