@@ -3,10 +3,12 @@
 // shown, as a framework dialog so that owner-drawn controls get their
 // reflected messages; what it was told is kept in order.
 #include "framework/KDialog.h"
+#include "framework/KString.h"
 
 #include "UiTestSupport.h"
 #include "testsupport/PixelCanvas.h"
 
+#include <functional>
 #include <memory>
 
 #include <commctrl.h>
@@ -17,6 +19,12 @@
 namespace listtest {
 
 inline constexpr UINT kColourResult = WM_USER + 1;
+// The property list's messages to its owner.
+inline constexpr UINT kPropButton = 0x9F3E;
+inline constexpr UINT kPropButtonText = 0x9F3F;
+inline constexpr UINT kPropChanged = 0x9F40;
+// The id of the tree list of dialog 931, whose double click on a caption is a bare command.
+inline constexpr WORD kTreeListCommand = 1102;
 
 struct Notice {
     UINT msg;
@@ -33,9 +41,30 @@ public:
     std::vector<Notice> colours;
     // Deletion notices of list views (iItem, lParam) and tree views (0, lParam).
     std::vector<std::pair<int, LPARAM>> deletions;
+    // A property list's notices, and what the dialog answers to them.
+    std::vector<Notice> propChanges;
+    std::vector<Notice> propButtons;
+    const wchar_t* buttonText = L"宋体 12";
+    int buttonAnswer = 0;
+    std::function<void(WPARAM)> onPropChanged;
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_COMMAND && HIWORD(wParam) != 0) commands.push_back({msg, wParam, lParam});
+        if (msg == WM_COMMAND && (HIWORD(wParam) != 0 || LOWORD(wParam) == kTreeListCommand))
+            commands.push_back({msg, wParam, lParam});
+        if (msg == kPropChanged) {
+            propChanges.push_back({msg, wParam, lParam});
+            if (onPropChanged) onPropChanged(wParam);
+            return 0;
+        }
+        if (msg == kPropButtonText) {
+            *reinterpret_cast<KString*>(lParam) = buttonText;
+            return 0;
+        }
+        if (msg == kPropButton) {
+            propButtons.push_back({msg, wParam, lParam});
+            *reinterpret_cast<int*>(lParam) = buttonAnswer;
+            return 0;
+        }
         if (msg == WM_NOTIFY) {
             auto* header = reinterpret_cast<NMHDR*>(lParam);
             if (header->code == LVN_DELETEITEM) {
