@@ -568,6 +568,22 @@ TEST_F(PropList, ScreenshotOfTheDialogAsAUserSeesIt) {
     EXPECT_LT(darkest, 80);
 }
 
+TEST_F(PropList, ADisabledHostIsShownTintedGrey) {
+    Build();
+    const int line = LineOf(&number);
+    const POINT cell = At(line, list.SplitterPos() + 80);
+    const COLORREF before = listtest::PrintClient(Hwnd())->At(cell.x, cell.y);
+    EXPECT_EQ(before, ::GetSysColor(COLOR_WINDOW));
+    RECT client{};
+    ::GetClientRect(Hwnd(), &client);
+    ::EnableWindow(Hwnd(), FALSE);
+    const auto tinted = listtest::PrintClient(Hwnd());
+    EXPECT_NE(tinted->At(cell.x, cell.y), before);
+    EXPECT_NE(tinted->At(3, client.bottom - 3), ::GetSysColor(COLOR_BTNFACE));   // the help area too
+    ::EnableWindow(Hwnd(), TRUE);
+    EXPECT_EQ(listtest::PrintClient(Hwnd())->At(cell.x, cell.y), before);
+}
+
 TEST(PropListLifetime, HostDestroyedWithAnOpenEditorAndNoGdiLeft) {
     { Host warm{931}; }
     const unsigned before = testsupport::LiveGdiObjects();
