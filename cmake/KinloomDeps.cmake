@@ -2,7 +2,7 @@
 # into a cache outside the checkout; it writes a file naming where each one lives.
 set(KINLOOM_DEPS_FILE "$ENV{KINLOOM_DEPS_FILE}" CACHE FILEPATH "File written by tools/setup.sh that locates the dependencies")
 if(NOT KINLOOM_DEPS_FILE)
-    set(KINLOOM_DEPS_FILE "/var/cache/kinloom/x86_64-w64-mingw32/deps.cmake" CACHE FILEPATH "" FORCE)
+    set(KINLOOM_DEPS_FILE "/var/cache/kinloom/${KINLOOM_TRIPLE}/deps.cmake" CACHE FILEPATH "" FORCE)
 endif()
 if(NOT EXISTS "${KINLOOM_DEPS_FILE}")
     message(FATAL_ERROR "${KINLOOM_DEPS_FILE} is missing: run tools/setup.sh first (build.sh does)")
@@ -17,7 +17,7 @@ function(kinloom_import name dir lib)
 endfunction()
 
 add_library(Deps::zlib STATIC IMPORTED GLOBAL)
-set_target_properties(Deps::zlib PROPERTIES IMPORTED_LOCATION "/usr/x86_64-w64-mingw32/lib/libz.a")
+set_target_properties(Deps::zlib PROPERTIES IMPORTED_LOCATION "/usr/${KINLOOM_TRIPLE}/lib/libz.a")
 
 kinloom_import(Deps::sqlite3 "${KINLOOM_DEP_SQLITE3}" libsqlite3.a)
 kinloom_import(Deps::png     "${KINLOOM_DEP_LIBPNG}"  libpng16.a)

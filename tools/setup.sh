@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine (as root) to build and test Kinloom: the cross
-# toolchain, Wine, Xvfb, fonts, and every dependency cross-built from its Debian
-# source package into a cache outside the checkout. Idempotent: a second run
-# checks and does no work.
+# toolchains for both Windows architectures, Wine, Xvfb, fonts, and every
+# dependency cross-built from its Debian source package for each architecture
+# into a cache outside the checkout. Idempotent: a second run checks and does
+# no work.
 set -euo pipefail
 
-TRIPLE=x86_64-w64-mingw32
+# x86_64 is built and tested; i686 is built only (this machine runs no 32-bit code).
+TRIPLES=(x86_64-w64-mingw32 i686-w64-mingw32)
 CACHE="${KINLOOM_CACHE:-/var/cache/kinloom}"
-DEPS="$CACHE/$TRIPLE"
 JOBS="$(nproc)"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 log() { printf '[setup] %s\n' "$*"; }
 
-mkdir -p "$DEPS"
+mkdir -p "$CACHE"
 exec 8>"$CACHE/setup.lock"
 flock 8
 
 PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+    g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
     libz-mingw-w64-dev cmake ninja-build make dpkg-dev tcl googletest
     wine wine64 xvfb xauth x11-utils imagemagick
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation2
@@ -70,10 +72,20 @@ if ! grep -qix 'zh_CN.utf8' <<<"$locales_now"; then
     locale-gen >/dev/null
 fi
 
-# 3. Dependencies from source packages. Each lands in $DEPS/<package>-<upstream
-# version>/ with a stamp; a stamped folder is reused as it is.
-CXX_X="$TRIPLE-g++-posix"; CC_X="$TRIPLE-gcc-posix"; AR_X="$TRIPLE-ar"
-TOOLCHAIN="$(cd "$here/.." && pwd)/cmake/mingw-w64-x86_64.cmake"
+# 3. Dependencies from source packages, for each architecture. Each lands in
+# $CACHE/<triple>/<package>-<upstream version>/ with a stamp; a stamped folder is
+# reused as it is. The recipes below read the architecture from these variables.
+use_triple() {
+    TRIPLE="$1"
+    DEPS="$CACHE/$TRIPLE"
+    CXX_X="$TRIPLE-g++-posix"; CC_X="$TRIPLE-gcc-posix"; AR_X="$TRIPLE-ar"
+    TOOLCHAIN="$(cd "$here/.." && pwd)/cmake/mingw-w64-${TRIPLE%%-*}.cmake"
+    case "$TRIPLE" in
+        x86_64-*) JPEG_PROCESSOR=AMD64 ;;
+        *)        JPEG_PROCESSOR=i686 ;;
+    esac
+    mkdir -p "$DEPS"
+}
 
 upstream_version() {   # newest source version of a package, without epoch and Debian revision
     local v
@@ -134,7 +146,7 @@ build_tiff() {
 
 build_libjpeg-turbo() {
     cmake_dep "$1" "$2" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_JPEG7=ON -DWITH_TURBOJPEG=OFF \
-        -DWITH_SIMD=OFF -DCMAKE_SYSTEM_PROCESSOR=AMD64
+        -DWITH_SIMD=OFF -DCMAKE_SYSTEM_PROCESSOR="$JPEG_PROCESSOR"
 }
 
 build_libmad() {
@@ -163,39 +175,47 @@ build_unrar-nonfree() {
     (cd "$src" && "$AR_X" rcs "$prefix/lib/libunrar.a" *.o)
     local symbols
     symbols=$("$TRIPLE-nm" "$prefix/lib/libunrar.a" 2>/dev/null)
-    grep -q ' T RAROpenArchiveEx' <<<"$symbols" || { echo "libunrar is incomplete" >&2; return 1; }
+    # i686 names the library's stdcall entries _RAROpenArchiveEx@4.
+    grep -qE ' T _?RAROpenArchiveEx(@[0-9]+)?$' <<<"$symbols" || { echo "libunrar is incomplete" >&2; return 1; }
     cp "$src/dll.hpp" "$prefix/include/unrar/dll.hpp"
 }
 
-declare -A DIRS
+declare -A DIRS VERSIONS
 declare -A RECIPE=([unrar-nonfree]=2)
-for pkg in sqlite3 libpng1.6 tiff libjpeg-turbo libmad unrar-nonfree; do
-    ver=$(upstream_version "$pkg")
+PACKAGES_FROM_SOURCE=(sqlite3 libpng1.6 tiff libjpeg-turbo libmad unrar-nonfree)
+for pkg in "${PACKAGES_FROM_SOURCE[@]}"; do
     # A change to how we build a package makes a new cache entry.
-    ver="$ver-k${RECIPE[$pkg]:-1}"
-    dest="$DEPS/$pkg-$ver"
-    DIRS[$pkg]="$dest"
-    [ -f "$dest/.built" ] && continue
-    log "building $pkg $ver"
-    work="$CACHE/work/$pkg"
-    fetch_source "$pkg" "$work"
-    rm -rf "$dest"
-    "build_$pkg" "$work/src" "$dest"
-    touch "$dest/.built"
-    rm -rf "$work"
+    VERSIONS[$pkg]="$(upstream_version "$pkg")-k${RECIPE[$pkg]:-1}"
 done
 
-# 4. Where CMake finds them.
-deps_file="$DEPS/deps.cmake"
-tmp="$deps_file.tmp"
-{
-    echo "# Written by tools/setup.sh."
-    echo "set(KINLOOM_DEP_SQLITE3 \"${DIRS[sqlite3]}\")"
-    echo "set(KINLOOM_DEP_LIBPNG \"${DIRS[libpng1.6]}\")"
-    echo "set(KINLOOM_DEP_TIFF \"${DIRS[tiff]}\")"
-    echo "set(KINLOOM_DEP_JPEG \"${DIRS[libjpeg-turbo]}\")"
-    echo "set(KINLOOM_DEP_LIBMAD \"${DIRS[libmad]}\")"
-    echo "set(KINLOOM_DEP_UNRAR \"${DIRS[unrar-nonfree]}\")"
-} >"$tmp"
-if cmp -s "$tmp" "$deps_file"; then rm -f "$tmp"; else mv "$tmp" "$deps_file"; fi
-log "ready ($DEPS)"
+for triple in "${TRIPLES[@]}"; do
+    use_triple "$triple"
+    for pkg in "${PACKAGES_FROM_SOURCE[@]}"; do
+        ver="${VERSIONS[$pkg]}"
+        dest="$DEPS/$pkg-$ver"
+        DIRS[$pkg]="$dest"
+        [ -f "$dest/.built" ] && continue
+        log "building $pkg $ver for $TRIPLE"
+        work="$CACHE/work/$TRIPLE/$pkg"
+        fetch_source "$pkg" "$work"
+        rm -rf "$dest"
+        "build_$pkg" "$work/src" "$dest"
+        touch "$dest/.built"
+        rm -rf "$work"
+    done
+
+    # 4. Where CMake finds them.
+    deps_file="$DEPS/deps.cmake"
+    tmp="$deps_file.tmp"
+    {
+        echo "# Written by tools/setup.sh."
+        echo "set(KINLOOM_DEP_SQLITE3 \"${DIRS[sqlite3]}\")"
+        echo "set(KINLOOM_DEP_LIBPNG \"${DIRS[libpng1.6]}\")"
+        echo "set(KINLOOM_DEP_TIFF \"${DIRS[tiff]}\")"
+        echo "set(KINLOOM_DEP_JPEG \"${DIRS[libjpeg-turbo]}\")"
+        echo "set(KINLOOM_DEP_LIBMAD \"${DIRS[libmad]}\")"
+        echo "set(KINLOOM_DEP_UNRAR \"${DIRS[unrar-nonfree]}\")"
+    } >"$tmp"
+    if cmp -s "$tmp" "$deps_file"; then rm -f "$tmp"; else mv "$tmp" "$deps_file"; fi
+    log "ready ($DEPS)"
+done
