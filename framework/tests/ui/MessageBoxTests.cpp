@@ -286,7 +286,7 @@ TEST_F(ShortSeconds, TheDefaultCountdownPressesTheDefaultButton) {
 TEST_F(ShortSeconds, AClickInTheBoxStopsTheCountdown) {
     ObserverScope observer([&](HWND box) {
         ::PostMessageW(box, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
-        ::SetTimer(box, 99, 400, [](HWND b, UINT, UINT_PTR id, DWORD) {
+        ::SetTimer(box, 99, 400, [](HWND b, UINT, UINT_PTR id, DWORD) CALLBACK {
             ::KillTimer(b, id);
             Click(b, IDOK);
         });
@@ -320,7 +320,7 @@ TEST_F(ShortSeconds, TheEnableCountdownKeepsTheButtonsDisabled) {
         ::GetWindowTextW(box, t, 128);
         caption = t;
         Click(box, IDOK);  // ignored while disabled
-        ::SetTimer(box, 98, 300, [](HWND b, UINT, UINT_PTR id, DWORD) {
+        ::SetTimer(box, 98, 300, [](HWND b, UINT, UINT_PTR id, DWORD) CALLBACK {
             ::KillTimer(b, id);
             Click(b, IDOK);
         });

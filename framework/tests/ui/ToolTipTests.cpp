@@ -13,7 +13,7 @@ std::vector<HWND> ToolTipControls() {
     std::vector<HWND> found;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM out) -> BOOL {
+        [](HWND hwnd, LPARAM out) CALLBACK -> BOOL {
             wchar_t cls[32] = {};
             ::GetClassNameW(hwnd, cls, 32);
             if (_wcsicmp(cls, TOOLTIPS_CLASSW) == 0) reinterpret_cast<std::vector<HWND>*>(out)->push_back(hwnd);

@@ -17,7 +17,7 @@ inline std::wstring ShownBusyText() {
     } search;
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM param) -> BOOL {
+        [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
             HWND text = GetDlgItem(hwnd, KBusyWnd::kTextId);
             if (!IsWindowVisible(hwnd) || !text || !GetDlgItem(hwnd, KBusyWnd::kBarId)) return TRUE;
             wchar_t buffer[200] = {};

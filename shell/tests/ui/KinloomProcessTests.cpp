@@ -115,7 +115,7 @@ public:
             HWND found;
         } search{m_info.dwProcessId, wanted, className, nullptr};
         ::EnumWindows(
-            [](HWND hwnd, LPARAM param) -> BOOL {
+            [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
                 auto* s = reinterpret_cast<Search*>(param);
                 DWORD pid = 0;
                 ::GetWindowThreadProcessId(hwnd, &pid);
@@ -157,7 +157,7 @@ std::wstring MessageTextOf(HWND box) {
     } text;
     ::EnumChildWindows(
         box,
-        [](HWND child, LPARAM param) -> BOOL {
+        [](HWND child, LPARAM param) CALLBACK -> BOOL {
             wchar_t className[32] = {};
             ::GetClassNameW(child, className, 32);
             if (_wcsicmp(className, L"Static") == 0) {

@@ -352,7 +352,7 @@ TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
                               // Only the loop runs this, once the chooser has closed and the
                               // frame has made the volume current: it reads the caption and
                               // ends the run as 退出 does.
-                              ::SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
+                              ::SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
                                   ::KillTimer(nullptr, id);
                                   HWND frame = MainFrame::Instance()->Hwnd();
                                   s_seen->caption = WindowText(frame);
