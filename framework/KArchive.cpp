@@ -2,6 +2,7 @@
 
 #include "framework/Blowfish.h"
 #include "framework/KBuffer.h"
+#include "framework/KStoredRecord.h"
 #include "framework/KString.h"
 #include "framework/KWin32.h"
 
@@ -22,6 +23,26 @@ std::uint32_t LoadDword(const std::uint8_t* p) {
 
 void StoreDword(std::uint32_t v, std::uint8_t* p) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+// The frame of a key-protected block: before the data in plain and after it
+// enciphered, the data's checksum and its length, little-endian.
+struct ProtectedBlockFrame {
+    std::uint32_t checksum;
+    std::uint32_t count;
+};
+K_STORED_RECORD(ProtectedBlockFrame, 8);
+K_STORED_FIELD(ProtectedBlockFrame, checksum, 0);
+K_STORED_FIELD(ProtectedBlockFrame, count, 4);
+constexpr int kFrameBytes = int(sizeof(ProtectedBlockFrame));
+
+void StoreFrame(const ProtectedBlockFrame& frame, std::uint8_t* p) {
+    StoreDword(frame.checksum, p + offsetof(ProtectedBlockFrame, checksum));
+    StoreDword(frame.count, p + offsetof(ProtectedBlockFrame, count));
+}
+
+ProtectedBlockFrame LoadFrame(const std::uint8_t* p) {
+    return {LoadDword(p + offsetof(ProtectedBlockFrame, checksum)), LoadDword(p + offsetof(ProtectedBlockFrame, count))};
 }
 
 std::string AnsiKey(const wchar_t* keyText) {
@@ -203,22 +224,21 @@ std::uint32_t ProtectedBlockChecksum(const void* bytes, int count) {
 
 bool WriteProtectedBlock(const void* data, int count, const wchar_t* keyText, KBuffer& block) {
     std::string key = AnsiKey(keyText);
-    if (key.empty() || count < 0 || (count > 0 && data == nullptr) || count > 0x7FFFFFFF - 16) {
+    if (key.empty() || count < 0 || (count > 0 && data == nullptr) || count > 0x7FFFFFFF - 2 * kFrameBytes) {
         block.Free();
         return false;
     }
-    const std::uint32_t c = ProtectedBlockChecksum(data, count);
-    if (!block.Reserve(count + 16, true)) {
+    const ProtectedBlockFrame frame{ProtectedBlockChecksum(data, count), std::uint32_t(count)};
+    if (!block.Reserve(count + 2 * kFrameBytes, true)) {
         Wipe(key);
         return false;
     }
     std::uint8_t* p = block.GetData();
-    StoreDword(c, p);
-    StoreDword(std::uint32_t(count), p + 4);
-    if (count > 0) std::memcpy(p + 8, data, size_t(count));
-    StoreDword(c, p + 8 + count);
-    StoreDword(std::uint32_t(count), p + 12 + count);
-    BlowfishCbc(p + 8, size_t(count) + 8, reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), true);
+    StoreFrame(frame, p);
+    if (count > 0) std::memcpy(p + kFrameBytes, data, size_t(count));
+    StoreFrame(frame, p + kFrameBytes + count);
+    BlowfishCbc(p + kFrameBytes, size_t(count) + kFrameBytes, reinterpret_cast<const std::uint8_t*>(key.data()),
+                key.size(), true);
     Wipe(key);
     return true;
 }
@@ -226,21 +246,21 @@ bool WriteProtectedBlock(const void* data, int count, const wchar_t* keyText, KB
 bool ReadProtectedBlock(const void* block, int size, const wchar_t* keyText, KBuffer& data) {
     data.Free();
     const auto* p = static_cast<const std::uint8_t*>(block);
-    if (p == nullptr || size < 16) return false;
-    const std::uint32_t stored = LoadDword(p);
-    const std::uint32_t count = LoadDword(p + 4);
-    if (std::uint64_t(count) + 16 != std::uint64_t(size)) return false;
+    if (p == nullptr || size < 2 * kFrameBytes) return false;
+    const ProtectedBlockFrame frame = LoadFrame(p);
+    const std::uint32_t count = frame.count;
+    if (std::uint64_t(count) + 2 * kFrameBytes != std::uint64_t(size)) return false;
     std::string key = AnsiKey(keyText);
     if (key.empty()) return false;
-    if (!data.Set(p + 8, size - 8)) {
+    if (!data.Set(p + kFrameBytes, size - kFrameBytes)) {
         Wipe(key);
         data.Free();
         return false;
     }
-    BlowfishCbc(data.GetData(), size_t(size) - 8, reinterpret_cast<const std::uint8_t*>(key.data()),
+    BlowfishCbc(data.GetData(), size_t(size) - kFrameBytes, reinterpret_cast<const std::uint8_t*>(key.data()),
                 key.size(), false);
     Wipe(key);
-    if (ProtectedBlockChecksum(data.GetData(), int(count)) != stored || !data.SetLength(int(count))) {
+    if (ProtectedBlockChecksum(data.GetData(), int(count)) != frame.checksum || !data.SetLength(int(count))) {
         std::memset(data.GetData(), 0, size_t(data.GetCapacity()));
         data.Free();
         return false;

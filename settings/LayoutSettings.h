@@ -12,6 +12,7 @@
 //     keep whatever the stored blob held.
 //  3. A text written through Set(TextField, ...) is cut to units - 1 and the
 //     rest of its field is zero-filled, so it is always terminated.
+#include "framework/KStoredRecord.h"
 #include "settings/LayoutFields.h"
 
 #include <array>
@@ -122,7 +123,9 @@ private:
     std::array<std::uint8_t, kSize> m_bytes;
 };
 
-static_assert(sizeof(LayoutSettings) == LayoutSettings::kSize, "the record is exactly the stored blob");
+// The record is exactly the stored blob, in every build.
+K_STORED_RECORD(LayoutSettings, 2876);
+static_assert(LayoutSettings::kSize == 2876);
 
 // --- page styles -----------------------------------------------------------
 // Style codes: 0 欧式, 1 吊线式, 2 欧式后转式, 3 吊线后转式, 4 苏式, 5 现代欧式,

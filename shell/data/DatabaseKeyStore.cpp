@@ -15,7 +15,7 @@ static_assert(kKeyStoreCheck1Offset + 4 <= kDatabaseKeyOffset ||
               kKeyStoreCheck1Offset >= kDatabaseKeyOffset + kDatabaseKeyLength);
 static_assert(kKeyStoreCheck2Offset + 4 <= kDatabaseKeyOffset ||
               kKeyStoreCheck2Offset >= kDatabaseKeyOffset + kDatabaseKeyLength);
-static_assert(kKeyStoreCheck1Offset + 4 <= 384 && kKeyStoreCheck2Offset + 4 <= 384);
+static_assert(kKeyStoreCheck1Offset + 4 <= int(sizeof(KeyRecord)) && kKeyStoreCheck2Offset + 4 <= int(sizeof(KeyRecord)));
 
 std::unique_ptr<KeyRecord> g_installationKey;
 

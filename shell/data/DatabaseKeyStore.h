@@ -4,14 +4,18 @@
 // enciphered. It lives in a file of the program folder as a key-protected block
 // around a 384-byte record; bytes 128 to 255 are the key, two check values at
 // fixed places (settings of the build) recognise a record of this build.
+#include "framework/KStoredRecord.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 
 using KeyRecord = std::array<std::uint8_t, 384>;
+K_STORED_RECORD(KeyRecord, 384);
 
 inline constexpr int kDatabaseKeyOffset = 128;
 inline constexpr int kDatabaseKeyLength = 128;
+static_assert(kDatabaseKeyOffset + kDatabaseKeyLength <= int(sizeof(KeyRecord)));
 
 // The record of the file, or null when it is missing, damaged or foreign.
 std::unique_ptr<KeyRecord> ReadKeyStore(const wchar_t* path);
