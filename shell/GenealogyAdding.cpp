@@ -18,7 +18,7 @@ bool AddGenealogy(AddedGenealogy* added) {
     NewGenealogyWizard wizard;
     wizard.SetProgramFolder(GenealogyProgramFolder().GetString());
     if (!wizard.Run()) return false;
-    ++GenealogySession::genealogyCount;
+    ++GenealogySession::Current().genealogyCount;
     if (added) {
         added->name = wizard.GenealogyName();
         added->path = wizard.GenealogyPath().c_str();

@@ -30,8 +30,8 @@ bool GenealogyChooserDialog::OnInitDialog() {
     int selected = 0;
     for (int item = 0, count = static_cast<int>(::SendMessageW(list, CB_GETCOUNT, 0, 0)); item < count; ++item) {
         const auto index = static_cast<size_t>(::SendMessageW(list, CB_GETITEMDATA, item, 0));
-        if (index < m_entries.size() && !GenealogySession::name.IsEmpty() &&
-            m_entries[index].name == GenealogySession::name) {
+        if (index < m_entries.size() && !GenealogySession::Current().name.IsEmpty() &&
+            m_entries[index].name == GenealogySession::Current().name) {
             selected = item;
             break;
         }
@@ -49,7 +49,7 @@ void GenealogyChooserDialog::OnOK() {
     if (index >= m_entries.size()) return;
     switch (OpenGenealogy(m_entries[index].path.GetString())) {
     case 0:
-        GenealogySession::genealogyCount = static_cast<int>(m_entries.size());
+        GenealogySession::Current().genealogyCount = static_cast<int>(m_entries.size());
         EndDialog(IDOK);
         break;
     case 1:

@@ -64,7 +64,7 @@ void ForEachDatabaseFile(const KString& folder, Fn fn) {
 struct ConfigRow {
     KString name, surname, poem, password;
     int firstGeneration = 1;
-    int workMode = 0;
+    WorkMode workMode = WorkMode::Professional;
 };
 
 // Missing columns or NULL values take the defaults of the column.
@@ -81,8 +81,8 @@ bool ReadConfigRow(KDatabase& db, ConfigRow& row) {
     row.password = text(L"口令");
     row.firstGeneration = rs.FindColumn(L"起始世数") >= 0 ? rs.GetIntByName(L"起始世数", 1) : 1;
     if (row.firstGeneration < 1) row.firstGeneration = 1;  // the founder's generation is at least 1
-    row.workMode = rs.FindColumn(L"workmode") >= 0 ? rs.GetIntByName(L"workmode", 0) : 0;
-    if (row.workMode != 1) row.workMode = 0;
+    const int workMode = rs.FindColumn(L"workmode") >= 0 ? rs.GetIntByName(L"workmode", 0) : 0;
+    row.workMode = workMode == 1 ? WorkMode::FamilyTree : WorkMode::Professional;
     return true;
 }
 
@@ -206,9 +206,10 @@ int OpenGenealogy(const wchar_t* path) {
         local.Close();
     }
     // Accepted: only now does the application database move to the new file.
+    GenealogySession& session = GenealogySession::Current();
     ApplicationDatabase.Close();
     if (!OpenWithInstallationKey(ApplicationDatabase, path)) {
-        if (!GenealogySession::path.IsEmpty()) OpenWithInstallationKey(ApplicationDatabase, GenealogySession::path);
+        if (!session.path.IsEmpty()) OpenWithInstallationKey(ApplicationDatabase, session.path);
         return 2;
     }
     RegisterGenealogyFunctions(ApplicationDatabase.GetHandle());
@@ -219,23 +220,23 @@ int OpenGenealogy(const wchar_t* path) {
     }
     LoadLayoutSettings();
     LayoutSettings& settings = LayoutSettings::Current();
-    GenealogySession::path = path;
-    GenealogySession::name = config.name;
+    session.path = path;
+    session.name = config.name;
     ApplyLayoutStyle(settings.ByteAt(layout::kStyleCode.offset), settings.ByteAt(layout::kGenerationsPerLineage.offset));
-    GenealogySession::generationBase = config.firstGeneration - 1;
-    GenealogySession::surname = config.surname;
-    GenealogySession::generationPoem = config.poem;
-    GenealogySession::genealogyCount = 1;
-    GenealogySession::personTable = L"tblShiBiao";
+    session.generationBase = config.firstGeneration - 1;
+    session.surname = config.surname;
+    session.generationPoem = config.poem;
+    session.genealogyCount = 1;
+    session.personTable = L"tblShiBiao";
     // A volume of the genealogy that was open means nothing in this one.
-    GenealogySession::currentVolumeId = -1;
-    GenealogySession::volumeName = L"";
-    GenealogySession::hasOldLineages = ApplicationDatabase.TableExists(L"tblYuanXi");
-    const bool oldBook = GenealogySession::hasOldLineages && settings.Get(layout::kOldGenealogyMode);
-    GenealogySession::lineageTable = oldBook ? L"tblYuanXi" : L"tblShiXi";
-    GenealogySession::lineageColumn = oldBook ? L"sb_yxid" : L"sb_sxid";
-    if (config.workMode != GenealogySession::workMode) {
-        GenealogySession::workMode = config.workMode;
+    session.currentVolumeId = -1;
+    session.volumeName = L"";
+    session.hasOldLineages = ApplicationDatabase.TableExists(L"tblYuanXi");
+    const bool oldBook = session.hasOldLineages && settings.Get(layout::kOldGenealogyMode);
+    session.lineageTable = oldBook ? L"tblYuanXi" : L"tblShiXi";
+    session.lineageColumn = oldBook ? L"sb_yxid" : L"sb_sxid";
+    if (config.workMode != session.workMode) {
+        session.workMode = config.workMode;
         if (g_workModeChanged) g_workModeChanged();
     }
     return 0;

@@ -155,9 +155,9 @@ MainFrame::~MainFrame() {
 
 MainFrame* MainFrame::Instance() { return g_mainFrame; }
 
-UINT MainFrame::FrameResourceId() { return GenealogySession::workMode ? IDR_FAMILYTREE_FRAME : IDR_MAINFRAME; }
+UINT MainFrame::FrameResourceId() { return GenealogySession::Current().FamilyTreeMode() ? IDR_FAMILYTREE_FRAME : IDR_MAINFRAME; }
 UINT MainFrame::ToolBarBitmapId() {
-    return GenealogySession::workMode ? IDB_TOOLBAR_FAMILYTREE : IDB_TOOLBAR_MAINFRAME;
+    return GenealogySession::Current().FamilyTreeMode() ? IDB_TOOLBAR_FAMILYTREE : IDB_TOOLBAR_MAINFRAME;
 }
 
 bool MainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -224,7 +224,7 @@ void MainFrame::SetUpMenus(bool reload) {
 
 void MainFrame::SetTitleFromGenealogy() {
     KString title = L"翎帆宗谱管理 -【";
-    title += GenealogySession::name;
+    title += GenealogySession::Current().name;
     title += L"】";
     ::SetWindowTextW(Hwnd(), title.GetString());
 }
@@ -314,7 +314,7 @@ ResultWindow* MainFrame::CreateResultWindow(int kind) {
 
 bool MainFrame::OpenInitialGenealogy() {
     KString path;
-    if (!GenealogySession::name.IsEmpty() || FindSingleGenealogy(path) == 0) {
+    if (!GenealogySession::Current().name.IsEmpty() || FindSingleGenealogy(path) == 0) {
         GenealogyChooserDialog chooser;
         return chooser.Run() == IDOK;
     }
@@ -322,7 +322,7 @@ bool MainFrame::OpenInitialGenealogy() {
         // A fresh installation: the wizard makes the first genealogy, which the
         // scan must then find like any other (a cancelled wizard ends the start).
         AddGenealogy(nullptr);
-        if (GenealogySession::genealogyCount != 1) return false;
+        if (GenealogySession::Current().genealogyCount != 1) return false;
         FindSingleGenealogy(path);
         if (path.IsEmpty()) return false;
     }
@@ -348,13 +348,13 @@ void MainFrame::OnSetPassword() {
 }
 
 int MainFrame::ChooseVolume(bool cancelDisabled) {
-    OpenVolumeDialog volumes(GenealogySession::currentVolumeId);
+    OpenVolumeDialog volumes(GenealogySession::Current().currentVolumeId);
     const int result = volumes.Run(cancelDisabled);
     if (result != IDOK) return result;
     const ChosenVolume& chosen = volumes.Chosen();
-    GenealogySession::currentVolumeId = chosen.id;
-    GenealogySession::volumeName = chosen.name;
-    GenealogySession::personTable = chosen.personTable;
+    GenealogySession::Current().currentVolumeId = chosen.id;
+    GenealogySession::Current().volumeName = chosen.name;
+    GenealogySession::Current().personTable = chosen.personTable;
     // No window may go on showing records of the volume that was left.
     CloseAllChildren();
     SetTitleWithVolume();
@@ -364,9 +364,9 @@ int MainFrame::ChooseVolume(bool cancelDisabled) {
 void MainFrame::SetTitleWithVolume() {
     if (!Hwnd()) return;
     KString title = L"翎帆宗谱管理 -【";
-    title += GenealogySession::name;
+    title += GenealogySession::Current().name;
     title += L"（";
-    title += GenealogySession::volumeName;
+    title += GenealogySession::Current().volumeName;
     title += L"）】";
     ::SetWindowTextW(Hwnd(), title.GetString());
 }
@@ -376,7 +376,7 @@ void MainFrame::OnOpenVolume() { ChooseVolume(false); }
 void MainFrame::OnSwitchGenealogy() {
     GenealogyChooserDialog chooser;
     if (chooser.Run(1) != IDOK) return;  // the open genealogy is unchanged
-    if (GenealogySession::workMode != 0) {
+    if (GenealogySession::Current().FamilyTreeMode()) {
         // A chosen volume closes the children and sets the caption.
         if (ChooseVolume(true) == IDOK) return;
     }
@@ -387,8 +387,8 @@ void MainFrame::OnSwitchGenealogy() {
 
 void MainFrame::OnUpdateAlways(KCmdUI* ui) { ui->Enable(true); }
 void MainFrame::OnUpdateEnabled(KCmdUI* ui) { ui->Enable(true); }
-void MainFrame::OnUpdateFamilyTree(KCmdUI* ui) { ui->Enable(GenealogySession::workMode != 0); }
-void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(GenealogySession::workMode == 0); }
+void MainFrame::OnUpdateFamilyTree(KCmdUI* ui) { ui->Enable(GenealogySession::Current().FamilyTreeMode()); }
+void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!GenealogySession::Current().FamilyTreeMode()); }
 
 // No working window (result list, entry form, proofing) is active: the record
 // commands have nothing to act on.
@@ -396,10 +396,10 @@ void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) { ui->Enable(false); }
 void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) { ui->Enable(false); }
 
 void MainFrame::OnUpdateOldLineages(KCmdUI* ui) {
-    ui->Enable(GenealogySession::hasOldLineages && GenealogySession::workMode == 0);
+    ui->Enable(GenealogySession::Current().hasOldLineages && !GenealogySession::Current().FamilyTreeMode());
 }
 
-void MainFrame::OnUpdateCopySettings(KCmdUI* ui) { ui->Enable(GenealogySession::genealogyCount > 1); }
+void MainFrame::OnUpdateCopySettings(KCmdUI* ui) { ui->Enable(GenealogySession::Current().genealogyCount > 1); }
 
 bool RunMainFrame() {
     SetPasswordPrompt(RunGenealogyPasswordDialog);
@@ -409,7 +409,7 @@ bool RunMainFrame() {
     SetAppTitle(kAppTitle);
     frame.SetUpMenus(false);
     frame.InitialUpdateFrame(true);
-    if (GenealogySession::workMode != 0) {
+    if (GenealogySession::Current().FamilyTreeMode()) {
         // The frame with menu 102 is shown first; without a volume there is nothing to work on.
         if (frame.ChooseVolume(false) != IDOK) return true;
     }

@@ -7,8 +7,8 @@
 PersonReadContext SessionReadContext() {
     PersonReadContext context;
     context.db = &ApplicationDatabase;
-    if (!GenealogySession::personTable.IsEmpty()) context.table = GenealogySession::personTable;
-    context.familyTreeMode = GenealogySession::workMode == 1;
+    if (!GenealogySession::Current().personTable.IsEmpty()) context.table = GenealogySession::Current().personTable;
+    context.familyTreeMode = GenealogySession::Current().FamilyTreeMode();
     context.youngestWords = LayoutSettings::Current().Get(layout::kYoungestChildWords);
     return context;
 }

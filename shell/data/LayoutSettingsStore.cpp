@@ -27,7 +27,7 @@ bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageT
     if (ok && resetPageTurns) {
         ok = db.ExecF(L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
                       L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-                      KDatabase::QuoteIdentifier(GenealogySession::personTable.GetString()).c_str());
+                      KDatabase::QuoteIdentifier(GenealogySession::Current().personTable.GetString()).c_str());
     }
     if (ok) {
         KStatement stmt(db.Prepare(L"UPDATE [config] SET 设置=?"));

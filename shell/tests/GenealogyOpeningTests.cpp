@@ -42,8 +42,7 @@ protected:
         s_prompts = 0;
         SetPasswordPrompt(nullptr);
         SetGenealogyUpgrade(nullptr);
-        GenealogySession::workMode = 0;
-        GenealogySession::path = L"";
+        GenealogySession::Current().Reset();
         ApplicationDatabase.Close();
     }
     void TearDown() override {
@@ -186,16 +185,16 @@ TEST_F(GenealogyFolderTest, OpeningSetsTheSession) {
     std::wstring path = Make(L"李氏宗谱", 0, true);
     ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
     EXPECT_TRUE(ApplicationDatabase.IsOpen());
-    EXPECT_EQ(GenealogySession::name, L"李氏宗谱");
-    EXPECT_EQ(GenealogySession::surname, L"李");
-    EXPECT_EQ(GenealogySession::generationPoem, L"文章华国");
-    EXPECT_EQ(GenealogySession::generationBase, 2);
-    EXPECT_EQ(GenealogySession::genealogyCount, 1);
-    EXPECT_EQ(GenealogySession::personTable, L"tblShiBiao");
-    EXPECT_TRUE(GenealogySession::hasOldLineages);
-    EXPECT_EQ(GenealogySession::lineageTable, L"tblShiXi") << "tblYuanXi exists but the old-book flag is off";
-    EXPECT_EQ(GenealogySession::lineageColumn, L"sb_sxid");
-    EXPECT_EQ(GenealogySession::workMode, 0);
+    EXPECT_EQ(GenealogySession::Current().name, L"李氏宗谱");
+    EXPECT_EQ(GenealogySession::Current().surname, L"李");
+    EXPECT_EQ(GenealogySession::Current().generationPoem, L"文章华国");
+    EXPECT_EQ(GenealogySession::Current().generationBase, 2);
+    EXPECT_EQ(GenealogySession::Current().genealogyCount, 1);
+    EXPECT_EQ(GenealogySession::Current().personTable, L"tblShiBiao");
+    EXPECT_TRUE(GenealogySession::Current().hasOldLineages);
+    EXPECT_EQ(GenealogySession::Current().lineageTable, L"tblShiXi") << "tblYuanXi exists but the old-book flag is off";
+    EXPECT_EQ(GenealogySession::Current().lineageColumn, L"sb_sxid");
+    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::Professional);
     EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT MakeLong(1, 2)"), 0x20001) << "the SQL functions are there";
 }
 
@@ -204,18 +203,18 @@ TEST_F(GenealogyFolderTest, OldBookFlagChoosesTheOldLineageTable) {
     settings.Set(layout::kOldGenealogyMode, true);
     std::wstring path = Make(L"老谱", 0, true, settings.Data(), static_cast<int>(LayoutSettings::kSize));
     ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    EXPECT_EQ(GenealogySession::lineageTable, L"tblYuanXi");
-    EXPECT_EQ(GenealogySession::lineageColumn, L"sb_yxid");
+    EXPECT_EQ(GenealogySession::Current().lineageTable, L"tblYuanXi");
+    EXPECT_EQ(GenealogySession::Current().lineageColumn, L"sb_yxid");
 }
 
 TEST_F(GenealogyFolderTest, ConfigWithNullValuesOpensWithDefaults) {
     std::wstring path = Make(L"李氏宗谱");
     Exec(path, L"UPDATE [config] SET 姓氏=NULL, 行辈=NULL, 起始世数=NULL, workmode=NULL, 口令=NULL, 设置=NULL");
     ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    EXPECT_EQ(GenealogySession::surname, L"");
-    EXPECT_EQ(GenealogySession::generationPoem, L"");
-    EXPECT_EQ(GenealogySession::generationBase, 0);
-    EXPECT_EQ(GenealogySession::workMode, 0);
+    EXPECT_EQ(GenealogySession::Current().surname, L"");
+    EXPECT_EQ(GenealogySession::Current().generationPoem, L"");
+    EXPECT_EQ(GenealogySession::Current().generationBase, 0);
+    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::Professional);
     EXPECT_EQ(LayoutSettings::Current(), MakeCreationDefaults(LayoutCreationChoices{}));
 }
 
@@ -235,7 +234,7 @@ TEST_F(GenealogyFolderTest, ARefusedSwitchLeavesTheOldGenealogyInUse) {
     KString name;
     ApplicationDatabase.QueryString(name, L"SELECT 宗谱名称 FROM [config]");
     EXPECT_EQ(name, L"李氏宗谱") << "the connection stays on the genealogy the session describes";
-    EXPECT_EQ(GenealogySession::name, L"李氏宗谱");
+    EXPECT_EQ(GenealogySession::Current().name, L"李氏宗谱");
 }
 
 TEST_F(GenealogyFolderTest, APlainPasswordIsReplacedByARecordAtItsFirstVerification) {
@@ -414,7 +413,7 @@ TEST_P(OpeningAnOlderGenealogy, IsUpgradedOrRefusedUnchanged) {
     checkFile("single");
     if (c.usable) {
         ASSERT_EQ(OpenGenealogy(single.GetString()), 0);
-        EXPECT_EQ(GenealogySession::name, L"陈氏宗谱");
+        EXPECT_EQ(GenealogySession::Current().name, L"陈氏宗谱");
         ApplicationDatabase.Close();
     }
 
@@ -470,10 +469,10 @@ TEST_P(SessionContextOfAnOpenGenealogy, CarriesTheSessionAndKeepsItsTableAcrossA
     EXPECT_EQ(context.familyTreeMode, c.workMode == 1);
     EXPECT_EQ(context.youngestWords, c.youngestWords);
 
-    GenealogySession::personTable = L"tblJuan2";   // what choosing another volume does
+    GenealogySession::Current().personTable = L"tblJuan2";   // what choosing another volume does
     EXPECT_EQ(SessionReadContext().table, L"tblJuan2");
     EXPECT_EQ(context.table, L"tblShiBiao") << "a context handed out keeps its own table";
-    GenealogySession::personTable = L"";
+    GenealogySession::Current().personTable = L"";
     EXPECT_EQ(SessionReadContext().table, L"tblShiBiao");
     ApplicationDatabase.Close();
 }
@@ -525,11 +524,11 @@ TEST_F(GenealogyFolderTest, TheEngineReadsTheYoungestSonAsTheLayoutOfTheOpenGene
     EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
     LayoutSettings::Current().Set(layout::kYoungestChildWords, false);
     EXPECT_EQ(RelationCodeRead(last), 2) << "the setting is read when the context is made";
-    GenealogySession::workMode = 1;   // the family-tree mode reads the core columns and changes no code
+    GenealogySession::Current().workMode = WorkMode::FamilyTree;   // the family-tree mode reads the core columns and changes no code
     ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_id=%d", kRelationYoungestSon,
                                           last));
     EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
-    GenealogySession::workMode = 0;
+    GenealogySession::Current().workMode = WorkMode::Professional;
     ApplicationDatabase.Close();
 }
 
@@ -550,7 +549,7 @@ TEST_F(GenealogyFolderTest, AVolumeTableWithAnAwkwardNameIsWrittenAndLoadedAsIts
     create.replace(begin, end - begin, KDatabase::QuoteIdentifier(volume));
     ASSERT_TRUE(ApplicationDatabase.Exec(create.c_str())) << create;
 
-    GenealogySession::personTable = volume;
+    GenealogySession::Current().personTable = volume;
     const PersonReadContext where = SessionReadContext();
     const int a = WriteChild(where, L"甲", 0, 1);
     const int b = WriteChild(where, L"乙", 0, 2);
@@ -562,6 +561,6 @@ TEST_F(GenealogyFolderTest, AVolumeTableWithAnAwkwardNameIsWrittenAndLoadedAsIts
     ASSERT_NE(PersonCache::Find(b), nullptr);
     EXPECT_EQ(PersonCache::Find(b)->record.sb_min, L"乙");
     PersonCache::End();
-    GenealogySession::personTable = L"tblShiBiao";
+    GenealogySession::Current().personTable = L"tblShiBiao";
     ApplicationDatabase.Close();
 }

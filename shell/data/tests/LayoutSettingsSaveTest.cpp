@@ -27,8 +27,8 @@ protected:
     void SetUp() override {
         m_savedCurrent = LayoutSettings::Current();
         m_savedState = LayoutStyleState::Current();
-        m_savedPersonTable = GenealogySession::personTable;
-        GenealogySession::personTable = L"tblShiBiao";
+        m_savedPersonTable = GenealogySession::Current().personTable;
+        GenealogySession::Current().personTable = L"tblShiBiao";
         ASSERT_TRUE(m_db.Create(m_folder.File(L"layout.db").c_str(), nullptr, 0));
         ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [config](宗谱名称 TEXT, 设置 BLOB)"));
         ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [tblShiBiao](sb_id INTEGER PRIMARY KEY, sb_turnnextbkpg INT, "
@@ -44,7 +44,7 @@ protected:
     void TearDown() override {
         LayoutSettings::Current() = m_savedCurrent;
         LayoutStyleState::Current() = m_savedState;
-        GenealogySession::personTable = m_savedPersonTable;
+        GenealogySession::Current().personTable = m_savedPersonTable;
         m_db.Close();
     }
 
@@ -67,7 +67,7 @@ private:
 struct FailingSave {
     const char* name;
     const wchar_t* setup;         // run before the save, makes one of its statements fail
-    const wchar_t* personTable;   // GenealogySession::personTable during the save
+    const wchar_t* personTable;   // GenealogySession::Current().personTable during the save
     bool resetPageTurns;
 };
 
@@ -76,7 +76,7 @@ class LayoutSaveFailureTest : public LayoutSaveTest, public ::testing::WithParam
 TEST_P(LayoutSaveFailureTest, LeavesTheDatabaseAsItWasAndTheBlockEdited) {
     const FailingSave& c = GetParam();
     if (c.setup) ASSERT_TRUE(m_db.Exec(c.setup));
-    GenealogySession::personTable = c.personTable;
+    GenealogySession::Current().personTable = c.personTable;
 
     // An edit that the style would also adjust: 苏式 turns chart kind 1 into 3.
     LayoutSettings& edited = LayoutSettings::Current();

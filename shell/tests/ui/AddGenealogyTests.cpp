@@ -100,9 +100,7 @@ protected:
         SetInstallationKey(CreateKeyStore(m_root.File(kKeyStoreFileName).c_str()));
         ASSERT_NE(InstallationKey(), nullptr);
         SetGenealogyFolderForTesting(m_data.c_str());
-        GenealogySession::name = L"";
-        GenealogySession::genealogyCount = 0;
-        GenealogySession::workMode = 0;
+        GenealogySession::Current().Reset();
         ApplicationDatabase.Close();
         static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
         ASSERT_NE(richEdit, nullptr);
@@ -112,7 +110,7 @@ protected:
         ApplicationDatabase.Close();
         SetGenealogyFolderForTesting(nullptr);
         FreeInstallationKey();
-        GenealogySession::name = L"";
+        GenealogySession::Current().name = L"";
     }
 
     void MakeGenealogy(const wchar_t* file, const wchar_t* name) {
@@ -157,7 +155,7 @@ TEST_F(AddGenealogyTest, NoGenealogyAndTheWizardCancelledEndsTheStart) {
     EXPECT_TRUE(wizardShown);
     EXPECT_TRUE(boxes.empty()) << "the start ends without a message";
     EXPECT_FALSE(ApplicationDatabase.IsOpen());
-    EXPECT_EQ(GenealogySession::genealogyCount, 0);
+    EXPECT_EQ(GenealogySession::Current().genealogyCount, 0);
     EXPECT_EQ(::GetFileAttributesW(m_data.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -167,9 +165,9 @@ TEST_F(AddGenealogyTest, NoGenealogyRunsTheWizardThenOpensWhatItMade) {
     script.steps.push_back({kWizardCaption, [&](HWND hwnd) { FinishWizard(hwnd, L"陈氏宗谱", pages); }});
     EXPECT_TRUE(RunWithScript(script));
     EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(GenealogySession::name, L"陈氏宗谱");
-    EXPECT_EQ(GenealogySession::genealogyCount, 1);
-    EXPECT_EQ(std::wstring(GenealogySession::path.GetString()), m_data + L"\\陈氏宗谱.ZPD");
+    EXPECT_EQ(GenealogySession::Current().name, L"陈氏宗谱");
+    EXPECT_EQ(GenealogySession::Current().genealogyCount, 1);
+    EXPECT_EQ(std::wstring(GenealogySession::Current().path.GetString()), m_data + L"\\陈氏宗谱.ZPD");
     ASSERT_TRUE(ApplicationDatabase.IsOpen());
     KString founder;
     ApplicationDatabase.QueryString(founder, L"SELECT sb_min FROM [tblShiBiao] WHERE sb_id=1");
@@ -205,8 +203,8 @@ TEST_F(AddGenealogyTest, TheChoosersAddButtonListsTheNewGenealogySelected) {
     EXPECT_EQ(listedAfter, 3);
     EXPECT_EQ(selected, L"陈氏宗谱");
     EXPECT_TRUE(okEnabled);
-    EXPECT_EQ(GenealogySession::name, L"陈氏宗谱") << "OK opens the new one";
-    EXPECT_EQ(GenealogySession::genealogyCount, 3);
+    EXPECT_EQ(GenealogySession::Current().name, L"陈氏宗谱") << "OK opens the new one";
+    EXPECT_EQ(GenealogySession::Current().genealogyCount, 3);
 }
 
 TEST_F(AddGenealogyTest, TheMenuCommandAddsAGenealogyAndKeepsTheOpenOne) {
@@ -216,7 +214,7 @@ TEST_F(AddGenealogyTest, TheMenuCommandAddsAGenealogyAndKeepsTheOpenOne) {
     ASSERT_TRUE(frame.LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW, nullptr));
     frame.SetUpMenus(false);
     frame.InitialUpdateFrame(true);
-    ASSERT_EQ(GenealogySession::genealogyCount, 1);
+    ASSERT_EQ(GenealogySession::Current().genealogyCount, 1);
     std::vector<int> pages;
     Script script;
     script.steps.push_back({kWizardCaption, [&](HWND hwnd) { FinishWizard(hwnd, L"陈氏宗谱", pages); }});
@@ -225,8 +223,8 @@ TEST_F(AddGenealogyTest, TheMenuCommandAddsAGenealogyAndKeepsTheOpenOne) {
     ::SendMessageW(frame.Hwnd(), WM_COMMAND, MAKEWPARAM(ID_GENEALOGY_ADD, 0), 0);
     Script::current = nullptr;
     EXPECT_EQ(pages.size(), 9u) << "the command did not run the wizard to its end";
-    EXPECT_EQ(GenealogySession::genealogyCount, 2);
-    EXPECT_EQ(GenealogySession::name, L"李氏宗谱") << "the open genealogy does not change";
+    EXPECT_EQ(GenealogySession::Current().genealogyCount, 2);
+    EXPECT_EQ(GenealogySession::Current().name, L"李氏宗谱") << "the open genealogy does not change";
     EXPECT_NE(::GetFileAttributesW((m_data + L"\\陈氏宗谱.ZPD").c_str()), INVALID_FILE_ATTRIBUTES);
     frame.DestroyWindow();
 }

@@ -72,11 +72,11 @@ protected:
         MainFrameTest::SetUp();
         Prompt::calls = 0;
         m_previousPrompt = SetPasswordPrompt(&Prompt::Ask);
-        GenealogySession::genealogyCount = 0;
+        GenealogySession::Current().genealogyCount = 0;
     }
     void TearDown() override {
         SetPasswordPrompt(m_previousPrompt);
-        GenealogySession::name = L"";
+        GenealogySession::Current().name = L"";
         MainFrameTest::TearDown();
     }
 
@@ -98,7 +98,7 @@ struct PasswordOutcome {
     int chooserResult;
     bool dialogStays;           // still shown after OK on the locked genealogy
     const wchar_t* stopMessage; // the one box shown, or none
-    const wchar_t* openedName;  // GenealogySession::name afterwards
+    const wchar_t* openedName;  // GenealogySession::Current().name afterwards
 };
 
 class ChooserPassword : public ChooserTest, public ::testing::WithParamInterface<PasswordOutcome> {};
@@ -134,7 +134,7 @@ TEST_P(ChooserPassword, DecidesWhetherTheChooserStaysOrEnds) {
     } else {
         EXPECT_TRUE(recorder.boxes.empty()) << testing::PrintToString(recorder.boxes[0].text);
     }
-    EXPECT_EQ(std::wstring(GenealogySession::name.GetString()), c.openedName);
+    EXPECT_EQ(std::wstring(GenealogySession::Current().name.GetString()), c.openedName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct InitialChoice {
     const char* name;
     std::vector<const wchar_t*> genealogies;
-    const wchar_t* session;    // GenealogySession::name when the chooser opens
+    const wchar_t* session;    // GenealogySession::Current().name when the chooser opens
     const wchar_t* selected;   // the entry shown first; null: the first listed
 };
 
@@ -157,7 +157,7 @@ class ChooserInitialSelection : public ChooserTest, public ::testing::WithParamI
 TEST_P(ChooserInitialSelection, ShowsTheEntryNamedExactlyLikeTheOpenGenealogy) {
     const InitialChoice& c = GetParam();
     for (const wchar_t* name : c.genealogies) MakeGenealogy(name, 0);
-    GenealogySession::name = c.session;
+    GenealogySession::Current().name = c.session;
     int current = -2;
     std::wstring shown;
     DialogScript script({{L"选择宗谱", [&](HWND dialog) {
@@ -174,7 +174,7 @@ TEST_P(ChooserInitialSelection, ShowsTheEntryNamedExactlyLikeTheOpenGenealogy) {
     } else {
         EXPECT_EQ(current, 0);
     }
-    EXPECT_EQ(std::wstring(GenealogySession::name.GetString()), c.session) << "a cancelled chooser changes nothing";
+    EXPECT_EQ(std::wstring(GenealogySession::Current().name.GetString()), c.session) << "a cancelled chooser changes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,7 +31,7 @@ TEST_F(MainFrameTest, TheDirectStartShowsTheBusyWindowWhileAnUpgradeRuns) {
     EXPECT_TRUE(opened);
     EXPECT_FALSE(script.Done()) << "one genealogy opens without the chooser";
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
-    EXPECT_STREQ(GenealogySession::name.GetString(), L"陈氏宗谱");
+    EXPECT_STREQ(GenealogySession::Current().name.GetString(), L"陈氏宗谱");
     EXPECT_EQ(static_cast<std::uint32_t>(ApplicationDatabase.QueryInt(L"SELECT 版本 FROM [config]")),
               kCurrentDatabaseStamp);
     ASSERT_FALSE(busyTexts.empty()) << "the upgrade ran";

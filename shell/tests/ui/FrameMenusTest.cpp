@@ -168,7 +168,7 @@ TEST_P(FrameMenus, HoldEveryItemWithItsExactTextAndEveryButtonInOrder) {
     MakeGenealogy(L"李氏宗谱", mode.workMode);
     Start();
     if (mode.reloadMode >= 0) {
-        GenealogySession::workMode = mode.reloadMode;
+        GenealogySession::Current().workMode = static_cast<WorkMode>(mode.reloadMode);
         m_frame->SetUpMenus(true);
         Pump(50);
     }

@@ -227,11 +227,11 @@ TEST_F(MainFrameTest, SwitchingOpensTheChosenGenealogyAndClosesEveryWorkingWindo
     Command(ID_GENEALOGY_SWITCH);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(Caption(), L"翎帆宗谱管理 -【王氏族谱】");
-    EXPECT_TRUE(GenealogySession::name == L"王氏族谱");
+    EXPECT_TRUE(GenealogySession::Current().name == L"王氏族谱");
     KString stored;
     ApplicationDatabase.QueryString(stored, L"SELECT 宗谱名称 FROM [config]");
     EXPECT_TRUE(stored == L"王氏族谱") << "the application database is on the new file";
-    EXPECT_EQ(GenealogySession::genealogyCount, 2);
+    EXPECT_EQ(GenealogySession::Current().genealogyCount, 2);
     EXPECT_EQ(ChildCount(), 0);
     EXPECT_TRUE(m_frame->ResultWindows().IsEmpty());
     EXPECT_EQ(m_frame->entryWindow, nullptr);
@@ -289,9 +289,9 @@ TEST_F(MainFrameTest, SwitchingToAFamilyTreeGenealogyAsksForAVolumeThatMustBeCho
     EXPECT_FALSE(cancelEnabled);
     EXPECT_TRUE(stayedOnCancel);
     EXPECT_EQ(volumesListed, 1);
-    EXPECT_EQ(GenealogySession::workMode, 1);
-    EXPECT_EQ(GenealogySession::currentVolumeId, 1);
-    EXPECT_TRUE(GenealogySession::personTable == L"tblShiBiao");
+    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::FamilyTree);
+    EXPECT_EQ(GenealogySession::Current().currentVolumeId, 1);
+    EXPECT_TRUE(GenealogySession::Current().personTable == L"tblShiBiao");
     EXPECT_EQ(Caption(), L"翎帆宗谱管理 -【王氏家谱（卷一）】");
     EXPECT_EQ(ChildCount(), 0);
     std::set<UINT> ids;
@@ -338,7 +338,7 @@ TEST_F(MainFrameTest, TheFamilyTreeStartEndsWhenNoVolumeIsChosen) {
     EXPECT_TRUE(seen.menu102);
     EXPECT_TRUE(seen.cancelEnabled);
     EXPECT_EQ(MainFrame::Instance(), nullptr) << "no loop ran: the frame is gone";
-    EXPECT_EQ(GenealogySession::currentVolumeId, -1);
+    EXPECT_EQ(GenealogySession::Current().currentVolumeId, -1);
 }
 
 TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
@@ -363,8 +363,8 @@ TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(seen.frameShown);
     EXPECT_EQ(seen.caption, L"翎帆宗谱管理 -【王氏家谱（卷一）】");
-    EXPECT_EQ(GenealogySession::currentVolumeId, 1);
-    EXPECT_TRUE(GenealogySession::volumeName == L"卷一");
+    EXPECT_EQ(GenealogySession::Current().currentVolumeId, 1);
+    EXPECT_TRUE(GenealogySession::Current().volumeName == L"卷一");
     EXPECT_EQ(MainFrame::Instance(), nullptr);
 }
 
@@ -378,8 +378,8 @@ TEST_F(MainFrameTest, OpeningAnotherVolumeClosesTheWindowsOfTheOldOne) {
         db.Close();
     }
     Start();
-    GenealogySession::currentVolumeId = 1;
-    GenealogySession::volumeName = L"卷一";
+    GenealogySession::Current().currentVolumeId = 1;
+    GenealogySession::Current().volumeName = L"卷一";
     Command(ID_EDIT_ENTER_RECORDS);
     ASSERT_EQ(ChildCount(), 1);
     bool cancelEnabled = false;
@@ -391,8 +391,8 @@ TEST_F(MainFrameTest, OpeningAnotherVolumeClosesTheWindowsOfTheOldOne) {
     Command(ID_FILE_OPEN_VOLUME);
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(cancelEnabled) << "from the menu the choice may be cancelled";
-    EXPECT_TRUE(GenealogySession::volumeName == L"卷二");
-    EXPECT_TRUE(GenealogySession::personTable == L"2026121600000007");
+    EXPECT_TRUE(GenealogySession::Current().volumeName == L"卷二");
+    EXPECT_TRUE(GenealogySession::Current().personTable == L"2026121600000007");
     EXPECT_EQ(Caption(), L"翎帆宗谱管理 -【王氏家谱（卷二）】");
     EXPECT_EQ(ChildCount(), 0);
     EXPECT_EQ(m_frame->entryWindow, nullptr);

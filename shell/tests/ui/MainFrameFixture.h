@@ -61,8 +61,7 @@ protected:
         SetInstallationKey(CreateKeyStore(m_root.File(L"key.dat").c_str()));
         SetGenealogyFolderForTesting(m_data.c_str());
         SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", m_root.File(L"updater.txt").c_str());
-        GenealogySession::name = L"";
-        GenealogySession::workMode = 0;
+        GenealogySession::Current().Reset();
         MainWindowObject() = nullptr;
     }
     void TearDown() override {

@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, CommandUiFollowsTheRules) {
 TEST_F(MainFrameTest, FamilyTreeModeUsesFrame102) {
     MakeGenealogy(L"王氏家谱", 1);
     Start();
-    EXPECT_EQ(GenealogySession::workMode, 1);
+    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::FamilyTree);
     {
         // The window has menu 102 from the start, whichever frame came first in the run.
         std::set<UINT> first;
@@ -179,8 +179,8 @@ TEST_F(MainFrameTest, TwoGenealogiesAreChosenInDialog172) {
     EXPECT_EQ(probe.listed, 2);
     EXPECT_TRUE(probe.addButton);
     EXPECT_TRUE(probe.okEnabled);
-    EXPECT_TRUE(GenealogySession::name == L"李氏宗谱" || GenealogySession::name == L"王氏族谱");
-    EXPECT_EQ(GenealogySession::genealogyCount, 2);
+    EXPECT_TRUE(GenealogySession::Current().name == L"李氏宗谱" || GenealogySession::Current().name == L"王氏族谱");
+    EXPECT_EQ(GenealogySession::Current().genealogyCount, 2);
 }
 
 namespace {
