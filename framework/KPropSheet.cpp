@@ -1,5 +1,6 @@
 #include "framework/KPropSheet.h"
 
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowBase.h"
 #include "framework/KWindowUtil.h"
@@ -97,7 +98,12 @@ bool KPropSheet::DoModal(const wchar_t* caption, UINT iconId, bool showApply, in
     return result != -1 && !window.cancelled;
 }
 
+// Every entry from the system goes through the guard that parks a fatal code.
 INT_PTR CALLBACK KPropSheet::SharedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&]() -> LRESULT { return SharedPageProcBody(page, msg, wParam, lParam); });
+}
+
+INT_PTR KPropSheet::SharedPageProcBody(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         auto* sheetPage = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
         auto* record = reinterpret_cast<PageRecord*>(sheetPage->lParam);

@@ -46,6 +46,7 @@ public:
 private:
     friend class KPropSheetWindow;
     static INT_PTR CALLBACK SharedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+    static INT_PTR SharedPageProcBody(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND m_sheetWindow = nullptr;
     bool m_applyRefused = false;

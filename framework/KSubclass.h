@@ -60,7 +60,13 @@ LRESULT CALLBACK SharedWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 // Fatal failures are integers thrown through our code. They never unwind
 // through a window procedure: the entries from the system catch them, park
 // the code here and post a quit; the program's entry shows the message once
-// its loop has ended.
+// its loop has ended (each code's message id is in the program's table).
+enum class KFatalCode : int {
+    HandedToUpdater = 0,   // the program gave way to the updater: it ends without a word
+    Exception = 2,         // anything unexpected thrown through our code
+    NotEnoughRights = 3,   // the user may not do what the program must
+};
+[[noreturn]] inline void ThrowFatal(KFatalCode code) { throw static_cast<int>(code); }
 void ParkFatal(int code);
 bool TakeParkedFatal(int* code);
 
@@ -73,8 +79,8 @@ LRESULT GuardedCall(F&& call) {
         ParkFatal(code);
         ::PostQuitMessage(code);
     } catch (...) {
-        ParkFatal(2);
-        ::PostQuitMessage(2);
+        ParkFatal(static_cast<int>(KFatalCode::Exception));
+        ::PostQuitMessage(static_cast<int>(KFatalCode::Exception));
     }
     return 0;
 }

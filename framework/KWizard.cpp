@@ -1,6 +1,7 @@
 #include "framework/KWizard.h"
 
 #include "framework/KDlgTemplate.h"
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowUtil.h"
 
@@ -175,13 +176,8 @@ INT_PTR CALLBACK KWizard::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         wizard = static_cast<KWizard*>(::GetPropW(hwnd, kWizardProperty));
     }
     if (!wizard) return 0;
-    try {
-        return wizard->OnFrameMessage(hwnd, msg, wParam, lParam);
-    } catch (int code) {
-        // Fatal integers never unwind through the dialog manager.
-        ::PostQuitMessage(code);
-        return 0;
-    }
+    // Fatal integers never unwind through the dialog manager: parked, then the loop ends.
+    return GuardedCall([&]() -> LRESULT { return wizard->OnFrameMessage(hwnd, msg, wParam, lParam); });
 }
 
 INT_PTR KWizard::OnFrameMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -278,14 +274,8 @@ INT_PTR CALLBACK KWizard::PageDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
         pageIndex = int(reinterpret_cast<INT_PTR>(::GetPropW(hwnd, kPageIdProperty)));
     }
     INT_PTR result = 0;
-    if (wizard) {
-        try {
-            result = wizard->PageProc(pageIndex, hwnd, msg, wParam, lParam);
-        } catch (int code) {
-            ::PostQuitMessage(code);
-            result = 0;
-        }
-    }
+    if (wizard)
+        result = GuardedCall([&]() -> LRESULT { return wizard->PageProc(pageIndex, hwnd, msg, wParam, lParam); });
     if (msg == WM_NCDESTROY) {
         ::RemovePropW(hwnd, kWizardProperty);
         ::RemovePropW(hwnd, kPageIdProperty);

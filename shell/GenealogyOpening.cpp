@@ -3,6 +3,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "framework/KSqlFunctions.h"
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWin32.h"
 #include "settings/LayoutSettings.h"
@@ -137,7 +138,7 @@ StampCheck CheckGenealogyVersion(KDatabase& db, const wchar_t* genealogyName, Up
     }
     if (stamp > kCurrentDatabaseStamp) {
         StartUpdater(false);
-        throw 0;
+        ThrowFatal(KFatalCode::HandedToUpdater);
     }
     return StampCheck::Current;
 }

@@ -42,6 +42,20 @@ bool LoadInstallationKeyOrWarn(const wchar_t* path) {
 
 bool ConfigureDatabaseEngine() { return KDatabase::ConfigureEngine(); }
 
+namespace {
+
+// The message each fatal code ends the program with.
+struct FatalMessage {
+    KFatalCode code;
+    UINT messageId;
+};
+constexpr FatalMessage kFatalMessages[] = {
+    {KFatalCode::Exception, IDS_FATAL_EXCEPTION},
+    {KFatalCode::NotEnoughRights, IDS_NOT_ENOUGH_RIGHTS},
+};
+
+}  // namespace
+
 UINT RunGuarded(const std::function<void()>& body) {
     UINT shown = 0;
     bool failed = true;
@@ -52,11 +66,9 @@ UINT RunGuarded(const std::function<void()>& body) {
         if (TakeParkedFatal(&parked)) throw parked;
         failed = false;
     } catch (int code) {
-        if (code == 2)
-            shown = IDS_FATAL_EXCEPTION;
-        else if (code == 3)
-            shown = IDS_NOT_ENOUGH_RIGHTS;
         // Any other integer (0: the program was handed to the updater) ends quietly.
+        for (const FatalMessage& m : kFatalMessages)
+            if (static_cast<int>(m.code) == code) shown = m.messageId;
     } catch (...) {
         shown = IDS_FATAL_EXCEPTION;
     }

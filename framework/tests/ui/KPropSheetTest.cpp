@@ -1,5 +1,7 @@
 #include "framework/KPropSheet.h"
 
+#include "framework/KSubclass.h"
+
 #include "testsupport/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -222,3 +224,56 @@ INSTANTIATE_TEST_SUITE_P(Table, KPropSheetOnScreen,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kThrowMessage = WM_APP + 7;
+
+// Throws the fatal code 3 from its page procedure on kThrowMessage.
+class ThrowingSheet : public ScriptedSheet {
+public:
+    INT_PTR PageProc(int pageId, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == kThrowMessage) ThrowFatal(KFatalCode::NotEnoughRights);
+        return ScriptedSheet::PageProc(pageId, page, msg, wParam, lParam);
+    }
+};
+
+// The WM_QUIT the guard posted, taken off the queue so later tests keep their loops.
+bool TakeQuit(int* code) {
+    MSG msg;
+    bool quit = false;
+    for (int i = 0; i < 50 && !quit; ++i) {
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                *code = int(msg.wParam);
+            }
+        }
+        if (!quit) ::Sleep(5);
+    }
+    return quit;
+}
+
+}  // namespace
+
+TEST(KPropSheet, AFatalCodeThrownInAPageIsParkedAndEndsTheLoop) {
+    int stale = 0;
+    TakeParkedFatal(&stale);
+    ThrowingSheet sheet;
+    ASSERT_TRUE(sheet.AddPage(920, 0, L"常规"));
+    bool returned = false;
+    sheet.script = [&](ScriptedSheet& s) {
+        ::SendMessageW(s.CurrentPage(), kThrowMessage, 0, 0);
+        returned = true;   // the throw did not unwind through the dialog manager
+        s.ended = true;
+        PropSheet_PressButton(s.SheetWindow(), PSBTN_CANCEL);
+    };
+    sheet.Run(0);
+    EXPECT_TRUE(returned);
+    int parked = -1;
+    ASSERT_TRUE(TakeParkedFatal(&parked));
+    EXPECT_EQ(parked, 3);
+    int quit = -1;
+    EXPECT_TRUE(TakeQuit(&quit)) << "the guard posts a quit";
+    EXPECT_EQ(quit, 3);
+}

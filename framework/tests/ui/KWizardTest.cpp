@@ -1,5 +1,7 @@
 #include "framework/KWizard.h"
 
+#include "framework/KSubclass.h"
+
 #include "testsupport/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -231,3 +233,54 @@ TEST(KWizard, TallPictureSetsThePageHeightAndWidensThePageArea) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT kThrowMessage = WM_APP + 7;
+
+// Throws from its page procedure (the fatal code 3) and from the frame (an
+// exception that is no fatal code) on kThrowMessage.
+class ThrowingWizard : public ScriptedWizard {
+protected:
+    INT_PTR PageProc(int pageIndex, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == kThrowMessage) ThrowFatal(KFatalCode::NotEnoughRights);
+        return ScriptedWizard::PageProc(pageIndex, page, msg, wParam, lParam);
+    }
+};
+
+bool TakeQuit(int* code) {
+    MSG msg;
+    bool quit = false;
+    for (int i = 0; i < 50 && !quit; ++i) {
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                *code = int(msg.wParam);
+            }
+        }
+        if (!quit) ::Sleep(5);
+    }
+    return quit;
+}
+
+}  // namespace
+
+TEST(KWizard, AFatalCodeThrownInAPageIsParkedAndEndsTheLoop) {
+    int stale = 0;
+    TakeParkedFatal(&stale);
+    ThrowingWizard wizard;
+    ASSERT_TRUE(wizard.AddPage(901));
+    bool returned = false;
+    wizard.script = [&](ScriptedWizard& w) {
+        ::SendMessageW(w.PageWindow(0), kThrowMessage, 0, 0);
+        returned = true;
+    };
+    wizard.DoModal(L"向导", nullptr, 0, false, false, false);
+    EXPECT_TRUE(returned);
+    int parked = -1;
+    ASSERT_TRUE(TakeParkedFatal(&parked)) << "the code was parked for the program's entry";
+    EXPECT_EQ(parked, 3);
+    int quit = -1;
+    EXPECT_TRUE(TakeQuit(&quit));
+    EXPECT_EQ(quit, 3);
+}
