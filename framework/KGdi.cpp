@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 namespace {
 
@@ -39,9 +40,18 @@ BOOL KGdiObject::DeleteObject() {
     return h ? ::DeleteObject(h) : 0;
 }
 
+bool KGdiObject::Replace(HGDIOBJ object) {
+    if (!object) return false;
+    DeleteObject();
+    return Attach(object);
+}
+
 bool KGdiObject::CreatePointFont(int tenthsOfPoint, const wchar_t* faceName, HDC dc) {
-    HDC screen = nullptr;
-    if (!dc) dc = screen = ::GetDC(nullptr);
+    std::optional<KClientDC> screen;
+    if (!dc) {
+        screen.emplace();
+        dc = screen->Dc();
+    }
     if (!dc) return false;
     POINT pts[2] = {{0, tenthsOfPoint * ::GetDeviceCaps(dc, LOGPIXELSY) / 720}, {0, 0}};
     ::DPtoLP(dc, pts, 2);
@@ -52,21 +62,19 @@ bool KGdiObject::CreatePointFont(int tenthsOfPoint, const wchar_t* faceName, HDC
         wcsncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
         lf.lfFaceName[LF_FACESIZE - 1] = 0;
     }
-    if (screen) ::ReleaseDC(nullptr, screen);
-    HFONT font = ::CreateFontIndirectW(&lf);
-    return Attach(font);
+    return Replace(::CreateFontIndirectW(&lf));
 }
 
 bool KGdiObject::LoadBitmap(UINT resourceId) {
-    return Attach(::LoadBitmapW(ProgramModule(), MAKEINTRESOURCEW(resourceId & 0xFFFF)));
+    return Replace(::LoadBitmapW(ProgramModule(), MAKEINTRESOURCEW(resourceId & 0xFFFF)));
 }
 
 bool KGdiObject::LoadPicture(const void* bytes, size_t length) {
-    return Attach(BitmapFromPictureData(bytes, length));
+    return Replace(BitmapFromPictureData(bytes, length));
 }
 
 bool KGdiObject::LoadPictureFile(const wchar_t* path) {
-    return Attach(BitmapFromPictureFile(path));
+    return Replace(BitmapFromPictureFile(path));
 }
 
 bool KGdiObject::LoadPictureResource(const wchar_t* resourceType, UINT resourceId) {

@@ -6,7 +6,8 @@
 //  1. A holder owns at most one handle; holders move, never copy, so a handle
 //     is released exactly once.
 //  2. Attach never deletes what was held: callers release first. A null handle
-//     is refused and leaves the held one in place.
+//     is refused and leaves the held one in place. KGdiObject's creations and
+//     loads replace: a new object deletes the held one, a failed one keeps it.
 //  3. Every scope (paint, double buffer, selection) leaves the DC with the
 //     objects it found selected in it.
 #include "framework/KWin32.h"
@@ -57,9 +58,11 @@ public:
     HRGN Region() const { return static_cast<HRGN>(m_handle); }
 
     // A font of the given size in tenths of a point (90 = 9 points) for dc, or
-    // for the screen when dc is null. The new font replaces the held handle
-    // without deleting it.
+    // for the screen when dc is null.
     bool CreatePointFont(int tenthsOfPoint, const wchar_t* faceName, HDC dc = nullptr);
+    // Holds the new object, deleting the one held before; a null object is
+    // refused and the held one kept (invariant 2).
+    bool Replace(HGDIOBJ object);
 
     bool LoadBitmap(UINT resourceId);
     bool LoadPicture(const void* bytes, size_t length);
@@ -147,10 +150,12 @@ private:
     HGDIOBJ m_previous = nullptr;
 };
 
-// A selection into a DC; Restore selects the previous object back, once.
+// A selection into a DC; Restore selects the previous object back, once, and
+// the guard's end does it when Restore was not called.
 class KSelectObject {
 public:
     KSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(::SelectObject(dc, object)) {}
+    ~KSelectObject() { Restore(); }
     KSelectObject(const KSelectObject&) = delete;
     KSelectObject& operator=(const KSelectObject&) = delete;
     HGDIOBJ Restore();
@@ -158,6 +163,23 @@ public:
 private:
     HDC m_dc;
     HGDIOBJ m_previous;
+};
+
+// GetDC's DC of a window (null: the whole screen), released when the guard goes.
+class KClientDC {
+public:
+    explicit KClientDC(HWND window = nullptr) : m_window(window), m_dc(::GetDC(window)) {}
+    ~KClientDC() {
+        if (m_dc) ::ReleaseDC(m_window, m_dc);
+    }
+    KClientDC(const KClientDC&) = delete;
+    KClientDC& operator=(const KClientDC&) = delete;
+    HDC Dc() const { return m_dc; }
+    explicit operator bool() const { return m_dc != nullptr; }
+
+private:
+    HWND m_window;
+    HDC m_dc;
 };
 
 // The wait cursor while the object lives.

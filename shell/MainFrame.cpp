@@ -46,19 +46,15 @@ LRESULT MdiClientProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, L
     HBITMAP picture = BackgroundPicture().Bitmap();
     if (picture && msg == WM_ERASEBKGND) return 1;
     if (picture && msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
+        KPaintDC dc(hwnd);
         RECT client;
         ::GetClientRect(hwnd, &client);
         BITMAP bm = {};
         ::GetObjectW(picture, sizeof bm, &bm);
-        HDC mem = ::CreateCompatibleDC(dc);
-        HGDIOBJ old = ::SelectObject(mem, picture);
-        ::SetStretchBltMode(dc, HALFTONE);
-        ::StretchBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-        ::SelectObject(mem, old);
-        ::DeleteDC(mem);
-        ::EndPaint(hwnd, &ps);
+        KDC mem(::CreateCompatibleDC(dc.Dc()));
+        KSelectObject selected(mem.Dc(), picture);
+        ::SetStretchBltMode(dc.Dc(), HALFTONE);
+        ::StretchBlt(dc.Dc(), 0, 0, client.right, client.bottom, mem.Dc(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
         return 0;
     }
     if (picture && msg == WM_SIZE) ::InvalidateRect(hwnd, nullptr, FALSE);

@@ -108,20 +108,19 @@ void NewGenealogyWizard::SetPicture(HWND control, HBITMAP source, COLORREF backg
     if (!::GetObjectW(source, sizeof(info), &info)) return;
     size.cx = info.bmWidth;
     size.cy = info.bmHeight;
-    HDC screen = ::GetDC(nullptr);
-    HDC target = ::CreateCompatibleDC(screen);
-    HDC from = ::CreateCompatibleDC(screen);
-    HBITMAP copy = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-    HGDIOBJ oldTarget = ::SelectObject(target, copy);
-    HGDIOBJ oldFrom = ::SelectObject(from, source);
-    FillSolidRect(target, &client, background);
-    ::SetStretchBltMode(target, HALFTONE);
-    ::StretchBlt(target, 0, 0, client.right, client.bottom, from, 0, 0, size.cx, size.cy, SRCCOPY);
-    ::SelectObject(from, oldFrom);
-    ::SelectObject(target, oldTarget);
-    ::DeleteDC(from);
-    ::DeleteDC(target);
-    ::ReleaseDC(nullptr, screen);
+    HBITMAP copy = nullptr;
+    {
+        KClientDC screen;
+        KDC target(::CreateCompatibleDC(screen.Dc()));
+        KDC from(::CreateCompatibleDC(screen.Dc()));
+        copy = ::CreateCompatibleBitmap(screen.Dc(), client.right, client.bottom);
+        if (!copy) return;
+        KSelectObject intoTarget(target.Dc(), copy);
+        KSelectObject fromSource(from.Dc(), source);
+        FillSolidRect(target.Dc(), &client, background);
+        ::SetStretchBltMode(target.Dc(), HALFTONE);
+        ::StretchBlt(target.Dc(), 0, 0, client.right, client.bottom, from.Dc(), 0, 0, size.cx, size.cy, SRCCOPY);
+    }
 
     ::SetWindowLongPtrW(control, GWL_STYLE, (::GetWindowLongPtrW(control, GWL_STYLE) & ~SS_TYPEMASK) | SS_BITMAP);
     HBITMAP old = reinterpret_cast<HBITMAP>(
@@ -193,14 +192,11 @@ void NewGenealogyWizard::InitPage(int pageIndex, HWND page) {
         picture();
         InstallRichEditFilter(f0, inputfilter::kFullWidthPunctuation | inputfilter::kSlashes |
                                       inputfilter::kEnterInsertsMark);
-        HDC screen = ::GetDC(nullptr);
         LOGFONTW font{};
-        font.lfHeight = -::MulDiv(115, ::GetDeviceCaps(screen, LOGPIXELSY), 720);
-        ::ReleaseDC(nullptr, screen);
+        font.lfHeight = -::MulDiv(115, ::GetDeviceCaps(KClientDC().Dc(), LOGPIXELSY), 720);
         font.lfCharSet = GB2312_CHARSET;
         lstrcpynW(font.lfFaceName, L"宋体", LF_FACESIZE);
-        m_textFont.DeleteObject();
-        m_textFont.Attach(::CreateFontIndirectW(&font));
+        m_textFont.Replace(::CreateFontIndirectW(&font));
         ::SendMessageW(f0, WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.Font()), TRUE);
         break;
     }

@@ -84,6 +84,32 @@ TEST(KRgn, SubtractFromEmptyStartsFromAnEmptyRegion) {
     EXPECT_TRUE(::PtInRegion(square.Region(), 7, 7));
 }
 
+TEST(KGdiObject, ACreationOrLoadReplacesTheHeldObjectAndAFailureKeepsIt) {
+    KGdiObject font;
+    ASSERT_TRUE(font.CreatePointFont(90, L"宋体"));
+    const unsigned before = testsupport::LiveGdiObjects();
+    HGDIOBJ first = font.Object();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(font.CreatePointFont(100 + i * 10, L"宋体"));
+    EXPECT_NE(font.Object(), first);
+    EXPECT_EQ(::GetObjectType(first), 0u) << "the replaced font was deleted";
+    EXPECT_EQ(testsupport::LiveGdiObjects(), before) << "five creations hold one font";
+    HGDIOBJ held = font.Object();
+    EXPECT_FALSE(font.LoadPicture("not a picture", 13));
+    EXPECT_EQ(font.Object(), held) << "a failed load keeps what was held";
+    EXPECT_EQ(::GetObjectType(held), static_cast<DWORD>(OBJ_FONT));
+}
+
+TEST(KSelectObject, TheGuardsEndSelectsBack) {
+    KDC dc(::CreateCompatibleDC(nullptr));
+    KGdiObject red(::CreateSolidBrush(RGB(255, 0, 0)));
+    HGDIOBJ original = ::GetCurrentObject(dc.Dc(), OBJ_BRUSH);
+    {
+        KSelectObject scope(dc.Dc(), red.Object());
+        EXPECT_EQ(::GetCurrentObject(dc.Dc(), OBJ_BRUSH), red.Object());
+    }
+    EXPECT_EQ(::GetCurrentObject(dc.Dc(), OBJ_BRUSH), original);
+}
+
 TEST(KSelectObject, RestoreSelectsBackOnlyOnce) {
     KDC dc(::CreateCompatibleDC(nullptr));
     KGdiObject red(::CreateSolidBrush(RGB(255, 0, 0)));
