@@ -17,6 +17,8 @@
 #include "shell/UpgradeBusyWindow.h"
 #include "shell/UpdaterLauncher.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -47,15 +49,24 @@ KString ConfigName(KDatabase& db) {
     return name;
 }
 
-// Calls fn(path) for every "*.ZPD" file of the folder until it returns false.
+// "*.ZPD" as Windows matches it where files have short names: an extension
+// that begins with ZPD, so a backup "陈氏宗谱.ZPDBAK" is a genealogy too.
+bool HasGenealogyExtension(const wchar_t* name) {
+    const wchar_t* dot = std::wcsrchr(name, L'.');
+    return dot && ::CompareStringOrdinal(dot + 1, std::min<int>(3, int(std::wcslen(dot + 1))), L"ZPD", 3, TRUE) ==
+                      CSTR_EQUAL;
+}
+
+// Calls fn(path) for every genealogy file of the folder until it returns false.
 template <class Fn>
 void ForEachDatabaseFile(const KString& folder, Fn fn) {
-    std::wstring pattern = std::wstring(folder.GetString()) + L"\\*.ZPD";
+    std::wstring pattern = std::wstring(folder.GetString()) + L"\\*.ZPD*";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (!HasGenealogyExtension(found.cFileName)) continue;
         std::wstring path = std::wstring(folder.GetString()) + L"\\" + found.cFileName;
         if (!fn(path.c_str())) break;
     } while (FindNextFileW(search, &found));

@@ -131,6 +131,27 @@ TEST_F(GenealogyFolderTest, TwoDatabasesAreListedBothVersionChecked) {
     EXPECT_NE(std::find(names.begin(), names.end(), L"王氏族谱"), names.end());
 }
 
+// A backup beside the genealogy is a second genealogy to choose from, as the
+// Windows search "*.ZPD" finds it; another kind of file is not.
+TEST_F(GenealogyFolderTest, ABackupWithALongerExtensionIsASecondGenealogy) {
+    const std::wstring original = Make(L"陈氏宗谱");
+    const std::wstring stem = original.substr(0, original.size() - 4);   // without ".ZPD"
+    ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".zpdbak").c_str(), TRUE));
+    ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".ZPD.txt").c_str(), TRUE));
+    ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".ZP").c_str(), TRUE));
+    const std::wstring name = stem.substr(stem.find_last_of(L'\\') + 1);
+    KString path;
+    EXPECT_EQ(FindSingleGenealogy(path), 0);
+    std::vector<FoundGenealogy> all = ScanGenealogies(m_data.c_str(), 0);
+    std::vector<std::wstring> files;
+    for (const FoundGenealogy& g : all) {
+        const std::wstring p = g.path.GetString();
+        files.push_back(p.substr(p.find_last_of(L'\\') + 1));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{name + L".ZPD", name + L".zpdbak"}));
+}
+
 TEST_F(GenealogyFolderTest, MissingFolderIsTheNoGenealogyCase) {
     SetGenealogyFolderForTesting(m_root.File(L"nowhere").c_str());
     KString path = L"left over";
