@@ -245,6 +245,7 @@ void NewGenealogyWizard::ShowStyle(HWND page) {
         ::ShowWindow(oldBook, offered ? SW_SHOW : SW_HIDE);
     }
     FillGenerationCombos(page, style);
+    m_styleMode = IsFamilyTreeMode() ? 1 : 0;
 }
 
 void NewGenealogyWizard::LayOutFounderTextPage(HWND page) {
@@ -267,7 +268,9 @@ void NewGenealogyWizard::LayOutFounderTextPage(HWND page) {
 void NewGenealogyWizard::OnPageShow(int pageIndex, HWND page) {
     if (pageIndex == kFounderText && page && m_founderTextMode != (IsFamilyTreeMode() ? 1 : 0))
         LayOutFounderTextPage(page);
-    if (pageIndex == kStyle && page) ShowStyle(page);
+    // The user's choices on the style page stand; only a change of the work
+    // mode since they were set (page 18) sets the page up again.
+    if (pageIndex == kStyle && page && m_styleMode != (IsFamilyTreeMode() ? 1 : 0)) ShowStyle(page);
 }
 
 INT_PTR NewGenealogyWizard::PageProc(int pageIndex, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {

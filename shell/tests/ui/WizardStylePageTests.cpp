@@ -142,6 +142,64 @@ TEST_P(WizardStylePage, TheChosenStyleSetsTheCombosAndTheOldBookBox) {
     EXPECT_EQ(seen.oldBookChecked, c.oldBookChecked) << "check box 2037";
 }
 
+// Back from page 16 shows the style page again: what the user chose there stays
+// until Finish; only a change of the work mode sets the page up anew.
+TEST_F(WizardStylePage, ChoicesSurviveLeavingAndComingBack) {
+    KScopedMessageBoxResponder answer([](const KMessageBoxRequest&) { return IDOK; });
+    struct Shown {
+        bool oldBookChecked = true;
+        std::wstring perLineage, perChart;
+    };
+    Shown afterBack, afterModeChange;
+    bool reached = false;
+    DrivenWizard wizard;
+    wizard.SetProgramFolder(folder.Path());
+    wizard.script = [&](DrivenWizard& w) {
+        w.Click(KWizard::kNextId);
+        w.SetField(IDC_WIZARD_FIELD0, L"陈氏宗谱");
+        w.SetField(IDC_WIZARD_FIELD1, L"陈");
+        w.Click(KWizard::kNextId);
+        w.Click(KWizard::kNextId);
+        ASSERT_EQ(w.CurrentPage(), W::kWorkMode);
+        w.Click(KWizard::kNextId);
+        ASSERT_EQ(w.CurrentPage(), W::kStyle);
+        HWND page = w.PageWindow(W::kStyle);
+        HWND oldBook = ::GetDlgItem(page, IDC_WIZARD_OLD_BOOK);
+        HWND perLineage = ::GetDlgItem(page, IDC_WIZARD_GENERATIONS);
+        ::SendMessageW(oldBook, BM_CLICK, 0, 0);   // the user unticks 按老谱世系进行编排
+        LRESULT at = ::SendMessageW(perLineage, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(L" 7 世"));
+        ASSERT_NE(at, CB_ERR);
+        ::SendMessageW(perLineage, CB_SETCURSEL, WPARAM(at), 0);
+        ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_WIZARD_GENERATIONS, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(perLineage));
+        auto read = [&](Shown& s) {
+            s.oldBookChecked = ::SendMessageW(oldBook, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            s.perLineage = ComboShown(perLineage);
+            s.perChart = ComboShown(::GetDlgItem(page, IDC_WIZARD_CHART_GENERATIONS));
+        };
+        w.Click(KWizard::kNextId);
+        ASSERT_EQ(w.CurrentPage(), W::kLineage);
+        w.Click(KWizard::kBackId);
+        ASSERT_EQ(w.CurrentPage(), W::kStyle);
+        read(afterBack);
+        // Back to page 18, the family-tree mode, and forward again.
+        w.Click(KWizard::kBackId);
+        ASSERT_EQ(w.CurrentPage(), W::kWorkMode);
+        ::SendMessageW(w.Field(IDC_WIZARD_FAMILY_TREE), BM_CLICK, 0, 0);
+        w.Click(KWizard::kNextId);
+        ASSERT_EQ(w.CurrentPage(), W::kStyle);
+        read(afterModeChange);
+        reached = true;
+    };
+    EXPECT_FALSE(wizard.Run());
+    ASSERT_TRUE(reached);
+    EXPECT_FALSE(afterBack.oldBookChecked) << "check box 2037 re-ticked by showing the page";
+    EXPECT_EQ(afterBack.perLineage, L" 7 世") << "combo 2038 reset by showing the page";
+    EXPECT_EQ(afterBack.perChart, L" 7 世");
+    EXPECT_TRUE(afterModeChange.oldBookChecked) << "the family-tree mode always arranges by the old book";
+    EXPECT_EQ(afterModeChange.perLineage, L" 5 世");
+}
+
 INSTANTIATE_TEST_SUITE_P(Styles, WizardStylePage, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
 
