@@ -12,6 +12,7 @@
 #include "shell/data/DatabaseKeyStore.h"
 #include "shell/NewGenealogyFile.h"
 #include "testsupport/TestFiles.h"
+#include "textengine/GenealogyTextEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -284,3 +285,45 @@ TEST_F(WizardRefusal, FinishUsesTheKeyHeldSinceStartUp) {
 }
 
 }  // namespace
+
+// What the wizard shows as an example is accepted when the user types it: the
+// founder's text example of page 14 (two lines, one text) parses, and the
+// wizard goes on to its last page without a word.
+TEST_F(WizardRefusal, TheFounderTextExampleIsAccepted) {
+    std::vector<std::wstring> boxes;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        boxes.push_back(r.text ? r.text : L"");
+        return IDOK;
+    });
+    std::wstring example;
+    int reachedPage = -1;
+    DrivenWizard wizard;
+    wizard.SetProgramFolder(folder.Path());
+    wizard.script = [&](DrivenWizard& w) {
+        w.Click(KWizard::kNextId);
+        for (int page = W::kName; page < W::kFounderText; ++page) {
+            ASSERT_EQ(w.CurrentPage(), page);
+            for (const Typed& t : kAccepted)
+                if (t.page == page) TypeInto(w, t);
+            w.Click(KWizard::kNextId);
+        }
+        ASSERT_EQ(w.CurrentPage(), W::kFounderText);
+        for (int id : {IDC_WIZARD_EXAMPLE2, IDC_WIZARD_EXAMPLE3}) {
+            wchar_t text[256] = {};
+            ::GetWindowTextW(w.Field(id), text, 256);
+            example += text;
+        }
+        TypeInto(w, {W::kFounderText, IDC_WIZARD_FIELD0, example.c_str()});
+        w.Click(KWizard::kNextId);
+        reachedPage = w.CurrentPage();
+    };
+    EXPECT_FALSE(wizard.Run());
+    EXPECT_NE(example.find(L"生子二"), std::wstring::npos) << Narrow(example);
+    EXPECT_EQ(reachedPage, W::kDone) << Narrow(example);
+    EXPECT_TRUE(boxes.empty()) << Narrow(boxes.empty() ? L"" : boxes[0]);
+    // The engine reads it the way the page does: the founder's name, "，", the text.
+    GenealogyTextEngine engine;
+    PersonRecord founder;
+    KString entry = (L"陈一公，" + example).c_str();
+    EXPECT_TRUE(engine.ParseEntry(entry, &founder, true)) << "parse error " << engine.GetErrorCode();
+}
