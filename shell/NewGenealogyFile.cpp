@@ -12,6 +12,8 @@
 
 namespace {
 
+bool g_commitFault = false;
+
 std::wstring Folder(const std::wstring& programFolder) {
     std::wstring folder = programFolder;
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
@@ -43,6 +45,8 @@ void RemoveFailedFile(KDatabase& db, const std::wstring& path) {
 }
 
 }  // namespace
+
+void SetNewGenealogyCommitFaultForTesting(bool fail) { g_commitFault = fail; }
 
 const wchar_t* NewGenealogyFailureMessage(NewGenealogyFailure failure) {
     switch (failure) {
@@ -117,9 +121,15 @@ NewGenealogyFailure CreateNewGenealogyFile(const NewGenealogyPlan& plan, PersonR
     founder.sb_fuid = -1;
     founder.sb_bei = -1;
     founder.sb_sxid = founder.sb_yxid = founder.sb_shizu = 1;
-    if (engine.InsertPersonRow(&db, &founder) < 0 || !unit.Commit()) {
+    if (engine.InsertPersonRow(&db, &founder) < 0) {
         RemoveFailedFile(db, file);
         return NewGenealogyFailure::FounderNotWritten;
+    }
+    // The engine wrote the founder into this unit; a failing commit is no fault of the text.
+    if (g_commitFault) ::sqlite3_commit_hook(db.GetHandle(), [](void*) { return 1; }, nullptr);
+    if (!unit.Commit()) {
+        RemoveFailedFile(db, file);
+        return NewGenealogyFailure::CannotCreate;
     }
     db.Close();
     path = file;

@@ -35,7 +35,7 @@ enum class NewGenealogyFailure {
     FolderNotWritable,
     FileExists,
     NoKey,
-    CannotCreate,
+    CannotCreate,        // also when the finished genealogy cannot be committed
     CannotInitialise,
     FounderNotWritten,   // the engine's error code says why
 };
@@ -53,3 +53,7 @@ std::wstring KeyStorePath(const std::wstring& programFolder);
 // file on success.
 NewGenealogyFailure CreateNewGenealogyFile(const NewGenealogyPlan& plan, PersonRecord& founder,
                                            GenealogyTextEngine& engine, std::wstring& path);
+
+// Tests: the next creations fail at their final commit (SQLite refuses it), so
+// the path of a genealogy that cannot be committed is taken for real.
+void SetNewGenealogyCommitFaultForTesting(bool fail);

@@ -476,10 +476,12 @@ bool NewGenealogyWizard::CreateGenealogy() {
     GenealogyTextEngine engine;
     std::wstring path;
     NewGenealogyFailure failure = CreateNewGenealogyFile(plan, founder, engine, path);
-    if (failure == NewGenealogyFailure::FounderNotWritten) {
+    if (failure == NewGenealogyFailure::FounderNotWritten && engine.GetErrorCode() != 0) {
         engine.ShowParseError();
         return false;
     }
+    // A founder the engine did not refuse failed with the file itself.
+    if (failure == NewGenealogyFailure::FounderNotWritten) failure = NewGenealogyFailure::CannotCreate;
     if (failure != NewGenealogyFailure::None) {
         AppMessageBox(NewGenealogyFailureMessage(failure),
                       MB_OK | (failure == NewGenealogyFailure::NoKey ? MB_ICONSTOP : MB_ICONWARNING));

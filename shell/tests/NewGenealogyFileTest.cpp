@@ -118,6 +118,29 @@ TEST(NewGenealogyFile, FounderThatCannotBeWrittenLeavesNoFile) {
     EXPECT_TRUE(path.empty());
 }
 
+TEST(NewGenealogyFile, GenealogyThatCannotBeCommittedLeavesNoFileAndSaysSo) {
+    testsupport::ScratchFolder folder(L"newzp");
+    NewGenealogyPlan plan = Plan(folder.Path(), false);
+    GenealogyTextEngine engine;
+    PersonRecord founder;
+    KString text = L"陈一公，字子明。";
+    ASSERT_TRUE(engine.ParseEntry(text, &founder, true));
+    std::wstring path;
+    SetNewGenealogyCommitFaultForTesting(true);
+    const NewGenealogyFailure failure = CreateNewGenealogyFile(plan, founder, engine, path);
+    SetNewGenealogyCommitFaultForTesting(false);
+    EXPECT_EQ(failure, NewGenealogyFailure::CannotCreate);
+    EXPECT_EQ(engine.GetErrorCode(), 0) << "the founder's text is not at fault";
+    EXPECT_STREQ(NewGenealogyFailureMessage(failure),
+                 L"无法创建宗谱文件！请检查 ZPDATA 目录是否存在，以及是否有读写权限！");
+    const std::wstring file = GenealogyFilePath(folder.Path(), plan.name);
+    EXPECT_FALSE(Exists(file));
+    EXPECT_FALSE(Exists(file + L"-journal"));
+    EXPECT_TRUE(path.empty());
+    // Without the fault the same plan goes through.
+    EXPECT_EQ(CreateNewGenealogyFile(plan, founder, engine, path), NewGenealogyFailure::None);
+}
+
 TEST(NewGenealogyFile, DataFolderThatIsAFileIsReported) {
     testsupport::ScratchFolder folder(L"newzp");
     ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"ZPDATA"), "x"));

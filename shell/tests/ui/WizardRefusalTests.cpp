@@ -110,6 +110,11 @@ const RefusalCase kCases[] = {
          ASSERT_TRUE(::CreateDirectoryW(f.File(L"ZPDATA\\陈氏宗谱.ZPD-journal").c_str(), nullptr));
      },
      nullptr},
+    // The founder was written but SQLite refuses the final commit: the creation's
+    // own message (the engine has nothing to say), and no file is left.
+    {"FounderCannotBeCommitted", {}, W::kDone, Shown::Box,
+     L"无法创建宗谱文件！请检查 ZPDATA 目录是否存在，以及是否有读写权限！", W::kDone, 0, nullptr,
+     [](testsupport::ScratchFolder&) { SetNewGenealogyCommitFaultForTesting(true); }},
     // Start-up could not hold a key: nothing may be made without one.
     {"NoInstallationKey", {}, W::kDone, Shown::Box, L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！", W::kDone, 0,
      [](testsupport::ScratchFolder&) { FreeInstallationKey(); }, nullptr},
@@ -160,6 +165,7 @@ protected:
     }
     void TearDown() override {
         KBalloonTip::Close();
+        SetNewGenealogyCommitFaultForTesting(false);
         FreeInstallationKey();
     }
 
