@@ -8,7 +8,6 @@
 #include "framework/KSubclass.h"
 #include "framework/KToolBar.h"
 #include "entry/DataEntryWindow.h"
-#include "lineage/OpenVolumeDialog.h"
 #include "shell/ShellResources.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
@@ -73,72 +72,43 @@ void RebuildMenusForWorkMode() {
 K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_WM_CREATE(OnCreate)
     K_ON_WM_DESTROY(OnDestroyFrame)
-    K_ON_COMMAND(ID_FILE_EXIT, OnExit)
-    K_ON_COMMAND(ID_HELP_WEB_SITE, OnWebSite)
-    K_ON_COMMAND(ID_HELP_ONLINE_HELP, OnOnlineHelp)
-    K_ON_COMMAND(ID_HELP_FEEDBACK, OnFeedback)
-    K_ON_COMMAND(ID_HELP_ONLINE_UPDATE, OnOnlineUpdate)
-    K_ON_COMMAND(ID_GENEALOGY_PASSWORD, OnSetPassword)
-    K_ON_COMMAND(ID_GENEALOGY_SWITCH, OnSwitchGenealogy)
-    K_ON_COMMAND(ID_FILE_OPEN_VOLUME, OnOpenVolume)
+    // A command gets its update row together with its handler: until then
+    // neither menu nor toolbar finds a handler and the framework greys it.
+    // File
     K_ON_COMMAND(ID_FILE_IMPORT, OnImport)
-    K_ON_COMMAND(ID_GENEALOGY_PROOFING, OnProofing)
-    K_ON_COMMAND(ID_EDIT_ENTER_RECORDS, OnEnterRecords)
-    K_ON_COMMAND(ID_GENEALOGY_ADD, OnAddGenealogy)
-    // "always": enabled by an update handler of their own
+    K_ON_COMMAND(ID_FILE_OPEN_VOLUME, OnOpenVolume)
+    K_ON_COMMAND(ID_FILE_EXIT, OnExit)
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
-    K_ON_UPDATE(ID_EXPORT_ZP_DOCUMENT, OnUpdateAlways)
-    K_ON_UPDATE(ID_FILE_PAGE_SETUP, OnUpdateAlways)
-    K_ON_UPDATE(ID_FILE_PRINT_PREVIEW, OnUpdateAlways)
-    K_ON_UPDATE(ID_FILE_PRINT_DECEASED, OnUpdateAlways)
-    K_ON_UPDATE(ID_FILE_CORRECTIONS, OnUpdateAlways)
-    K_ON_UPDATE(ID_FILE_TEXT_FORMAT, OnUpdateAlways)
-    K_ON_UPDATE(ID_FILE_EXIT, OnUpdateAlways)
-    K_ON_UPDATE(ID_EDIT_ENTER_RECORDS, OnUpdateAlways)
-    K_ON_UPDATE(ID_EDIT_FIND_RECORDS, OnUpdateAlways)
-    K_ON_UPDATE(ID_EDIT_FULL_TEXT_SEARCH, OnUpdateAlways)
-    K_ON_UPDATE(ID_EDIT_LIST_DETAIL_LINKS, OnUpdateAlways)
-    K_ON_UPDATE(ID_EDIT_LIST_SAME_NAME, OnUpdateAlways)
-    K_ON_UPDATE(ID_EDIT_LIST_UNUSUAL_CHARS, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_SWITCH, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_ADD, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_BASIC_INFO, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_PASSWORD, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_LAYOUT_STYLE, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_PREFACES, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_PHOTOS, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_GRAVE_MAPS, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_ORIGIN_CHARTS, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_LINEAGES, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_LINEAGE_CHART, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_SIBLING_ORDER, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_PRINT_ORDER, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_PROOFING, OnUpdateAlways)
-    K_ON_UPDATE(ID_GENEALOGY_PAGE_LAYOUT, OnUpdateAlways)
-    K_ON_UPDATE(ID_TOOLS_ERA_LOOKUP, OnUpdateAlways)
-    K_ON_UPDATE(ID_TOOLS_DOUBLE_HOURS, OnUpdateAlways)
-    K_ON_UPDATE(ID_TOOLS_LINEAGE_TREE, OnUpdateAlways)
-    K_ON_UPDATE(ID_TOOLS_PEOPLE_COUNT, OnUpdateAlways)
-    K_ON_UPDATE(ID_TOOLS_COMPACT_DATABASE, OnUpdateAlways)
-    K_ON_UPDATE(ID_HELP_ONLINE_UPDATE, OnUpdateAlways)
-    K_ON_UPDATE(ID_HELP_WEB_SITE, OnUpdateAlways)
-    K_ON_UPDATE(ID_HELP_ONLINE_HELP, OnUpdateAlways)
-    K_ON_UPDATE(ID_HELP_ABOUT, OnUpdateAlways)
-    K_ON_UPDATE(ID_HELP_FEEDBACK, OnUpdateAlways)
-    K_ON_UPDATE(ID_FILE_PRINT_BRANCH_BOOK, OnUpdateEnabled)
-    K_ON_UPDATE(ID_FILE_NEW_VOLUME, OnUpdateFamilyTree)
     K_ON_UPDATE(ID_FILE_OPEN_VOLUME, OnUpdateFamilyTree)
-    K_ON_UPDATE(ID_FILE_MERGE_VOLUMES, OnUpdateFamilyTree)
-    K_ON_UPDATE(ID_EDIT_LIST_COLUMNS, OnUpdateProfessional)
-    K_ON_UPDATE(ID_GENEALOGY_DETAIL_LINKS, OnUpdateProfessional)
-    K_ON_UPDATE(ID_GENEALOGY_VOLUMES, OnUpdateProfessional)
+    K_ON_UPDATE(ID_FILE_EXIT, OnUpdateAlways)
+    // Records
+    K_ON_COMMAND(ID_EDIT_ENTER_RECORDS, OnEnterRecords)
+    K_ON_UPDATE(ID_EDIT_ENTER_RECORDS, OnUpdateAlways)
     K_ON_UPDATE(ID_EDIT_MODIFY_RECORD, OnUpdateRecordCommand)
     K_ON_UPDATE(ID_EDIT_DELETE_RECORD, OnUpdateRecordCommand)
     K_ON_UPDATE(ID_TOOLS_DATE_TABLE, OnUpdateRecordCommand)
     K_ON_UPDATE(ID_EDIT_CORRECT_LINEAGE, OnUpdateProfessionalRecordCommand)
     K_ON_UPDATE(ID_EDIT_SPLIT_LINEAGE, OnUpdateProfessionalRecordCommand)
-    K_ON_UPDATE(ID_GENEALOGY_DROP_OLD_BOOK, OnUpdateOldLineages)
-    K_ON_UPDATE(ID_TOOLS_COPY_SETTINGS, OnUpdateCopySettings)
+    // Genealogy
+    K_ON_COMMAND(ID_GENEALOGY_SWITCH, OnSwitchGenealogy)
+    K_ON_COMMAND(ID_GENEALOGY_ADD, OnAddGenealogy)
+    K_ON_COMMAND(ID_GENEALOGY_PASSWORD, OnSetPassword)
+    K_ON_COMMAND(ID_GENEALOGY_PROOFING, OnProofing)
+    K_ON_COMMAND(ID_GENEALOGY_LINEAGE_CHART, OnLineageChart)
+    K_ON_UPDATE(ID_GENEALOGY_SWITCH, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_ADD, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PASSWORD, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_PROOFING, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_LINEAGE_CHART, OnUpdateAlways)
+    // Tools and help
+    K_ON_COMMAND(ID_HELP_WEB_SITE, OnWebSite)
+    K_ON_COMMAND(ID_HELP_ONLINE_HELP, OnOnlineHelp)
+    K_ON_COMMAND(ID_HELP_FEEDBACK, OnFeedback)
+    K_ON_COMMAND(ID_HELP_ONLINE_UPDATE, OnOnlineUpdate)
+    K_ON_UPDATE(ID_HELP_ONLINE_UPDATE, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_WEB_SITE, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_ONLINE_HELP, OnUpdateAlways)
+    K_ON_UPDATE(ID_HELP_FEEDBACK, OnUpdateAlways)
 K_END_MESSAGE_MAP()
 
 MainFrame::MainFrame() { g_mainFrame = this; }
@@ -330,72 +300,8 @@ void MainFrame::OnDestroyFrame() {
     OnMDIDestroy();
 }
 
-void MainFrame::OnExit() { ::SendMessageW(Hwnd(), WM_CLOSE, 0, 0); }
-void MainFrame::OnWebSite() { OpenWebPage(WebPage::Home); }
-void MainFrame::OnOnlineHelp() { OpenWebPage(WebPage::Help); }
-void MainFrame::OnFeedback() { OpenWebPage(WebPage::Forum); }
-void MainFrame::OnOnlineUpdate() { StartUpdater(false); }
-
-void MainFrame::OnAddGenealogy() { AddGenealogy(nullptr); }
-
-void MainFrame::OnSetPassword() {
-    SetPasswordDialog dialog(ApplicationDatabase);
-    dialog.Run();
-}
-
-int MainFrame::ChooseVolume(bool cancelDisabled) {
-    OpenVolumeDialog volumes(GenealogySession::Current().currentVolumeId);
-    const int result = volumes.Run(cancelDisabled);
-    if (result != IDOK) return result;
-    const ChosenVolume& chosen = volumes.Chosen();
-    GenealogySession::Current().currentVolumeId = chosen.id;
-    GenealogySession::Current().volumeName = chosen.name;
-    GenealogySession::Current().personTable = chosen.personTable;
-    // No window may go on showing records of the volume that was left.
-    CloseAllChildren();
-    SetTitleWithVolume();
-    return result;
-}
-
-void MainFrame::SetTitleWithVolume() {
-    if (!Hwnd()) return;
-    KString title = L"翎帆宗谱管理 -【";
-    title += GenealogySession::Current().name;
-    title += L"（";
-    title += GenealogySession::Current().volumeName;
-    title += L"）】";
-    ::SetWindowTextW(Hwnd(), title.GetString());
-}
-
-void MainFrame::OnOpenVolume() { ChooseVolume(false); }
-
-void MainFrame::OnSwitchGenealogy() {
-    GenealogyChooserDialog chooser;
-    if (chooser.Run(1) != IDOK) return;  // the open genealogy is unchanged
-    if (GenealogySession::Current().FamilyTreeMode()) {
-        // A chosen volume closes the children and sets the caption.
-        if (ChooseVolume(true) == IDOK) return;
-    }
-    // No window may go on showing records of the genealogy that was closed.
-    CloseAllChildren();
-    SetTitleFromGenealogy();
-}
-
 void MainFrame::OnUpdateAlways(KCmdUI* ui) { ui->Enable(true); }
-void MainFrame::OnUpdateEnabled(KCmdUI* ui) { ui->Enable(true); }
 void MainFrame::OnUpdateFamilyTree(KCmdUI* ui) { ui->Enable(GenealogySession::Current().FamilyTreeMode()); }
-void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!GenealogySession::Current().FamilyTreeMode()); }
-
-// No working window (result list, entry form, proofing) is active: the record
-// commands have nothing to act on.
-void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) { ui->Enable(false); }
-void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) { ui->Enable(false); }
-
-void MainFrame::OnUpdateOldLineages(KCmdUI* ui) {
-    ui->Enable(GenealogySession::Current().hasOldLineages && !GenealogySession::Current().FamilyTreeMode());
-}
-
-void MainFrame::OnUpdateCopySettings(KCmdUI* ui) { ui->Enable(GenealogySession::Current().genealogyCount > 1); }
 
 bool RunMainFrame() {
     SetPasswordPrompt(RunGenealogyPasswordDialog);

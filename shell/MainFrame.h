@@ -58,27 +58,29 @@ public:
 private:
     LRESULT OnCreate(LPARAM lParam);
     void OnDestroyFrame();
+    KMDIChildWnd** SingletonSlot(SingletonKind kind);
+    void OnUpdateAlways(KCmdUI* ui);
+    void OnUpdateFamilyTree(KCmdUI* ui);
+
+    // File (MainFrameFileCommands.cpp)
+    void OnImport() { ActivateOrCreateSingleton(SingletonKind::Import); }
+    void OnOpenVolume();
     void OnExit();
+    // Records (MainFrameRecordCommands.cpp)
+    void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }
+    void OnUpdateRecordCommand(KCmdUI* ui);
+    void OnUpdateProfessionalRecordCommand(KCmdUI* ui);
+    // Genealogy (MainFrameGenealogyCommands.cpp)
+    void OnSwitchGenealogy();
+    void OnAddGenealogy();
+    void OnSetPassword();
+    void OnProofing() { ActivateOrCreateSingleton(SingletonKind::Proofing); }
+    void OnLineageChart();
+    // Tools and help (MainFrameToolsCommands.cpp)
     void OnWebSite();
     void OnOnlineHelp();
     void OnFeedback();
     void OnOnlineUpdate();
-    void OnSetPassword();
-    void OnSwitchGenealogy();
-    void OnOpenVolume();
-    void OnImport() { ActivateOrCreateSingleton(SingletonKind::Import); }
-    void OnProofing() { ActivateOrCreateSingleton(SingletonKind::Proofing); }
-    void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }
-    KMDIChildWnd** SingletonSlot(SingletonKind kind);
-    void OnAddGenealogy();
-    void OnUpdateAlways(KCmdUI* ui);
-    void OnUpdateEnabled(KCmdUI* ui);
-    void OnUpdateFamilyTree(KCmdUI* ui);
-    void OnUpdateProfessional(KCmdUI* ui);
-    void OnUpdateRecordCommand(KCmdUI* ui);
-    void OnUpdateProfessionalRecordCommand(KCmdUI* ui);
-    void OnUpdateOldLineages(KCmdUI* ui);
-    void OnUpdateCopySettings(KCmdUI* ui);
 
     HMENU m_menu = nullptr;
     ResultWindowList m_resultWindows;

@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 TEST_F(MainFrameTest, OneGenealogyOpensIntoTheMaximisedFrame) {
     MakeGenealogy(L"李氏宗谱", 0);
@@ -91,7 +94,7 @@ TEST_F(MainFrameTest, CommandUiFollowsTheRules) {
     HMENU tools = GetSubMenu(GetMenu(m_frame->Hwnd()), 3);
     SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(tools), 3);
     EXPECT_TRUE(GetMenuState(tools, ID_TOOLS_COPY_SETTINGS, MF_BYCOMMAND) & MF_GRAYED) << "only one genealogy";
-    EXPECT_FALSE(GetMenuState(tools, ID_TOOLS_ERA_LOOKUP, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(tools, ID_TOOLS_ERA_LOOKUP, MF_BYCOMMAND) & MF_GRAYED) << "not built yet: no handler";
     HMENU genealogy = GetSubMenu(GetMenu(m_frame->Hwnd()), 2);
     SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(genealogy), 2);
     EXPECT_TRUE(GetMenuState(genealogy, ID_GENEALOGY_DROP_OLD_BOOK, MF_BYCOMMAND) & MF_GRAYED)
@@ -99,6 +102,55 @@ TEST_F(MainFrameTest, CommandUiFollowsTheRules) {
     HMENU help = GetSubMenu(GetMenu(m_frame->Hwnd()), 4);
     SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(help), 4);
     EXPECT_TRUE(GetMenuState(help, ID_HELP_UPDATE_WUBI, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+// A command nothing handles yet looks as it is: greyed in every menu and on
+// the toolbar. 40080 has its handler: it says the chart is not there yet.
+TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    SendToDescendants(m_frame->Hwnd(), kMsgIdleUpdate, 1, 0, true, true);
+    HMENU bar = GetMenu(m_frame->Hwnd());
+    std::map<UINT, bool> greyed;
+    std::function<void(HMENU)> read = [&](HMENU menu) {
+        SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+            if (HMENU sub = GetSubMenu(menu, i)) {
+                read(sub);
+                continue;
+            }
+            const UINT id = GetMenuItemID(menu, i);
+            if (id != 0 && id != UINT(-1)) greyed[id] = (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0;
+        }
+    };
+    for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
+        if (HMENU sub = GetSubMenu(bar, i)) read(sub);
+    for (UINT unbuilt : {ID_FILE_PAGE_SETUP, ID_FILE_PRINT_PREVIEW, ID_EDIT_FIND_RECORDS, ID_GENEALOGY_PAGE_LAYOUT,
+                         ID_EXPORT_ZP_DOCUMENT, ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT, ID_HELP_ABOUT}) {
+        ASSERT_TRUE(greyed.count(unbuilt)) << unbuilt << " is in the menu";
+        EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
+    }
+    for (UINT built : {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
+                       ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART, ID_HELP_WEB_SITE}) {
+        ASSERT_TRUE(greyed.count(built)) << built;
+        EXPECT_FALSE(greyed[built]) << built;
+    }
+    KToolBar* toolbar = m_frame->ToolBar();
+    for (UINT unbuilt : {ID_FILE_PRINT_PREVIEW, ID_EDIT_FIND_RECORDS, ID_GENEALOGY_PAGE_LAYOUT, ID_TOOLS_ERA_LOOKUP}) {
+        const int index = toolbar->CommandToIndex(unbuilt);
+        ASSERT_GE(index, 0) << unbuilt;
+        EXPECT_TRUE(toolbar->GetButtonStyle(index) & tbpacked::kDisabled) << unbuilt;
+    }
+
+    std::vector<std::pair<std::wstring, UINT>> boxes;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        boxes.emplace_back(r.text ? r.text : L"", r.flags & MB_ICONMASK);
+        return IDOK;
+    });
+    SendMessageW(m_frame->Hwnd(), WM_COMMAND, MAKEWPARAM(ID_GENEALOGY_LINEAGE_CHART, 0), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, L"本功能目前正在开发中，暂不能使用！");
+    EXPECT_EQ(boxes[0].second, static_cast<UINT>(MB_ICONINFORMATION));
 }
 
 TEST_F(MainFrameTest, FamilyTreeModeUsesFrame102) {
@@ -229,12 +281,12 @@ TEST_F(MainFrameTest, TheToolbarShowsItsPicturesAndGreysTheDisabledOnes) {
         return ScreenPixelsOfButton(toolbar, ID_EDIT_ENTER_RECORDS).coloured;
     });
     EXPECT_TRUE(painted) << "the picture of 录入资料 never reached the screen";
-    for (UINT enabled : {ID_EDIT_ENTER_RECORDS, ID_FILE_IMPORT, ID_EDIT_FIND_RECORDS, ID_HELP_WEB_SITE}) {
+    for (UINT enabled : {ID_EDIT_ENTER_RECORDS, ID_FILE_IMPORT, ID_GENEALOGY_PROOFING, ID_HELP_WEB_SITE}) {
         const ButtonPixels p = ScreenPixelsOfButton(toolbar, enabled);
         EXPECT_TRUE(p.coloured) << enabled;
         EXPECT_GE(p.colours, 4u) << enabled;
     }
-    for (UINT disabled : {ID_EDIT_MODIFY_RECORD, ID_EDIT_DELETE_RECORD}) {
+    for (UINT disabled : {ID_EDIT_MODIFY_RECORD, ID_EDIT_DELETE_RECORD, ID_EDIT_FIND_RECORDS, ID_GENEALOGY_PAGE_LAYOUT}) {
         const ButtonPixels p = ScreenPixelsOfButton(toolbar, disabled);
         EXPECT_FALSE(p.coloured) << disabled << " is disabled and drawn grey";
         EXPECT_GE(p.colours, 2u) << disabled << " still shows its greyed picture";

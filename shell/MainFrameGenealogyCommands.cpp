@@ -1,0 +1,31 @@
+// The commands of the genealogy menu: switching, adding, the password,
+// proofing and the lineage chart.
+#include "shell/MainFrame.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KMessageBox.h"
+#include "shell/GenealogyAdding.h"
+#include "shell/GenealogyChooserDialog.h"
+#include "shell/GenealogyPasswordDialogs.h"
+#include "shell/data/GenealogySession.h"
+
+void MainFrame::OnSwitchGenealogy() {
+    GenealogyChooserDialog chooser;
+    if (chooser.Run(1) != IDOK) return;  // the open genealogy is unchanged
+    if (GenealogySession::Current().FamilyTreeMode()) {
+        // A chosen volume closes the children and sets the caption.
+        if (ChooseVolume(true) == IDOK) return;
+    }
+    // No window may go on showing records of the genealogy that was closed.
+    CloseAllChildren();
+    SetTitleFromGenealogy();
+}
+
+void MainFrame::OnAddGenealogy() { AddGenealogy(nullptr); }
+
+void MainFrame::OnSetPassword() {
+    SetPasswordDialog dialog(ApplicationDatabase);
+    dialog.Run();
+}
+
+void MainFrame::OnLineageChart() { AppMessageBoxEx(L"本功能目前正在开发中，暂不能使用！", MB_OK | MB_ICONINFORMATION); }
