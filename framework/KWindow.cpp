@@ -96,81 +96,81 @@ bool CallWindowHandler(KWindow* w, const KMsgMapEntry* e, UINT msg, WPARAM wp, L
     const KMsgHandler h = e->handler;
     LRESULT r = 0;
     switch (e->sig) {
-        case 1: case 2:
+        case kSig_l_w:
             r = (w->*As<LRESULT (KWindow::*)(WPARAM)>(h))(wp);
             break;
-        case 3: case 8:
+        case kSig_l_w_i_u:
             r = (w->*As<LRESULT (KWindow::*)(WPARAM, int, UINT)>(h))(wp, SLo(lp), Hi(lp));
             break;
-        case 4: {
+        case kSig_brush_ctl: {
             auto* rec = reinterpret_cast<KCtlColorRecord*>(lp);
             r = reinterpret_cast<LRESULT>(
                 (w->*As<HBRUSH (KWindow::*)(HDC, HWND, UINT)>(h))(rec->dc, rec->control, rec->type));
             break;
         }
-        case 6:
+        case kSig_l_u_l_u:
             r = (w->*As<LRESULT (KWindow::*)(UINT, LPARAM, UINT)>(h))(Lo(wp), lp, Hi(wp));
             break;
-        case 7:
+        case kSig_l_u_u:
             r = (w->*As<LRESULT (KWindow::*)(UINT, UINT)>(h))(Lo(wp), Hi(wp));
             break;
-        case 9: case 42:
+        case kSig_l_l:
             r = (w->*As<LRESULT (KWindow::*)(LPARAM)>(h))(lp);
             break;
-        case 10: case 33: case 45:
+        case kSig_l_w_l:
             r = (w->*As<LRESULT (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
             break;
-        case 11:
+        case kSig_l_u_u_l:
             r = (w->*As<LRESULT (KWindow::*)(UINT, UINT, LPARAM)>(h))(Lo(wp), Hi(wp), lp);
             break;
-        case 12:
+        case kSig_v_v:
             (w->*As<void (KWindow::*)()>(h))();
             break;
-        case 13: case 20: case 21: case 23:
+        case kSig_v_w:
             (w->*As<void (KWindow::*)(WPARAM)>(h))(wp);
             break;
-        case 14: case 18: case 26: case 27: case 37: case 47:
+        case kSig_v_w_l:
             (w->*As<void (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
             break;
-        case 15:
+        case kSig_v_i_i:
             (w->*As<void (KWindow::*)(int, int)>(h))(SLo(lp), SHi(lp));
             break;
-        case 16: case 17: case 22: case 24: case 25: case 49:
+        case kSig_v_w_u_u:
             (w->*As<void (KWindow::*)(WPARAM, UINT, UINT)>(h))(wp, Lo(lp), Hi(lp));
             break;
-        case 19:
+        case kSig_v_b_l_w:
             (w->*As<void (KWindow::*)(bool, LPARAM, WPARAM)>(h))(reinterpret_cast<HWND>(lp) == w->Hwnd(), lp, wp);
             break;
-        case 28:
+        case kSig_v_u_l_u:
             (w->*As<void (KWindow::*)(UINT, LPARAM, UINT)>(h))(Lo(wp), lp, Hi(wp));
             break;
-        case 29:
+        case kSig_v_i_i_l:
             (w->*As<void (KWindow::*)(int, int, LPARAM)>(h))(SLo(wp), SHi(wp), lp);
             break;
-        case 30:
+        case kSig_v_wi_wi:
             (w->*As<void (KWindow::*)(int, int)>(h))(SLo(wp), SHi(wp));
             break;
-        case 31: case 36: case 44:
+        case kSig_v_l:
             (w->*As<void (KWindow::*)(LPARAM)>(h))(lp);
             break;
-        case 32: case 43:
+        case kSig_one_w_l:
             (w->*As<void (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
             r = 1;
             break;
-        case 34:
+        case kSig_l_lu_lu:
             r = (w->*As<LRESULT (KWindow::*)(UINT, UINT)>(h))(Lo(lp), Hi(lp));
             break;
-        case 35:
+        case kSig_l_v:
             r = (w->*As<LRESULT (KWindow::*)()>(h))();
             break;
-        case 46:
+        case kSig_l_u_u_u_u:
             r = (w->*As<LRESULT (KWindow::*)(UINT, UINT, UINT, UINT)>(h))(Lo(wp), Hi(wp), Lo(lp), Hi(lp));
             if (r == 0) return false;
             break;
-        case 48:
+        case kSig_v_u_u_l:
             (w->*As<void (KWindow::*)(UINT, UINT, LPARAM)>(h))(Lo(wp), Hi(wp), lp);
             break;
-        default:  // forms that take no window message (5, 38 to 41, above 49)
+        default:  // the command forms take no window message
             break;
     }
     (void)msg;
@@ -218,7 +218,6 @@ bool CallCommandHandler(KWindow* w, const KMsgMapEntry* e, UINT id, void* extra)
             }
             return true;
         }
-        case 46: (w->*As<void (KWindow::*)(void*)>(h))(extra); return true;
         case kSig_extra: return (w->*As<bool (KWindow::*)(void*)>(h))(extra);
         default: return false;
     }

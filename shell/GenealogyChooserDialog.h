@@ -2,6 +2,7 @@
 // Dialog 172 "选择宗谱": lists every genealogy of the installation that opens
 // (each version-checked while it is listed) and opens the chosen one.
 #include "framework/KDialog.h"
+#include "shell/ShellResources.h"
 #include "shell/GenealogyOpening.h"
 
 #include <vector>
@@ -11,7 +12,7 @@ class GenealogyChooserDialog : public KDialog {
 
 public:
     // initParam 1 when an open genealogy is being switched from (the start passes 0).
-    int Run(LPARAM initParam = 0) { return DoModal(172, initParam); }
+    int Run(LPARAM initParam = 0) { return DoModal(IDD_CHOOSE_GENEALOGY, initParam); }
 
     bool OnInitDialog() override;
     void OnOK() override;

@@ -234,7 +234,7 @@ int OpenGenealogy(const wchar_t* path) {
     LayoutSettings& settings = LayoutSettings::Current();
     session.path = path;
     session.name = config.name;
-    ApplyLayoutStyle(settings.ByteAt(layout::kStyleCode.offset), settings.ByteAt(layout::kGenerationsPerLineage.offset));
+    ApplyLayoutStyle(settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage));
     session.generationBase = config.firstGeneration - 1;
     session.surname = config.surname;
     session.generationPoem = config.poem;

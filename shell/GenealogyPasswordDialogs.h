@@ -2,6 +2,7 @@
 // Dialog 185, which asks for the password of a genealogy being opened, and
 // dialog 184, which sets, changes or removes the password of the open one.
 #include "framework/KDialog.h"
+#include "shell/ShellResources.h"
 
 class KDatabase;
 
@@ -11,7 +12,7 @@ public:
     static constexpr int kRefused = 4;
 
     explicit GenealogyPasswordDialog(KDatabase& db) : m_db(db) {}
-    int Run() { return DoModal(185); }
+    int Run() { return DoModal(IDD_GENEALOGY_PASSWORD); }
 
     bool OnInitDialog() override;
     void OnOK() override;
@@ -29,7 +30,7 @@ int RunGenealogyPasswordDialog(KDatabase& db);
 class SetPasswordDialog : public KDialog {
 public:
     explicit SetPasswordDialog(KDatabase& db) : m_db(db) {}
-    int Run() { return DoModal(184); }
+    int Run() { return DoModal(IDD_SET_PASSWORD); }
 
     bool OnInitDialog() override;
     void OnOK() override;

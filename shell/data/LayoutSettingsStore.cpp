@@ -35,7 +35,7 @@ bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageT
              KDatabase::StepAndFinalize(stmt.Release());
     }
     if (!ok || !unit.Commit()) return false;
-    ApplyLayoutStyle(settings.ByteAt(1696), settings.ByteAt(1697), settings);
+    ApplyLayoutStyle(settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage), settings);
     return true;
 }
 

@@ -314,7 +314,7 @@ TEST_F(GenealogyFolderTest, SavingWritesTheBlockAndClearsPageTurnsOfPersonOneOnl
         L"INSERT INTO [tblShiBiao](sb_id, sb_min, sb_turnnextbkpg, sb_turnbackbkpg, sb_dropsxtnextbkpg, "
         L"sb_dropsxtbackbkpg) VALUES (1, '甲', 5, 6, 7, 8), (2, '乙', 5, 6, 7, 8)"));
     LayoutSettings& s = LayoutSettings::Current();
-    s.SetByteAt(1696, 9);
+    s.Set(layout::kStyleCode, 9);
     s.SetByteAt(2500, 0x5A);
     ASSERT_TRUE(SaveLayoutSettings(true));
     EXPECT_EQ(ApplicationDatabase.QueryInt(
@@ -325,7 +325,7 @@ TEST_F(GenealogyFolderTest, SavingWritesTheBlockAndClearsPageTurnsOfPersonOneOnl
     LayoutSettings reread;
     ASSERT_TRUE(LoadLayoutSettings(ApplicationDatabase, reread));
     EXPECT_EQ(reread.ByteAt(2500), 0x5A);
-    EXPECT_EQ(reread.ByteAt(1696), 9);
+    EXPECT_EQ(reread.Get(layout::kStyleCode), 9);
 }
 
 TEST_F(GenealogyFolderTest, StoringAPasswordWritesARecordAndEmptyRemovesIt) {

@@ -134,7 +134,7 @@ TEST_F(LayoutSaveTest, TheStyleIsAppliedToTheBlockThatWasSaved) {
     EXPECT_EQ(LayoutStyleState::Current().generationsPerLineage, 5);
     EXPECT_TRUE(LayoutStyleState::Current().styleFlagSu);
     const LayoutSettings stored = Stored();
-    EXPECT_EQ(stored.ByteAt(1696), 4);
+    EXPECT_EQ(stored.Get(layout::kStyleCode), 4);
     EXPECT_EQ(stored.Get(layout::kChartKind), 1);
     EXPECT_EQ(m_db.QueryInt(kPageTurnSum), 0);
     EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
