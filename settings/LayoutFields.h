@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// The table is aligned by hand: one field a line, offsets in one column.
+// clang-format off
 namespace layout {
 
 struct ByteField   { std::uint16_t offset; };   // u8 option
@@ -310,3 +312,4 @@ inline constexpr std::uint8_t kEntryNoBlanks        = 0x02;
 inline constexpr std::size_t kPageLinkRelevantBytes = 2576;
 
 }  // namespace layout
+// clang-format on
