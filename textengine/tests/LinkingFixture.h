@@ -3,7 +3,7 @@
 // its person table for the searches that read them.
 #include "framework/KDatabase.h"
 #include "settings/LayoutSettings.h"
-#include "shell/GenealogySchema.h"
+#include "shell/data/GenealogySchema.h"
 #include "testsupport/TestFiles.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/detail/BoundQuery.h"
