@@ -12,6 +12,7 @@
 #include "textengine/ChineseNumerals.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LinkingContext.h"
+#include "textengine/LinkingDialogs.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/VolumeInvariants.h"
 #include "textengine/detail/WideText.h"
@@ -85,6 +86,34 @@ int SplitGeneration(const std::wstring& line, std::wstring& text)
     return digits ? value : ChineseToNumber(mark.c_str());
 }
 
+// The answers of a user who keeps what the text says: every rank question is
+// answered No with "do not ask again" ticked, every choice cancelled.
+class KeepEnteredAnswers : public LinkingDialogs {
+public:
+    int ChooseFather(const LinkingContext&, const PersonRecord&, int, int, int) override { return 0; }
+    bool RenameChild(const LinkingContext&, int, PersonRecord*) override { return false; }
+    int BindSameName(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&) override
+    {
+        return 0;
+    }
+    int ChooseFatherLineage(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&,
+                            int*) override
+    {
+        return 0;
+    }
+    SiblingRankAnswer AskSiblingRank(const wchar_t*, bool* remember) override
+    {
+        *remember = true;
+        return SiblingRankAnswer::kNo;
+    }
+    void Warn(const wchar_t*) override {}
+    bool AskHonorific(const wchar_t*) override { return false; }
+    int CorrectLineage(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&) override
+    {
+        return 0;
+    }
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -115,11 +144,14 @@ int wmain(int argc, wchar_t** argv)
     LinkingContext context = LinkingContext::Read(db, L"tblShiBiao", settings);
     BlockLineageAssigner lineages(context);
     context.lineages = &lineages;
+    KeepEnteredAnswers answers;
+    context.dialogs = &answers;
 
     LARGE_INTEGER t0, t1, t2;
     ::QueryPerformanceCounter(&t0);
     const bool began = db.BeginTransaction();
     int inserted = 0, unmarked = 0;
+    double parseSeconds = 0, insertSeconds = 0;
     std::map<int, int> failures;   // error code -> lines
     {
         PersonInsertBatch batch(context);
@@ -134,8 +166,15 @@ int wmain(int argc, wchar_t** argv)
             PersonRecord r;
             KString text = ToKString(body);
             int id = -1;
-            if (engine.ParseEntry(text, &r, false)) {
+            LARGE_INTEGER p0, p1, p2;
+            ::QueryPerformanceCounter(&p0);
+            const bool parsedWithFather = engine.ParseEntry(text, &r, false) != 0;
+            ::QueryPerformanceCounter(&p1);
+            parseSeconds += Seconds(p0, p1);
+            if (parsedWithFather) {
                 id = engine.InsertPerson(context, &r, -1, 0, 0, true, generation, 0, 0);
+                ::QueryPerformanceCounter(&p2);
+                insertSeconds += Seconds(p1, p2);
             } else if (engine.GetErrorCode() == kErrNoFather) {
                 // A person without a father in the text: a root of the genealogy.
                 KString again = ToKString(body);
@@ -155,8 +194,13 @@ int wmain(int argc, wchar_t** argv)
             else if (engine.GetErrorCode() != kErrNoFather)
                 ++failures[engine.GetErrorCode()];
         }
+        LARGE_INTEGER f0, f1;
+        ::QueryPerformanceCounter(&f0);
         if (!batch.Finish())
             std::fwprintf(stderr, L"the print order could not be written\n");
+        ::QueryPerformanceCounter(&f1);
+        std::wprintf(L"parse %.2f s, link and insert %.2f s, print order %.2f s\n", parseSeconds, insertSeconds,
+                     Seconds(f0, f1));
     }
     ::QueryPerformanceCounter(&t1);
     if (!db.CommitTransaction(began)) {
