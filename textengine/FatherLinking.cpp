@@ -521,15 +521,16 @@ bool GenealogyTextEngine::FindFather(const LinkingContext& c, PersonRecord* pers
             return Fail(kErrChildNotListed);
         const std::wstring list = q.Text(0);
         std::wstring name = Wide(person->sb_min);
-        bool listedOrRenamed = true;
         if (list.empty()) {
+            // A father who lists no child of that kind: linked as he is.
             EncodeAskingSeam(c, person->sb_min);
-        } else {
+            return Link(c, person, fatherId, step);
+        }
+        {
             Pattern p(ListSearchPattern(name, person->sb_bei));
             int s = 0, e = 0;
             if (!p.Find(list, 0, &s, &e)) {
-                listedOrRenamed = c.dialogs && c.dialogs->RenameChild(c, fatherId, person);
-                if (!listedOrRenamed)
+                if (!c.dialogs || !c.dialogs->RenameChild(c, fatherId, person))
                     return false;
             } else if (EndsInHonorific(name) && e - s >= 2) {
                 const std::wstring entry = list.substr(s + 1, e - s - 2);
@@ -542,7 +543,6 @@ bool GenealogyTextEngine::FindFather(const LinkingContext& c, PersonRecord* pers
                 }
             }
         }
-        (void)listedOrRenamed;
         if (!SettleChosenFather(c, person, fatherId, false, true))
             return false;
         return Link(c, person, fatherId, step);

@@ -63,6 +63,14 @@ TEST_F(Genealogy, AChildMissingFromTheFathersListsGoesToTheUsersChoice)
     EXPECT_GT(InsertUnder(L"王东，王德长子", de, -1, &r), 0);
     EXPECT_EQ(Wide(r.sb_min), L"王明");
     EXPECT_EQ(r.sb_fuid, de);
+    // A father given who lists no son at all: linked without a question.
+    const int ren = Insert(L"王仁，王始祖次子");
+    ASSERT_GT(ren, 0);
+    const int renames = m_dialogs.renameCalls, ranks = m_dialogs.rankCalls;
+    EXPECT_GT(InsertUnder(L"王平，王仁长子", ren, -1, &r), 0);
+    EXPECT_EQ(r.sb_fuid, ren);
+    EXPECT_EQ(m_dialogs.renameCalls, renames);
+    EXPECT_EQ(m_dialogs.rankCalls, ranks);
     // Picked by the user: linked although the lists do not name him.
     m_dialogs.chooseFather = de;
     EXPECT_GT(Insert(L"王东，王德次子", -1, &r), 0);
@@ -223,6 +231,15 @@ TEST_F(Genealogy, FiveGenerationsPerLineageMakeAutomaticLineagesNamedAfterTheRig
     ASSERT_TRUE(ResetLineages(m_context, -1));
     ExpectSound();
     EXPECT_EQ(snapshot(), before);
+
+    // The remaining lineages go to the first volume of the program-managed
+    // list, whatever its id.
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [BOOKID] SET bkord=2 WHERE bkid=2"));
+    ASSERT_TRUE(m_db.Exec(L"INSERT INTO [BOOKID](bkid,name,tblname,pgstart,type,bkord,func) "
+                          L"VALUES(7,'卷首','tblShiBiao',0,2,1,3)"));
+    ASSERT_TRUE(ResetLineages(m_context, -1));
+    ExpectSound();
+    EXPECT_EQ(m_db.QueryInt(L"SELECT sx_book FROM [tblShiXi] WHERE sx_id=1"), 7);
 }
 
 TEST_F(Genealogy, DeletingTheHeadOfALineageHandsItOnAndASubtreeKeepsThePrintOrderWhole)
