@@ -32,7 +32,7 @@ TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPe
     bool done = false;
     const ULONGLONG start = ::GetTickCount64();
     while (!done && ::GetTickCount64() - start < 240000) {
-        const DWORD delay = 300 + random() % 2500;
+        const DWORD delay = 500 + random() % 3000;
         const std::string output =
             testsupport::RunChildAndKill(ChildPath(), L"insert \"" + m_path + L"\" " + std::to_wstring(kPersons), delay);
         std::istringstream lines(output);

@@ -30,6 +30,10 @@ int Insert(const wchar_t* path, int persons)
     KDatabase db;
     if (!db.Open(path, nullptr, 0))
         return 2;
+    // A kill ends the process, not the machine: what SQLite handed to the
+    // system stays, so the journal alone decides what survives and waiting
+    // for the disk at every commit would only slow the test down.
+    db.Exec(L"PRAGMA synchronous=OFF");
     const LayoutSettings settings;
     LinkingContext context = LinkingContext::Read(db, L"tblShiBiao", settings);
     BlockLineageAssigner assigner(context);
