@@ -1,6 +1,7 @@
 #include "lineage/LineageTitles.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KTransaction.h"
 #include "framework/KProgressDlg.h"
 #include "lineage/LineageNameText.h"
 #include "textengine/DetailRecords.h"
@@ -9,7 +10,6 @@
 #include "textengine/PrintOrder.h"
 #include "textengine/detail/BoundQuery.h"
 #include "textengine/detail/WideText.h"
-#include "textengine/detail/WriteUnit.h"
 
 #include <vector>
 
@@ -454,9 +454,9 @@ bool ResetLineages(const LinkingContext& c, int volumeId, KProgressDlg* progress
     cache->blockSize = LineageBlockSize(c);
     if (c.generationsPerLineage != 0)
         ReadTemplates(c, *cache);
-    WriteUnit unit(*c.db);
+    KTransaction unit(*c.db, KTransaction::Savepoint);
     const std::wstring t = c.Table();
-    bool ok = unit.Ok() &&
+    bool ok = unit.IsOpen() &&
               c.db->ExecF(L"UPDATE %s SET sb_turnnextbkpg=0, sb_turnbackbkpg=0, sb_dropsxtnextbkpg=0, "
                           L"sb_dropsxtbackbkpg=0 WHERE sb_id=1", t.c_str());
     ok = ok && (volumeId == -1 ? ResetWholeGenealogy(c, progress) : ResetOneVolume(c, volumeId, progress));

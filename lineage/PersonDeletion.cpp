@@ -2,6 +2,7 @@
 
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
+#include "framework/KTransaction.h"
 #include "framework/KSystem.h"
 #include "lineage/LineageTitles.h"
 #include "textengine/DetailRecords.h"
@@ -10,7 +11,6 @@
 #include "textengine/PersonCache.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/WriteUnit.h"
 
 #include <cwctype>
 #include <string>
@@ -120,8 +120,8 @@ void DeleteEmptyLineages(const LinkingContext& c, int oldLineageId, int lineageI
 
 bool DeletePersonRow(const LinkingContext& c, int id, bool dropEmptyOld)
 {
-    WriteUnit unit(*c.db);
-    if (!unit.Ok() || !DeleteRowInUnit(c, id, dropEmptyOld))
+    KTransaction unit(*c.db, KTransaction::Savepoint);
+    if (!unit.IsOpen() || !DeleteRowInUnit(c, id, dropEmptyOld))
         return false;
     if (!unit.Commit())
         return false;
@@ -132,8 +132,8 @@ bool DeletePersonRow(const LinkingContext& c, int id, bool dropEmptyOld)
 bool DeletePersonSubtree(const LinkingContext& c, int id, bool dropEmptyOld)
 {
     const std::vector<int> ids = SubtreeIds(c, id);
-    WriteUnit unit(*c.db);
-    if (!unit.Ok() || !DeleteSubtreeInUnit(c, id, dropEmptyOld, 0))
+    KTransaction unit(*c.db, KTransaction::Savepoint);
+    if (!unit.IsOpen() || !DeleteSubtreeInUnit(c, id, dropEmptyOld, 0))
         return false;
     if (!unit.Commit())
         return false;
@@ -163,17 +163,16 @@ bool DeletePerson(const LinkingContext& c, int id, bool quiet, bool dropEmptyOld
     return ok;
 }
 
-void SwapPrintOrder(const LinkingContext& c, int a, int b)
+bool SwapPrintOrder(const LinkingContext& c, int a, int b)
 {
-    WriteUnit unit(*c.db);
+    KTransaction unit(*c.db, KTransaction::Savepoint);
     const std::wstring t = c.Table();
     const int pa = c.db->QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", t.c_str(), a);
     const int pb = c.db->QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", t.c_str(), b);
     if (pa < 0 || pb < 0)
-        return;
-    c.db->ExecF(L"UPDATE %s SET sb_prnord=%d WHERE sb_id=%d", t.c_str(), pb, a);
-    c.db->ExecF(L"UPDATE %s SET sb_prnord=%d WHERE sb_id=%d", t.c_str(), pa, b);
-    unit.Commit();
+        return false;
+    return c.db->ExecF(L"UPDATE %s SET sb_prnord=%d WHERE sb_id=%d", t.c_str(), pb, a) &&
+           c.db->ExecF(L"UPDATE %s SET sb_prnord=%d WHERE sb_id=%d", t.c_str(), pa, b) && unit.Commit();
 }
 
 bool MoveSubtreePrintOrder(const LinkingContext& c, int person, int target)
@@ -186,7 +185,7 @@ bool MoveSubtreePrintOrder(const LinkingContext& c, int person, int target)
     const int size = last - b + 1;
     if (target >= b && target <= last + 1)
         return target == b || target == last + 1;   // the block stays where it is
-    WriteUnit unit(*c.db);
+    KTransaction unit(*c.db, KTransaction::Savepoint);
     constexpr int kPark = 10000000;
     bool ok = c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord+%d WHERE sb_prnord>=%d AND sb_prnord<=%d", t.c_str(), kPark,
                           b, last);
@@ -211,7 +210,7 @@ bool MakeRoomForRecords(const LinkingContext& c, int atId, int count)
     if (p < 0 || count <= 0)
         return false;
     constexpr int kPark = 9999999;
-    WriteUnit unit(*c.db);
+    KTransaction unit(*c.db, KTransaction::Savepoint);
     bool ok = c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord+%d WHERE sb_prnord>=%d", t.c_str(), count, p) &&
               c.db->ExecF(L"UPDATE %s SET sb_fuid=sb_fuid+%d WHERE sb_fuid>=%d", t.c_str(), count, atId) &&
               c.db->ExecF(L"UPDATE %s SET sb_detail=sb_detail+%d WHERE sb_detail>=%d", t.c_str(), count, atId) &&

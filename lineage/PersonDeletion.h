@@ -18,7 +18,7 @@ void DeleteEmptyLineages(const LinkingContext& context, int oldLineageId, int li
 // Deletes the lineage row and closes the gap in sx_prnord.
 void DeleteLineageRow(const LinkingContext& context, bool oldSet, int lineageId);
 
-void SwapPrintOrder(const LinkingContext& context, int personA, int personB);
+bool SwapPrintOrder(const LinkingContext& context, int personA, int personB);
 // Moves the person and his descendants as one block before the record that
 // has targetPrintOrder (outside the block's own range).
 bool MoveSubtreePrintOrder(const LinkingContext& context, int personId, int targetPrintOrder);

@@ -1,4 +1,5 @@
 #include "framework/KDatabase.h"
+#include "framework/KTransaction.h"
 #include "textengine/FatherLinking.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/KinshipTerms.h"
@@ -10,7 +11,6 @@
 #include "textengine/PrintOrder.h"
 #include "textengine/detail/BoundQuery.h"
 #include "textengine/detail/NamePatterns.h"
-#include "textengine/detail/WriteUnit.h"
 #include "textengine/detail/WideText.h"
 
 #include <cwchar>
@@ -20,8 +20,8 @@ int GenealogyTextEngine::InsertPerson(const LinkingContext& c, PersonRecord* per
 {
     if (!c.db || !c.lineages || !person)
         return RefuseInsert(kErrSaveFailed);
-    WriteUnit unit(*c.db);
-    if (!unit.Ok())
+    KTransaction unit(*c.db, KTransaction::Savepoint);
+    if (!unit.IsOpen())
         return RefuseInsert(kErrSaveFailed);
     const PersonRecord before = *person;
     const int id = InsertLinked(c, person, fatherId, volumeA, volumeB, link, generation, printOrder, volumeId);
@@ -224,8 +224,8 @@ int GenealogyTextEngine::InsertPartialText(const LinkingContext& c, PersonRecord
         return RefuseInsert(kErrPartialGeneration);
     if (!c.db)
         return RefuseInsert(kErrSaveFailed);
-    WriteUnit unit(*c.db);
-    if (!unit.Ok())
+    KTransaction unit(*c.db, KTransaction::Savepoint);
+    if (!unit.IsOpen())
         return RefuseInsert(kErrSaveFailed);
     static const wchar_t kUnknown[] = L"失讳";
     if (generation == elderGeneration + 1) {

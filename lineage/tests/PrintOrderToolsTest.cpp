@@ -25,7 +25,7 @@ TEST_F(PrintOrderTools, ASubtreeMovesAsOneBlockAndTwoRecordsSwap)
     // Inside its own block nothing moves.
     EXPECT_TRUE(MoveSubtreePrintOrder(m_context, IdOf(L"王亮"), Column(IdOf(L"王亮"), L"sb_prnord")));
     EXPECT_EQ(PrintOrder(), before);
-    SwapPrintOrder(m_context, IdOf(L"王光"), IdOf(L"王兴"));
+    EXPECT_TRUE(SwapPrintOrder(m_context, IdOf(L"王光"), IdOf(L"王兴")));
     const std::vector<std::wstring> swapped = {L"王始Z", L"王德", L"王明", L"王兴", L"王亮", L"王光"};
     EXPECT_EQ(PrintOrder(), swapped);
 }
