@@ -56,8 +56,9 @@ TEST_F(OldLineageGuards, SearchesWithZeroOrOneGenerationsPerOldLineageStayDefine
         EXPECT_EQ(FindPersonCandidates(m_context, &grandson, rows, 1, 0, true, 0, 0), 2) << c.m << " " << c.style;
         // Placeholders of a partial text: with M of 0 the old lineage is one block.
         const int old = FindOldLineageForGeneration(m_context, 1, 1, 1, 4, 1, 2);
-        if (c.m == 0)
+        if (c.m == 0) {
             EXPECT_EQ(old, 1);
+        }
         m_db.Close();
     }
 }

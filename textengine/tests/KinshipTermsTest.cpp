@@ -70,8 +70,9 @@ TEST(FormatRelationTerm, EveryTermTheKeywordTableKnowsParsesBackToItsCode)
         // Listed heirs (91, 92, 96, 97) and the later 祧 codes share their words
         // with the heir codes of heir sentences; every other code is its own.
         const bool shared = code == 91 || code == 92 || code == 96 || code == 97 || (code >= 2010 && code <= 2099);
-        if (!shared)
+        if (!shared) {
             EXPECT_EQ(found.code, code) << code;
+        }
         ++checked;
     }
     // 之子, 长子 ... 五十子, the specials, 之女 ... 十五女, the heirs.
