@@ -499,3 +499,18 @@ int KRegExp::SpanNotInClass(const wchar_t* text, const wchar_t* end, const std::
         ++p;
     return static_cast<int>(p - text);
 }
+
+void KRegExp::AppendEscaped(std::wstring& pattern, wchar_t unit) {
+    if (IsMeta(unit))
+        pattern += L'\\';
+    pattern += unit;
+}
+
+std::wstring KRegExp::Escape(const wchar_t* text, int length) {
+    std::wstring pattern;
+    if (!text)
+        return pattern;
+    for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i)
+        AppendEscaped(pattern, text[i]);
+    return pattern;
+}

@@ -19,6 +19,7 @@
 //  5. A pattern that does not compile leaves no program; every search fails.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class KString;
 
@@ -34,6 +35,14 @@ public:
     bool Compile(const wchar_t* pattern);
     // The pattern is formatted (wide printf, Microsoft conventions) first.
     void CompileFormat(const wchar_t* format, ...);
+
+    // The text as a pattern that matches exactly that text: every character
+    // with a meaning of its own (^ $ . [ ( ) | ? + * and the backslash) gets a backslash. A
+    // name from a user or a record goes into a pattern only through this.
+    // length -1: up to the terminator.
+    static std::wstring Escape(const wchar_t* text, int length = -1);
+    // One unit: escaped when it has a meaning of its own.
+    static void AppendEscaped(std::wstring& pattern, wchar_t unit);
     bool IsCompiled() const { return m_program != nullptr; }
 
     // The first match that begins at or after start. False (and all four

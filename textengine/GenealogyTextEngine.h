@@ -18,7 +18,9 @@
 
 #include <string>
 
+class KBuffer;
 class KDatabase;
+struct LinkingContext;
 
 class GenealogyTextEngine {
 public:
@@ -37,6 +39,29 @@ public:
     // table: the current person table of the open genealogy.
     int InsertPersonRow(KDatabase* db, PersonRecord* r, const wchar_t* table = L"tblShiBiao");
 
+    // ---- linking and inserting (LinkingContext.h; the dialogs through its seam) ----
+    // Links the person to the father (fatherId -1: searched by the father's
+    // name) and sets sb_fuid, sb_shi and sb_fu; may correct sb_bei and mark
+    // sb_min. False with the code set, or after a cancelled question.
+    bool FindFather(const LinkingContext& context, PersonRecord* person, int fatherId, int volumeA, int volumeB,
+                    int generation);
+    // The father id, -1 when no candidate exists, 0 on cancel or failure.
+    int PickFatherCandidate(const LinkingContext& context, PersonRecord* person, int volumeA, int volumeB);
+    bool CheckFatherLineage(const LinkingContext& context, int oldLineage, int fatherId, int step);
+    bool CheckOldLineageRange(const LinkingContext& context, int oldLineage, int generation);
+    // Writes the person as a new row linked to the father, in the print
+    // order, counted in the father and the lineage: one unit of work (a
+    // transaction, or a savepoint inside the caller's) that either completes
+    // or leaves the database as it was. The new sb_id, or -1 with the code set
+    // (or after a cancelled question).
+    int InsertPerson(const LinkingContext& context, PersonRecord* person, int fatherId, int volumeA, int volumeB,
+                     bool link, int generation, int printOrder, int volumeId);
+    // A partial text: a placeholder 失讳 for every generation missing between
+    // the elder and the person, then the person, all in one unit.
+    int InsertPartialText(const LinkingContext& context, PersonRecord* person, int elderGeneration,
+                          int elderOldLineage, int elderId, int generation, int oldLineage, short relationCode,
+                          const KBuffer& photo1, const KBuffer& photo2, int volumeA, int volumeB, int volumeId);
+
     // Shows the current code's text in the framework's message box (warning
     // icon, OK, the application title); nothing for a code without text. The
     // code stays as it is.
@@ -53,11 +78,23 @@ private:
     bool ParseSpecialChildren(std::wstring& text, const wchar_t* word, KString& list, const wchar_t* token, int code);
     int TagRelationPhrases(std::wstring& text, int s, int e, PersonRecord* out);
     bool CheckDuplicateSiblingNames(const PersonRecord& r);
+    bool SettleChosenFather(const LinkingContext& context, PersonRecord* person, int fatherId, bool sync,
+                            bool resolve);
+    bool Link(const LinkingContext& context, PersonRecord* person, int fatherId, int step);
+    int InsertLinked(const LinkingContext& context, PersonRecord* person, int fatherId, int volumeA, int volumeB,
+                     bool link, int generation, int printOrder, int volumeId);
     bool Fail(int code) { m_code = code; return false; }
     int Refuse(int code) { m_code = code; return 0; }
+    int RefuseInsert(int code) { m_code = code; return -1; }
 
     int m_code = 0;
 };
+
+// The old lineage (sx_id of tblYuanXi) of a placeholder of the generation
+// between an elder and a partial text, or -1; blocks of M generations (M of 0:
+// the old lineage is one block).
+int FindOldLineageForGeneration(const LinkingContext& context, int fatherId, int fatherGeneration,
+                                int fatherOldLineage, int personGeneration, int personOldLineage, int generation);
 
 // Field keywords: 32 patterns searched together; ids 1..26 are name fields,
 // kStopField ends the field part of the text.

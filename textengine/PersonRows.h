@@ -6,6 +6,8 @@
 #include "framework/KString.h"
 #include "textengine/PersonRecord.h"
 
+#include <string>
+
 class KDatabase;
 class KRecordset;
 
@@ -26,6 +28,13 @@ void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonRead
 // ReadPersonFields, the photos on request, then (outside the family-tree work
 // mode) the relation code adjusted to the youngest-child setting.
 void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context);
+
+// A bracketed second name of sb_min (张三（李四）) moves to sb_pname.
+void SplitBracketedName(PersonRecord* r);
+// Writes the record as a new row of the person table (a quoted identifier)
+// with its sb_prnord, sb_sxid, sb_yxid, photos and every text bound; the new
+// sb_id, or -1. Nothing else changes: no print order moves, no counter.
+int WritePersonRow(KDatabase& db, const std::wstring& quotedTable, const PersonRecord& r);
 
 // Column indices of the person table used by the readers and writers.
 constexpr int kPersonColumnCount = 74;

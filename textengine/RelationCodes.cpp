@@ -6,20 +6,6 @@
 
 namespace {
 
-// The numerals of 2..50 as relation words write them: 二, 十一, 二十一 (never 廿).
-std::wstring OrdinalNumeral(int n)
-{
-    static const wchar_t kDigits[] = L"〇一二三四五六七八九";
-    std::wstring s;
-    if (n >= 20)
-        s += kDigits[n / 10];
-    if (n >= 10)
-        s += L'十';
-    if (n % 10 != 0 || n < 10)
-        s += kDigits[n % 10];
-    return s;
-}
-
 struct Table {
     std::vector<std::wstring> words;
     std::vector<RelationKeyword> entries;
@@ -62,6 +48,19 @@ const Table& KeywordTable()
 }
 
 }  // namespace
+
+std::wstring OrdinalNumeral(int n)
+{
+    static const wchar_t kDigits[] = L"〇一二三四五六七八九";
+    std::wstring s;
+    if (n >= 20)
+        s += kDigits[n / 10];
+    if (n >= 10)
+        s += L'十';
+    if (n % 10 != 0 || n < 10)
+        s += kDigits[n % 10];
+    return s;
+}
 
 const RelationKeyword& RelationKeywordAt(int index) { return KeywordTable().entries.at(index); }
 

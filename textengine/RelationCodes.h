@@ -6,6 +6,7 @@
 //   199 youngest); 1000, 2000..2099, 3000, 4000..4099, 5000 heirs named by an
 //   heir sentence; 20000 and above no relation stated.
 #include <cstdint>
+#include <string>
 
 enum RelationCode : std::int16_t {
     kRelationNone = -1,
@@ -38,6 +39,9 @@ const RelationKeyword* RelationKeywordTable();
 // positions the earlier table entry wins: in 李长子之子 长子 (1) beats 之子 (3),
 // in 王五二十一子 二十一子 beats 十一子 because it starts earlier.
 int FindRelationKeyword(const wchar_t* text, int* index);
+
+// 1..99 as relation words write them: 二, 十一, 二十, 二十一 (never 廿).
+std::wstring OrdinalNumeral(int n);
 
 inline bool IsSonCode(int code) { return code >= 0 && code <= 99; }
 inline bool IsDaughterCode(int code) { return code >= 100 && code <= 199; }

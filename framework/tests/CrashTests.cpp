@@ -5,6 +5,7 @@
 #include "framework/KRecordset.h"
 #include "framework/KString.h"
 #include "framework/KWin32.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -32,64 +33,8 @@ std::string KeyBytes(const wchar_t* name) {
     return key + " of the crash test";
 }
 
-// Runs the child for about `milliseconds` after it reports that it has started
-// (or until it ends), kills it, and returns what it printed after that report.
-// The time counts from the report, not from the process's creation: a loaded
-// machine may take longer than the whole window to start a process at all.
-// ranFor, when given, receives the time from that report to the child's end
-// or kill.
 std::string RunAndKill(const std::wstring& arguments, DWORD milliseconds, DWORD* ranFor = nullptr) {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return "no pipe";
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + ChildPath() + L"\" " + arguments;
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                          &process)) {
-        ::CloseHandle(readEnd);
-        ::CloseHandle(writeEnd);
-        return "no child";
-    }
-    ::CloseHandle(writeEnd);
-    std::string output;
-    auto drain = [&] {
-        DWORD available = 0;
-        while (::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-            char buffer[4096];
-            DWORD read = 0;
-            if (!::ReadFile(readEnd, buffer, available < sizeof(buffer) ? available : sizeof(buffer), &read, nullptr))
-                break;
-            output.append(buffer, read);
-        }
-    };
-    const std::string started = "started\n";
-    const ULONGLONG launched = ::GetTickCount64();
-    while (output.compare(0, started.size(), started) != 0 && ::GetTickCount64() - launched < 30000 &&
-           ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
-        drain();
-    }
-    drain();
-    if (output.compare(0, started.size(), started) == 0) output.erase(0, started.size());
-    const ULONGLONG start = ::GetTickCount64();
-    while (::GetTickCount64() - start < milliseconds &&
-           ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
-        drain();
-    }
-    if (ranFor) *ranFor = static_cast<DWORD>(::GetTickCount64() - start);
-    ::TerminateProcess(process.hProcess, 9);
-    ::WaitForSingleObject(process.hProcess, 10000);
-    drain();
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(readEnd);
-    return output;
+    return testsupport::RunChildAndKill(ChildPath(), arguments, milliseconds, ranFor);
 }
 
 // Batches as the file holds them: batch -> rows.

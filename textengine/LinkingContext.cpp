@@ -1,0 +1,31 @@
+#include "textengine/LinkingContext.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KSqlFunctions.h"
+#include "settings/LayoutFields.h"
+#include "settings/LayoutSettings.h"
+#include "textengine/detail/BoundQuery.h"
+
+LinkingContext LinkingContext::Read(KDatabase& db, const wchar_t* table, const LayoutSettings& settings)
+{
+    LinkingContext c;
+    c.db = &db;
+    // The searches match names through regexp(); the opening of a genealogy
+    // registers it too, registering again only replaces it.
+    RegisterSqlFunctions(db.GetHandle());
+    c.table = table && *table ? table : L"tblShiBiao";
+    c.hasOldLineages = db.TableExists(L"tblYuanXi");
+    c.oldLineageArrangement = settings.Get(layout::kOldGenealogyMode);
+    c.styleCode = settings.Get(layout::kStyleCode);
+    c.generationsPerLineage = settings.Get(layout::kGenerationsPerLineage);
+    c.oldBookGenerationsPerLineage = settings.Get(layout::kOldBookGenerationsPerLineage);
+    BoundQuery q(db, L"SELECT [起始世数], [行辈], [workmode] FROM [config]");
+    if (q.Next()) {
+        c.firstGeneration = q.Int(0);
+        c.generationPoem = q.Text(1);
+        c.familyTreeMode = q.Int(2) == 1;
+    }
+    return c;
+}
+
+std::wstring LinkingContext::Table() const { return KDatabase::QuoteIdentifier(table); }

@@ -1,0 +1,59 @@
+#pragma once
+// The print order of persons (sb_prnord): depth-first over the whole person
+// table, a father before his children, the children of one father in the
+// order of their relation codes (in the family-tree work mode in the order
+// they were added), each child's descendants before the next child. The
+// insertion of persons keeps it; the lineage subsystem's deletion and moves
+// use the same helpers.
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct PersonRecord;
+
+struct LinkingContext;
+
+// The sb_prnord a new child of the father with the relation code is to take;
+// the caller shifts every sb_prnord at or above it by one and writes the
+// child with it. The place is always after the whole subtree of the sibling
+// it follows.
+int NextChildPrintOrder(const LinkingContext& context, int fatherId, int relationCode);
+// The greatest sb_prnord in the subtree of the person (bounded walk).
+int LastPrintOrderOfSubtree(const LinkingContext& context, int personId);
+
+// Renumbers the print order of the table depth-first from 1: each father's
+// children keep their order, except that persons appended at the end by a
+// PersonInsertBatch are placed among their siblings where NextChildPrintOrder
+// would have put them. True when every changed print order was written.
+bool RenumberPrintOrders(const LinkingContext& context);
+
+// A run of insertions (an import) that works in time proportional to the
+// persons: InsertPerson writes each new person at the end of the print order
+// instead of shifting the table for each (which grows with the square of the
+// persons), and the search for fathers skips the columns of further names
+// while no stored person has the name there. Finish renumbers the print order
+// once (RenumberPrintOrders). Runs inside the caller's transaction; the print
+// order is not depth-first until Finish.
+class PersonInsertBatch {
+public:
+    // Sets context.batch to this batch until Finish; reads the further names
+    // stored so far.
+    explicit PersonInsertBatch(LinkingContext& context);
+    ~PersonInsertBatch();
+    PersonInsertBatch(const PersonInsertBatch&) = delete;
+    PersonInsertBatch& operator=(const PersonInsertBatch&) = delete;
+
+    // The print order of the next new person: after every other.
+    int Append();
+    // Whether a stored person has the name as a further name (sb_min1 ...
+    // sb_hao3, sb_hangji).
+    bool HasFurtherName(const std::wstring& name) const;
+    void AddFurtherNames(const PersonRecord& person);
+    bool Finish();
+
+private:
+    LinkingContext& m_context;
+    int m_next = 0;
+    bool m_finished = false;
+    std::unordered_set<std::wstring> m_furtherNames;
+};

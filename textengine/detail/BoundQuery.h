@@ -1,0 +1,40 @@
+#pragma once
+// A prepared statement with bound parameters, stepped row by row: the text
+// engine's way to put names and patterns into queries. The statement text is
+// formatted from table names and numbers only; every text from a user or a
+// record is bound. Finalized when the object goes.
+#include <sqlite3.h>
+
+#include <string>
+
+class KDatabase;
+
+class BoundQuery {
+public:
+    // The statement is formatted (wide printf) and prepared; Ok() tells.
+    BoundQuery(KDatabase& db, const wchar_t* format, ...);
+    ~BoundQuery();
+    BoundQuery(const BoundQuery&) = delete;
+    BoundQuery& operator=(const BoundQuery&) = delete;
+
+    bool Ok() const { return m_stmt != nullptr && !m_failed; }
+    BoundQuery& Bind(int index, const wchar_t* text);
+    BoundQuery& Bind(int index, const std::wstring& text) { return Bind(index, text.c_str()); }
+    BoundQuery& Bind(int index, int value);
+    // The next row: true while there is one. A failure ends the rows and
+    // leaves Ok() false.
+    bool Next();
+    // Runs a statement without rows; true when it completed.
+    bool Run();
+    int Int(int column) const;                 // 0 for NULL
+    std::wstring Text(int column) const;       // empty for NULL
+    // Back to before the first row with the bindings kept.
+    void Reset();
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_failed = false;
+};
+
+// The first column of the first row of a bound query, fallback without a row.
+int QueryIntOr(BoundQuery& query, int fallback);
