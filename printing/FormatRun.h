@@ -114,4 +114,5 @@ private:
     RunState& m_state;
     KFont* m_baseFont;
     int m_raiseAmount;
+    bool m_movedBack = false;
 };

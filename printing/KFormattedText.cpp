@@ -201,7 +201,7 @@ RunLineBreaker::RunLineBreaker(KFont* baseFont, const wchar_t* text, int length,
                                bool measureOnly, bool isVertical, RunState& state, int raiseAmount)
     : LineBreaker(baseFont, text, length, measure, charSpacing, measureOnly), vertical(isVertical), m_state(state),
       m_baseFont(baseFont), m_raiseAmount(raiseAmount) {
-    buffer.Reserve(length);
+    buffer.Reserve(std::min(length, 1024));
 }
 
 int RunLineBreaker::TakeRunChars(CharSet set, int* units) {
@@ -209,6 +209,7 @@ int RunLineBreaker::TakeRunChars(CharSet set, int* units) {
     while (remaining > 0 && set(*cur)) {
         const int width = KTextRenderer::CharWidth(m_state.font, cur, 1);
         const int advance = m_state.upper ? width : AdvanceOf(width);
+        buffer.Room(*units);
         buffer.advances[*units] = advance;
         buffer.extras[*units] = advance - width;
         buffer.kinds[*units] = m_state.upper ? 1 : 0;
@@ -231,14 +232,26 @@ void RunLineBreaker::MoveBack(const wchar_t* start, int* units, int count) {
     *units -= count;
     cur -= count;
     remaining += count;
+    m_movedBack = true;
 }
 
 const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
     const wchar_t* start = cur;
     const RunState atStart = m_state;
+    m_movedBack = false;
     int* advances = buffer.advances.data();
     int* extras = buffer.extras.data();
     unsigned char* kinds = buffer.kinds.data();
+    // The arrays grow as the line needs them.
+    auto refresh = [&]() {
+        advances = buffer.advances.data();
+        extras = buffer.extras.data();
+        kinds = buffer.kinds.data();
+    };
+    auto room = [&](int at) {
+        if (buffer.Room(at))
+            refresh();
+    };
     int n = 0, visible = 0;
     lineWidth = 0;
     lineHeight = 0;
@@ -266,6 +279,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                 }
             }
             m_state.ApplyMark(cur);
+            room(n);
             advances[n] = advances[n + 1] = 0;
             extras[n] = extras[n + 1] = 0;
             kinds[n] = kinds[n + 1] = 0xFF;
@@ -292,6 +306,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                 break;
             // else: the first character of a line is placed even when wider than the measure
         }
+        room(n);
         advances[n] = advance;
         extras[n] = advance - width;
         kinds[n] = m_state.upper ? 1 : 0;
@@ -325,11 +340,13 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                 cur -= 2;
                 remaining += 2;
                 m_state.stack.pop_back();
+                m_movedBack = true;
             }
             // ...and none begins with a closing mark of an open run.
             while (remaining >= 2 && cur[0] == kRunCloseMark && m_state.RunOfMark(cur, remaining) &&
                    m_state.IsOpen(m_state.RunOfMark(cur, remaining))) {
                 m_state.ApplyMark(cur);
+                room(n);
                 advances[n] = advances[n + 1] = extras[n] = extras[n + 1] = 0;
                 kinds[n] = kinds[n + 1] = 0xFF;
                 n += 2;
@@ -349,6 +366,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
             } else if (last == n - 1 && IsWordChar(start[last]) && IsWordChar(*cur)) {
                 const int original = n;
                 appended = TakeRunChars(IsWordOrClosing, &n);
+                refresh();
                 if (appended > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
                     int j = original - 2;
                     while (j >= 0 && kinds[j] != 0xFF && IsWordOrOpening(start[j]))
@@ -362,6 +380,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
             } else if (last == n - 1) {
                 const int original = n;
                 const int taken = TakeRunChars(IsNoLineStart, &n);
+                refresh();
                 if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
                     if (!vertical)
                         MoveBack(start, &n, taken + (original > 1 ? 1 : 0));
@@ -402,8 +421,9 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
             ConsumeBreak();
     }
 
-    // The format at the line's end follows from the units the line kept.
-    {
+    // The format at the line's end follows from the units the line kept
+    // (the measuring state ran ahead when units went back).
+    if (m_movedBack) {
         std::vector<const FormatRun*> keep;
         RunState replay = atStart;
         for (int i = 0; i < n; ++i)
@@ -418,12 +438,14 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
         --last;
     if (last >= 0)
         lineWidth -= extras[last];
-    int chars = 0;
-    for (int i = 0; i < n; ++i)
-        if (kinds[i] != 0xFF && !(advances[i] == 0 && i > 0 && IsHigh(start[i - 1])))
-            ++chars;
-    if (!measureOnly && chars > 1 && (cut || (!atBreak && !atMark && remaining > 0)))
-        Justify(start, n, advances, measure, *raised ? 2 : 0, kinds);
+    if (!measureOnly && (cut || (!atBreak && !atMark && remaining > 0))) {
+        int chars = 0;
+        for (int i = 0; i < n; ++i)
+            if (kinds[i] != 0xFF && !(advances[i] == 0 && i > 0 && IsHigh(start[i - 1])))
+                ++chars;
+        if (chars > 1)
+            Justify(start, n, advances, measure, *raised ? 2 : 0, kinds);
+    }
     *units = n;
     return cur != start ? start : nullptr;
 }

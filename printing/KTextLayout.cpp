@@ -1,6 +1,7 @@
 // Plain text in rectangles: Chinese line breaking, lines and columns.
 #include "printing/LineBreaker.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace {
@@ -50,9 +51,10 @@ int LineBreaker::ConsumeBreak() {
     return used;
 }
 
-int LineBreaker::TakeChars(CharSet set, int* units, int* advances, int* extras) {
+int LineBreaker::TakeChars(CharSet set, int* units, int*& advances, int* extras) {
     int count = 0;
     while (remaining > 0 && set(*cur)) {
+        Room(advances, *units);
         const int width = KTextRenderer::CharWidth(font, cur, 1);
         const int advance = AdvanceOf(width);
         advances[*units] = advance;
@@ -180,6 +182,7 @@ const wchar_t* LineBreaker::NextLine(int* units, int* advances) {
         if (n > 0 && lineWidth + width > maxWidth)
             break;
         const int advance = AdvanceOf(width);
+        Room(advances, n);
         advances[n] = advance;
         if (u == 2)
             advances[n + 1] = 0;
@@ -254,7 +257,8 @@ int KTextRenderer::DrawTextLines(HDC dc, const wchar_t* text, int length, const 
     const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     LineBreaker breaker(font, text, length, width, charSpacingPercent, measure);
     LineBuffer buffer;
-    buffer.Reserve(length);
+    buffer.Reserve(std::min(length, 1024));
+    breaker.lineBuffer = &buffer;
     OutlineBrush brush(dc);
     OutlineBrush* outline = (!measure && UsesOutline(dc)) ? &brush : nullptr;
     auto placeX = [&](int lineWidth) -> int {
@@ -316,7 +320,8 @@ int KTextRenderer::DrawTextColumns(HDC dc, const wchar_t* text, int length, cons
     const int height = rect->bottom - rect->top;
     LineBreaker breaker(font, text, length, height, charSpacingPercent, measure);
     LineBuffer buffer;
-    buffer.Reserve(length);
+    buffer.Reserve(std::min(length, 1024));
+    breaker.lineBuffer = &buffer;
     OutlineBrush brush(dc);
     OutlineBrush* outline = (!measure && UsesOutline(dc)) ? &brush : nullptr;
     auto placeY = [&](int columnLength) -> int {

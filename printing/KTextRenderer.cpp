@@ -2,6 +2,7 @@
 
 #include "framework/KSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -243,6 +244,20 @@ bool KTextRenderer::SetOutlineText(bool on) {
 int KTextRenderer::CharWidth(KFont* font, const wchar_t* ch, int units) {
     if (font->verticalFont && IsFullWidthClass(ch[0]))
         return font->cellHeight;
+    constexpr uint16_t kUnknown = 0xFFFF;
+    if (units == 1) {
+        if (!font->extentCache) {
+            font->extentCache.reset(new uint16_t[65536]);
+            std::fill_n(font->extentCache.get(), 65536, kUnknown);
+        }
+        uint16_t& cached = font->extentCache[static_cast<uint16_t>(ch[0])];
+        if (cached == kUnknown) {
+            SIZE extent{};
+            ::GetTextExtentPoint32W(font->measureDC, ch, 1, &extent);
+            cached = static_cast<uint16_t>(extent.cx >= 0 && extent.cx < kUnknown ? extent.cx : 0);
+        }
+        return RoundScaled(static_cast<long double>(cached) * font->scale);
+    }
     SIZE extent{};
     ::GetTextExtentPoint32W(font->measureDC, ch, units, &extent);
     return RoundScaled(static_cast<long double>(extent.cx) * font->scale);

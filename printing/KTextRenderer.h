@@ -19,6 +19,7 @@
 //     with the vertical ("@") face lying on its side.
 #include "framework/KWin32.h"
 #include <cstdint>
+#include <memory>
 
 struct KFont {
     HDC measureDC = nullptr;          // owned; null when the face has no outline metrics
@@ -29,6 +30,9 @@ struct KFont {
     float scale = 1.0f;               // real size / em square
     int cellWidth = 0;                // one full-width character, logical units
     int cellHeight = 0;
+    // Extents of single code units in the measuring DC (em units), filled on
+    // first use: line breaking asks for the same characters again and again.
+    std::unique_ptr<uint16_t[]> extentCache;
 };
 
 // Ideographic space, CJK extension A, the unified ideographs, private use and

@@ -45,6 +45,14 @@ struct LineBuffer {
             kinds.resize(n);
         }
     }
+    // Room for entries up to index n + 1 (a surrogate pair or a mark);
+    // true when the arrays moved.
+    bool Room(int n) {
+        if (static_cast<size_t>(n) + 2 < advances.size())
+            return false;
+        Reserve(static_cast<int>(advances.size()) * 2 + n);
+        return true;
+    }
 };
 
 class LineBreaker {
@@ -60,7 +68,7 @@ public:
     const wchar_t* NextLine(int* units, int* advances);
 
     // Appends every following character of the set whatever the width.
-    int TakeChars(CharSet set, int* units, int* advances, int* extras);
+    int TakeChars(CharSet set, int* units, int*& advances, int* extras);
     // Makes an over-long line fit by squeezing right side bearings.
     bool SqueezeLine(const wchar_t* first, int units, int* advances, int measure);
     // Spreads the line to the measure (not in measure-only mode).
@@ -74,8 +82,15 @@ public:
     bool measureOnly;
     KFont* font;
     int remaining;
+    // When set, the line arrays grow in it as a line needs them (the arrays
+    // passed in are then its own); otherwise the caller sized them by the text.
+    LineBuffer* lineBuffer = nullptr;
 
 protected:
     int ConsumeBreak();
     int AdvanceOf(int width) const { return ApplyPercent(width, charSpacing); }
+    void Room(int*& advances, int n) {
+        if (lineBuffer && lineBuffer->Room(n))
+            advances = lineBuffer->advances.data();
+    }
 };
