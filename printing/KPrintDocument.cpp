@@ -1,0 +1,380 @@
+#include "printing/KPrintDocument.h"
+
+#include "printing/KPrinter.h"
+
+#include "framework/KBuffer.h"
+#include "framework/KSystem.h"
+#include "framework/KUniqueHandle.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr float kMilPerTenthMm = 3.937008f;
+constexpr wchar_t kSettingsValue[] = L"Printer Settings";
+
+KString ProgramKey() { return KString(L"Software\\") + GetAppTitle(); }
+
+}  // namespace
+
+struct KPrintDocument::BookletShape {
+    bool even = true;
+    int size = 32;                 // pairs per booklet when even
+    std::vector<int> sheets;       // sheets of each booklet when uneven
+};
+
+KPrintDocument::KPrintDocument() {
+    UnitsPerInch = GetWindowsVersionCode() >= 16 ? 7200 : 1440;
+}
+
+KPrintDocument::~KPrintDocument() = default;
+
+KFont* KPrintDocument::CreateFont(int size, const wchar_t* face, bool vertical, bool bold, bool italic,
+                                  bool underline, bool strikeout, int widthPercent) {
+    return KTextRenderer::CreateFont(size * UnitsPerInch / 72, face, vertical, bold, italic, underline, strikeout,
+                                     widthPercent);
+}
+
+KFont* KPrintDocument::CreateRotatedFont(int size, const wchar_t* face, int angle, bool bold, bool italic,
+                                         bool underline, bool strikeout, int widthPercent) {
+    return KTextRenderer::CreateRotatedFont(size * UnitsPerInch / 72, face, angle, bold, italic, underline,
+                                            strikeout, widthPercent);
+}
+
+bool KPrintDocument::Paginate(HDC, int, int, int*) { return true; }
+void KPrintDocument::Repaginate(HDC, int, int, int*) {}
+int KPrintDocument::FindNamePage(const wchar_t*, int) { return -1; }
+
+bool KPrintDocument::LoadPrinterSettings(KBuffer& record) {
+    record.Free();
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProgramKey().GetString(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    KRegKeyHandle key(opened);
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExW(key.Get(), kSettingsValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY || size > 4096)
+        return false;
+    if (size == 0)
+        return true;
+    if (!record.Reserve(static_cast<int>(size), true))
+        return false;
+    if (::RegQueryValueExW(key.Get(), kSettingsValue, nullptr, &type, record.GetData(), &size) != ERROR_SUCCESS) {
+        record.Free();
+        return false;
+    }
+    return record.SetLength(static_cast<int>(size));
+}
+
+void KPrintDocument::SavePrinterSettings(const void* record, int size) {
+    HKEY created = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProgramKey().GetString(), 0, nullptr, 0, KEY_WRITE, nullptr, &created,
+                          nullptr) != ERROR_SUCCESS)
+        return;
+    KRegKeyHandle key(created);
+    ::RegSetValueExW(key.Get(), kSettingsValue, 0, REG_BINARY, static_cast<const BYTE*>(record),
+                     static_cast<DWORD>(size));
+}
+
+// --- settings -----------------------------------------------------------------
+
+PrinterSettings KPrintDocument::CurrentSettings() const {
+    PrinterSettings s;
+    s.pageWidth = pageWidth;
+    s.pageHeight = pageHeight;
+    s.marginLeft = marginLeft;
+    s.marginTop = marginTop;
+    s.marginRight = marginRight;
+    s.marginBottom = marginBottom;
+    s.sheetsPerBooklet = sheetsPerBooklet;
+    s.impositionMode = impositionMode;
+    s.mirrorPrint = mirrorPrint;
+    s.printCutLines = printCutLines;
+    s.autoBookletSize = autoBookletSize;
+    s.textAsCurves = textAsCurves;
+    s.symmetricMargins = symmetricMargins;
+    s.sheetWidth = sheetWidth;
+    s.sheetHeight = sheetHeight;
+    s.sheetMarginLeft = sheetMarginLeft;
+    s.sheetMarginTop = sheetMarginTop;
+    s.bindingMarks = bindingMarks;
+    s.offsetFrontLeft = offsetFrontLeft;
+    s.offsetFrontTop = offsetFrontTop;
+    s.offsetBackLeft = offsetBackLeft;
+    s.offsetBackTop = offsetBackTop;
+    s.pagesPerSide = pagesPerSide;
+    s.gapHorizontal = gapHorizontal;
+    s.gapVertical = gapVertical;
+    return s;
+}
+
+void KPrintDocument::ApplySettings(const PrinterSettings& s) {
+    pageWidth = s.pageWidth;
+    pageHeight = s.pageHeight;
+    marginLeft = s.marginLeft;
+    marginTop = s.marginTop;
+    marginRight = s.marginRight;
+    marginBottom = s.marginBottom;
+    sheetsPerBooklet = s.sheetsPerBooklet;
+    impositionMode = s.impositionMode;
+    mirrorPrint = s.mirrorPrint;
+    printCutLines = s.printCutLines;
+    autoBookletSize = s.autoBookletSize;
+    textAsCurves = s.textAsCurves;
+    symmetricMargins = s.symmetricMargins;
+    sheetWidth = s.sheetWidth;
+    sheetHeight = s.sheetHeight;
+    sheetMarginLeft = s.sheetMarginLeft;
+    sheetMarginTop = s.sheetMarginTop;
+    bindingMarks = s.bindingMarks;
+    offsetFrontLeft = s.offsetFrontLeft;
+    offsetFrontTop = s.offsetFrontTop;
+    offsetBackLeft = s.offsetBackLeft;
+    offsetBackTop = s.offsetBackTop;
+    pagesPerSide = s.pagesPerSide;
+    gapHorizontal = s.gapHorizontal;
+    gapVertical = s.gapVertical;
+    bookletSize = sheetsPerBooklet ? sheetsPerBooklet : 32;
+    UpdateDerivedSizes();
+}
+
+void KPrintDocument::ResetPageGeometry(int width, int height, int left, int top, int right, int bottom,
+                                       bool symmetric) {
+    PrinterSettings s;
+    s.pageWidth = width;
+    s.pageHeight = height;
+    s.marginLeft = left;
+    s.marginTop = top;
+    s.marginRight = right;
+    s.marginBottom = bottom;
+    s.symmetricMargins = symmetric ? 1 : 0;
+    s.sheetWidth = 2 * width;
+    s.sheetHeight = height;
+    ApplySettings(s);
+}
+
+void KPrintDocument::UpdateDerivedSizes() {
+    const float f = kMilPerTenthMm;
+    milMarginLeft = marginLeft * f;
+    milMarginTop = marginTop * f;
+    milMarginRight = marginRight * f;
+    if (impositionMode == kImposeNone) {
+        milOutputWidth = pageWidth * f;
+        milOutputHeight = pageHeight * f;
+        milMarginBottom = marginBottom * f;
+        milSheetMarginLeft = milSheetMarginTop = 0;
+        milGapHorizontal = milGapVertical = 0;
+    } else {
+        milOutputWidth = sheetWidth * f;
+        milOutputHeight = sheetHeight * f;
+        milMarginBottom = (marginBottom + sheetHeight - pageHeight - sheetMarginTop) * f;
+        milSheetMarginLeft = sheetMarginLeft * f;
+        milSheetMarginTop = sheetMarginTop * f;
+        milGapHorizontal = gapHorizontal * f;
+        milGapVertical = gapVertical * f;
+    }
+}
+
+void KPrintDocument::SetDefaultPage(int width, int height, int left, int top, int right, int bottom) {
+    if (settingsLoaded)
+        return;
+    KBuffer record;
+    if (!LoadPrinterSettings(record) || record.IsEmpty()) {
+        ResetPageGeometry(width, height, left, top, right, bottom, false);
+        settingsLoaded = 1;
+    }
+}
+
+void KPrintDocument::LoadSettings() {
+    if (settingsLoaded)
+        return;
+    KBuffer record;
+    PrinterSettings s;
+    if (LoadPrinterSettings(record) && !record.IsEmpty() &&
+        ParsePrinterSettings(record.GetData(), record.GetLength(), s))
+        ApplySettings(s);
+    else
+        ResetPageGeometry(2100, 2970, 317, 254, 317, 254, false);
+    settingsLoaded = 1;
+}
+
+void KPrintDocument::SaveSettings() {
+    uint8_t record[printer_settings::kSize];
+    WritePrinterSettings(CurrentSettings(), record);
+    SavePrinterSettings(record, printer_settings::kSize);
+}
+
+void KPrintDocument::GetPrintableSize(int out[2]) {
+    LoadSettings();
+    out[0] = MilToUnits((pageWidth - marginLeft - marginRight) * kMilPerTenthMm);
+    out[1] = MilToUnits((pageHeight - marginTop - marginBottom) * kMilPerTenthMm);
+}
+
+void KPrintDocument::GetOutputSheetSize(int out[2]) {
+    LoadSettings();
+    out[0] = MilToUnits(milOutputWidth);
+    out[1] = MilToUnits(milOutputHeight);
+}
+
+// --- the page map -----------------------------------------------------------
+
+int KPrintDocument::PairCount() const {
+    if (sheetSideCount < 0)
+        return 0;
+    return impositionMode == kImposeNone ? sheetSideCount : sheetSideCount * pagesPerSide / 2;
+}
+
+void KPrintDocument::CountSheetSides(int pageCount) {
+    FreeCustomImposition();
+    if (pageCount > 65535)
+        pageCount = -1;
+    sheetSideCount = pageCount;
+    if (pageCount < 0 || impositionMode == kImposeNone)
+        return;
+    const int perSide = pagesPerSide == 4 ? 4 : 2;
+    auto roundUp = [](int n, int step) { return step > 0 ? (n + step - 1) / step * step : n; };
+    if (impositionMode == kImposeBooklet || impositionMode == kImposeBookletReversed) {
+        if (sheetsPerBooklet != 0) {
+            bookletSize = sheetsPerBooklet;
+            pageCount = roundUp(pageCount, autoBookletSize ? 2 * perSide : 2 * sheetsPerBooklet);
+        } else {
+            pageCount = roundUp(pageCount, 2 * perSide);
+            bookletSize = static_cast<int16_t>(pageCount / 2 > 0 ? pageCount / 2 : 1);
+        }
+    }
+    sheetSideCount = (pageCount + perSide - 1) / perSide;
+}
+
+void KPrintDocument::FreeCustomImposition() { customImposition.clear(); }
+
+bool KPrintDocument::SetCustomImposition(const uint32_t* entries, int count) {
+    if (!entries || count <= 0 || count != PairCount())
+        return false;
+    customImposition.assign(entries, entries + count);
+    return true;
+}
+
+// The booklets in effect. Booklets count pairs (what the page map numbers),
+// so with four pages a side they hold twice as many pairs as sheet sides.
+KPrintDocument::BookletShape KPrintDocument::Booklets() const {
+    BookletShape shape;
+    shape.size = bookletSize > 0 ? bookletSize : 1;
+    const int pairs = PairCount();
+    if (!(autoBookletSize && sheetsPerBooklet != 0 && pairs % shape.size != 0))
+        return shape;
+    const int c = pairs / 2, d = shape.size / 2 > 0 ? shape.size / 2 : 1;
+    if (c <= d) {
+        shape.size = 2 * c > 0 ? 2 * c : 1;
+        return shape;
+    }
+    const int count = c / d, r = c % d;
+    if (r % count == 0) {
+        shape.size = 2 * (d + r / count);
+        return shape;
+    }
+    shape.even = false;
+    shape.sheets.assign(static_cast<size_t>(count), d + r / count);
+    for (int i = 0; i < r % count; ++i)
+        ++shape.sheets[static_cast<size_t>(count - 1 - i)];
+    return shape;
+}
+
+int KPrintDocument::BookletFirstPage(int i) const {
+    const BookletShape shape = Booklets();
+    if (shape.even)
+        return (i % shape.size) + 2 * shape.size * (i / shape.size) + 1;
+    int before = 0;
+    for (int sheets : shape.sheets) {
+        if ((before + sheets) * 2 >= i + 1)
+            break;
+        before += sheets;
+    }
+    return i + 2 * before + 1;
+}
+
+int KPrintDocument::BookletPageSum(int p) const {
+    const BookletShape shape = Booklets();
+    if (shape.even) {
+        const int k = p / (2 * shape.size);
+        return 2 * shape.size * (2 * k + 1);
+    }
+    int before = 0, through = 0;
+    for (int sheets : shape.sheets) {
+        through = before + sheets;
+        if (through * 4 >= p)
+            break;
+        before = through;
+    }
+    return 4 * (before + through);
+}
+
+bool KPrintDocument::GetSheetPages(int n, int* first, int* second) const {
+    if (n < 1 || sheetSideCount < 0 || impositionMode > kImposeBookletReversed)
+        return false;
+    if (impositionMode == kImposeNone) {
+        if (n > sheetSideCount)
+            return false;
+        if (first) *first = n;
+        if (second) *second = 0;
+        return true;
+    }
+    if (n > PairCount())
+        return false;
+    int a = 0, b = 0;
+    switch (impositionMode) {
+    case kImposePairs: a = 2 * n - 1; b = 2 * n; break;
+    case kImposePairsReversed: a = 2 * n; b = 2 * n - 1; break;
+    default:
+        if (!customImposition.empty()) {
+            if (static_cast<size_t>(n - 1) >= customImposition.size())
+                return false;
+            a = customImposition[static_cast<size_t>(n - 1)] & 0xFFFF;
+            b = customImposition[static_cast<size_t>(n - 1)] >> 16;
+        } else {
+            const int p = BookletFirstPage(n - 1), q = BookletPageSum(p) + 1 - p;
+            const bool odd = (p & 1) != 0;
+            if (impositionMode == kImposeBooklet) {
+                a = odd ? q : p;
+                b = odd ? p : q;
+            } else {
+                a = odd ? p : q;
+                b = odd ? q : p;
+            }
+        }
+        break;
+    }
+    if (first) *first = a;
+    if (second) *second = b;
+    return true;
+}
+
+bool KPrintDocument::GetLowerPair(int side, int* upper, int* lower) const {
+    if (side < 1 || sheetSideCount < 0 || side > sheetSideCount || pagesPerSide != 4)
+        return false;
+    if (upper) *upper = side;
+    if (lower) *lower = impositionMode == kImposeNone ? 0 : 2 * sheetSideCount - side + 1;
+    return true;
+}
+
+// --- entry points -------------------------------------------------------------
+
+bool KPrintDocument::Preview(const wchar_t* title, bool leftToRight, bool showFind) {
+    LoadSettings();
+    int size[2];
+    GetPrintableSize(size);
+    sheetSideCount = -1;
+    int pageCount = -1;
+    HDC screen = ::GetDC(nullptr);
+    const bool paginated = Paginate(screen, size[0], size[1], &pageCount);
+    ::ReleaseDC(nullptr, screen);
+    if (!paginated)
+        return false;
+    CountSheetSides(pageCount);
+    KPrinter::Run(*this, title, leftToRight, showFind);
+    ReleasePageFonts();
+    FreeCustomImposition();
+    return true;
+}
+
+bool KPrintDocument::GoToSheetSide(int side) { return previewWindow && previewWindow->GoToSheetSide(side); }

@@ -1,0 +1,390 @@
+// KPrintDocument::Print: the printer's device context, and the job loops for
+// single pages and for imposed sheets with cut lines and binding marks.
+#include "printing/KPrintDocument.h"
+
+#include "printing/KPrinter.h"
+#include "printing/PageLines.h"
+#include "printing/PrintingResources.h"
+
+#include "framework/KProgressDlg.h"
+#include "framework/KSystem.h"
+
+#include <cderr.h>
+#include <commdlg.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct KnownPaper {
+    int width, height;
+    short code;
+};
+constexpr KnownPaper kKnownPapers[] = {
+    {1480, 2100, DMPAPER_A5}, {1820, 2570, DMPAPER_B5}, {2100, 2970, DMPAPER_A4}, {2500, 3540, DMPAPER_B4},
+    {2970, 4200, DMPAPER_A3}};
+
+void SetPaper(DEVMODEW* mode, int width, int height) {
+    mode->dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_DUPLEX;
+    mode->dmDuplex = DMDUP_SIMPLEX;
+    const int small = std::min(width, height), large = std::max(width, height);
+    for (const KnownPaper& p : kKnownPapers)
+        if (p.width == small && p.height == large) {
+            mode->dmPaperSize = p.code;
+            return;
+        }
+    mode->dmPaperSize = DMPAPER_USER;
+    mode->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    mode->dmPaperWidth = static_cast<short>(small);
+    mode->dmPaperLength = static_cast<short>(large);
+}
+
+// The printer's geometry in thousandths of an inch.
+struct PrinterGeometry {
+    int dpiX = 300, dpiY = 300;
+    double px = 0, py = 0, rx = 0;
+};
+
+PrinterGeometry ReadGeometry(HDC dc) {
+    PrinterGeometry g;
+    g.dpiX = std::max(1, ::GetDeviceCaps(dc, LOGPIXELSX));
+    g.dpiY = std::max(1, ::GetDeviceCaps(dc, LOGPIXELSY));
+    const int offX = ::GetDeviceCaps(dc, PHYSICALOFFSETX), offY = ::GetDeviceCaps(dc, PHYSICALOFFSETY);
+    const int physical = ::GetDeviceCaps(dc, PHYSICALWIDTH), printable = ::GetDeviceCaps(dc, HORZRES);
+    g.px = offX * 1000.0 / g.dpiX;
+    g.py = offY * 1000.0 / g.dpiY;
+    g.rx = (physical - offX - printable) * 1000.0 / g.dpiX;
+    return g;
+}
+
+// A job's document information and its progress.
+class Job {
+public:
+    Job(HDC dc, const wchar_t* name) : m_dc(dc), m_name(name) {}
+    bool Start() {
+        DOCINFOW info{};
+        info.cbSize = sizeof info;
+        info.lpszDocName = m_name;
+        return ::StartDocW(m_dc, &info) > 0;
+    }
+private:
+    HDC m_dc;
+    const wchar_t* m_name;
+};
+
+}  // namespace
+
+int KPrintDocument::SetUpPrinter(bool showDialog, HDC* out) {
+    *out = nullptr;
+    LoadSettings();
+    scaleToPaper = 0;
+    HGLOBAL devModeHandle = nullptr, devNamesHandle = nullptr;
+    int range = MAKELONG(1, 65535);
+    std::vector<wchar_t> device;
+    std::vector<uint8_t> modeBytes;
+    if (showDialog) {
+        PRINTDLGW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        HWND disabled = nullptr;
+        dialog.hwndOwner = FindModalOwner(nullptr, &disabled);
+        dialog.Flags = PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
+        dialog.nFromPage = 1;
+        dialog.nToPage = 65535;
+        dialog.nMinPage = 1;
+        dialog.nMaxPage = 65535;
+        const BOOL chosen = ::PrintDlgW(&dialog);
+        if (disabled)
+            ::EnableWindow(disabled, TRUE);
+        if (!chosen) {
+            const DWORD error = ::CommDlgExtendedError();
+            if (error == PDERR_NODEVICES)
+                AppMessageBoxId(IDS_PRINT_NO_PRINTER, MB_OK | MB_ICONWARNING);
+            else if (error == PDERR_NODEFAULTPRN)
+                AppMessageBoxId(IDS_PRINT_NO_DEFAULT_PRINTER, MB_OK | MB_ICONWARNING);
+            else if (error != 0)
+                AppMessageBoxId(IDS_PRINT_SETUP_FAILED, MB_OK | MB_ICONWARNING);
+            if (dialog.hDevMode)
+                FreeGlobalMemory(dialog.hDevMode);
+            if (dialog.hDevNames)
+                FreeGlobalMemory(dialog.hDevNames);
+            return 0;
+        }
+        if (dialog.Flags & PD_PAGENUMS)
+            range = MAKELONG(dialog.nFromPage, dialog.nToPage);
+        devModeHandle = dialog.hDevMode;
+        devNamesHandle = dialog.hDevNames;
+        if (const DEVNAMES* names = static_cast<const DEVNAMES*>(::GlobalLock(devNamesHandle))) {
+            const wchar_t* base = reinterpret_cast<const wchar_t*>(names);
+            const wchar_t* name = base + names->wDeviceOffset;
+            device.assign(name, name + wcslen(name) + 1);
+            ::GlobalUnlock(devNamesHandle);
+        }
+        if (const DEVMODEW* mode = static_cast<const DEVMODEW*>(::GlobalLock(devModeHandle))) {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(mode);
+            modeBytes.assign(b, b + mode->dmSize + mode->dmDriverExtra);
+            ::GlobalUnlock(devModeHandle);
+        }
+        FreeGlobalMemory(devModeHandle);
+        FreeGlobalMemory(devNamesHandle);
+    } else {
+        manualDuplex = 0;
+        pageSubset = 0;
+        if (printerName && printerName[0]) {
+            device.assign(printerName, printerName + wcslen(printerName) + 1);
+        } else {
+            DWORD size = 0;
+            ::GetDefaultPrinterW(nullptr, &size);
+            device.resize(size ? size : 1);
+            if (!size || !::GetDefaultPrinterW(device.data(), &size)) {
+                AppMessageBoxId(IDS_PRINT_NO_DEFAULT_PRINTER, MB_OK | MB_ICONWARNING);
+                return 0;
+            }
+        }
+    }
+    if (device.empty()) {
+        AppMessageBoxId(IDS_PRINT_SETUP_FAILED, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    HANDLE printer = nullptr;
+    if (modeBytes.empty()) {
+        if (::OpenPrinterW(device.data(), &printer, nullptr)) {
+            const LONG size = ::DocumentPropertiesW(nullptr, printer, device.data(), nullptr, nullptr, 0);
+            if (size > 0) {
+                modeBytes.resize(static_cast<size_t>(size));
+                if (::DocumentPropertiesW(nullptr, printer, device.data(), reinterpret_cast<DEVMODEW*>(modeBytes.data()),
+                                          nullptr, DM_OUT_BUFFER) != IDOK)
+                    modeBytes.clear();
+            }
+            ::ClosePrinter(printer);
+        }
+        if (modeBytes.empty()) {
+            AppMessageBoxId(IDS_PRINT_SETUP_FAILED, MB_OK | MB_ICONWARNING);
+            return 0;
+        }
+    }
+    DEVMODEW* mode = reinterpret_cast<DEVMODEW*>(modeBytes.data());
+    const int w = impositionMode == kImposeNone ? pageWidth : sheetWidth;
+    const int h = impositionMode == kImposeNone ? pageHeight : sheetHeight;
+    mode->dmFields |= DM_ORIENTATION;
+    mode->dmOrientation = w < h ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+    SetPaper(mode, w, h);
+    manualDuplex = duplexRequested;
+    if (duplexRequested && ::DeviceCapabilitiesW(device.data(), nullptr, DC_DUPLEX, nullptr, mode) == 1) {
+        mode->dmDuplex = impositionMode != kImposeNone ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+        manualDuplex = 0;
+    }
+    HDC dc = ::CreateDCW(L"WINSPOOL", device.data(), nullptr, mode);
+    if (!dc) {
+        AppMessageBoxId(IDS_PRINT_SETUP_FAILED, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    *out = dc;
+    return range;
+}
+
+int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
+    HDC dc = nullptr;
+    const int range = SetUpPrinter(showPrintDialog, &dc);
+    if (!range || !dc) {
+        if (dc)
+            ::DeleteDC(dc);
+        return kPrintNothing;
+    }
+    KProgressDlg progress;
+    progress.Create(L"正在打印...", true, 3, 300);
+    progress.SetText(L"正在进行初始化操作...");
+    const wchar_t* jobName = docName && docName[0] ? docName : GetAppTitle().GetString();
+    int printable[2];
+    GetPrintableSize(printable);
+    ::SetBkMode(dc, TRANSPARENT);
+    const bool ownPagination = previewWindow == nullptr;
+    if (ownPagination) {
+        int pageCount = -1;
+        sheetSideCount = -1;
+        // The pagination measures in logical units of the document.
+        ::SetMapMode(dc, MM_ANISOTROPIC);
+        ::SetWindowExtEx(dc, UnitsPerInch, UnitsPerInch, nullptr);
+        ::SetViewportExtEx(dc, ::GetDeviceCaps(dc, LOGPIXELSX), ::GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+        if (!Paginate(dc, printable[0], printable[1], &pageCount)) {
+            ::DeleteDC(dc);
+            progress.Destroy();
+            return kPrintPaginationFailed;
+        }
+        CountSheetSides(pageCount);
+    }
+    int first = LOWORD(range), last = HIWORD(range);
+    if (pageSubset == 1 && !(first & 1))
+        ++first;
+    if (pageSubset == 2 && (first & 1))
+        ++first;
+    if (!IsPaginated())
+        manualDuplex = pageSubset = 0;
+    first = std::max(first, 1);
+    if (IsPaginated())
+        last = std::min(last, static_cast<int>(static_cast<uint16_t>(sheetSideCount)));
+    const bool skipping = pageSubset != 0 || manualDuplex != 0;
+    progress.SetRange(0, pageSubset ? (last - first) / 2 + 1 : last - first + 1);
+    const bool previousOutline = SetOutlineText(textAsCurves != 0);
+
+    const PrinterGeometry g = ReadGeometry(dc);
+    const double U = UnitsPerInch;
+    auto toMil = [](int tenths) { return static_cast<double>(tenths * 1000 / 254); };
+    auto mapPage = [&](double xMil, double yMil) {
+        ::SetMapMode(dc, MM_ANISOTROPIC);
+        ::SetWindowExtEx(dc, UnitsPerInch, UnitsPerInch, nullptr);
+        ::SetViewportExtEx(dc, g.dpiX, g.dpiY, nullptr);
+        const double x = static_cast<int>(U * xMil / 1000), y = static_cast<int>(U * yMil / 1000);
+        ::SetViewportOrgEx(dc, RoundScaled(x * g.dpiX / U), RoundScaled(y * g.dpiY / U), nullptr);
+    };
+    auto setTransform = [&](double mirrorD) {
+        ::SetGraphicsMode(dc, GM_ADVANCED);
+        XFORM x{1, 0, 0, 1, 0, 0};
+        if (mirrorPrint) {
+            x.eM11 = -1;
+            x.eDx = static_cast<float>(mirrorD);
+        }
+        ::SetWorldTransform(dc, &x);
+    };
+    auto offsetsOf = [&](int number, bool firstNumber) {
+        const bool back = firstNumber ? (symmetricMargins && !(number & 1)) : !(number & 1);
+        return back ? std::pair<double, double>(toMil(offsetBackLeft), toMil(offsetBackTop))
+                    : std::pair<double, double>(toMil(offsetFrontLeft), toMil(offsetFrontTop));
+    };
+    const double pageW = pageWidth * 1000.0 / 254, pageH = pageHeight * 1000.0 / 254;
+
+    bool cancelled = false;
+    auto runPass = [&](int from) {
+        Job job(dc, jobName);
+        if (!job.Start())
+            return;
+        const bool imposed = impositionMode != kImposeNone && IsPaginated();
+        double mirrorD = 0;
+        for (int n = from; n <= last; n += skipping ? 2 : 1) {
+            if (progress.CheckCancel()) {
+                ::AbortDoc(dc);
+                cancelled = true;
+                return;
+            }
+            progress.SetText(L"正在打印第 %u 页...", n);
+            if (::StartPage(dc) <= 0) {
+                ::AbortDoc(dc);
+                return;
+            }
+            const auto [hOff, vOff] = offsetsOf(n, n == from);
+            bool more = true;
+            if (!imposed) {
+                const bool back = !(n & 1) && symmetricMargins;
+                const double margin = back ? milMarginRight : milMarginLeft;
+                const double other = back ? milMarginLeft : milMarginRight;
+                const double O = U * (margin - g.px + hOff) / 1000, M = U * (other - g.rx + hOff) / 1000;
+                mirrorD = printable[0] - O + M;
+                setTransform(mirrorD);
+                mapPage(margin + milSheetMarginLeft - g.px + hOff, milMarginTop + milSheetMarginTop - g.py + vOff);
+                more = DrawPage(dc, printable[0], printable[1], n, true);
+            } else {
+                const double A = milSheetMarginLeft + ((symmetricMargins && !(from & 1)) ? milMarginRight : milMarginLeft);
+                const double R = milOutputWidth - 2 * pageW - milSheetMarginLeft;
+                const double B = symmetricMargins ? R + A : R + milSheetMarginLeft + milMarginRight;
+                if (n == from)
+                    mirrorD = printable[0] - U * (A - g.px + hOff) / 1000 + U * (B - g.rx + hOff) / 1000;
+                setTransform(mirrorD);
+                const bool four = pagesPerSide == 4;
+                if (printCutLines) {
+                    mapPage(-g.px + hOff, -g.py + vOff);
+                    const int lineWidth = 50;
+                    const COLORREF grey = RGB(192, 192, 192);
+                    const int W = MilToUnits(milOutputWidth), H = MilToUnits(milOutputHeight);
+                    auto vertical = [&](double xMil) {
+                        const int x = MilToUnits(xMil);
+                        DrawStyledLine(dc, x, 0, x, H, lineWidth, grey, PS_DOT);
+                    };
+                    auto horizontal = [&](double yMil) {
+                        const int y = MilToUnits(yMil);
+                        DrawStyledLine(dc, 0, y, W, y, lineWidth, grey, PS_DOT);
+                    };
+                    if (milSheetMarginLeft != 0)
+                        vertical(milSheetMarginLeft);
+                    if (MilToUnits(milMarginTop + milSheetMarginTop) != MilToUnits(g.py))
+                        horizontal(milSheetMarginTop);
+                    const double right = milSheetMarginLeft + 2 * pageW + (four ? milGapHorizontal : 0);
+                    if (MilToUnits(right) < MilToUnits(milOutputWidth))
+                        vertical(right);
+                    const double row1 = milSheetMarginTop + pageH + (four ? milGapVertical / 2 : 0);
+                    if (MilToUnits(row1) < MilToUnits(milOutputHeight)) {
+                        horizontal(row1);
+                        if (four)
+                            horizontal(milSheetMarginTop + 2 * pageH + milGapVertical);
+                    }
+                    vertical(milSheetMarginLeft + pageW + (four ? milGapHorizontal / 2 : 0));
+                }
+                int pairs[2] = {n, 0};
+                int rows = 1;
+                if (four && GetLowerPair(n, &pairs[0], &pairs[1]))
+                    rows = 2;
+                for (int row = 0; row < rows; ++row) {
+                    const double rowOffset = row * (pageH + (four ? milGapVertical : 0));
+                    if (bindingMarks) {
+                        mapPage(-g.px + hOff, -g.py + vOff);
+                        const int y1 = MilToUnits(milSheetMarginTop + rowOffset), ph = MilToUnits(pageH);
+                        const int d = ph / 10;
+                        auto cross = [&](int x, int y) {
+                            DrawStyledLine(dc, x - 200, y, x + 200, y, 50, RGB(0, 0, 0), PS_SOLID);
+                            DrawStyledLine(dc, x, y - 100, x, y + 100, 50, RGB(0, 0, 0), PS_SOLID);
+                        };
+                        std::vector<int> columns;
+                        const int E = MilToUnits(milSheetMarginLeft);
+                        const int F = 4 * MilToUnits(milMarginLeft + milSheetMarginLeft) / 10;
+                        if (impositionMode <= kImposePairsReversed) {
+                            columns.push_back(E + F);
+                            columns.push_back(MilToUnits(milSheetMarginLeft + 2 * pageW) - F);
+                        } else {
+                            columns.push_back(MilToUnits(milSheetMarginLeft + pageW + milGapHorizontal / 2));
+                        }
+                        const int count = bindingMarks;
+                        for (int x : columns)
+                            for (int i = 0; i < count; ++i)
+                                cross(x, y1 + d + (count > 1 ? (ph - 2 * d) * i / (count - 1) : 0));
+                    }
+                    int pages[2] = {0, 0};
+                    if (!GetSheetPages(pairs[row], &pages[0], &pages[1]))
+                        continue;
+                    const double leftPos = milMarginLeft + milSheetMarginLeft;
+                    const double rightPos =
+                        pageW + (four ? milGapHorizontal : 0) + milSheetMarginLeft + (symmetricMargins ? milMarginRight : milMarginLeft);
+                    for (int k = 0; k < 2; ++k) {
+                        const bool atRight = (k == 1) != (mirrorPrint != 0);
+                        mapPage((atRight ? rightPos : leftPos) - g.px + hOff,
+                                rowOffset + vOff + milMarginTop + milSheetMarginTop - g.py);
+                        if (pages[k] > 0)
+                            DrawPage(dc, printable[0], printable[1], pages[k], true);
+                    }
+                }
+            }
+            ::ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+            if (::EndPage(dc) <= 0) {
+                ::AbortDoc(dc);
+                return;
+            }
+            progress.StepIt();
+            if (!more)
+                break;
+        }
+        ::EndDoc(dc);
+    };
+    runPass(first);
+    if (!cancelled && manualDuplex && pageSubset == 0 && last > first) {
+        if (AppMessageBoxId(IDS_PRINT_TURN_THE_STACK,
+                          MB_OKCANCEL | MB_ICONWARNING) == IDOK)
+            runPass(first + 1);
+    }
+    SetOutlineText(previousOutline);
+    if (ownPagination) {
+        ReleasePageFonts();
+        FreeCustomImposition();
+    }
+    ::DeleteDC(dc);
+    progress.Destroy();
+    return kPrintDone;
+}
