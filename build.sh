@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Kinloom's one entry for people and CI.
 #   bash build.sh run    set up, build, and start Kinloom under Wine
-#   bash build.sh test   set up, build, and run the whole test suite; then, with
-#                        KINLOOM_I686=1, build the i686 tree (compiled and linked only)
+#   bash build.sh test   set up, build, and run the whole test suite; then build
+#                        the i686 tree (compiled and linked only)
 #   bash build.sh build  set up and build only
 #   bash build.sh i686   set up and build the i686 tree only
 # Set-up needs root on a fresh Debian 12 machine; it is cached and does no work
@@ -50,7 +50,6 @@ case "$cmd" in
     run)  exec bash "$top/tools/run-kinloom.sh" "$build" "$@" ;;
     test)
         bash "$top/tools/run-tests.sh" "$build" "$@"
-        # Not yet on by default: see the developer notes in README.md.
-        if [ "${KINLOOM_I686:-0}" = 1 ]; then build_i686_tree; fi
+        build_i686_tree
         ;;
 esac
