@@ -30,71 +30,59 @@ namespace {
 constexpr int kPersons = 20000;
 constexpr int kGenerations = 25;
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     LARGE_INTEGER f;
     ::QueryPerformanceFrequency(&f);
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-LARGE_INTEGER Now()
-{
+LARGE_INTEGER Now() {
     LARGE_INTEGER t;
     ::QueryPerformanceCounter(&t);
     return t;
 }
 
-bool WriteVolume(KDatabase& db)
-{
+bool WriteVolume(KDatabase& db) {
     SampleGenealogyText samples(11u);
     const bool began = db.BeginTransaction();
     for (int i = 0; i < kPersons; ++i) {
         GenealogyTextEngine engine;
         PersonRecord r;
         KString text = ToKString(samples.Next());
-        if (!engine.ParseEntry(text, &r, false))
-            continue;
+        if (!engine.ParseEntry(text, &r, false)) continue;
         r.sb_shi = static_cast<std::int16_t>(1 + i * kGenerations / kPersons);
-        if (i % 9 == 0)
-            r.sb_hangji = L"三";
-        if (engine.InsertPersonRow(&db, &r) < 0)
-            return false;
+        if (i % 9 == 0) r.sb_hangji = L"三";
+        if (engine.InsertPersonRow(&db, &r) < 0) return false;
     }
     return db.CommitTransaction(began);
 }
 
-bool WriteRules(KDatabase& db)
-{
-    const wchar_t* const keys[] = {L"配", L"继配", L"元配", L"娶", L"继娶", L"葬", L"合葬", L"生于", L"殁于", L"卒于",
-                                   L"生子", L"生女", L"养子", L"适", L"妣", L"室", L"侧室", L"字", L"号", L"行"};
+bool WriteRules(KDatabase& db) {
+    const wchar_t* const keys[] = {L"配",   L"继配", L"元配", L"娶", L"继娶", L"葬", L"合葬", L"生于", L"殁于", L"卒于",
+                                   L"生子", L"生女", L"养子", L"适", L"妣",   L"室", L"侧室", L"字",   L"号",   L"行"};
     for (int i = 0; i < 50; ++i) {
         std::wstring key = keys[i % 20];
-        if (i >= 20)
-            key += std::wstring(1, L"甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥德明文武光宗祖荣华"[i - 20]);
+        if (i >= 20) key += std::wstring(1, L"甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥德明文武光宗祖荣华"[i - 20]);
         sqlite3_stmt* stmt = db.PrepareF(L"INSERT INTO [symtbl](key,symbol,crlf,blanks) VALUES(?,%d,%d,%d)",
                                          i % 3 == 0 ? 0x25CE : 0, i % 2, i % 4);
-        if (!KDatabase::BindText(stmt, 1, key.c_str()) || !KDatabase::StepAndFinalize(stmt))
-            return false;
+        if (!KDatabase::BindText(stmt, 1, key.c_str()) || !KDatabase::StepAndFinalize(stmt)) return false;
     }
     return true;
 }
 
-void MarkingPerKeystroke()
-{
-    if (!::LoadLibraryW(L"Msftedit.dll"))
-        return;
-    HWND edit = ::CreateWindowExW(0, L"RichEdit50W", L"", WS_POPUP | WS_VISIBLE | ES_MULTILINE, 0, 0, 800, 400,
-                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+void MarkingPerKeystroke() {
+    if (!::LoadLibraryW(L"Msftedit.dll")) return;
+    HWND edit = ::CreateWindowExW(0, L"RichEdit50W", L"", WS_POPUP | WS_VISIBLE | ES_MULTILINE, 0, 0, 800, 400, nullptr,
+                                  nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (!edit) {
         std::printf("marking: no display, skipped\n");
         return;
     }
     SampleGenealogyText samples(5u);
     std::wstring text = samples.Next();
-    while (text.size() < 2000)
-        text += L"，" + samples.Next().substr(12);
+    while (text.size() < 2000) text += L"，" + samples.Next().substr(12);
     text.resize(2000);
-    text += L"，字";   // a fault at the end keeps the marks on
+    text += L"，字";  // a fault at the end keeps the marks on
     ::SetWindowTextW(edit, text.c_str());
     ColorizeGenealogyText(edit, true, text, false);
     const int keystrokes = 100;
@@ -110,8 +98,7 @@ void MarkingPerKeystroke()
         ColorizeGenealogyText(edit, true, std::wstring(buffer), false);
         s += Seconds(t0, Now());
         MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            ::DispatchMessageW(&msg);
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
     }
     std::printf("marking: %d keystrokes on %zu characters, %.2f ms a keystroke (target under 16 ms)\n", keystrokes,
                 text.size(), s * 1000 / keystrokes);
@@ -139,8 +126,7 @@ void MarkingPerKeystroke()
 
 }  // namespace
 
-int wmain()
-{
+int wmain() {
     wchar_t folder[MAX_PATH];
     ::GetTempPathW(MAX_PATH, folder);
     const std::wstring path = std::wstring(folder) + L"kinloom-composing-benchmark.ZPD";
@@ -191,8 +177,7 @@ int wmain()
             o.spouseStyle = 0x00010001;
             o.keepMarks = false;
             PrintEntry* entry = BuildPrintEntry(o);
-            if (entry && characters)
-                *characters += static_cast<size_t>(entry->body.GetLength());
+            if (entry && characters) *characters += static_cast<size_t>(entry->body.GetLength());
             FreePrintEntryList(entry);
         }
         return Seconds(c0, Now());
@@ -203,9 +188,10 @@ int wmain()
     const int composed = static_cast<int>(records.size());
     std::printf("composing: %d persons, %zu characters of body text, %zu rules\n", composed, characters,
                 TextFormatRuleCache::Rules().size());
-    std::printf("composing: %.3f s reading the rows; %.3f s composing the volume in print layout (%.0f persons/s), "
-                "target under 1 s; %.3f s without era annotation\n",
-                reading, composing, composed / composing, withoutDates);
+    std::printf(
+        "composing: %.3f s reading the rows; %.3f s composing the volume in print layout (%.0f persons/s), "
+        "target under 1 s; %.3f s without era annotation\n",
+        reading, composing, composed / composing, withoutDates);
 
     // The era annotation alone, on every stored text.
     {
@@ -219,8 +205,7 @@ int wmain()
 
     SiblingOrderContext siblings = SiblingOrderContext::Read(db, L"tblShiBiao", layout);
     const LARGE_INTEGER s0 = Now();
-    for (int g = 1; g <= kGenerations; ++g)
-        ComputeSiblingOrder(siblings, g, nullptr);
+    for (int g = 1; g <= kGenerations; ++g) ComputeSiblingOrder(siblings, g, nullptr);
     const double ordering = Seconds(s0, Now());
     std::printf("sibling order: %d generations, %d persons, %.3f s (%.0f persons/s)\n", kGenerations, persons, ordering,
                 persons / ordering);

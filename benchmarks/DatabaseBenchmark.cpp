@@ -32,8 +32,9 @@ struct Figures {
 };
 
 std::wstring Text(int i, int units) {
-    static const wchar_t kPool[] = L"陈李张王刘杨赵黄周吴徐孙胡朱高林何郭马罗梁宋郑谢韩唐冯于董萧程曹袁邓许傅沈曾彭吕"
-                                   L"公讳字号生于卒葬娶氏子女长次三四五六七八九十年月日时山之原向";
+    static const wchar_t kPool[] =
+        L"陈李张王刘杨赵黄周吴徐孙胡朱高林何郭马罗梁宋郑谢韩唐冯于董萧程曹袁邓许傅沈曾彭吕"
+        L"公讳字号生于卒葬娶氏子女长次三四五六七八九十年月日时山之原向";
     std::wstring out;
     unsigned x = unsigned(i) * 2654435761u + 1u;
     for (int k = 0; k < units; ++k) {
@@ -54,9 +55,10 @@ Figures Run(const std::wstring& path, bool cipher, int rows) {
 
     const double t0 = Now();
     KTransaction unit(db);
-    KStatement holder(db.Prepare(L"INSERT INTO [tblShiBiao](sb_shi, sb_min, sb_fu, sb_fuid, sb_zi1, sb_nv1, sb_text, "
-                                 L"sb_sxid, sb_prnord, sb_hangxu, sb_shixu, sb_bei) "
-                                 L"VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"));
+    KStatement holder(
+        db.Prepare(L"INSERT INTO [tblShiBiao](sb_shi, sb_min, sb_fu, sb_fuid, sb_zi1, sb_nv1, sb_text, "
+                   L"sb_sxid, sb_prnord, sb_hangxu, sb_shixu, sb_bei) "
+                   L"VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"));
     if (!holder) return f;
     sqlite3_stmt* stmt = holder.Get();
     bool ok = unit.IsOpen();
@@ -156,8 +158,8 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < pages; ++i) XxteaDecipher(page, 256, key);
     const double t2 = Now();
     const double mb = double(pages) * 1024.0 / 1048576.0;
-    std::printf("XXTEA on 1024-byte pages: encipher %.1f MB/s, decipher %.1f MB/s (round trip %s)\n",
-                mb / (t1 - t0), mb / (t2 - t1), page[5] == 5u * 2654435761u ? "exact" : "WRONG");
+    std::printf("XXTEA on 1024-byte pages: encipher %.1f MB/s, decipher %.1f MB/s (round trip %s)\n", mb / (t1 - t0),
+                mb / (t2 - t1), page[5] == 5u * 2654435761u ? "exact" : "WRONG");
     ::DeleteFileW((folder + L"kinloom-bench-cipher.zpd").c_str());
     ::DeleteFileW((folder + L"kinloom-bench-plain.zpd").c_str());
     return 0;

@@ -24,22 +24,18 @@
 
 namespace {
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     LARGE_INTEGER f;
     ::QueryPerformanceFrequency(&f);
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-bool ReadLines(const wchar_t* path, std::vector<std::wstring>& lines)
-{
+bool ReadLines(const wchar_t* path, std::vector<std::wstring>& lines) {
     FILE* f = _wfopen(path, L"rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     std::string bytes;
     char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;)
-        bytes.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;) bytes.append(buffer, n);
     std::fclose(f);
     size_t i = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                        static_cast<unsigned char>(bytes[1]) == 0xFE
@@ -47,30 +43,25 @@ bool ReadLines(const wchar_t* path, std::vector<std::wstring>& lines)
                    : 0;
     std::wstring line;
     for (; i + 1 < bytes.size(); i += 2) {
-        const wchar_t c = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                               static_cast<unsigned char>(bytes[i + 1]) << 8);
+        const wchar_t c =
+            static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
         if (c == L'\n' || c == L'\r') {
-            if (!line.empty())
-                lines.push_back(line);
+            if (!line.empty()) lines.push_back(line);
             line.clear();
         } else {
             line += c;
         }
     }
-    if (!line.empty())
-        lines.push_back(line);
+    if (!line.empty()) lines.push_back(line);
     return true;
 }
 
 // The generation in 【】 at the start of the line (digits or Chinese numerals),
 // the rest of the line through text; -1 without the mark.
-int SplitGeneration(const std::wstring& line, std::wstring& text)
-{
-    if (line.empty() || line[0] != L'【')
-        return -1;
+int SplitGeneration(const std::wstring& line, std::wstring& text) {
+    if (line.empty() || line[0] != L'【') return -1;
     const size_t close = line.find(L'】');
-    if (close == std::wstring::npos)
-        return -1;
+    if (close == std::wstring::npos) return -1;
     const std::wstring mark = line.substr(1, close - 1);
     text = line.substr(close + 1);
     int value = 0;
@@ -92,32 +83,27 @@ class KeepEnteredAnswers : public LinkingDialogs {
 public:
     int ChooseFather(const LinkingContext&, const PersonRecord&, int, int, int) override { return 0; }
     bool RenameChild(const LinkingContext&, int, PersonRecord*) override { return false; }
-    int BindSameName(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&) override
-    {
+    int BindSameName(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&) override {
         return 0;
     }
     int ChooseFatherLineage(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&,
-                            int*) override
-    {
+                            int*) override {
         return 0;
     }
-    SiblingRankAnswer AskSiblingRank(const wchar_t*, bool* remember) override
-    {
+    SiblingRankAnswer AskSiblingRank(const wchar_t*, bool* remember) override {
         *remember = true;
         return SiblingRankAnswer::kNo;
     }
     void Warn(const wchar_t*) override {}
     bool AskHonorific(const wchar_t*) override { return false; }
-    int CorrectLineage(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&) override
-    {
+    int CorrectLineage(const LinkingContext&, const std::vector<FatherCandidate>&, const PersonRecord&) override {
         return 0;
     }
 };
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {
         std::fwprintf(stderr, L"usage: import_benchmark FILE.TXT\n");
         return 2;
@@ -152,7 +138,7 @@ int wmain(int argc, wchar_t** argv)
     const bool began = db.BeginTransaction();
     int inserted = 0, unmarked = 0;
     double parseSeconds = 0, insertSeconds = 0;
-    std::map<int, int> failures;   // error code -> lines
+    std::map<int, int> failures;  // error code -> lines
     {
         PersonInsertBatch batch(context);
         for (const std::wstring& line : lines) {
@@ -186,8 +172,7 @@ int wmain(int argc, wchar_t** argv)
                     r.sb_yxid = -1;
                     id = root.InsertPerson(context, &r, -1, 0, 0, false, -1, 0, 0);
                 }
-                if (id < 0)
-                    ++failures[root.GetErrorCode()];
+                if (id < 0) ++failures[root.GetErrorCode()];
             }
             if (id > 0)
                 ++inserted;
@@ -196,8 +181,7 @@ int wmain(int argc, wchar_t** argv)
         }
         LARGE_INTEGER f0, f1;
         ::QueryPerformanceCounter(&f0);
-        if (!batch.Finish())
-            std::fwprintf(stderr, L"the print order could not be written\n");
+        if (!batch.Finish()) std::fwprintf(stderr, L"the print order could not be written\n");
         ::QueryPerformanceCounter(&f1);
         std::wprintf(L"parse %.2f s, link and insert %.2f s, print order %.2f s\n", parseSeconds, insertSeconds,
                      Seconds(f0, f1));
@@ -213,8 +197,7 @@ int wmain(int argc, wchar_t** argv)
     std::wprintf(L"lines %d, persons %d, linked to a father %d, not inserted %d, without a generation mark %d\n",
                  static_cast<int>(lines.size()), inserted, linked, static_cast<int>(lines.size()) - inserted - unmarked,
                  unmarked);
-    for (const auto& [code, count] : failures)
-        std::wprintf(L"  error %d: %d lines\n", code, count);
+    for (const auto& [code, count] : failures) std::wprintf(L"  error %d: %d lines\n", code, count);
     std::wprintf(L"invariants: %ls\n", faults.empty() ? L"sound" : JoinInvariantFaults(faults).c_str());
     std::wprintf(L"parse, link and insert %.2f s, commit %.2f s, %.0f persons/s\n", Seconds(t0, t1), Seconds(t1, t2),
                  inserted / Seconds(t0, t2));

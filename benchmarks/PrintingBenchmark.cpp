@@ -43,13 +43,11 @@ int wmain(int argc, wchar_t** argv) {
     const RECT body{0, 0, 41580, 69840};
     // Enough text for the pages: measure once how much one page holds.
     std::wstring text;
-    while (text.size() < 4000)
-        text += kSentences;
+    while (text.size() < 4000) text += kSentences;
     const int perPage = renderer.DrawTextInRect(nullptr, text.c_str(), static_cast<int>(text.size()), &body,
                                                 kTextMultiLine | kTextMeasureOnly, nullptr);
     const size_t wanted = static_cast<size_t>(perPage) * pages;
-    while (text.size() < wanted + 4000)
-        text += kSentences;
+    while (text.size() < wanted + 4000) text += kSentences;
     text.resize(wanted);
 
     // Plain text, page by page, in measure mode.
@@ -59,8 +57,7 @@ int wmain(int argc, wchar_t** argv) {
     while (at < text.size()) {
         const int used = renderer.DrawTextInRect(nullptr, text.c_str() + at, static_cast<int>(text.size() - at), &body,
                                                  kTextMultiLine | kTextMeasureOnly, nullptr);
-        if (used <= 0)
-            break;
+        if (used <= 0) break;
         at += static_cast<size_t>(used);
         ++pagesPlain;
     }
@@ -76,12 +73,9 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring marked;
     marked.reserve(text.size() + text.size() / 10);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (i % 40 == 0)
-            marked += L"\1N";
-        if (i % 40 == 8)
-            marked += L"\2N\1C";
-        if (i % 40 == 30)
-            marked += L"\2C";
+        if (i % 40 == 0) marked += L"\1N";
+        if (i % 40 == 8) marked += L"\2N\1C";
+        if (i % 40 == 30) marked += L"\2C";
         marked += text[i];
     }
     start = Now();
@@ -90,8 +84,7 @@ int wmain(int argc, wchar_t** argv) {
     while (at < marked.size()) {
         const int used = renderer.DrawFormattedText(nullptr, marked.c_str(), static_cast<int>(marked.size()),
                                                     static_cast<int>(at), &body, runs, 2, kTextMeasureOnly, nullptr);
-        if (used <= 0)
-            break;
+        if (used <= 0) break;
         at += static_cast<size_t>(used);
         ++pagesRuns;
     }

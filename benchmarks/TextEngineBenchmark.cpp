@@ -15,8 +15,7 @@
 
 namespace {
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     LARGE_INTEGER f;
     ::QueryPerformanceFrequency(&f);
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(f.QuadPart);
@@ -24,14 +23,12 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
 
 }  // namespace
 
-int wmain()
-{
+int wmain() {
     constexpr int kPersons = 20000;
     SampleGenealogyText samples(7u);
     std::vector<std::wstring> texts;
     texts.reserve(kPersons);
-    for (int i = 0; i < kPersons; ++i)
-        texts.push_back(samples.Next());
+    for (int i = 0; i < kPersons; ++i) texts.push_back(samples.Next());
 
     LARGE_INTEGER t0, t1, t2;
     ::QueryPerformanceCounter(&t0);
@@ -64,8 +61,7 @@ int wmain()
         GenealogyTextEngine engine;
         PersonRecord r;
         KString text = ToKString(t);
-        if (engine.ParseEntry(text, &r, false) && engine.InsertPersonRow(&db, &r) > 0)
-            ++written;
+        if (engine.ParseEntry(text, &r, false) && engine.InsertPersonRow(&db, &r) > 0) ++written;
     }
     if (!unit.Commit()) written = 0;
     ::QueryPerformanceCounter(&t2);
@@ -76,6 +72,7 @@ int wmain()
     const double writeSeconds = Seconds(w0, t2);
     std::wprintf(L"texts: %d, parsed: %d, written: %d\n", kPersons, parsed, written);
     std::wprintf(L"parse alone:       %.0f persons/s (%.3f s)\n", kPersons / parseSeconds, parseSeconds);
-    std::wprintf(L"parse plus write:  %.0f persons/s (%.3f s, one transaction)\n", kPersons / writeSeconds, writeSeconds);
+    std::wprintf(L"parse plus write:  %.0f persons/s (%.3f s, one transaction)\n", kPersons / writeSeconds,
+                 writeSeconds);
     return parsed == kPersons && written == kPersons ? 0 : 1;
 }

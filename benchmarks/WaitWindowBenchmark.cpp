@@ -11,26 +11,22 @@
 
 namespace {
 
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
-{
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     LARGE_INTEGER f;
     ::QueryPerformanceFrequency(&f);
     return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
 template <class F>
-double NanosecondsPerCall(int calls, F&& call)
-{
+double NanosecondsPerCall(int calls, F&& call) {
     LARGE_INTEGER t0, t1;
     ::QueryPerformanceCounter(&t0);
-    for (int i = 0; i < calls; ++i)
-        call(i);
+    for (int i = 0; i < calls; ++i) call(i);
     ::QueryPerformanceCounter(&t1);
     return Seconds(t0, t1) * 1e9 / calls;
 }
 
-void Drain()
-{
+void Drain() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
@@ -40,8 +36,7 @@ void Drain()
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     const int calls = argc > 1 ? _wtoi(argv[1]) : 20000;
     if (calls <= 0) {
         std::fprintf(stderr, "usage: wait_window_benchmark [calls]\n");

@@ -28,8 +28,7 @@ void ReplaceSelection(HWND control, const std::wstring& text) {
 }
 
 bool IsEnterMessage(const MSG* m) {
-    return m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
-           (m->wParam == VK_RETURN || m->wParam == L'\n');
+    return m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) && (m->wParam == VK_RETURN || m->wParam == L'\n');
 }
 
 LRESULT DialogCode(KSubclassNode* node, InputFilterFlags flags, LPARAM lParam) {
@@ -102,8 +101,9 @@ LRESULT RichEditFilterProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wPar
                 }
                 ::ImmReleaseContext(hwnd, context);
             }
-            if (!result.empty() && std::wstring_view(L" ,0123456789\x3000０１２３４５６７８９／｜").find(result.back()) !=
-                                       std::wstring_view::npos) {
+            if (!result.empty() &&
+                std::wstring_view(L" ,0123456789\x3000０１２３４５６７８９／｜").find(result.back()) !=
+                    std::wstring_view::npos) {
                 FilterPastedText(flags, result);
                 ReplaceSelection(hwnd, result);
                 return 0;
@@ -190,11 +190,21 @@ LRESULT EditMenuProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LP
     UINT command = UINT(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr));
     ::DestroyMenu(menu);
     switch (command) {
-    case kEditMenuCut: ::SendMessageW(hwnd, WM_CUT, 0, 0); break;
-    case kEditMenuCopy: ::SendMessageW(hwnd, WM_COPY, 0, 0); break;
-    case kEditMenuPaste: PasteFiltered(hwnd, InputFilterFlags(GetSubclassData(node))); break;
-    case kEditMenuDelete: ::SendMessageW(hwnd, WM_CLEAR, 0, 0); break;
-    case kEditMenuSelectAll: ::SendMessageW(hwnd, EM_SETSEL, 0, -1); break;
+    case kEditMenuCut:
+        ::SendMessageW(hwnd, WM_CUT, 0, 0);
+        break;
+    case kEditMenuCopy:
+        ::SendMessageW(hwnd, WM_COPY, 0, 0);
+        break;
+    case kEditMenuPaste:
+        PasteFiltered(hwnd, InputFilterFlags(GetSubclassData(node)));
+        break;
+    case kEditMenuDelete:
+        ::SendMessageW(hwnd, WM_CLEAR, 0, 0);
+        break;
+    case kEditMenuSelectAll:
+        ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
+        break;
     case kEditMenuDeleteAll:
         ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
         ::SendMessageW(hwnd, WM_CLEAR, 0, 0);
@@ -221,9 +231,7 @@ void SetFilterFlags(KSubclassNode* node, InputFilterFlags flags) {
     if (node) SetSubclassData(node, LONG_PTR(flags));
 }
 
-KSubclassNode* InstallEditMenu(HWND control) {
-    return control ? InstallSubclass(control, &EditMenuProc, 0) : nullptr;
-}
+KSubclassNode* InstallEditMenu(HWND control) { return control ? InstallSubclass(control, &EditMenuProc, 0) : nullptr; }
 
 void PrepareRichEditBox(HWND richEdit, InputFilterFlags flags) {
     if (!richEdit) return;
@@ -283,7 +291,7 @@ void ShowEraYearTip(HWND control) {
     POINT at{};
     bool placed = CharPosition(control, plain, end, at) && at.x != 1;
     if (!placed) placed = CharPosition(control, plain, start + 3, at);
-    if (!placed) CharPosition(control, plain, end - 1, at);   // a plain edit's selection ending the text
+    if (!placed) CharPosition(control, plain, end - 1, at);  // a plain edit's selection ending the text
     at.y += TipDrop(control, plain, selection);
     ::ClientToScreen(control, &at);
     KBalloonTip::Show(control, tip.c_str(), 0, &at);

@@ -11,7 +11,12 @@
 
 // Context-menu commands of filtered controls.
 enum EditMenuCommand : UINT {
-    kEditMenuCut = 1000, kEditMenuCopy, kEditMenuPaste, kEditMenuDelete, kEditMenuSelectAll, kEditMenuDeleteAll
+    kEditMenuCut = 1000,
+    kEditMenuCopy,
+    kEditMenuPaste,
+    kEditMenuDelete,
+    kEditMenuSelectAll,
+    kEditMenuDeleteAll
 };
 
 KSubclassNode* InstallEditFilter(HWND edit, InputFilterFlags flags);

@@ -3,4 +3,4 @@
 
 // Sibling orders: the generation has persons with neither a birth date nor a 行.
 #define IDS_SIBLING_ORDER_ASK_PRINT_ORDER 57591
-#define IDS_SIBLING_ORDER_UNAVAILABLE 57592
+#define IDS_SIBLING_ORDER_UNAVAILABLE     57592

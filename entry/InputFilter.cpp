@@ -7,14 +7,15 @@ using namespace inputfilter;
 
 namespace {
 
-constexpr wchar_t kMark = 0x203B;          // ※
+constexpr wchar_t kMark = 0x203B;  // ※
 constexpr wchar_t kIdeographicSpace = 0x3000;
-constexpr wchar_t kEmDash = 0x2014;        // —
+constexpr wchar_t kEmDash = 0x2014;  // —
 
 void PressParentOk(HWND control) {
     HWND parent = control ? ::GetParent(control) : nullptr;
     if (parent && ::GetDlgItem(parent, IDOK))
-        ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(parent, IDOK)));
+        ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(parent, IDOK)));
 }
 
 bool IsIn(wchar_t c, std::wstring_view set) { return set.find(c) != std::wstring_view::npos; }
@@ -22,20 +23,22 @@ bool IsIn(wchar_t c, std::wstring_view set) { return set.find(c) != std::wstring
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-struct Mapping { wchar_t from; wchar_t to; };
+struct Mapping {
+    wchar_t from;
+    wchar_t to;
+};
 
 // The rich edit's full-width forms of ASCII punctuation ("." is apart: it
 // depends on kChineseNumerals).
 constexpr Mapping kRichFullWidth[] = {
-    {L'!', L'！'}, {L'$', L'￥'}, {L'%', L'％'}, {L'(', L'（'}, {L')', L'）'}, {L',', L'，'},
-    {L'-', kEmDash}, {L'_', kEmDash}, {L':', L'：'}, {L';', L'；'}, {L'<', L'《'}, {L'>', L'》'},
-    {L'?', L'？'}, {L'[', L'［'}, {L']', L'］'}, {L'{', L'｛'}, {L'}', L'｝'}, {L'~', L'～'},
-    {L'．', L'。'},
+    {L'!', L'！'},   {L'$', L'￥'}, {L'%', L'％'}, {L'(', L'（'}, {L')', L'）'},  {L',', L'，'}, {L'-', kEmDash},
+    {L'_', kEmDash}, {L':', L'：'}, {L';', L'；'}, {L'<', L'《'}, {L'>', L'》'},  {L'?', L'？'}, {L'[', L'［'},
+    {L']', L'］'},   {L'{', L'｛'}, {L'}', L'｝'}, {L'~', L'～'}, {L'．', L'。'},
 };
 
 constexpr Mapping kPlainFullWidth[] = {
-    {L'(', L'（'}, {L')', L'）'}, {L',', L'，'}, {L':', L'：'}, {L';', L'；'}, {L'?', L'？'},
-    {L'@', L'·'}, {L'\\', L'、'}, {L'_', kEmDash},
+    {L'(', L'（'}, {L')', L'）'}, {L',', L'，'},  {L':', L'：'},   {L';', L'；'},
+    {L'?', L'？'}, {L'@', L'·'},  {L'\\', L'、'}, {L'_', kEmDash},
 };
 
 const Mapping* Find(const Mapping* begin, const Mapping* end, wchar_t c) {
@@ -46,7 +49,7 @@ const Mapping* Find(const Mapping* begin, const Mapping* end, wchar_t c) {
 
 constexpr const wchar_t* kDigitNumerals = L"○一二三四五六七八九";
 
-std::wstring NumberToNumeral(int n) {   // 1 to 31
+std::wstring NumberToNumeral(int n) {  // 1 to 31
     std::wstring text;
     if (n >= 20) text += kDigitNumerals[n / 10];
     if (n >= 10) text += L'十';
@@ -91,7 +94,10 @@ bool FilterRichEditChar(HWND control, InputFilterFlags flags, wchar_t& c) {
     if (IsIn(c, L"\t\"#&'*+=^`＃＊＋＝")) return false;
     if (c == L'\r') {
         if (flags & kEnterBreaks) return true;
-        if (flags & kEnterInsertsMark) { c = kMark; return true; }
+        if (flags & kEnterInsertsMark) {
+            c = kMark;
+            return true;
+        }
         return false;
     }
     if (c == L' ') {
@@ -110,7 +116,10 @@ bool FilterRichEditChar(HWND control, InputFilterFlags flags, wchar_t& c) {
         c = L'。';
         return true;
     }
-    if (c == L'@') { c = L'·'; return true; }
+    if (c == L'@') {
+        c = L'·';
+        return true;
+    }
     if (c == L'O' || c == L'〇' || c == L'Ｏ') {
         if (!(flags & kFullWidthPunctuation)) return false;
         c = L'○';
@@ -143,7 +152,10 @@ bool FilterEditChar(InputFilterFlags flags, HWND control, wchar_t& c) {
     }
     if (c == L'\r') {
         if (flags & kEnterBreaks) return true;
-        if (flags & kEnterInsertsMark) { c = kMark; return true; }
+        if (flags & kEnterInsertsMark) {
+            c = kMark;
+            return true;
+        }
         return false;
     }
     if (IsIn(c, L" ○\x3000〇Ｏ")) return true;

@@ -13,16 +13,16 @@ using InputFilterFlags = std::uint32_t;
 
 namespace inputfilter {
 inline constexpr InputFilterFlags kFullWidthPunctuation = 0x01;  // rich edit
-inline constexpr InputFilterFlags kDigitsStay           = 0x02;  // even with kChineseNumerals
-inline constexpr InputFilterFlags kSlashes              = 0x04;  // "/", "\" and "|" accepted
-inline constexpr InputFilterFlags kEnterBreaks          = 0x08;  // Enter is a line break
-inline constexpr InputFilterFlags kCtrlEnterPressesOk   = 0x10;
-inline constexpr InputFilterFlags kAsciiSpace           = 0x20;  // else the space becomes U+3000
-inline constexpr InputFilterFlags kChineseNumerals      = 0x40;  // rich edit
-inline constexpr InputFilterFlags kEnterInsertsMark     = 0x80;  // Enter inserts "※"
-inline constexpr InputFilterFlags kNoBlanks             = 0x100; // rich edit
-inline constexpr InputFilterFlags kPlainNoPunctuation   = 0x10000000;
-inline constexpr InputFilterFlags kPlainPunctuation     = 0x20000000;
+inline constexpr InputFilterFlags kDigitsStay = 0x02;            // even with kChineseNumerals
+inline constexpr InputFilterFlags kSlashes = 0x04;               // "/", "\" and "|" accepted
+inline constexpr InputFilterFlags kEnterBreaks = 0x08;           // Enter is a line break
+inline constexpr InputFilterFlags kCtrlEnterPressesOk = 0x10;
+inline constexpr InputFilterFlags kAsciiSpace = 0x20;        // else the space becomes U+3000
+inline constexpr InputFilterFlags kChineseNumerals = 0x40;   // rich edit
+inline constexpr InputFilterFlags kEnterInsertsMark = 0x80;  // Enter inserts "※"
+inline constexpr InputFilterFlags kNoBlanks = 0x100;         // rich edit
+inline constexpr InputFilterFlags kPlainNoPunctuation = 0x10000000;
+inline constexpr InputFilterFlags kPlainPunctuation = 0x20000000;
 }  // namespace inputfilter
 
 // The per-character rule of rich edits; may replace c. A line feed

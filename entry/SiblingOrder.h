@@ -24,11 +24,11 @@ class LayoutSettings;
 
 struct SiblingOrderContext {
     KDatabase* db = nullptr;
-    KString table = L"tblShiBiao";   // the current person table (a name from BOOKID: quoted in SQL)
-    std::wstring generationPoem;     // config 行辈
-    int firstGeneration = 1;         // config 起始世数
-    bool suGenerationAtTop = false;  // layout +1651 "世数位置" not 0
-    bool suOrderBySeniority = false; // layout +1623 "同世的行传按行几排序"
+    KString table = L"tblShiBiao";    // the current person table (a name from BOOKID: quoted in SQL)
+    std::wstring generationPoem;      // config 行辈
+    int firstGeneration = 1;          // config 起始世数
+    bool suGenerationAtTop = false;   // layout +1651 "世数位置" not 0
+    bool suOrderBySeniority = false;  // layout +1623 "同世的行传按行几排序"
 
     // The config row of db and the layout's two options.
     static SiblingOrderContext Read(KDatabase& db, const wchar_t* table, const LayoutSettings& settings);

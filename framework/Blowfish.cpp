@@ -13,8 +13,7 @@ namespace {
 constexpr std::uint32_t kInitialTableSum = 1807680428u;
 
 std::uint32_t LoadBigEndian(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-           (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
 }
 
 void StoreBigEndian(std::uint32_t v, std::uint8_t* p) {
@@ -25,12 +24,10 @@ void StoreBigEndian(std::uint32_t v, std::uint8_t* p) {
 }
 
 std::uint32_t F(const BlowfishContext& c, std::uint32_t x) {
-    return ((c.s[0][x >> 24] + c.s[1][(x >> 16) & 0xFF]) ^ c.s[2][(x >> 8) & 0xFF]) +
-           c.s[3][x & 0xFF];
+    return ((c.s[0][x >> 24] + c.s[1][(x >> 16) & 0xFF]) ^ c.s[2][(x >> 8) & 0xFF]) + c.s[3][x & 0xFF];
 }
 
-void CryptHalves(const BlowfishContext& c, const std::uint32_t* p, std::uint32_t& left,
-                 std::uint32_t& right) {
+void CryptHalves(const BlowfishContext& c, const std::uint32_t* p, std::uint32_t& left, std::uint32_t& right) {
     std::uint32_t l = left;
     std::uint32_t r = right;
     for (int i = 0; i < 16; ++i) {
@@ -126,8 +123,8 @@ int BlowfishInit(const std::uint8_t* key, std::size_t keyLength, BlowfishContext
     return 0;
 }
 
-void BlowfishCryptBlock(const std::uint8_t input[8], std::uint8_t output[8],
-                        const BlowfishContext& context, bool encipher) {
+void BlowfishCryptBlock(const std::uint8_t input[8], std::uint8_t output[8], const BlowfishContext& context,
+                        bool encipher) {
     std::uint32_t l = LoadBigEndian(input);
     std::uint32_t r = LoadBigEndian(input + 4);
     CryptHalves(context, encipher ? context.encipherP : context.decipherP, l, r);
@@ -135,8 +132,8 @@ void BlowfishCryptBlock(const std::uint8_t input[8], std::uint8_t output[8],
     StoreBigEndian(r, output + 4);
 }
 
-void BlowfishCbc(std::uint8_t* data, std::size_t length, const std::uint8_t* key,
-                 std::size_t keyLength, bool encipher) {
+void BlowfishCbc(std::uint8_t* data, std::size_t length, const std::uint8_t* key, std::size_t keyLength,
+                 bool encipher) {
     if (data == nullptr || length < 8) {
         return;
     }

@@ -4,4 +4,4 @@
 
 // The colour picker popup's two buttons.
 #define IDS_COLOR_PICKER_AUTOMATIC 61184
-#define IDS_COLOR_PICKER_MORE 61185
+#define IDS_COLOR_PICKER_MORE      61185

@@ -17,8 +17,7 @@ namespace {
 constexpr std::uint32_t kChecksumMultiplier = 0x01000193u;
 
 std::uint32_t LoadDword(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 void StoreDword(std::uint32_t v, std::uint8_t* p) {
@@ -42,7 +41,8 @@ void StoreFrame(const ProtectedBlockFrame& frame, std::uint8_t* p) {
 }
 
 ProtectedBlockFrame LoadFrame(const std::uint8_t* p) {
-    return {LoadDword(p + offsetof(ProtectedBlockFrame, checksum)), LoadDword(p + offsetof(ProtectedBlockFrame, count))};
+    return {LoadDword(p + offsetof(ProtectedBlockFrame, checksum)),
+            LoadDword(p + offsetof(ProtectedBlockFrame, count))};
 }
 
 std::string AnsiKey(const wchar_t* keyText) {
@@ -84,7 +84,7 @@ KArchive& KArchive::AttachForRead(const void* data, std::size_t size) {
 
 bool KArchive::Reserve(std::size_t n) {
     if (std::size_t(m_end - m_cursor) >= n) return true;
-    if (m_notOwned) return false;   // a reader's bytes never grow
+    if (m_notOwned) return false;  // a reader's bytes never grow
     std::size_t used = std::size_t(m_cursor - m_start);
     std::size_t size = std::size_t(m_end - m_start);
     std::size_t shortfall = used + n - size;

@@ -4,8 +4,7 @@
 
 int KStringArray::Split(const wchar_t* text, const wchar_t* separator) {
     RemoveAll();
-    if (!text)
-        text = L"";
+    if (!text) text = L"";
     const size_t separatorLength = separator ? std::wcslen(separator) : 0;
     if (separatorLength == 0) {
         Add(KString(text, static_cast<int>(std::wcslen(text))));
@@ -25,7 +24,6 @@ int KStringArray::Split(const wchar_t* text, const wchar_t* separator) {
 }
 
 bool SortIntArray(int32_t* values, int count, bool ascending) {
-    return SortStringItems(values, count, ascending, [](int32_t item, int32_t pivot) {
-        return item < pivot ? -1 : (item > pivot ? 1 : 0);
-    });
+    return SortStringItems(values, count, ascending,
+                           [](int32_t item, int32_t pivot) { return item < pivot ? -1 : (item > pivot ? 1 : 0); });
 }

@@ -53,10 +53,8 @@ public:
 
     // growBy -1 keeps the stored step. A negative size changes nothing.
     void SetSize(int newSize, int growBy = -1) {
-        if (growBy != -1)
-            m_growBy = growBy < 0 ? 0 : growBy;
-        if (newSize < 0)
-            return;
+        if (growBy != -1) m_growBy = growBy < 0 ? 0 : growBy;
+        if (newSize < 0) return;
         if (newSize == 0) {
             Destroy(0, m_size);
             std::free(m_data);
@@ -66,8 +64,7 @@ public:
         }
         if (!m_data) {
             int capacity = newSize;
-            if (kFirstAlloc == KArrayFirstAlloc::AtLeastGrowBy && m_growBy > capacity)
-                capacity = m_growBy;
+            if (kFirstAlloc == KArrayFirstAlloc::AtLeastGrowBy && m_growBy > capacity) capacity = m_growBy;
             m_data = Allocate(capacity);
             m_capacity = capacity;
             Construct(0, newSize);
@@ -100,8 +97,7 @@ public:
     void RemoveAll() { SetSize(0); }
 
     void SetAtGrow(int index, const T& value) {
-        if (index < 0)
-            return;
+        if (index < 0) return;
         if (index >= m_size) {
             T copy(value);  // the value may live in this array
             SetSize(index + 1);
@@ -123,15 +119,13 @@ public:
         const int count = other.m_size;
         if (count > 0) {
             SetSize(oldSize + count);
-            for (int i = 0; i < count; ++i)
-                m_data[oldSize + i] = other.m_data[i];  // self-append reads the old part
+            for (int i = 0; i < count; ++i) m_data[oldSize + i] = other.m_data[i];  // self-append reads the old part
         }
         return oldSize;
     }
 
     void InsertAt(int index, const T& value, int count = 1) {
-        if (index < 0 || count <= 0)
-            return;
+        if (index < 0 || count <= 0) return;
         T copy(value);
         if (index < m_size) {
             const int oldSize = m_size;
@@ -139,21 +133,17 @@ public:
             Destroy(oldSize, oldSize + count);
             std::memmove(static_cast<void*>(m_data + index + count), static_cast<const void*>(m_data + index),
                          sizeof(T) * (oldSize - index));
-            for (int i = index; i < index + count; ++i)
-                new (static_cast<void*>(m_data + i)) T(copy);
+            for (int i = index; i < index + count; ++i) new (static_cast<void*>(m_data + i)) T(copy);
         } else {
             SetSize(index + count);
-            for (int i = index; i < index + count; ++i)
-                m_data[i] = copy;
+            for (int i = index; i < index + count; ++i) m_data[i] = copy;
         }
     }
 
     // Removes count elements from index (clipped to the end); returns the new size.
     int RemoveAt(int index, int count = 1) {
-        if (index < 0 || index >= m_size || count <= 0)
-            return m_size;
-        if (count > m_size - index)
-            count = m_size - index;
+        if (index < 0 || index >= m_size || count <= 0) return m_size;
+        if (count > m_size - index) count = m_size - index;
         Destroy(index, index + count);
         std::memmove(static_cast<void*>(m_data + index), static_cast<const void*>(m_data + index + count),
                      sizeof(T) * (m_size - index - count));
@@ -172,8 +162,7 @@ public:
                     break;
                 }
             }
-            if (found < 0)
-                return;
+            if (found < 0) return;
             RemoveAt(found, 1);
         }
     }
@@ -181,8 +170,7 @@ public:
     // The position of the first equal element, else the value is appended.
     int Find(const T& value) const {
         for (int i = 0; i < m_size; ++i)
-            if (m_data[i] == value)
-                return i;
+            if (m_data[i] == value) return i;
         return -1;
     }
 
@@ -193,8 +181,7 @@ public:
 
     // The storage shrinks to exactly the size (none for an empty array).
     void FreeExtra() {
-        if (m_size == m_capacity)
-            return;
+        if (m_size == m_capacity) return;
         T* fresh = nullptr;
         if (m_size > 0) {
             fresh = Allocate(m_size);
@@ -208,17 +195,14 @@ public:
 private:
     static T* Allocate(int count) {
         void* block = std::malloc(sizeof(T) * static_cast<size_t>(count));
-        if (!block)
-            throw std::bad_alloc();
+        if (!block) throw std::bad_alloc();
         return static_cast<T*>(block);
     }
     void Construct(int from, int to) {
-        for (int i = from; i < to; ++i)
-            new (static_cast<void*>(m_data + i)) T();
+        for (int i = from; i < to; ++i) new (static_cast<void*>(m_data + i)) T();
     }
     void Destroy(int from, int to) {
-        for (int i = from; i < to; ++i)
-            m_data[i].~T();
+        for (int i = from; i < to; ++i) m_data[i].~T();
     }
 
     T* m_data = nullptr;
@@ -276,37 +260,28 @@ bool SortStringItems(Item* items, int count, bool ascending, Compare compare) {
             int high = last;
             while (low <= high) {
                 if (ascending) {
-                    while (low <= last && compare(items[low], pivot) < 0)
-                        ++low;
-                    while (high >= first && compare(items[high], pivot) > 0)
-                        --high;
+                    while (low <= last && compare(items[low], pivot) < 0) ++low;
+                    while (high >= first && compare(items[high], pivot) > 0) --high;
                 } else {
-                    while (low <= last && compare(items[low], pivot) > 0)
-                        ++low;
-                    while (high >= first && compare(items[high], pivot) < 0)
-                        --high;
+                    while (low <= last && compare(items[low], pivot) > 0) ++low;
+                    while (high >= first && compare(items[high], pivot) < 0) --high;
                 }
                 if (low <= high) {
-                    if (low != high)
-                        std::swap(items[low], items[high]);
+                    if (low != high) std::swap(items[low], items[high]);
                     ++low;
                     --high;
                 }
             }
             // A sound comparison always moves both ends; an inconsistent one
             // must still not make the ranges loop for ever.
-            if (high >= last)
-                high = last - 1;
-            if (low <= first)
-                low = first + 1;
-            if (high > first)
-                pending.Add(Range{first, high});
+            if (high >= last) high = last - 1;
+            if (low <= first) low = first + 1;
+            if (high > first) pending.Add(Range{first, high});
             if (low < last) {
                 first = low;
                 continue;
             }
-            if (pending.IsEmpty())
-                break;
+            if (pending.IsEmpty()) break;
             const Range next = pending[pending.GetSize() - 1];
             pending.SetSize(pending.GetSize() - 1);
             first = next.first;

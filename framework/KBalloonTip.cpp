@@ -5,10 +5,10 @@
 namespace {
 
 // Geometry of the balloon, in pixels.
-constexpr int kMarginX = 12;         // text margin left and right; tail inset
-constexpr int kMarginY = 10;         // text margin above and below
-constexpr int kIconRoom = 21;        // extra width for the icon at the left
-constexpr int kTailHeight = 25;      // the strip below the body that holds the tail
+constexpr int kMarginX = 12;     // text margin left and right; tail inset
+constexpr int kMarginY = 10;     // text margin above and below
+constexpr int kIconRoom = 21;    // extra width for the icon at the left
+constexpr int kTailHeight = 25;  // the strip below the body that holds the tail
 constexpr int kTailWidth = 25;
 constexpr int kMinBodyHeight = 16;
 
@@ -50,8 +50,13 @@ void CALLBACK OnCloseTimer(HWND, UINT, UINT_PTR, DWORD) { KBalloonTip::Close(); 
 
 bool ClosesAndSwallows(WPARAM key) {
     switch (key) {
-    case VK_TAB: case VK_RETURN: case VK_ESCAPE:
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
         return true;
     default:
         return key >= VK_F1 && key <= VK_F24;
@@ -76,8 +81,12 @@ LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallNextHookEx(State().mouseHook, code, wParam, lParam);
     if (code >= 0) {
         switch (wParam) {
-        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-        case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCMBUTTONDOWN:
         case WM_MOUSEWHEEL:
             KBalloonTip::Close();
             break;
@@ -118,8 +127,14 @@ LRESULT CALLBACK BalloonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         Paint(hwnd);
         return 0;
-    case WM_ACTIVATE: case WM_KILLFOCUS: case WM_ACTIVATEAPP: case WM_MOUSEACTIVATE:
-    case WM_SYSCOMMAND: case WM_HSCROLL: case WM_VSCROLL: case WM_MENUCOMMAND:
+    case WM_ACTIVATE:
+    case WM_KILLFOCUS:
+    case WM_ACTIVATEAPP:
+    case WM_MOUSEACTIVATE:
+    case WM_SYSCOMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_MENUCOMMAND:
     case WM_ENTERMENULOOP:
         DestroyWindow(hwnd);
         return message == WM_MOUSEACTIVATE ? MA_NOACTIVATE : 0;

@@ -33,7 +33,8 @@ void PaintBar(HWND bar, HDC given, int position) {
     RECT inner = client;
     ::InflateRect(&inner, -2, -2);
     const int width = inner.right - inner.left;
-    const int x = std::min(static_cast<int>(inner.left + static_cast<int>(position * 0.01 * width) + 1), static_cast<int>(inner.right));
+    const int x = std::min(static_cast<int>(inner.left + static_cast<int>(position * 0.01 * width) + 1),
+                           static_cast<int>(inner.right));
     RECT rising{inner.left, inner.top, x, inner.bottom};
     FillGradient(dc, &rising, kDark, kGlow, true);
     RECT falling{std::max(x - 1, static_cast<int>(inner.left)), inner.top, inner.right, inner.bottom};
@@ -91,8 +92,8 @@ void KBusyWnd::Show(bool allowCancel, const wchar_t* text) {
 
     KDlgTemplate t(L"", WS_EX_DLGMODALFRAME, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | DS_MODALFRAME, 0, 0, 0, 0);
     t.AddControl(KDlgTemplate::kStatic, L"PROGRESS", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0, kBarId);
-    t.AddControl(KDlgTemplate::kStatic, text ? text : L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, 0, 0,
-                 0, 0, 0, kTextId);
+    t.AddControl(KDlgTemplate::kStatic, text ? text : L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, 0, 0, 0,
+                 0, 0, kTextId);
     if (allowCancel)
         t.AddControl(KDlgTemplate::kButton, L"取消", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 0, 0, kCancelId);
     if (t.Template())

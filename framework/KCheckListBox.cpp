@@ -345,58 +345,57 @@ bool KCheckListBox::OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     LRESULT local = 0;
     if (!result) result = &local;
     switch (msg) {
-        case WM_DRAWITEM: {
-            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-            if (!item) break;
-            if (static_cast<int>(item->itemID) >= 0 && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
-                DrawCheck(item);
-            DRAWITEMSTRUCT owner = *item;
-            owner.rcItem.left += m_checkWidth + 2;
-            const ItemRecord* record = RecordOf(static_cast<LRESULT>(item->itemData));
-            owner.itemData = record ? static_cast<ULONG_PTR>(record->data) : item->itemData;
-            DrawItem(&owner);
-            *result = TRUE;
-            return true;
-        }
-        case WM_MEASUREITEM: {
-            auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            if (!item) break;
-            const UINT proposed = static_cast<UINT>(ItemHeight());
-            MEASUREITEMSTRUCT owner = *item;
-            owner.itemHeight = proposed;
-            owner.itemWidth = static_cast<UINT>(-1);
-            const ItemRecord* record = RecordOf(static_cast<LRESULT>(item->itemData));
-            if (record) owner.itemData = static_cast<ULONG_PTR>(record->data);
-            MeasureItem(&owner);
-            item->itemHeight = owner.itemHeight > proposed ? owner.itemHeight : proposed;
-            item->itemWidth = owner.itemWidth;
-            *result = TRUE;
-            return true;
-        }
-        case WM_COMPAREITEM: {
-            auto* item = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
-            if (!item) break;
-            COMPAREITEMSTRUCT owner = *item;
-            if (const ItemRecord* a = RecordOf(static_cast<LRESULT>(item->itemData1)))
-                owner.itemData1 = static_cast<ULONG_PTR>(a->data);
-            if (const ItemRecord* b = RecordOf(static_cast<LRESULT>(item->itemData2)))
-                owner.itemData2 = static_cast<ULONG_PTR>(b->data);
-            *result = CompareItem(&owner);
-            return true;
-        }
-        case WM_DELETEITEM: {
-            auto* item = reinterpret_cast<DELETEITEMSTRUCT*>(lParam);
-            if (!item) break;
-            LRESULT raw = static_cast<LRESULT>(item->itemData);
-            if (!raw && Hwnd()) raw = DefWindowProc(LB_GETITEMDATA, item->itemID, 0);
-            ItemRecord* record = RecordOf(raw);
-            DELETEITEMSTRUCT owner = *item;
-            owner.itemData = record ? static_cast<ULONG_PTR>(record->data) : item->itemData;
-            FreeRecord(record);
-            DeleteItem(&owner);
-            *result = TRUE;
-            return true;
-        }
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (!item) break;
+        if (static_cast<int>(item->itemID) >= 0 && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) DrawCheck(item);
+        DRAWITEMSTRUCT owner = *item;
+        owner.rcItem.left += m_checkWidth + 2;
+        const ItemRecord* record = RecordOf(static_cast<LRESULT>(item->itemData));
+        owner.itemData = record ? static_cast<ULONG_PTR>(record->data) : item->itemData;
+        DrawItem(&owner);
+        *result = TRUE;
+        return true;
+    }
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (!item) break;
+        const UINT proposed = static_cast<UINT>(ItemHeight());
+        MEASUREITEMSTRUCT owner = *item;
+        owner.itemHeight = proposed;
+        owner.itemWidth = static_cast<UINT>(-1);
+        const ItemRecord* record = RecordOf(static_cast<LRESULT>(item->itemData));
+        if (record) owner.itemData = static_cast<ULONG_PTR>(record->data);
+        MeasureItem(&owner);
+        item->itemHeight = owner.itemHeight > proposed ? owner.itemHeight : proposed;
+        item->itemWidth = owner.itemWidth;
+        *result = TRUE;
+        return true;
+    }
+    case WM_COMPAREITEM: {
+        auto* item = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+        if (!item) break;
+        COMPAREITEMSTRUCT owner = *item;
+        if (const ItemRecord* a = RecordOf(static_cast<LRESULT>(item->itemData1)))
+            owner.itemData1 = static_cast<ULONG_PTR>(a->data);
+        if (const ItemRecord* b = RecordOf(static_cast<LRESULT>(item->itemData2)))
+            owner.itemData2 = static_cast<ULONG_PTR>(b->data);
+        *result = CompareItem(&owner);
+        return true;
+    }
+    case WM_DELETEITEM: {
+        auto* item = reinterpret_cast<DELETEITEMSTRUCT*>(lParam);
+        if (!item) break;
+        LRESULT raw = static_cast<LRESULT>(item->itemData);
+        if (!raw && Hwnd()) raw = DefWindowProc(LB_GETITEMDATA, item->itemID, 0);
+        ItemRecord* record = RecordOf(raw);
+        DELETEITEMSTRUCT owner = *item;
+        owner.itemData = record ? static_cast<ULONG_PTR>(record->data) : item->itemData;
+        FreeRecord(record);
+        DeleteItem(&owner);
+        *result = TRUE;
+        return true;
+    }
     }
     return KWindow::OnChildNotify(msg, wParam, lParam, result);
 }
@@ -451,7 +450,8 @@ void KCheckListBox::DrawItem(DRAWITEMSTRUCT* item) {
     if (!item) return;
     HDC dc = item->hDC;
     if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
-        const ItemRecord* record = static_cast<int>(item->itemID) >= 0 ? RecordAt(static_cast<int>(item->itemID)) : nullptr;
+        const ItemRecord* record =
+            static_cast<int>(item->itemID) >= 0 ? RecordAt(static_cast<int>(item->itemID)) : nullptr;
         const bool disabled = !::IsWindowEnabled(Hwnd()) || (record && !record->enabled);
         const bool selected = (item->itemState & ODS_SELECTED) != 0;
         COLORREF text = RGB(0, 0, 0);

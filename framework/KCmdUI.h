@@ -24,9 +24,9 @@ public:
 
     uint32_t id = 0;
     uint32_t index = 0;
-    HMENU menu = nullptr;       // null for a window
-    HMENU subMenu = nullptr;    // the item opens a submenu
-    KWindow* other = nullptr;   // the control, or for a toolbar the bar itself
+    HMENU menu = nullptr;      // null for a window
+    HMENU subMenu = nullptr;   // the item opens a submenu
+    KWindow* other = nullptr;  // the control, or for a toolbar the bar itself
     bool enableChanged = false;
     bool continueRouting = false;
     uint32_t indexMax = 0;

@@ -5,8 +5,7 @@
 
 #include <string>
 
-KColorLabel::KColorLabel()
-    : m_textColour(::GetSysColor(COLOR_BTNTEXT)), m_backColour(::GetSysColor(COLOR_BTNFACE)) {}
+KColorLabel::KColorLabel() : m_textColour(::GetSysColor(COLOR_BTNTEXT)), m_backColour(::GetSysColor(COLOR_BTNFACE)) {}
 
 KColorLabel::~KColorLabel() {
     // The window goes first (it may still paint with the font).

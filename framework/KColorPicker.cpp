@@ -12,16 +12,14 @@
 namespace {
 
 const COLORREF kColours[KColorPicker::kCellCount] = {
-    RGB(0, 0, 0),       RGB(165, 42, 0),    RGB(0, 64, 64),     RGB(0, 85, 0),
-    RGB(0, 0, 94),      RGB(0, 0, 139),     RGB(75, 0, 130),    RGB(40, 40, 40),
-    RGB(139, 0, 0),     RGB(255, 104, 32),  RGB(139, 139, 0),   RGB(0, 147, 0),
-    RGB(56, 142, 142),  RGB(0, 0, 255),     RGB(123, 123, 192), RGB(102, 102, 102),
-    RGB(255, 0, 0),     RGB(255, 173, 91),  RGB(50, 205, 50),   RGB(60, 179, 113),
-    RGB(127, 255, 212), RGB(125, 158, 192), RGB(128, 0, 128),   RGB(127, 127, 127),
-    RGB(255, 192, 203), RGB(255, 215, 0),   RGB(255, 255, 0),   RGB(0, 255, 0),
-    RGB(64, 224, 208),  RGB(192, 255, 255), RGB(72, 0, 72),     RGB(192, 192, 192),
-    RGB(255, 228, 225), RGB(210, 180, 140), RGB(255, 255, 224), RGB(152, 251, 152),
-    RGB(175, 238, 238), RGB(104, 131, 139), RGB(230, 230, 250), RGB(255, 255, 255),
+    RGB(0, 0, 0),       RGB(165, 42, 0),    RGB(0, 64, 64),     RGB(0, 85, 0),      RGB(0, 0, 94),
+    RGB(0, 0, 139),     RGB(75, 0, 130),    RGB(40, 40, 40),    RGB(139, 0, 0),     RGB(255, 104, 32),
+    RGB(139, 139, 0),   RGB(0, 147, 0),     RGB(56, 142, 142),  RGB(0, 0, 255),     RGB(123, 123, 192),
+    RGB(102, 102, 102), RGB(255, 0, 0),     RGB(255, 173, 91),  RGB(50, 205, 50),   RGB(60, 179, 113),
+    RGB(127, 255, 212), RGB(125, 158, 192), RGB(128, 0, 128),   RGB(127, 127, 127), RGB(255, 192, 203),
+    RGB(255, 215, 0),   RGB(255, 255, 0),   RGB(0, 255, 0),     RGB(64, 224, 208),  RGB(192, 255, 255),
+    RGB(72, 0, 72),     RGB(192, 192, 192), RGB(255, 228, 225), RGB(210, 180, 140), RGB(255, 255, 224),
+    RGB(152, 251, 152), RGB(175, 238, 238), RGB(104, 131, 139), RGB(230, 230, 250), RGB(255, 255, 255),
 };
 
 // The dialog's custom colours are not kept between uses.
@@ -55,9 +53,11 @@ void Deflate(RECT& r, int d) { ::InflateRect(&r, -d, -d); }
 
 COLORREF KColorPicker::CellColour(int cell) { return cell >= 0 && cell < kCellCount ? kColours[cell] : CLR_INVALID; }
 
-KColorPicker::KColorPicker(HWND owner, COLORREF autoColour, COLORREF current, UINT notifyMessage,
-                           WPARAM notifyWParam)
-    : m_owner(owner), m_notifyMessage(notifyMessage), m_notifyWParam(notifyWParam), m_autoColour(autoColour),
+KColorPicker::KColorPicker(HWND owner, COLORREF autoColour, COLORREF current, UINT notifyMessage, WPARAM notifyWParam)
+    : m_owner(owner),
+      m_notifyMessage(notifyMessage),
+      m_notifyWParam(notifyWParam),
+      m_autoColour(autoColour),
       m_chosen(current) {
     m_margin = ::GetSystemMetrics(SM_CXEDGE);
     m_cellSize = 18 - 2 * m_margin - 2 < 5 ? 2 * m_margin + 7 : 18;
@@ -188,7 +188,8 @@ void KColorPicker::DrawButton(HDC dc, int item) const {
     if (item == kMoreItem) {
         const RECT whole = face;
         face.top += 2 * m_margin;
-        FillSolidRectXY(dc, whole.left, whole.top, whole.right - whole.left, 2 * m_margin, ::GetSysColor(COLOR_BTNFACE));
+        FillSolidRectXY(dc, whole.left, whole.top, whole.right - whole.left, 2 * m_margin,
+                        ::GetSysColor(COLOR_BTNFACE));
         const int length = whole.right - whole.left - 4 * m_margin;
         FillSolidRectXY(dc, whole.left + 2 * m_margin, whole.top, length, 1, ::GetSysColor(COLOR_BTNSHADOW));
         FillSolidRectXY(dc, whole.left + 2 * m_margin, whole.top + 1, length, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -252,40 +253,57 @@ void KColorPicker::OnKey(WPARAM key) {
     const int last = kCellCount - 1;
     int next = m_hot;
     switch (key) {
-        case VK_RETURN:
-        case VK_SPACE:
-            Finish(true);
-            return;
-        case VK_ESCAPE:
-            Finish(false);
-            return;
-        case VK_LEFT:
-            if (m_hot == kNoItem) next = kAutoItem;
-            else if (m_hot == kAutoItem) next = kMoreItem;
-            else if (m_hot == kMoreItem) next = last;
-            else if (m_hot == 0) next = kAutoItem;
-            else next = m_hot - 1;  // from column 0 this is the last cell of the row above
-            break;
-        case VK_UP:
-            if (m_hot == kNoItem) next = kAutoItem;
-            else if (m_hot == kAutoItem) next = kMoreItem;
-            else if (m_hot == kMoreItem) next = last;
-            else next = m_hot < kColumns ? kAutoItem : m_hot - kColumns;
-            break;
-        case VK_RIGHT:
-            if (m_hot == kNoItem) next = kMoreItem;
-            else if (m_hot == kAutoItem) next = 0;
-            else if (m_hot == kMoreItem) next = kAutoItem;
-            else next = m_hot == last ? kMoreItem : m_hot + 1;
-            break;
-        case VK_DOWN:
-            if (m_hot == kNoItem) next = kMoreItem;
-            else if (m_hot == kAutoItem) next = 0;
-            else if (m_hot == kMoreItem) next = kAutoItem;
-            else next = m_hot + kColumns > last ? kMoreItem : m_hot + kColumns;
-            break;
-        default:
-            return;
+    case VK_RETURN:
+    case VK_SPACE:
+        Finish(true);
+        return;
+    case VK_ESCAPE:
+        Finish(false);
+        return;
+    case VK_LEFT:
+        if (m_hot == kNoItem)
+            next = kAutoItem;
+        else if (m_hot == kAutoItem)
+            next = kMoreItem;
+        else if (m_hot == kMoreItem)
+            next = last;
+        else if (m_hot == 0)
+            next = kAutoItem;
+        else
+            next = m_hot - 1;  // from column 0 this is the last cell of the row above
+        break;
+    case VK_UP:
+        if (m_hot == kNoItem)
+            next = kAutoItem;
+        else if (m_hot == kAutoItem)
+            next = kMoreItem;
+        else if (m_hot == kMoreItem)
+            next = last;
+        else
+            next = m_hot < kColumns ? kAutoItem : m_hot - kColumns;
+        break;
+    case VK_RIGHT:
+        if (m_hot == kNoItem)
+            next = kMoreItem;
+        else if (m_hot == kAutoItem)
+            next = 0;
+        else if (m_hot == kMoreItem)
+            next = kAutoItem;
+        else
+            next = m_hot == last ? kMoreItem : m_hot + 1;
+        break;
+    case VK_DOWN:
+        if (m_hot == kNoItem)
+            next = kMoreItem;
+        else if (m_hot == kAutoItem)
+            next = 0;
+        else if (m_hot == kMoreItem)
+            next = kAutoItem;
+        else
+            next = m_hot + kColumns > last ? kMoreItem : m_hot + kColumns;
+        break;
+    default:
+        return;
     }
     SetHot(next);
 }
@@ -337,49 +355,49 @@ LRESULT CALLBACK KColorPicker::WindowProcedure(HWND hwnd, UINT msg, WPARAM wPara
 LRESULT KColorPicker::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = m_popup;
     switch (msg) {
-        case WM_PAINT: {
-            KPaintDC dc(hwnd);
-            Paint(dc.Dc());
-            return 0;
+    case WM_PAINT: {
+        KPaintDC dc(hwnd);
+        Paint(dc.Dc());
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        const int item = ItemAt(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        if (item != kNoItem) SetHot(item);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        m_pressed = 1;
+        return 0;
+    case WM_LBUTTONUP:
+        if (m_pressed) {
+            m_pressed = 0;
+            const DWORD pos = ::GetMessagePos();
+            const POINT at{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+            RECT window{};
+            ::GetWindowRect(hwnd, &window);
+            Finish(::PtInRect(&window, at) != FALSE);
         }
-        case WM_MOUSEMOVE: {
-            const int item = ItemAt(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-            if (item != kNoItem) SetHot(item);
-            return 0;
-        }
-        case WM_LBUTTONDOWN:
-            m_pressed = 1;
-            return 0;
-        case WM_LBUTTONUP:
-            if (m_pressed) {
-                m_pressed = 0;
-                const DWORD pos = ::GetMessagePos();
-                const POINT at{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
-                RECT window{};
-                ::GetWindowRect(hwnd, &window);
-                Finish(::PtInRect(&window, at) != FALSE);
-            }
-            return 0;
-        case WM_KEYDOWN:
-            OnKey(wParam);
-            return 0;
-        case WM_KILLFOCUS:
-            ::ReleaseCapture();
-            return 0;
-        case WM_ACTIVATEAPP:
-            if (!wParam) Finish(false);
-            return 0;
-        case WM_PALETTECHANGED:
-            if (reinterpret_cast<HWND>(wParam) != hwnd) ::InvalidateRect(hwnd, nullptr, FALSE);
-            return 0;
-        case WM_QUERYNEWPALETTE:
-            ::InvalidateRect(hwnd, nullptr, FALSE);
-            return TRUE;
-        case WM_NCDESTROY: {
-            ::SetWindowLongPtrW(hwnd, 0, 0);
-            delete this;
-            return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-        }
+        return 0;
+    case WM_KEYDOWN:
+        OnKey(wParam);
+        return 0;
+    case WM_KILLFOCUS:
+        ::ReleaseCapture();
+        return 0;
+    case WM_ACTIVATEAPP:
+        if (!wParam) Finish(false);
+        return 0;
+    case WM_PALETTECHANGED:
+        if (reinterpret_cast<HWND>(wParam) != hwnd) ::InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_QUERYNEWPALETTE:
+        ::InvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
+    case WM_NCDESTROY: {
+        ::SetWindowLongPtrW(hwnd, 0, 0);
+        delete this;
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
     }
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }

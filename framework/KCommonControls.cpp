@@ -7,8 +7,7 @@
 bool InitCommonControlClasses(DWORD classes) {
     const bool wasLoaded = ::GetModuleHandleA("COMCTL32.DLL") != nullptr;
     HMODULE library = ::LoadLibraryA("COMCTL32.DLL");
-    if (!library)
-        return false;
+    if (!library) return false;
     using InitEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     auto initEx = reinterpret_cast<InitEx>(reinterpret_cast<void*>(::GetProcAddress(library, "InitCommonControlsEx")));
     bool done;
@@ -18,12 +17,10 @@ bool InitCommonControlClasses(DWORD classes) {
         request.dwICC = classes;
         done = initEx(&request) != FALSE;
         // Keeps the library bound to the program when this call loaded it.
-        if (done && !wasLoaded)
-            ::InitCommonControls();
+        if (done && !wasLoaded) ::InitCommonControls();
     } else {
         done = (classes & ~static_cast<DWORD>(0x3FC0)) == 0;
-        if (done)
-            ::InitCommonControls();
+        if (done) ::InitCommonControls();
     }
     ::FreeLibrary(library);
     return done;
@@ -31,9 +28,7 @@ bool InitCommonControlClasses(DWORD classes) {
 
 bool LoadRichEditLibrary(const wchar_t* fileName) {
     KThreadState* state = KThreadState::Get();
-    if (!state)
-        return false;
-    if (!state->richEditModule && fileName)
-        state->richEditModule = ::LoadLibraryW(fileName);
+    if (!state) return false;
+    if (!state->richEditModule && fileName) state->richEditModule = ::LoadLibraryW(fileName);
     return state->richEditModule != nullptr;
 }

@@ -302,8 +302,8 @@ HBRUSH KControlBar::OnCtlColor(HDC dc, HWND control, UINT type) {
 }
 
 LRESULT KControlBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    const bool toOwner = (msg >= WM_DRAWITEM && msg <= WM_CHARTOITEM) || msg == WM_COMPAREITEM ||
-                         msg == WM_NOTIFY || msg == WM_COMMAND;
+    const bool toOwner =
+        (msg >= WM_DRAWITEM && msg <= WM_CHARTOITEM) || msg == WM_COMPAREITEM || msg == WM_NOTIFY || msg == WM_COMMAND;
     if (!toOwner) return KWindow::WindowProc(msg, wParam, lParam);
     LRESULT result = 0;
     if (OnWndMsg(msg, wParam, lParam, &result)) return result;

@@ -41,8 +41,8 @@ bool FileSize(const std::wstring& path, std::int64_t& size) {
 }
 
 bool FlushToDisk(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = ::FlushFileBuffers(file) != 0;
     ::CloseHandle(file);
@@ -207,9 +207,7 @@ bool KDatabase::StepAndFinalize(sqlite3_stmt* stmt) {
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
-std::int64_t KDatabase::LastInsertRowId() const {
-    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
-}
+std::int64_t KDatabase::LastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 int KDatabase::QueryInt(const wchar_t* sql) {
     KRecordset rs(this);
@@ -300,7 +298,7 @@ bool KDatabase::Attach(const wchar_t* path, const wchar_t* alias, const void* ke
     ok = StepAndFinalize(stmt) && ok;
     PageCodec::ForgetExpectedKey(path8.c_str());
     if (ok && !PageCodec::HasKey(m_db, Utf8(alias).c_str())) {
-        Detach(alias);   // opened before the key could reach it: never use it plain
+        Detach(alias);  // opened before the key could reach it: never use it plain
         ok = false;
     }
     return ok;

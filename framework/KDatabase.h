@@ -25,7 +25,7 @@ public:
     static bool ConfigureEngine();
 
     KDatabase();
-    ~KDatabase();   // the last living KDatabase shuts SQLite down
+    ~KDatabase();  // the last living KDatabase shuts SQLite down
     KDatabase(const KDatabase&) = delete;
     KDatabase& operator=(const KDatabase&) = delete;
 
@@ -47,8 +47,8 @@ public:
     bool ExecF(const wchar_t* format, ...);
     sqlite3_stmt* Prepare(const wchar_t* sql);
     sqlite3_stmt* PrepareF(const wchar_t* format, ...);
-    static bool BindText(sqlite3_stmt* stmt, int index, const wchar_t* text);   // copied
-    static bool BindBlob(sqlite3_stmt* stmt, int index, const void* bytes, int count);   // not copied
+    static bool BindText(sqlite3_stmt* stmt, int index, const wchar_t* text);           // copied
+    static bool BindBlob(sqlite3_stmt* stmt, int index, const void* bytes, int count);  // not copied
     static bool BindBuffer(sqlite3_stmt* stmt, int index, const KBuffer& buffer);
     static bool BindInt(sqlite3_stmt* stmt, int index, int value);
     // One step, then the statement is always finalized. True for a row or done.

@@ -32,7 +32,8 @@ int RunDialogLoop(HWND dialog, int flags, KModalState& modal) {
         MSG peek;
         if (idlePending && !::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
             show();
-            if (!(flags & 1) && parent) ::SendMessageW(parent, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            if (!(flags & 1) && parent)
+                ::SendMessageW(parent, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
             idlePending = false;
         }
         do {
@@ -235,8 +236,7 @@ bool KIndirectDialog::Create(const DLGTEMPLATE* dialogTemplate, HWND parent, LPA
 
 int KIndirectDialog::DoModal(const DLGTEMPLATE* dialogTemplate, LPARAM initParam) {
     if (!dialogTemplate || Hwnd()) return -1;
-    return RunModal(*this, m_modal, true,
-                    [&](HWND owner) { return Create(dialogTemplate, owner, initParam); });
+    return RunModal(*this, m_modal, true, [&](HWND owner) { return Create(dialogTemplate, owner, initParam); });
 }
 
 void KIndirectDialog::EndDialog(int code) {
@@ -256,20 +256,20 @@ bool KIndirectDialog::PreTranslateMessage(MSG* msg) {
 
 LRESULT KIndirectDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_INITDIALOG:
-            return OnInitDialog(lParam);
-        case WM_WINDOWPOSCHANGING:
-            if (m_modal.endedBeforeShown) SuppressShow(lParam);
-            break;
-        case WM_COMMAND:
-            if (HIWORD(wParam) == 0) {
-                if (LOWORD(wParam) == IDOK) OnOK();
-                if (LOWORD(wParam) == IDCANCEL) OnCancel();
-                return 0;
-            }
-            break;
-        default:
-            break;
+    case WM_INITDIALOG:
+        return OnInitDialog(lParam);
+    case WM_WINDOWPOSCHANGING:
+        if (m_modal.endedBeforeShown) SuppressShow(lParam);
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0) {
+            if (LOWORD(wParam) == IDOK) OnOK();
+            if (LOWORD(wParam) == IDCANCEL) OnCancel();
+            return 0;
+        }
+        break;
+    default:
+        break;
     }
     return DefWindowProc(msg, wParam, lParam);
 }

@@ -95,4 +95,3 @@ private:
 
 // The dialog procedure Windows calls for every KDialog.
 INT_PTR CALLBACK KDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-

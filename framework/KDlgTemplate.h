@@ -12,7 +12,12 @@ class KDlgTemplate {
 public:
     // Predefined control classes of an item.
     enum ClassAtom : uint16_t {
-        kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kListBox = 0x83, kScrollBar = 0x84, kComboBox = 0x85
+        kButton = 0x80,
+        kEdit = 0x81,
+        kStatic = 0x82,
+        kListBox = 0x83,
+        kScrollBar = 0x84,
+        kComboBox = 0x85
     };
 
     static constexpr size_t kInitialCapacity = 1024;
@@ -38,8 +43,8 @@ public:
     uint16_t ItemCount() const;
 
 private:
-    bool AddItem(const wchar_t* className, uint16_t classAtom, const wchar_t* text, DWORD style, DWORD exStyle,
-                 short x, short y, short cx, short cy, uint16_t id);
+    bool AddItem(const wchar_t* className, uint16_t classAtom, const wchar_t* text, DWORD style, DWORD exStyle, short x,
+                 short y, short cx, short cy, uint16_t id);
 
     size_t m_capacity = 0;
     uint8_t* m_buffer = nullptr;

@@ -148,11 +148,28 @@ BOOL DrawArrow(HDC dc, int left, int top, int right, int bottom, int direction, 
     const int h = bottom - top;
     if (!inset) {
         switch (direction) {
-            case kArrowLeft: pt[0] = {left, top + h / 2}; pt[1] = {right, top}; pt[2] = {right, bottom}; break;
-            case kArrowUp: pt[0] = {left, bottom}; pt[1] = {left + w / 2, top}; pt[2] = {right, bottom}; break;
-            case kArrowRight: pt[0] = {left, top}; pt[1] = {right, top + h / 2}; pt[2] = {left, bottom}; break;
-            case kArrowDown: pt[0] = {left, top}; pt[1] = {left + w / 2, bottom}; pt[2] = {right, top}; break;
-            default: break;
+        case kArrowLeft:
+            pt[0] = {left, top + h / 2};
+            pt[1] = {right, top};
+            pt[2] = {right, bottom};
+            break;
+        case kArrowUp:
+            pt[0] = {left, bottom};
+            pt[1] = {left + w / 2, top};
+            pt[2] = {right, bottom};
+            break;
+        case kArrowRight:
+            pt[0] = {left, top};
+            pt[1] = {right, top + h / 2};
+            pt[2] = {left, bottom};
+            break;
+        case kArrowDown:
+            pt[0] = {left, top};
+            pt[1] = {left + w / 2, bottom};
+            pt[2] = {right, top};
+            break;
+        default:
+            break;
         }
         pt[3] = pt[0];
     } else {

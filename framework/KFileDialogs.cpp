@@ -19,14 +19,13 @@ constexpr int kFileBufferUnits = 256;
 
 KString ReadLastFolder(const wchar_t* key) {
     HKEY opened = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
-        return KString();
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return KString();
     KRegKeyHandle holder(opened);
     wchar_t buffer[kStoredFolderBytes / sizeof(wchar_t) + 1] = {};
     DWORD type = 0;
     DWORD bytes = kStoredFolderBytes;
-    if (::RegQueryValueExW(opened, kLastVisitedFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                           &bytes) != ERROR_SUCCESS ||
+    if (::RegQueryValueExW(opened, kLastVisitedFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
+            ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return KString();
     buffer[bytes / sizeof(wchar_t)] = 0;
@@ -35,8 +34,8 @@ KString ReadLastFolder(const wchar_t* key) {
 
 void StoreLastFolder(const wchar_t* key, const KString& folder) {
     HKEY created = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                          &created, nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &created,
+                          nullptr) != ERROR_SUCCESS)
         return;
     KRegKeyHandle holder(created);
     ::RegSetValueExW(created, kLastVisitedFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.GetString()),
@@ -46,10 +45,8 @@ void StoreLastFolder(const wchar_t* key, const KString& folder) {
 // "a|b|c|d" as the list of terminated texts the dialog wants.
 std::vector<wchar_t> DialogFilter(const wchar_t* filter) {
     std::vector<wchar_t> out;
-    if (!filter)
-        return out;
-    for (const wchar_t* p = filter; *p; ++p)
-        out.push_back(*p == L'|' ? L'\0' : *p);
+    if (!filter) return out;
+    for (const wchar_t* p = filter; *p; ++p) out.push_back(*p == L'|' ? L'\0' : *p);
     out.push_back(L'\0');
     out.push_back(L'\0');
     return out;
@@ -58,8 +55,7 @@ std::vector<wchar_t> DialogFilter(const wchar_t* filter) {
 UINT_PTR CALLBACK PlainHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
-    if (message == BFFM_INITIALIZED && data)
-        ::SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    if (message == BFFM_INITIALIZED && data) ::SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
     return 0;
 }
 
@@ -68,8 +64,7 @@ KString RunFileDialog(bool save, HWND owner, const wchar_t* filter, const wchar_
     const KString initialFolder = ReadLastFolder(kFileDialogKey);
     std::vector<wchar_t> filterList = DialogFilter(filter);
     wchar_t file[kFileBufferUnits] = {};
-    if (save && defaultName)
-        std::wcsncpy(file, defaultName, kFileBufferUnits - 1);
+    if (save && defaultName) std::wcsncpy(file, defaultName, kFileBufferUnits - 1);
     OPENFILENAMEW ofn{};
     ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     ofn.hwndOwner = owner;
@@ -83,10 +78,10 @@ KString RunFileDialog(bool save, HWND owner, const wchar_t* filter, const wchar_
                 (save ? OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
                       : OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
     ofn.lpfnHook = PlainHook;
-    BOOL(WINAPI * call)(OPENFILENAMEW*) = save ? (g_calls.getSaveFileName ? g_calls.getSaveFileName : ::GetSaveFileNameW)
-                                               : (g_calls.getOpenFileName ? g_calls.getOpenFileName : ::GetOpenFileNameW);
-    if (!call(&ofn))
-        return KString();
+    BOOL(WINAPI * call)
+    (OPENFILENAMEW*) = save ? (g_calls.getSaveFileName ? g_calls.getSaveFileName : ::GetSaveFileNameW)
+                            : (g_calls.getOpenFileName ? g_calls.getOpenFileName : ::GetOpenFileNameW);
+    if (!call(&ofn)) return KString();
     file[kFileBufferUnits - 1] = 0;
     KString path(file);
     if (ofn.nFileOffset > 0 && ofn.nFileOffset <= path.GetLength())
@@ -100,8 +95,7 @@ void SetFileDialogCalls(const KFileDialogCalls* calls) { g_calls = calls ? *call
 
 KString BrowseForFolder(HWND owner, const wchar_t* title) {
     IMalloc* allocator = nullptr;
-    if (FAILED(::SHGetMalloc(&allocator)) || !allocator)
-        return KString();
+    if (FAILED(::SHGetMalloc(&allocator)) || !allocator) return KString();
     const KString lastFolder = ReadLastFolder(kFolderPickerKey);
     wchar_t displayName[MAX_PATH] = {};
     BROWSEINFOW info{};
@@ -124,8 +118,7 @@ KString BrowseForFolder(HWND owner, const wchar_t* title) {
     allocator->Release();
     if (!path.IsEmpty()) {
         StoreLastFolder(kFolderPickerKey, path);
-        if (path.GetAt(path.GetLength() - 1) != L'\\')
-            path += L'\\';
+        if (path.GetAt(path.GetLength() - 1) != L'\\') path += L'\\';
     }
     return path;
 }

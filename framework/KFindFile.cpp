@@ -4,9 +4,7 @@
 
 namespace {
 
-bool IsDotsName(const wchar_t* name) {
-    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-}
+bool IsDotsName(const wchar_t* name) { return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)); }
 
 wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
 
@@ -18,9 +16,7 @@ void KFindFile::Close() {
     m_filter.Empty();
 }
 
-bool KFindFile::IsDots() const {
-    return HasAttribute(FILE_ATTRIBUTE_DIRECTORY) && IsDotsName(m_data.cFileName);
-}
+bool KFindFile::IsDots() const { return HasAttribute(FILE_ATTRIBUTE_DIRECTORY) && IsDotsName(m_data.cFileName); }
 
 void KFindFile::GetFilePath(KString& out) const {
     out = m_folder;
@@ -29,15 +25,12 @@ void KFindFile::GetFilePath(KString& out) const {
 
 bool KFindFile::PassesFilter() const {
     const int n = m_filter.GetLength();
-    if (n == 0)
-        return true;
+    if (n == 0) return true;
     const wchar_t* name = m_data.cFileName;
     const int length = static_cast<int>(std::wcslen(name));
-    if (IsDotsName(name) || length <= n)
-        return false;
+    if (IsDotsName(name) || length <= n) return false;
     for (int i = 0; i < n; ++i) {
-        if (FoldAscii(name[length - n + i]) != FoldAscii(m_filter.GetAt(i)))
-            return false;
+        if (FoldAscii(name[length - n + i]) != FoldAscii(m_filter.GetAt(i))) return false;
     }
     return true;
 }
@@ -60,8 +53,7 @@ bool KFindFile::FindFirst(const wchar_t* pathOrPattern, bool isFolder) {
     KString search;
     if (isFolder) {
         const wchar_t last = m_folder.GetAt(m_folder.GetLength() - 1);
-        if (last != L'\\' && last != L'/')
-            m_folder += L'\\';
+        if (last != L'\\' && last != L'/') m_folder += L'\\';
         search = m_folder + L"*.*";
     } else {
         search = m_folder;
@@ -83,17 +75,14 @@ bool KFindFile::FindFirst(const wchar_t* pathOrPattern, bool isFolder) {
         return false;
     }
     // The first entry passes the filter like every other one.
-    if (!PassesFilter())
-        return FindNext();
+    if (!PassesFilter()) return FindNext();
     return true;
 }
 
 bool KFindFile::FindNext() {
-    if (!m_search)
-        return false;
+    if (!m_search) return false;
     while (::FindNextFileW(m_search.Get(), &m_data)) {
-        if (PassesFilter())
-            return true;
+        if (PassesFilter()) return true;
     }
     return false;
 }

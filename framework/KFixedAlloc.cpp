@@ -19,12 +19,10 @@ KFixedAlloc::~KFixedAlloc() {
 void* KFixedAlloc::Alloc() {
     KCriticalSectionLock lock(m_lock);
     if (!m_freeList) {
-        if (m_blockLimit >= 0 && m_blockCount >= m_blockLimit)
-            return nullptr;
+        if (m_blockLimit >= 0 && m_blockCount >= m_blockLimit) return nullptr;
         const size_t bytes = static_cast<size_t>(m_nodesPerBlock) * m_nodeSize + kBlockHeader;
         auto* block = static_cast<Link*>(std::malloc(bytes));
-        if (!block)
-            return nullptr;
+        if (!block) return nullptr;
         block->next = m_blocks;
         m_blocks = block;
         ++m_blockCount;
@@ -41,8 +39,7 @@ void* KFixedAlloc::Alloc() {
 }
 
 void KFixedAlloc::Free(void* node) {
-    if (!node)
-        return;
+    if (!node) return;
     KCriticalSectionLock lock(m_lock);
     auto* link = static_cast<Link*>(node);
     link->next = m_freeList;
@@ -68,8 +65,7 @@ int KFixedAlloc::BlockCount() const {
 int KFixedAlloc::FreeNodeCount() const {
     KCriticalSectionLock lock(m_lock);
     int count = 0;
-    for (Link* node = m_freeList; node; node = node->next)
-        ++count;
+    for (Link* node = m_freeList; node; node = node->next) ++count;
     return count;
 }
 

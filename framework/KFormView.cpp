@@ -5,10 +5,22 @@ namespace {
 // The near and far percent of an edge pair for an anchor kind.
 void EdgePercents(int kind, uint8_t* nearEdge, uint8_t* farEdge) {
     switch (kind) {
-    case KFormView::kAnchorStretch: *nearEdge = 0; *farEdge = 100; break;
-    case KFormView::kAnchorMove: *nearEdge = 100; *farEdge = 100; break;
-    case KFormView::kAnchorCentre: *nearEdge = 50; *farEdge = 50; break;
-    default: *nearEdge = 0; *farEdge = 0; break;
+    case KFormView::kAnchorStretch:
+        *nearEdge = 0;
+        *farEdge = 100;
+        break;
+    case KFormView::kAnchorMove:
+        *nearEdge = 100;
+        *farEdge = 100;
+        break;
+    case KFormView::kAnchorCentre:
+        *nearEdge = 50;
+        *farEdge = 50;
+        break;
+    default:
+        *nearEdge = 0;
+        *farEdge = 0;
+        break;
     }
 }
 

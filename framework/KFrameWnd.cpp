@@ -92,8 +92,7 @@ KFrameWnd* KFrameWnd::GetActiveFrame() { return this; }
 
 bool KFrameWnd::OnCreateClient(CREATESTRUCTW*, UINT clientId) {
     HWND client = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, Hwnd(),
-                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(clientId)), ProgramModule(),
-                                    nullptr);
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(clientId)), ProgramModule(), nullptr);
     return client != nullptr;
 }
 
@@ -133,12 +132,13 @@ void KFrameWnd::RecalcLayout() {
 
 void KFrameWnd::ActivateFrame(int showCommand) {
     if (showCommand == -1) {
-        if (!::IsWindowVisible(Hwnd())) showCommand = SW_SHOWNORMAL;
-        else if (::IsIconic(Hwnd())) showCommand = SW_RESTORE;
+        if (!::IsWindowVisible(Hwnd()))
+            showCommand = SW_SHOWNORMAL;
+        else if (::IsIconic(Hwnd()))
+            showCommand = SW_RESTORE;
     }
-    const bool bringToTop = showCommand != SW_HIDE && showCommand != SW_SHOWNOACTIVATE &&
-                            showCommand != SW_MINIMIZE && showCommand != SW_SHOWMINNOACTIVE &&
-                            showCommand != SW_SHOWNA;
+    const bool bringToTop = showCommand != SW_HIDE && showCommand != SW_SHOWNOACTIVATE && showCommand != SW_MINIMIZE &&
+                            showCommand != SW_SHOWMINNOACTIVE && showCommand != SW_SHOWNA;
     if (bringToTop) ::BringWindowToTop(::GetLastActivePopup(Hwnd()));
     if (showCommand != -1) {
         ::ShowWindow(Hwnd(), showCommand);
@@ -335,8 +335,7 @@ void KFrameWnd::UpdatePopupItems(HMENU popup) {
         const int now = ::GetMenuItemCount(popup);
         if (now < count) {
             index -= count - now;
-            while (++index < now && ::GetMenuItemID(popup, index) == ui.id) {
-            }
+            while (++index < now && ::GetMenuItemID(popup, index) == ui.id) {}
             --index;
         }
         count = now;
@@ -362,8 +361,8 @@ LRESULT KFrameWnd::OnMeasureItem(WPARAM wParam, LPARAM lParam) {
 bool KFrameWnd::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
     UINT_PTR id = header->idFrom;
     const bool wide = header->code == TTN_NEEDTEXTW;
-    const UINT flags = wide ? reinterpret_cast<NMTTDISPINFOW*>(header)->uFlags
-                            : reinterpret_cast<NMTTDISPINFOA*>(header)->uFlags;
+    const UINT flags =
+        wide ? reinterpret_cast<NMTTDISPINFOW*>(header)->uFlags : reinterpret_cast<NMTTDISPINFOA*>(header)->uFlags;
     if (flags & TTF_IDISHWND) id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
     KString tip;
     if (id != 0) {

@@ -69,13 +69,9 @@ bool KGdiObject::LoadBitmap(UINT resourceId) {
     return Replace(::LoadBitmapW(ProgramModule(), MAKEINTRESOURCEW(resourceId & 0xFFFF)));
 }
 
-bool KGdiObject::LoadPicture(const void* bytes, size_t length) {
-    return Replace(BitmapFromPictureData(bytes, length));
-}
+bool KGdiObject::LoadPicture(const void* bytes, size_t length) { return Replace(BitmapFromPictureData(bytes, length)); }
 
-bool KGdiObject::LoadPictureFile(const wchar_t* path) {
-    return Replace(BitmapFromPictureFile(path));
-}
+bool KGdiObject::LoadPictureFile(const wchar_t* path) { return Replace(BitmapFromPictureFile(path)); }
 
 bool KGdiObject::LoadPictureResource(const wchar_t* resourceType, UINT resourceId) {
     HINSTANCE module = ProgramModule();
@@ -128,8 +124,8 @@ bool KImageList::Create(int cx, int cy, UINT flags, int initialCount, int growBy
 }
 
 bool KImageList::LoadBitmap(const wchar_t* resourceName, int cx, int growBy, COLORREF mask) {
-    return Attach(::ImageList_LoadImageW(ProgramModule(), resourceName, cx, growBy, mask, IMAGE_BITMAP,
-                                         LR_DEFAULTCOLOR));
+    return Attach(
+        ::ImageList_LoadImageW(ProgramModule(), resourceName, cx, growBy, mask, IMAGE_BITMAP, LR_DEFAULTCOLOR));
 }
 
 BOOL KImageList::Destroy() {
@@ -173,8 +169,8 @@ KMemDC::~KMemDC() {
     if (!mem) return;
     if (m_target) {
         ::SetViewportOrgEx(mem, 0, 0, nullptr);
-        ::BitBlt(m_target, m_area.left, m_area.top, m_area.right - m_area.left, m_area.bottom - m_area.top, mem,
-                 0, 0, SRCCOPY);
+        ::BitBlt(m_target, m_area.left, m_area.top, m_area.right - m_area.left, m_area.bottom - m_area.top, mem, 0, 0,
+                 SRCCOPY);
         m_target = nullptr;
     }
     if (m_previous) ::SelectObject(mem, m_previous);
@@ -248,8 +244,8 @@ HBITMAP BitmapFromPictureData(const void* bytes, size_t length) {
         HBITMAP result = nullptr;
         short type = PICTYPE_UNINITIALIZED;
         OLE_HANDLE handle = 0;
-        if (SUCCEEDED(picture->get_Type(&type)) && type == PICTYPE_BITMAP &&
-            SUCCEEDED(picture->get_Handle(&handle)) && handle) {
+        if (SUCCEEDED(picture->get_Type(&type)) && type == PICTYPE_BITMAP && SUCCEEDED(picture->get_Handle(&handle)) &&
+            handle) {
             result = static_cast<HBITMAP>(::CopyImage(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)),
                                                       IMAGE_BITMAP, 0, 0, LR_COPYRETURNORG));
         }
@@ -262,8 +258,8 @@ HBITMAP BitmapFromPictureData(const void* bytes, size_t length) {
 
 HBITMAP BitmapFromPictureFile(const wchar_t* path) {
     if (!path) return nullptr;
-    HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE file =
+        ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     HBITMAP result = nullptr;
     LARGE_INTEGER size{};
@@ -303,8 +299,8 @@ BITMAPINFO* DibFromBitmap(HBITMAP bitmap, int bitsPerPixel) {
     h.biClrUsed = colours;
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (dc) {
-        ::GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), reinterpret_cast<BYTE*>(dib) + headerAndTable,
-                    dib, DIB_RGB_COLORS);
+        ::GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), reinterpret_cast<BYTE*>(dib) + headerAndTable, dib,
+                    DIB_RGB_COLORS);
         ::DeleteDC(dc);
     }
     h.biClrUsed = colours;  // GetDIBits may rewrite it

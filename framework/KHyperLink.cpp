@@ -9,10 +9,13 @@
 bool IsWebAddress(const wchar_t* url) {
     if (!url) return false;
     size_t schemeLength = 0;
-    if (_wcsnicmp(url, L"https://", 8) == 0) schemeLength = 8;
-    else if (_wcsnicmp(url, L"http://", 7) == 0) schemeLength = 7;
-    else return false;
-    if (url[schemeLength] == 0 || url[schemeLength] == L'/') return false;   // no host
+    if (_wcsnicmp(url, L"https://", 8) == 0)
+        schemeLength = 8;
+    else if (_wcsnicmp(url, L"http://", 7) == 0)
+        schemeLength = 7;
+    else
+        return false;
+    if (url[schemeLength] == 0 || url[schemeLength] == L'/') return false;  // no host
     for (const wchar_t* p = url; *p; ++p)
         if (*p <= L' ' || *p == 0x7F || *p == L'"' || *p == 0x3000 || std::iswspace(*p)) return false;
     return true;
@@ -101,8 +104,10 @@ void KHyperLink::AutoSize() {
     int top = window.top;
     if (style & SS_CENTERIMAGE) top = (window.top + window.bottom) / 2 - height / 2;
     int left = window.left;
-    if (type == SS_CENTER) left = (window.left + window.right) / 2 - width / 2;
-    else if (type == SS_RIGHT) left = window.right - width;
+    if (type == SS_CENTER)
+        left = (window.left + window.right) / 2 - width / 2;
+    else if (type == SS_RIGHT)
+        left = window.right - width;
     ::SetWindowPos(hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -11,22 +11,19 @@ KPosition KStringList::Find(const wchar_t* text, KPosition startAfter) const {
         pos = GetHeadPosition();
     while (pos) {
         KPosition here = pos;
-        if (::lstrcmpW(GetNext(pos), wanted) == 0)
-            return here;
+        if (::lstrcmpW(GetNext(pos), wanted) == 0) return here;
     }
     return nullptr;
 }
 
 int KStringList::Split(const wchar_t* text, wchar_t separator) {
     RemoveAll();
-    if (!text)
-        text = L"";
+    if (!text) text = L"";
     const wchar_t* part = text;
     for (const wchar_t* p = text;; ++p) {
         if (*p == separator || *p == 0) {
             AddTail(KString(part, static_cast<int>(p - part)));
-            if (*p == 0)
-                break;
+            if (*p == 0) break;
             part = p + 1;
         }
     }
@@ -36,8 +33,7 @@ int KStringList::Split(const wchar_t* text, wchar_t separator) {
 void*& KIntPtrList::ValueAt(int32_t key) {
     Node* last = nullptr;
     for (Node* node = m_head; node; node = node->next) {
-        if (node->key == key)
-            return node->value;
+        if (node->key == key) return node->value;
         last = node;
     }
     Node* node = new Node{key, nullptr, nullptr};
@@ -51,8 +47,7 @@ void*& KIntPtrList::ValueAt(int32_t key) {
 
 KIntPtrList::Node* KIntPtrList::Find(int32_t key) const {
     for (Node* node = m_head; node; node = node->next)
-        if (node->key == key)
-            return node;
+        if (node->key == key) return node;
     return nullptr;
 }
 

@@ -77,8 +77,7 @@ public:
 
     KPosition InsertBefore(KPosition pos, const T& value) {
         Node* at = ToNode(pos);
-        if (!at)
-            return AddHead(value);
+        if (!at) return AddHead(value);
         Node* node = NewNode(at->prev, at);
         node->value = value;
         if (at->prev)
@@ -91,8 +90,7 @@ public:
 
     KPosition InsertAfter(KPosition pos, const T& value) {
         Node* at = ToNode(pos);
-        if (!at)
-            return AddTail(value);
+        if (!at) return AddTail(value);
         Node* node = NewNode(at, at->next);
         node->value = value;
         if (at->next)
@@ -120,8 +118,7 @@ public:
 
     void RemoveAt(KPosition pos) {
         Node* node = ToNode(pos);
-        if (!node)
-            return;
+        if (!node) return;
         if (node->prev)
             node->prev->next = node->next;
         else
@@ -138,23 +135,19 @@ public:
     KPosition Find(const T& value, KPosition startAfter = nullptr) const {
         Node* node = startAfter ? ToNode(startAfter)->next : m_head;
         for (; node; node = node->next)
-            if (node->value == value)
-                return ToPos(node);
+            if (node->value == value) return ToPos(node);
         return nullptr;
     }
 
     KPosition FindIndex(int index) const {
-        if (index < 0 || index >= m_count)
-            return nullptr;
+        if (index < 0 || index >= m_count) return nullptr;
         Node* node = m_head;
-        while (index-- > 0)
-            node = node->next;
+        while (index-- > 0) node = node->next;
         return ToPos(node);
     }
 
     void RemoveAll() {
-        for (Node* node = m_head; node; node = node->next)
-            node->value.~T();
+        for (Node* node = m_head; node; node = node->next) node->value.~T();
         m_head = m_tail = nullptr;
         m_freeList = nullptr;
         m_count = 0;
@@ -180,8 +173,7 @@ protected:
         node->value.~T();
         node->next = m_freeList;
         m_freeList = node;
-        if (--m_count == 0)
-            RemoveAll();
+        if (--m_count == 0) RemoveAll();
     }
 
 private:

@@ -139,8 +139,8 @@ int KListCtrl::AddRowTexts(int count, const wchar_t* const* texts) {
     return row;
 }
 
-bool KListCtrl::SetItem(int item, int subItem, UINT mask, const wchar_t* text, int image, UINT state,
-                        UINT stateMask, LPARAM lParam) {
+bool KListCtrl::SetItem(int item, int subItem, UINT mask, const wchar_t* text, int image, UINT state, UINT stateMask,
+                        LPARAM lParam) {
     LVITEMW it{};
     it.mask = mask;
     it.iItem = item;

@@ -16,8 +16,8 @@ HWND TargetAt(POINT screen, HWND tip, HWND owner) {
 bool KListTip::Create(HWND owner) {
     Destroy();
     m_owner = owner;
-    if (!RegisterWindowClass(kClassName, &WindowProcedure, 0, CS_SAVEBITS,
-                             reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1), nullptr, nullptr, nullptr))
+    if (!RegisterWindowClass(kClassName, &WindowProcedure, 0, CS_SAVEBITS, reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1),
+                             nullptr, nullptr, nullptr))
         return false;
     m_hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, L"", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
                                nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
@@ -108,44 +108,44 @@ void KListTip::HandOn(UINT clientMsg, UINT nonClientMsg, WPARAM keys, LPARAM poi
 LRESULT KListTip::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = m_hwnd;
     switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            RECT client{};
-            ::GetClientRect(hwnd, &client);
-            HGDIOBJ old = ::SelectObject(dc, GetWindowFont(m_owner));
-            ::SetBkMode(dc, TRANSPARENT);
-            ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
-            ::DrawTextW(dc, m_text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
-            ::SelectObject(dc, old);
-            ::EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_MOUSEMOVE: {
-            const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (!::PtInRect(&m_keepRect, p)) {
-                Hide();
-                HandOn(WM_MOUSEMOVE, WM_NCMOUSEMOVE, wParam, lParam);
-            }
-            break;
-        }
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(hwnd, &ps);
+        RECT client{};
+        ::GetClientRect(hwnd, &client);
+        HGDIOBJ old = ::SelectObject(dc, GetWindowFont(m_owner));
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
+        ::DrawTextW(dc, m_text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
+        ::SelectObject(dc, old);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (!::PtInRect(&m_keepRect, p)) {
             Hide();
-            ::PostMessageW(m_owner, msg, wParam, lParam);
-            return 0;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN: {
-            Hide();
-            const UINT nonClient = msg == WM_LBUTTONDOWN   ? WM_NCLBUTTONDOWN
-                                   : msg == WM_RBUTTONDOWN ? WM_NCRBUTTONDOWN
-                                                           : WM_NCMBUTTONDOWN;
-            HandOn(msg, nonClient, wParam, lParam);
-            return 0;
+            HandOn(WM_MOUSEMOVE, WM_NCMOUSEMOVE, wParam, lParam);
         }
-        default:
-            break;
+        break;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        Hide();
+        ::PostMessageW(m_owner, msg, wParam, lParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        Hide();
+        const UINT nonClient = msg == WM_LBUTTONDOWN   ? WM_NCLBUTTONDOWN
+                               : msg == WM_RBUTTONDOWN ? WM_NCRBUTTONDOWN
+                                                       : WM_NCMBUTTONDOWN;
+        HandOn(msg, nonClient, wParam, lParam);
+        return 0;
+    }
+    default:
+        break;
     }
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }

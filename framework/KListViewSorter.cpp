@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr UINT kCarriedState = LVIS_FOCUSED | LVIS_SELECTED | LVIS_CUT | LVIS_DROPHILITED | LVIS_OVERLAYMASK |
-                               LVIS_STATEIMAGEMASK;
+constexpr UINT kCarriedState =
+    LVIS_FOCUSED | LVIS_SELECTED | LVIS_CUT | LVIS_DROPHILITED | LVIS_OVERLAYMASK | LVIS_STATEIMAGEMASK;
 
 int Sign(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
@@ -156,28 +156,28 @@ void KListViewSorter::OnHeaderClick(int column) {
 LRESULT KListViewSorter::NodeProc(KSubclassNode* node, HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* sorter = reinterpret_cast<KListViewSorter*>(GetSubclassData(node));
     switch (msg) {
-        case WM_NOTIFY: {
-            auto* header = reinterpret_cast<NMHEADERW*>(lParam);
-            if (header && (header->hdr.code == HDN_ITEMCLICKW || header->hdr.code == HDN_ITEMCLICKA) &&
-                header->iButton == 0)
-                sorter->OnHeaderClick(header->iItem);
-            break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHEADERW*>(lParam);
+        if (header && (header->hdr.code == HDN_ITEMCLICKW || header->hdr.code == HDN_ITEMCLICKA) &&
+            header->iButton == 0)
+            sorter->OnHeaderClick(header->iItem);
+        break;
+    }
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (item && item->CtlType == ODT_HEADER) {
+            sorter->DrawHeaderItem(item);
+            return TRUE;
         }
-        case WM_DRAWITEM: {
-            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-            if (item && item->CtlType == ODT_HEADER) {
-                sorter->DrawHeaderItem(item);
-                return TRUE;
-            }
-            break;
-        }
-        case WM_NCDESTROY: {
-            // The window's nodes go with it.
-            LRESULT result = CallNextSubclassProc(node, msg, wParam, lParam);
-            sorter->m_node = nullptr;
-            sorter->KHandle::Detach();
-            return result;
-        }
+        break;
+    }
+    case WM_NCDESTROY: {
+        // The window's nodes go with it.
+        LRESULT result = CallNextSubclassProc(node, msg, wParam, lParam);
+        sorter->m_node = nullptr;
+        sorter->KHandle::Detach();
+        return result;
+    }
     }
     return CallNextSubclassProc(node, msg, wParam, lParam);
 }

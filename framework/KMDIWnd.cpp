@@ -54,8 +54,7 @@ bool KMDIFrameWnd::OnCreateClient(CREATESTRUCTW* cs, UINT clientId) {
         style |= scroll;
     }
     m_mdiClient = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"mdiclient", nullptr, style, 0, 0, 0, 0, Hwnd(),
-                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(clientId)), ProgramModule(),
-                                    &ccs);
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(clientId)), ProgramModule(), &ccs);
     if (!m_mdiClient) return false;
     ::BringWindowToTop(m_mdiClient);
     return true;
@@ -171,8 +170,7 @@ bool KMDIChildWnd::Create(UINT resourceId, DWORD style, KMDIFrameWnd* parentFram
     return CreateMDI(kMDIChildWindowClass, title.GetString(), style, parentFrame);
 }
 
-bool KMDIChildWnd::CreateMDI(const wchar_t* className, const wchar_t* title, DWORD style,
-                             KMDIFrameWnd* parentFrame) {
+bool KMDIChildWnd::CreateMDI(const wchar_t* className, const wchar_t* title, DWORD style, KMDIFrameWnd* parentFrame) {
     if (!parentFrame) parentFrame = dynamic_cast<KMDIFrameWnd*>(MainWindowObject());
     if (!parentFrame || !parentFrame->MDIClient()) return false;
     parentFrame->RecalcLayout();
@@ -199,9 +197,12 @@ bool KMDIChildWnd::CreateMDI(const wchar_t* className, const wchar_t* title, DWO
     if (!hwnd || Hwnd() != hwnd) return false;
     if (style & WS_VISIBLE) {
         ::BringWindowToTop(hwnd);
-        if (style & WS_MINIMIZE) ::ShowWindow(hwnd, SW_SHOWMINIMIZED);
-        else if (style & WS_MAXIMIZE) ::ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-        else ::ShowWindow(hwnd, SW_SHOWNORMAL);
+        if (style & WS_MINIMIZE)
+            ::ShowWindow(hwnd, SW_SHOWMINIMIZED);
+        else if (style & WS_MAXIMIZE)
+            ::ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+        else
+            ::ShowWindow(hwnd, SW_SHOWNORMAL);
         ::SendMessageW(parentFrame->MDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0);
         ::SendMessageW(parentFrame->MDIClient(), WM_MDIREFRESHMENU, 0, 0);
     }
@@ -240,8 +241,8 @@ bool KMDIChildWnd::UpdateClientEdge(RECT* clientRect) {
     KMDIChildWnd* active = frame->MDIGetActive();
     if (active && active != this) return false;
     const LONG_PTR exStyle = ::GetWindowLongPtrW(client, GWL_EXSTYLE);
-    const bool keepEdge = !active || (::GetWindowLongPtrW(Hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ||
-                          !::IsZoomed(Hwnd());
+    const bool keepEdge =
+        !active || (::GetWindowLongPtrW(Hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) || !::IsZoomed(Hwnd());
     const LONG_PTR wanted = keepEdge ? (exStyle | WS_EX_CLIENTEDGE) : (exStyle & ~WS_EX_CLIENTEDGE);
     if (wanted == exStyle) return false;
     ::RedrawWindow(client, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -259,8 +260,10 @@ void KMDIChildWnd::ActivateFrame(int showCommand) {
         bool maximized = false;
         if (frame) frame->MDIGetActive(&maximized);
         const LONG_PTR style = ::GetWindowLongPtrW(Hwnd(), GWL_STYLE);
-        if (maximized || (style & WS_MAXIMIZE)) showCommand = SW_SHOWMAXIMIZED;
-        else if (style & WS_MINIMIZE) showCommand = SW_SHOWMINIMIZED;
+        if (maximized || (style & WS_MAXIMIZE))
+            showCommand = SW_SHOWMAXIMIZED;
+        else if (style & WS_MINIMIZE)
+            showCommand = SW_SHOWMINIMIZED;
     }
     KFrameWnd::ActivateFrame(showCommand);
     if (!frame) return;

@@ -48,27 +48,23 @@ public:
         std::free(m_table);
         m_table = nullptr;
         m_tableSize = size < 1 ? 1 : size;
-        if (allocateNow)
-            AllocTable();
+        if (allocateNow) AllocTable();
     }
 
     // The association of the key, or null; bucket and hash are always set.
     Assoc* GetAssocAt(int32_t key, uint32_t& bucket, uint32_t& hash) const {
         hash = HashKey(key);
         bucket = hash % static_cast<uint32_t>(m_tableSize);
-        if (!m_table)
-            return nullptr;
+        if (!m_table) return nullptr;
         for (Assoc* assoc = m_table[bucket]; assoc; assoc = assoc->next)
-            if (assoc->hash == hash && assoc->key == key)
-                return assoc;
+            if (assoc->hash == hash && assoc->key == key) return assoc;
         return nullptr;
     }
 
     bool Lookup(int32_t key, T& out) const {
         uint32_t bucket, hash;
         Assoc* assoc = GetAssocAt(key, bucket, hash);
-        if (!assoc)
-            return false;
+        if (!assoc) return false;
         out = assoc->value;
         return true;
     }
@@ -77,10 +73,8 @@ public:
     T& ValueAt(int32_t key) {
         uint32_t bucket, hash;
         Assoc* assoc = GetAssocAt(key, bucket, hash);
-        if (assoc)
-            return assoc->value;
-        if (!m_table)
-            AllocTable();
+        if (assoc) return assoc->value;
+        if (!m_table) AllocTable();
         assoc = NewAssoc(key);
         assoc->hash = hash;
         assoc->next = m_table[bucket];
@@ -92,15 +86,13 @@ public:
     // Unlinks and frees the key's association; its value is given first
     // when out is not null.
     bool RemoveKey(int32_t key, T* out = nullptr) {
-        if (!m_table)
-            return false;
+        if (!m_table) return false;
         const uint32_t hash = HashKey(key);
         Assoc** link = &m_table[hash % static_cast<uint32_t>(m_tableSize)];
         for (Assoc* assoc = *link; assoc; link = &assoc->next, assoc = *link) {
             if (assoc->hash == hash && assoc->key == key) {
                 *link = assoc->next;
-                if (out)
-                    *out = static_cast<T&&>(assoc->value);
+                if (out) *out = static_cast<T&&>(assoc->value);
                 FreeAssoc(assoc);
                 return true;
             }
@@ -111,8 +103,7 @@ public:
     void RemoveAll() {
         if (m_table) {
             for (int i = 0; i < m_tableSize; ++i)
-                for (Assoc* assoc = m_table[i]; assoc; assoc = assoc->next)
-                    assoc->value.~T();
+                for (Assoc* assoc = m_table[i]; assoc; assoc = assoc->next) assoc->value.~T();
         }
         std::free(m_table);
         m_table = nullptr;
@@ -123,16 +114,13 @@ public:
 
     // Iteration in bucket order: pos starts at GetStartPosition() and is
     // null after the last association.
-    KPosition GetStartPosition() const {
-        return m_count == 0 ? nullptr : reinterpret_cast<KPosition>(FirstFrom(0));
-    }
+    KPosition GetStartPosition() const { return m_count == 0 ? nullptr : reinterpret_cast<KPosition>(FirstFrom(0)); }
     void GetNextAssoc(KPosition& pos, int32_t& key, T& value) const {
         Assoc* assoc = reinterpret_cast<Assoc*>(pos);
         key = assoc->key;
         value = assoc->value;
         Assoc* next = assoc->next;
-        if (!next)
-            next = FirstFrom(assoc->hash % static_cast<uint32_t>(m_tableSize) + 1);
+        if (!next) next = FirstFrom(assoc->hash % static_cast<uint32_t>(m_tableSize) + 1);
         pos = reinterpret_cast<KPosition>(next);
     }
 
@@ -154,24 +142,20 @@ protected:
         assoc->value.~T();
         assoc->next = m_freeList;
         m_freeList = assoc;
-        if (--m_count == 0)
-            RemoveAll();
+        if (--m_count == 0) RemoveAll();
     }
 
 private:
     void AllocTable() {
         void* table = std::calloc(static_cast<size_t>(m_tableSize), sizeof(Assoc*));
-        if (!table)
-            throw std::bad_alloc();
+        if (!table) throw std::bad_alloc();
         m_table = static_cast<Assoc**>(table);
     }
 
     Assoc* FirstFrom(uint32_t bucket) const {
-        if (!m_table)
-            return nullptr;
+        if (!m_table) return nullptr;
         for (uint32_t i = bucket; i < static_cast<uint32_t>(m_tableSize); ++i)
-            if (m_table[i])
-                return m_table[i];
+            if (m_table[i]) return m_table[i];
         return nullptr;
     }
 

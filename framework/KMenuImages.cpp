@@ -140,13 +140,15 @@ bool KMenuImages::DrawItem(DRAWITEMSTRUCT* item) {
         FillSolidRect(dc, &square, m_menu);
         const int x = square.left + (squareSize - m_imageSize.cx) / 2;
         const int y = square.top + (squareSize - m_imageSize.cy) / 2;
-        if (selected && !disabled) Draw3dRect(dc, &square, m_buttonHighlight, m_buttonShadow);
-        else Draw3dRect(dc, &square, m_menu, m_menu);
+        if (selected && !disabled)
+            Draw3dRect(dc, &square, m_buttonHighlight, m_buttonShadow);
+        else
+            Draw3dRect(dc, &square, m_menu, m_menu);
         if (!disabled) {
             ImageList_Draw(m_imageList, record->imageIndex, dc, x, y, ILD_TRANSPARENT);
         } else if (HICON icon = ImageList_GetIcon(m_imageList, record->imageIndex, ILD_NORMAL)) {
-            ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, m_imageSize.cx,
-                         m_imageSize.cy, DST_ICON | DSS_DISABLED);
+            ::DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, m_imageSize.cx, m_imageSize.cy,
+                         DST_ICON | DSS_DISABLED);
             ::DestroyIcon(icon);
         }
     } else if (checked) {
@@ -165,7 +167,8 @@ bool KMenuImages::DrawItem(DRAWITEMSTRUCT* item) {
     auto drawText = [&](const RECT& box) {
         if (tab == std::wstring::npos) {
             RECT b = box;
-            ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &b, DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE);
+            ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &b,
+                        DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE);
         } else {
             RECT b = box;
             ::DrawTextW(dc, text.c_str(), static_cast<int>(tab), &b, DT_VCENTER | DT_SINGLELINE);

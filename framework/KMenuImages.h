@@ -18,8 +18,8 @@
 #include <vector>
 
 struct MenuItemRecord {
-    int imageIndex = -1;   // -1: the command has no toolbar picture
-    std::wstring text;     // a tab separates the label from the accelerator text
+    int imageIndex = -1;  // -1: the command has no toolbar picture
+    std::wstring text;    // a tab separates the label from the accelerator text
 };
 
 class KMenuImages {
@@ -30,7 +30,9 @@ public:
     KMenuImages& operator=(const KMenuImages&) = delete;
 
     bool LoadFromToolBar(HWND toolbar, const wchar_t* resourceName);
-    bool LoadFromToolBar(HWND toolbar, UINT resourceId) { return LoadFromToolBar(toolbar, MAKEINTRESOURCEW(resourceId)); }
+    bool LoadFromToolBar(HWND toolbar, UINT resourceId) {
+        return LoadFromToolBar(toolbar, MAKEINTRESOURCEW(resourceId));
+    }
     bool RefreshImageList(HWND toolbar);
     void PrepareMenu(HMENU menu);
     void ReleaseItems();

@@ -56,24 +56,42 @@ ButtonSet MakeButtonSet(UINT flags, std::vector<std::wstring>& customTexts) {
         set.escapeAnswer = 0;
     } else {
         switch (flags & kMbButtonSetMask) {
-            case 0: set = {{kOk}, IDOK}; break;
-            case 1: set = {{kOk, kCancel}, IDCANCEL}; break;
-            case 2: set = {{kAbort, kRetry, kIgnore}, 0}; break;
-            case 3:
-            case 4:
-                set.buttons.push_back(kYes);
-                if (flags & kMbYesToAll) set.buttons.push_back(kYesToAll);
-                set.buttons.push_back(kNo);
-                if (flags & kMbNoToAll) set.buttons.push_back(kNoToAll);
-                if ((flags & kMbButtonSetMask) == 3) set.buttons.push_back(kCancel);
-                set.escapeAnswer = (flags & kMbButtonSetMask) == 3 ? IDCANCEL : 0;
-                break;
-            case 5: set = {{kRetry, kCancel}, IDCANCEL}; break;
-            case 6: set = {{kCancel, kTryAgain, kContinue}, IDCANCEL}; break;
-            case 7: set = {{kContinue, kAbort}, 0}; break;
-            case 8: set = {{kSkip, kSkipAll, kCancel}, IDCANCEL}; break;
-            case 9: set = {{kIgnore, kIgnoreAll, kCancel}, IDCANCEL}; break;
-            default: set = {{kOk}, 0}; break;
+        case 0:
+            set = {{kOk}, IDOK};
+            break;
+        case 1:
+            set = {{kOk, kCancel}, IDCANCEL};
+            break;
+        case 2:
+            set = {{kAbort, kRetry, kIgnore}, 0};
+            break;
+        case 3:
+        case 4:
+            set.buttons.push_back(kYes);
+            if (flags & kMbYesToAll) set.buttons.push_back(kYesToAll);
+            set.buttons.push_back(kNo);
+            if (flags & kMbNoToAll) set.buttons.push_back(kNoToAll);
+            if ((flags & kMbButtonSetMask) == 3) set.buttons.push_back(kCancel);
+            set.escapeAnswer = (flags & kMbButtonSetMask) == 3 ? IDCANCEL : 0;
+            break;
+        case 5:
+            set = {{kRetry, kCancel}, IDCANCEL};
+            break;
+        case 6:
+            set = {{kCancel, kTryAgain, kContinue}, IDCANCEL};
+            break;
+        case 7:
+            set = {{kContinue, kAbort}, 0};
+            break;
+        case 8:
+            set = {{kSkip, kSkipAll, kCancel}, IDCANCEL};
+            break;
+        case 9:
+            set = {{kIgnore, kIgnoreAll, kCancel}, IDCANCEL};
+            break;
+        default:
+            set = {{kOk}, 0};
+            break;
         }
     }
     if (flags & kMbHelp) set.buttons.push_back(kHelpButton);
@@ -106,9 +124,12 @@ UINT CheckBoxBit(UINT flags) {
 
 const wchar_t* CheckBoxText(UINT bit) {
     switch (bit) {
-        case kMbDontAskAgain: return L"不再询问(&D)";
-        case kMbDontRemindAgain: return L"不再提示(&T)";
-        default: return L"不再显示(&S)";
+    case kMbDontAskAgain:
+        return L"不再询问(&D)";
+    case kMbDontRemindAgain:
+        return L"不再提示(&T)";
+    default:
+        return L"不再显示(&S)";
     }
 }
 
@@ -149,11 +170,16 @@ void RememberAnswer(const wchar_t* text, const KMessageBoxParams& params, int an
 
 LPCWSTR StockIconOf(UINT flags) {
     switch (flags & kMbIconMask) {
-        case MB_ICONHAND: return IDI_HAND;
-        case MB_ICONQUESTION: return IDI_QUESTION;
-        case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-        case MB_ICONASTERISK: return IDI_ASTERISK;
-        default: return nullptr;
+    case MB_ICONHAND:
+        return IDI_HAND;
+    case MB_ICONQUESTION:
+        return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+        return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+        return IDI_ASTERISK;
+    default:
+        return nullptr;
     }
 }
 
@@ -166,7 +192,8 @@ public:
         m_set = MakeButtonSet(flags, m_customTexts);
         m_checkBit = CheckBoxBit(flags);
         const UINT defaultNumber = (flags & kMbDefaultMask) >> 8;
-        m_defaultIndex = defaultNumber >= 1 && defaultNumber <= 5 && defaultNumber < m_set.buttons.size() ? defaultNumber : 0;
+        m_defaultIndex =
+            defaultNumber >= 1 && defaultNumber <= 5 && defaultNumber < m_set.buttons.size() ? defaultNumber : 0;
         m_defaultCount = params.defaultCountdown;
         m_enableCount = params.enableCountdown;
     }
@@ -222,21 +249,24 @@ public:
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         switch (msg) {
-            case WM_INITDIALOG: return Initialise();
-            case WM_TIMER:
-                OnTimer(wParam);
-                return 0;
-            case WM_COMMAND:
-                OnCommand(LOWORD(wParam), HIWORD(wParam));
-                return 0;
-            case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_NCLBUTTONDOWN:
-                StopDefaultCountdown();
-                break;
-            case kObserve:
-                if (g_observer) g_observer(Hwnd());
-                return 0;
-            default:
-                break;
+        case WM_INITDIALOG:
+            return Initialise();
+        case WM_TIMER:
+            OnTimer(wParam);
+            return 0;
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+            StopDefaultCountdown();
+            break;
+        case kObserve:
+            if (g_observer) g_observer(Hwnd());
+            return 0;
+        default:
+            break;
         }
         return KIndirectDialog::WindowProc(msg, wParam, lParam);
     }
@@ -318,14 +348,16 @@ private:
         int x = (width - row) / 2;
         for (size_t i = 0; i < m_set.buttons.size(); ++i) {
             const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                                      (i == m_defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
+                                      (i == m_defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                                      (i == 0 ? WS_GROUP : 0);
             t->AddControl(KDlgTemplate::kButton, m_set.buttons[i].text, buttonStyle, 0, toDuX(x), toDuY(buttonTop),
                           toDuX(widths[i]), 11, static_cast<uint16_t>(m_set.buttons[i].id));
             x += widths[i] + 6;
         }
         if (m_checkBit)
-            t->AddControl(KDlgTemplate::kButton, CheckBoxText(m_checkBit), WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                          BS_AUTOCHECKBOX, 0, toDuX(17), toDuY(checkTop), toDuX(width - 34), 10, kMbCheckBoxControl);
+            t->AddControl(KDlgTemplate::kButton, CheckBoxText(m_checkBit),
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, toDuX(17), toDuY(checkTop),
+                          toDuX(width - 34), 10, kMbCheckBoxControl);
         return t;
     }
 

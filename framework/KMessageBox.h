@@ -22,9 +22,9 @@ inline constexpr UINT kMbSystemModal = 0x00001000;
 inline constexpr UINT kMbHelp = 0x00004000;
 inline constexpr UINT kMbForeground = 0x00010000;
 inline constexpr UINT kMbTopmost = 0x00040000;
-inline constexpr UINT kMbDontAskAgain = 0x01000000;    // "不再询问(&D)"
-inline constexpr UINT kMbDontRemindAgain = 0x02000000; // "不再提示(&T)"
-inline constexpr UINT kMbDontShowAgain = 0x04000000;   // "不再显示(&S)"
+inline constexpr UINT kMbDontAskAgain = 0x01000000;     // "不再询问(&D)"
+inline constexpr UINT kMbDontRemindAgain = 0x02000000;  // "不再提示(&T)"
+inline constexpr UINT kMbDontShowAgain = 0x04000000;    // "不再显示(&S)"
 inline constexpr UINT kMbCheckBoxMask = 0x07000000;
 inline constexpr UINT kMbYesToAll = 0x08000000;
 inline constexpr UINT kMbNoToAll = 0x10000000;
@@ -34,20 +34,27 @@ inline constexpr int kMbPressedByCountdown = static_cast<int>(0x80000000u);
 
 // Button ids beyond the system's.
 enum KMessageBoxButton : int {
-    kIdTryAgain = 10, kIdContinue = 11, kIdSkip = 14, kIdSkipAll = 15, kIdIgnoreAll = 16,
-    kIdYesToAll = 19, kIdNoToAll = 20, kIdCustomFirst = 23, kIdHelp = 300
+    kIdTryAgain = 10,
+    kIdContinue = 11,
+    kIdSkip = 14,
+    kIdSkipAll = 15,
+    kIdIgnoreAll = 16,
+    kIdYesToAll = 19,
+    kIdNoToAll = 20,
+    kIdCustomFirst = 23,
+    kIdHelp = 300
 };
 // Control ids inside the box.
 enum KMessageBoxControl : int { kMbIconControl = 1000, kMbTextControl = 1001, kMbCheckBoxControl = 5555 };
 
 struct KMessageBoxParams {
     uint32_t helpContextId = 0;
-    uint32_t defaultCountdown = 0;  // seconds until the default button presses itself
-    uint32_t enableCountdown = 0;   // seconds the buttons stay disabled
-    uint32_t customIconId = 0;      // 0: the icon of the flags
-    HMODULE iconModule = nullptr;   // null: the program
+    uint32_t defaultCountdown = 0;         // seconds until the default button presses itself
+    uint32_t enableCountdown = 0;          // seconds the buttons stay disabled
+    uint32_t customIconId = 0;             // 0: the icon of the flags
+    HMODULE iconModule = nullptr;          // null: the program
     const wchar_t* customTexts = nullptr;  // up to four button texts separated by line feeds
-    uint32_t useAnswerCell = 0;     // the remembered answer lives in *answerCell, not the registry
+    uint32_t useAnswerCell = 0;            // the remembered answer lives in *answerCell, not the registry
     uint32_t* answerCell = nullptr;
 };
 

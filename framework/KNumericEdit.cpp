@@ -77,8 +77,8 @@ LRESULT ItemDrawProc(KSubclassNode* node, HWND, UINT msg, WPARAM, LPARAM lParam)
         if (item->itemState & ODS_FOCUS) ::DrawFocusRect(dc, &item->rcItem);
         if (item->itemID != UINT(-1)) {
             wchar_t text[256] = {};
-            LRESULT length = ::SendMessageW(record->control, record->getTextMessage == CB_GETLBTEXT ? CB_GETLBTEXTLEN
-                                                                                                 : LB_GETTEXTLEN,
+            LRESULT length = ::SendMessageW(record->control,
+                                            record->getTextMessage == CB_GETLBTEXT ? CB_GETLBTEXTLEN : LB_GETTEXTLEN,
                                             item->itemID, 0);
             if (length >= 0 && length < 256) {
                 ::SendMessageW(record->control, record->getTextMessage, item->itemID, reinterpret_cast<LPARAM>(text));

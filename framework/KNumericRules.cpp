@@ -2,8 +2,8 @@
 
 #include <cwctype>
 
-bool NumericEditAcceptsChar(const KNumericFormat& f, std::wstring_view original, int selStart, int selEnd,
-                            int caret, wchar_t ch) {
+bool NumericEditAcceptsChar(const KNumericFormat& f, std::wstring_view original, int selStart, int selEnd, int caret,
+                            wchar_t ch) {
     if (ch == L'\b' || !std::iswprint(ch)) return true;
 
     std::wstring text(original);

@@ -14,8 +14,8 @@ struct KNumericFormat {
 // Whether a typed character goes on to the edit. text is the edit's text as
 // it would be with the selection [selStart, selEnd) removed (selEnd -1: to
 // the end); caret is the index of the character at the caret.
-bool NumericEditAcceptsChar(const KNumericFormat& format, std::wstring_view text, int selStart, int selEnd,
-                            int caret, wchar_t ch);
+bool NumericEditAcceptsChar(const KNumericFormat& format, std::wstring_view text, int selStart, int selEnd, int caret,
+                            wchar_t ch);
 
 // What a WM_SETTEXT becomes: nullopt refuses it (the text stays as it was);
 // otherwise the text to set (cut, never rounded, to the decimals).

@@ -141,14 +141,16 @@ void KPasswordEdit::FollowUserChange() {
     if (len < m) {
         const int keepLeft = std::min(caret, m);
         const int keepRight = std::max(0, std::min(len - caret, m - keepLeft));
-        real = real.substr(0, static_cast<size_t>(keepLeft)) + real.substr(real.size() - static_cast<size_t>(keepRight));
+        real =
+            real.substr(0, static_cast<size_t>(keepLeft)) + real.substr(real.size() - static_cast<size_t>(keepRight));
         changed = true;
     }
     if (first >= 0) {
         const int tail = std::max(0, len - last - 1);
         const int head = std::min(first, static_cast<int>(real.size()));
         const int tailFrom = std::max(head, static_cast<int>(real.size()) - tail);
-        real = real.substr(0, static_cast<size_t>(head)) + shown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)) +
+        real = real.substr(0, static_cast<size_t>(head)) +
+               shown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)) +
                real.substr(static_cast<size_t>(tailFrom));
         changed = true;
     }

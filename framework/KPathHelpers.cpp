@@ -14,8 +14,7 @@ bool EndsWithSeparator(const KString& path) {
 }
 
 KString WithBackslash(KString path) {
-    if (!EndsWithSeparator(path))
-        path += L'\\';
+    if (!EndsWithSeparator(path)) path += L'\\';
     return path;
 }
 
@@ -39,8 +38,7 @@ KString GetExeName(bool fullPath) {
             break;
         }
     }
-    if (fullPath)
-        return path;
+    if (fullPath) return path;
     return path.MidFrom(path.ReverseFind(L'\\') + 1);
 }
 
@@ -51,63 +49,50 @@ KString GetProgramFolder() {
 }
 
 KString MakeFullPathIn(const wchar_t* folder, const wchar_t* path) {
-    if (!path)
-        return KString();
-    if (IsRootedUnchanged(path))
-        return KString(path);
+    if (!path) return KString();
+    if (IsRootedUnchanged(path)) return KString(path);
     KString rest(path);
     rest.ReplaceChar(L'/', L'\\');
     KString base(folder);
     while (rest.Left(3) == L"..\\") {
         const int cut = base.ReverseFind(L'\\');
-        if (cut < 0)
-            return KString(path);
+        if (cut < 0) return KString(path);
         base = base.Left(cut);
         rest = rest.MidFrom(3);
     }
-    if (base.IsEmpty())
-        return rest;
-    if (base.GetAt(base.GetLength() - 1) != L'\\')
-        base += L'\\';
+    if (base.IsEmpty()) return rest;
+    if (base.GetAt(base.GetLength() - 1) != L'\\') base += L'\\';
     return base + rest;
 }
 
 KString MakeFullPath(const wchar_t* path) {
-    if (path && IsRootedUnchanged(path))
-        return KString(path);
+    if (path && IsRootedUnchanged(path)) return KString(path);
     return MakeFullPathIn(GetProgramFolder(), path);
 }
 
 const void* MapFileReadOnly(const wchar_t* path, unsigned* outSize) {
-    if (outSize)
-        *outSize = 0;
-    if (!path)
-        return nullptr;
-    KFileHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return nullptr;
+    if (outSize) *outSize = 0;
+    if (!path) return nullptr;
+    KFileHandle file(
+        ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
     DWORD high = 0;
     const DWORD size = ::GetFileSize(file.Get(), &high);
     if (size == INVALID_FILE_SIZE || high != 0 || size == 0)
-        return nullptr;   // empty files cannot be mapped, huge ones are no text of ours
+        return nullptr;  // empty files cannot be mapped, huge ones are no text of ours
     KKernelHandle mapping(::CreateFileMappingW(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping)
-        return nullptr;
+    if (!mapping) return nullptr;
     const void* view = ::MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0);
-    if (view && outSize)
-        *outSize = size;
+    if (view && outSize) *outSize = size;
     return view;
 }
 
 void UnmapFile(const void* view) {
-    if (view)
-        ::UnmapViewOfFile(view);
+    if (view) ::UnmapViewOfFile(view);
 }
 
 bool FileExists(const wchar_t* path) {
-    if (!path || std::wcslen(path) < 3)
-        return false;
+    if (!path || std::wcslen(path) < 3) return false;
     KString full = (path[1] == L':' || (path[0] == L'\\' && path[1] == L'\\')) ? KString(path) : MakeFullPath(path);
     KFileHandle file(::CreateFileW(full, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -115,15 +100,12 @@ bool FileExists(const wchar_t* path) {
 }
 
 bool WriteFileData(const wchar_t* path, const void* data, int size) {
-    if (!path || size < 0 || (size > 0 && !data))
-        return false;
-    KFileHandle file(::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
+    if (!path || size < 0 || (size > 0 && !data)) return false;
+    KFileHandle file(
+        ::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    if (size == 0)
-        return true;
+    if (size == 0) return true;
     return ::WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr) &&
            written == static_cast<DWORD>(size);
 }
@@ -156,13 +138,11 @@ KString MakeTempFileName() {
 void DeleteFilesInFolder(const wchar_t* pattern, bool recursive) {
     KFindFile find;
     for (bool more = find.FindFirst(pattern, false); more; more = find.FindNext()) {
-        if (find.IsDots())
-            continue;
+        if (find.IsDots()) continue;
         KString path;
         find.GetFilePath(path);
         if (find.HasAttribute(FILE_ATTRIBUTE_DIRECTORY)) {
-            if (recursive)
-                DeleteFolderTree(path, false);
+            if (recursive) DeleteFolderTree(path, false);
         } else {
             ::DeleteFileW(path);
         }
@@ -170,12 +150,10 @@ void DeleteFilesInFolder(const wchar_t* pattern, bool recursive) {
 }
 
 bool DeleteFolderTree(const wchar_t* folder, bool atReboot) {
-    if (!folder || !*folder)
-        return false;
+    if (!folder || !*folder) return false;
     KFindFile find;
     for (bool more = find.FindFirst(folder, true); more; more = find.FindNext()) {
-        if (find.IsDots())
-            continue;
+        if (find.IsDots()) continue;
         KString path;
         find.GetFilePath(path);
         bool done;
@@ -185,29 +163,24 @@ bool DeleteFolderTree(const wchar_t* folder, bool atReboot) {
             done = ::MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
         else
             done = ::DeleteFileW(path) != 0;
-        if (!done)
-            return false;
+        if (!done) return false;
     }
     find.Close();
-    if (atReboot)
-        return ::MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+    if (atReboot) return ::MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
     return ::RemoveDirectoryW(folder) != 0;
 }
 
 bool CreateFolderPath(const wchar_t* path, bool endsWithFileName) {
-    if (!path || !*path)
-        return false;
+    if (!path || !*path) return false;
     KString folder(path);
     if (endsWithFileName) {
         const int cut = folder.ReverseFindOneOf(L"\\/");
-        if (cut < 0)
-            return true;   // a bare file name lives in a folder that exists
+        if (cut < 0) return true;  // a bare file name lives in a folder that exists
         folder = folder.Left(cut + 1);
     } else {
         folder = WithBackslash(folder);
     }
-    if (::_waccess(folder, 0) == 0)
-        return true;
+    if (::_waccess(folder, 0) == 0) return true;
     // The root (a drive "X:\" or a share "\\server\share\") is never created.
     int from = 0;
     if (folder.GetLength() >= 2 && folder.GetAt(1) == L':')
@@ -222,15 +195,12 @@ bool CreateFolderPath(const wchar_t* path, bool endsWithFileName) {
     bool creating = false;
     bool result = true;
     for (int sep = folder.FindOneOf(L"\\/", from); sep >= 0; sep = folder.FindOneOf(L"\\/", sep + 1)) {
-        if (sep == 0)
-            continue;
+        if (sep == 0) continue;
         KString prefix = folder.Left(sep);
-        if (!creating && ::_waccess(prefix, 0) == 0)
-            continue;
+        if (!creating && ::_waccess(prefix, 0) == 0) continue;
         creating = true;
         result = ::CreateDirectoryW(prefix, nullptr) != 0;
-        if (!result)
-            return false;
+        if (!result) return false;
     }
     return result;
 }

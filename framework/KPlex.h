@@ -15,8 +15,7 @@ struct KPlex {
     // Links a new block of count * nodeSize bytes at the head of the chain.
     static KPlex* Create(KPlex*& head, size_t count, size_t nodeSize) {
         auto* block = static_cast<KPlex*>(std::malloc(kHeader + count * nodeSize));
-        if (!block)
-            throw std::bad_alloc();
+        if (!block) throw std::bad_alloc();
         block->next = head;
         head = block;
         return block;
@@ -27,8 +26,7 @@ struct KPlex {
     // Node must have a `next` pointer to its own type.
     template <class Node>
     static void Refill(KPlex*& head, Node*& freeList, int count) {
-        if (freeList)
-            return;
+        if (freeList) return;
         auto* nodes = static_cast<Node*>(Create(head, static_cast<size_t>(count), sizeof(Node))->Nodes());
         for (int i = count - 1; i >= 0; --i) {
             nodes[i].next = freeList;

@@ -140,8 +140,8 @@ void KPropList::AddGroup(const wchar_t* name, const wchar_t* help, int expanded,
     if (m_redraw) Redraw();
 }
 
-void KPropList::AddItem(PropItemKind kind, const wchar_t* name, const wchar_t* help, void* value, int enabled,
-                        int rows, LPARAM extra) {
+void KPropList::AddItem(PropItemKind kind, const wchar_t* name, const wchar_t* help, void* value, int enabled, int rows,
+                        LPARAM extra) {
     if (!m_lastGroup || rows < 1) return;
     if (kind < kPropShort || kind > kPropButton) return;
     auto* item = new (std::nothrow) PropItem;
@@ -397,32 +397,38 @@ void KPropList::ScrollIntoView(int line, int rows) {
     int pos = m_scrollPos;
     if (bottom - m_scrollPos > grid) pos = bottom - grid;
     if (top < pos) pos = top;
-    if (pos != m_scrollPos)
-        ::SendMessageW(m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos < 0 ? 0 : pos), 0);
+    if (pos != m_scrollPos) ::SendMessageW(m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos < 0 ? 0 : pos), 0);
 }
 
 // ---- Values ----
 
 int32_t KPropList::VariableValue(const PropItem* item) {
     switch (item->kind) {
-        case kPropShort:
-        case kPropShortChoice: return *static_cast<const int16_t*>(item->value);
-        case kPropByte:
-        case kPropByteChoice:
-        case kPropCheck: return *static_cast<const uint8_t*>(item->value);
-        case kPropInt:
-        case kPropIntChoice: return *static_cast<const int32_t*>(item->value);
-        default: return 0;
+    case kPropShort:
+    case kPropShortChoice:
+        return *static_cast<const int16_t*>(item->value);
+    case kPropByte:
+    case kPropByteChoice:
+    case kPropCheck:
+        return *static_cast<const uint8_t*>(item->value);
+    case kPropInt:
+    case kPropIntChoice:
+        return *static_cast<const int32_t*>(item->value);
+    default:
+        return 0;
     }
 }
 
 bool KPropList::SameInWidth(const PropItem* item, int32_t a, int32_t b) {
     switch (item->kind) {
-        case kPropByte:
-        case kPropByteChoice: return (a & 0xFF) == (b & 0xFF);
-        case kPropShort:
-        case kPropShortChoice: return (a & 0xFFFF) == (b & 0xFFFF);
-        default: return a == b;
+    case kPropByte:
+    case kPropByteChoice:
+        return (a & 0xFF) == (b & 0xFF);
+    case kPropShort:
+    case kPropShortChoice:
+        return (a & 0xFFFF) == (b & 0xFFFF);
+    default:
+        return a == b;
     }
 }
 
@@ -438,31 +444,31 @@ KString KPropList::ValueText(const PropItem* item) const {
     KString text;
     if (!item || !item->value) return text;
     switch (item->kind) {
-        case kPropShort:
-        case kPropByte:
-        case kPropInt:
-            text.Format(L"%d", VariableValue(item));
-            break;
-        case kPropText:
-            text = KString(static_cast<const wchar_t*>(item->value),
-                           static_cast<int>(wcsnlen(static_cast<const wchar_t*>(item->value),
-                                                    static_cast<size_t>(item->extra))));
-            break;
-        case kPropString:
-            text = *static_cast<const KString*>(item->value);
-            break;
-        case kPropIntChoice:
-        case kPropByteChoice:
-        case kPropShortChoice:
-            if (const PropChoice* choice = ChoiceForValue(item, VariableValue(item))) text = choice->text;
-            break;
-        case kPropButton:
-            if (m_owner)
-                ::SendMessageW(m_owner, KM_PROPBUTTONTEXT, reinterpret_cast<WPARAM>(item->value),
-                               reinterpret_cast<LPARAM>(&text));
-            break;
-        default:
-            break;
+    case kPropShort:
+    case kPropByte:
+    case kPropInt:
+        text.Format(L"%d", VariableValue(item));
+        break;
+    case kPropText:
+        text = KString(
+            static_cast<const wchar_t*>(item->value),
+            static_cast<int>(wcsnlen(static_cast<const wchar_t*>(item->value), static_cast<size_t>(item->extra))));
+        break;
+    case kPropString:
+        text = *static_cast<const KString*>(item->value);
+        break;
+    case kPropIntChoice:
+    case kPropByteChoice:
+    case kPropShortChoice:
+        if (const PropChoice* choice = ChoiceForValue(item, VariableValue(item))) text = choice->text;
+        break;
+    case kPropButton:
+        if (m_owner)
+            ::SendMessageW(m_owner, KM_PROPBUTTONTEXT, reinterpret_cast<WPARAM>(item->value),
+                           reinterpret_cast<LPARAM>(&text));
+        break;
+    default:
+        break;
     }
     return text;
 }

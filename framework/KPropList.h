@@ -38,17 +38,17 @@ constexpr UINT KM_PROPBUTTON = 0x9F3E;
 constexpr UINT KM_PROPBUTTONTEXT = 0x9F3F;
 
 enum PropItemKind : int32_t {
-    kPropShort = 100,       // 16-bit signed integer
-    kPropByte = 101,        // 8-bit unsigned integer
-    kPropInt = 102,         // 32-bit signed integer
-    kPropCheck = 105,       // a byte flag, shown as a check box in the name column
-    kPropColor = 106,       // COLORREF
-    kPropText = 107,        // a fixed buffer of `extra` wide characters
-    kPropString = 108,      // KString, word-wrapped over `rows` lines
-    kPropIntChoice = 109,   // 32-bit integer shown as a choice's text
-    kPropByteChoice = 110,  // 8-bit integer, compared in its low 8 bits
-    kPropShortChoice = 111, // 16-bit integer, compared in its low 16 bits
-    kPropButton = 112,      // an opaque key whose text and action belong to the owner
+    kPropShort = 100,        // 16-bit signed integer
+    kPropByte = 101,         // 8-bit unsigned integer
+    kPropInt = 102,          // 32-bit signed integer
+    kPropCheck = 105,        // a byte flag, shown as a check box in the name column
+    kPropColor = 106,        // COLORREF
+    kPropText = 107,         // a fixed buffer of `extra` wide characters
+    kPropString = 108,       // KString, word-wrapped over `rows` lines
+    kPropIntChoice = 109,    // 32-bit integer shown as a choice's text
+    kPropByteChoice = 110,   // 8-bit integer, compared in its low 8 bits
+    kPropShortChoice = 111,  // 16-bit integer, compared in its low 16 bits
+    kPropButton = 112,       // an opaque key whose text and action belong to the owner
 };
 
 struct PropChoice {

@@ -44,31 +44,43 @@ int32_t ParseLeadingInteger(const wchar_t* text) {
 
 void StoreInteger(const PropItem* item, int32_t value) {
     switch (item->kind) {
-        case kPropShort:
-        case kPropShortChoice: *static_cast<int16_t*>(item->value) = static_cast<int16_t>(value); break;
-        case kPropByte:
-        case kPropByteChoice: *static_cast<uint8_t*>(item->value) = static_cast<uint8_t>(value); break;
-        default: *static_cast<int32_t*>(item->value) = value; break;
+    case kPropShort:
+    case kPropShortChoice:
+        *static_cast<int16_t*>(item->value) = static_cast<int16_t>(value);
+        break;
+    case kPropByte:
+    case kPropByteChoice:
+        *static_cast<uint8_t*>(item->value) = static_cast<uint8_t>(value);
+        break;
+    default:
+        *static_cast<int32_t*>(item->value) = value;
+        break;
     }
 }
 
 int32_t ReadInteger(const PropItem* item) {
     switch (item->kind) {
-        case kPropShort:
-        case kPropShortChoice: return *static_cast<const int16_t*>(item->value);
-        case kPropByte:
-        case kPropByteChoice: return *static_cast<const uint8_t*>(item->value);
-        default: return *static_cast<const int32_t*>(item->value);
+    case kPropShort:
+    case kPropShortChoice:
+        return *static_cast<const int16_t*>(item->value);
+    case kPropByte:
+    case kPropByteChoice:
+        return *static_cast<const uint8_t*>(item->value);
+    default:
+        return *static_cast<const int32_t*>(item->value);
     }
 }
 
 bool EqualInWidth(const PropItem* item, int32_t a, int32_t b) {
     switch (item->kind) {
-        case kPropByte:
-        case kPropByteChoice: return static_cast<uint8_t>(a) == static_cast<uint8_t>(b);
-        case kPropShort:
-        case kPropShortChoice: return static_cast<int16_t>(a) == static_cast<int16_t>(b);
-        default: return a == b;
+    case kPropByte:
+    case kPropByteChoice:
+        return static_cast<uint8_t>(a) == static_cast<uint8_t>(b);
+    case kPropShort:
+    case kPropShortChoice:
+        return static_cast<int16_t>(a) == static_cast<int16_t>(b);
+    default:
+        return a == b;
     }
 }
 
@@ -79,8 +91,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
         }
         auto* list = reinterpret_cast<KPropList*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (msg == WM_GETDLGCODE)
-            return ::CallWindowProcW(g_editProc, hwnd, msg, wParam, lParam) | DLGC_WANTALLKEYS;
+        if (msg == WM_GETDLGCODE) return ::CallWindowProcW(g_editProc, hwnd, msg, wParam, lParam) | DLGC_WANTALLKEYS;
         if (msg == WM_KEYDOWN && (wParam == 13 || wParam == 10) && list) {
             list->EndEdit();
             return 0;
@@ -120,68 +131,68 @@ LRESULT KPropList::OnHostMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* h
     const int y = static_cast<short>(HIWORD(lParam));
     *handled = true;
     switch (msg) {
-        case WM_SIZE:
-            OnSize(wParam);
-            break;
-        case WM_ENABLE:
-            EndEdit();
-            ::InvalidateRect(m_hwnd, nullptr, FALSE);
-            return 0;
-        case WM_SETREDRAW:
-            m_redraw = static_cast<int32_t>(wParam);
-            break;
-        case WM_PAINT:
-        case WM_PRINTCLIENT:
-            OnPaint(reinterpret_cast<HDC>(wParam));
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_DRAWITEM:
-            DrawEllipsisButton(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        case WM_DESTROY:
-            DropEditorSilently();
-            break;
-        case WM_NCDESTROY:
-            DropEditorSilently();
-            m_hwnd = nullptr;
-            m_subclassNode = nullptr;
-            m_scrollBar = nullptr;
-            break;
-        case WM_GETDLGCODE:
-            return DLGC_WANTARROWS | DLGC_WANTTAB;
-        case WM_KEYDOWN:
-            if (OnKeyDown(wParam)) return 0;
-            break;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == kEditorId) OnEditorCommand(wParam, lParam);
-            return 0;
-        case WM_VSCROLL:
-            OnVScroll(LOWORD(wParam), HIWORD(wParam));
-            break;
-        case WM_MOUSEMOVE:
-            OnMouseMove(x, y);
-            return 0;
-        case WM_LBUTTONDOWN:
-            OnLButtonDown(x, y);
-            return 0;
-        case WM_LBUTTONUP:
-            OnLButtonUp();
-            return 0;
-        case WM_LBUTTONDBLCLK:
-            OnLButtonDblClk(x, y);
-            return 0;
-        case WM_MOUSEWHEEL: {
-            const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
-            for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
-                ::PostMessageW(m_hwnd, WM_VSCROLL, notches > 0 ? SB_PAGEUP : SB_PAGEDOWN, 0);
-            return 0;
-        }
-        case kColorPopupResult:
-            OnColorPopupResult(wParam, lParam);
-            return 0;
-        default:
-            break;
+    case WM_SIZE:
+        OnSize(wParam);
+        break;
+    case WM_ENABLE:
+        EndEdit();
+        ::InvalidateRect(m_hwnd, nullptr, FALSE);
+        return 0;
+    case WM_SETREDRAW:
+        m_redraw = static_cast<int32_t>(wParam);
+        break;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        OnPaint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_DRAWITEM:
+        DrawEllipsisButton(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_DESTROY:
+        DropEditorSilently();
+        break;
+    case WM_NCDESTROY:
+        DropEditorSilently();
+        m_hwnd = nullptr;
+        m_subclassNode = nullptr;
+        m_scrollBar = nullptr;
+        break;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTTAB;
+    case WM_KEYDOWN:
+        if (OnKeyDown(wParam)) return 0;
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kEditorId) OnEditorCommand(wParam, lParam);
+        return 0;
+    case WM_VSCROLL:
+        OnVScroll(LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove(x, y);
+        return 0;
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(x, y);
+        return 0;
+    case WM_LBUTTONUP:
+        OnLButtonUp();
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        OnLButtonDblClk(x, y);
+        return 0;
+    case WM_MOUSEWHEEL: {
+        const int notches = static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+        for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
+            ::PostMessageW(m_hwnd, WM_VSCROLL, notches > 0 ? SB_PAGEUP : SB_PAGEDOWN, 0);
+        return 0;
+    }
+    case kColorPopupResult:
+        OnColorPopupResult(wParam, lParam);
+        return 0;
+    default:
+        break;
     }
     *handled = false;
     return 0;
@@ -285,8 +296,8 @@ void KPropList::OnMouseMove(int x, int y) {
         if (row.item->enabled && x >= 34 && x <= 46 && inRow >= 4 && inRow <= 16) ::SetCursor(SystemCursor(IDC_HAND));
         return;
     }
-    const bool onSplitter = x >= m_splitterX - 1 && x <= m_splitterX + 1 &&
-                            y <= kLine * m_shownLines - m_scrollPos && y + m_scrollPos > kLine;
+    const bool onSplitter = x >= m_splitterX - 1 && x <= m_splitterX + 1 && y <= kLine * m_shownLines - m_scrollPos &&
+                            y + m_scrollPos > kLine;
     ::SetCursor(SystemCursor(onSplitter ? IDC_SIZEWE : IDC_ARROW));
 }
 
@@ -330,26 +341,26 @@ void KPropList::OnLButtonDblClk(int x, int y) {
     const bool inName = item->kind == kPropCheck ? x > 18 && x < m_bufferWidth : x > 18 && x < m_splitterX - 1;
     if (!inName) return;
     switch (item->kind) {
-        case kPropShort:
-        case kPropByte:
-        case kPropInt:
-        case kPropText:
-        case kPropString:
-            BeginEdit();
-            if (HWND editor = item->editor) ::SendMessageW(editor, EM_SETSEL, 0, -1);
-            break;
-        case kPropCheck:
-            ToggleCheck(item, line);
-            break;
-        case kPropColor:
-            OpenColorDialog(item);
-            break;
-        case kPropButton:
-            OnButtonClicked(nullptr, item);
-            if (m_hwnd) ::SetFocus(m_hwnd);
-            break;
-        default:
-            break;
+    case kPropShort:
+    case kPropByte:
+    case kPropInt:
+    case kPropText:
+    case kPropString:
+        BeginEdit();
+        if (HWND editor = item->editor) ::SendMessageW(editor, EM_SETSEL, 0, -1);
+        break;
+    case kPropCheck:
+        ToggleCheck(item, line);
+        break;
+    case kPropColor:
+        OpenColorDialog(item);
+        break;
+    case kPropButton:
+        OnButtonClicked(nullptr, item);
+        if (m_hwnd) ::SetFocus(m_hwnd);
+        break;
+    default:
+        break;
     }
 }
 
@@ -367,44 +378,44 @@ void KPropList::OpenColorDialog(PropItem* item) {
 bool KPropList::OnKeyDown(WPARAM key) {
     const bool control = ::GetKeyState(VK_CONTROL) < 0;
     switch (key) {
-        case VK_UP: {
-            if (m_selectedLine <= 0) return true;
-            int offset = 0;
-            const PropRow row = RowAtLine(m_selectedLine - 1, &offset);
-            if (row.IsNone()) return true;
-            const int line = m_selectedLine - 1 - offset / kLine;
-            SelectRow(line, row);
-            if (line * kLine < m_scrollPos)
-                ::SendMessageW(m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, line * kLine), 0);
-            return true;
+    case VK_UP: {
+        if (m_selectedLine <= 0) return true;
+        int offset = 0;
+        const PropRow row = RowAtLine(m_selectedLine - 1, &offset);
+        if (row.IsNone()) return true;
+        const int line = m_selectedLine - 1 - offset / kLine;
+        SelectRow(line, row);
+        if (line * kLine < m_scrollPos)
+            ::SendMessageW(m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, line * kLine), 0);
+        return true;
+    }
+    case VK_DOWN: {
+        if (m_selectedLine >= m_shownLines - 1) return true;
+        int line = m_selectedLine + 1;
+        PropRow row = RowAtLine(line);
+        if (row == m_selected && m_selected.item) {
+            line = m_selectedLine + m_selected.item->rows;
+            if (line >= m_shownLines) return false;
+            row = RowAtLine(line);
         }
-        case VK_DOWN: {
-            if (m_selectedLine >= m_shownLines - 1) return true;
-            int line = m_selectedLine + 1;
-            PropRow row = RowAtLine(line);
-            if (row == m_selected && m_selected.item) {
-                line = m_selectedLine + m_selected.item->rows;
-                if (line >= m_shownLines) return false;
-                row = RowAtLine(line);
-            }
-            if (row.IsNone()) return false;
-            SelectRow(line, row);
-            const int top = line * kLine;
-            const int end = row.item && row.item->rows > 1 ? (line + row.item->rows) * kLine : top + kLine;
-            if (end - m_scrollPos > GridBottom())
-                ::SendMessageW(m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, m_scrollPos + (end - top)), 0);
-            return true;
-        }
-        case 'C':
-            if (!control) return false;
-            CopyFrom(m_selected.item);
-            return true;
-        case 'V':
-            if (!control) return false;
-            if (m_selected.item) PasteInto(m_selected.item);
-            return true;
-        default:
-            return false;
+        if (row.IsNone()) return false;
+        SelectRow(line, row);
+        const int top = line * kLine;
+        const int end = row.item && row.item->rows > 1 ? (line + row.item->rows) * kLine : top + kLine;
+        if (end - m_scrollPos > GridBottom())
+            ::SendMessageW(m_hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, m_scrollPos + (end - top)), 0);
+        return true;
+    }
+    case 'C':
+        if (!control) return false;
+        CopyFrom(m_selected.item);
+        return true;
+    case 'V':
+        if (!control) return false;
+        if (m_selected.item) PasteInto(m_selected.item);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -441,9 +452,8 @@ void KPropList::PasteInto(PropItem* item) {
             } else if (item->kind == kPropText) {
                 const auto room = static_cast<size_t>(item->extra);
                 auto* buffer = static_cast<wchar_t*>(item->value);
-                const size_t length = static_cast<size_t>(text.GetLength()) < room - 1
-                                          ? static_cast<size_t>(text.GetLength())
-                                          : room - 1;
+                const size_t length =
+                    static_cast<size_t>(text.GetLength()) < room - 1 ? static_cast<size_t>(text.GetLength()) : room - 1;
                 wmemcpy(buffer, text.GetString(), length);
                 buffer[length] = 0;
                 taken = true;
@@ -489,40 +499,40 @@ void KPropList::BeginEdit() {
     auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditorId));
     HWND editor = nullptr;
     switch (item->kind) {
-        case kPropShort:
-        case kPropByte:
-        case kPropInt:
-        case kPropText:
-        case kPropString: {
-            if (!RegisterEditClass()) return;
-            DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
-            if (IsNumberKind(item->kind)) style |= ES_NUMBER;
-            if (item->kind == kPropString && item->rows > 1) style |= ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL;
-            const KString text = ValueText(item);
-            const int left = m_splitterX + 3;
-            editor = ::CreateWindowExW(0, kEditClassName, text, style, left, top + 3, right - left, bottom - top - 3,
-                                       m_hwnd, id, module, this);
-            break;
-        }
-        case kPropColor:
-        case kPropButton:
-            editor = ::CreateWindowExW(0, L"BUTTON", L"…", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, right + 1 - 18,
-                                       top + 1, 18, kLine * item->rows - 3, m_hwnd, id, module, nullptr);
-            if (editor) ::SetWindowLongPtrW(editor, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(item));
-            break;
-        case kPropIntChoice:
-        case kPropByteChoice:
-        case kPropShortChoice: {
-            editor = ::CreateWindowExW(0, L"COMBOBOX", nullptr, WS_CHILD | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                       m_splitterX + 1, top - 1, right - m_splitterX - 1, kLine * item->rows + 99,
-                                       m_hwnd, id, module, nullptr);
-            if (!editor) break;
-            FillChoiceEditor(editor, item);
-            ::ShowWindow(editor, SW_SHOW);
-            break;
-        }
-        default:
-            return;
+    case kPropShort:
+    case kPropByte:
+    case kPropInt:
+    case kPropText:
+    case kPropString: {
+        if (!RegisterEditClass()) return;
+        DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+        if (IsNumberKind(item->kind)) style |= ES_NUMBER;
+        if (item->kind == kPropString && item->rows > 1) style |= ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL;
+        const KString text = ValueText(item);
+        const int left = m_splitterX + 3;
+        editor = ::CreateWindowExW(0, kEditClassName, text, style, left, top + 3, right - left, bottom - top - 3,
+                                   m_hwnd, id, module, this);
+        break;
+    }
+    case kPropColor:
+    case kPropButton:
+        editor = ::CreateWindowExW(0, L"BUTTON", L"…", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, right + 1 - 18, top + 1,
+                                   18, kLine * item->rows - 3, m_hwnd, id, module, nullptr);
+        if (editor) ::SetWindowLongPtrW(editor, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(item));
+        break;
+    case kPropIntChoice:
+    case kPropByteChoice:
+    case kPropShortChoice: {
+        editor =
+            ::CreateWindowExW(0, L"COMBOBOX", nullptr, WS_CHILD | WS_VSCROLL | CBS_DROPDOWNLIST, m_splitterX + 1,
+                              top - 1, right - m_splitterX - 1, kLine * item->rows + 99, m_hwnd, id, module, nullptr);
+        if (!editor) break;
+        FillChoiceEditor(editor, item);
+        ::ShowWindow(editor, SW_SHOW);
+        break;
+    }
+    default:
+        return;
     }
     if (!editor) return;
     item->editor = editor;
@@ -593,7 +603,8 @@ void KPropList::EndEdit() {
     } else if (IsChoiceKind(item->kind)) {
         const LRESULT index = ::SendMessageW(editor, CB_GETCURSEL, 0, 0);
         if (index != CB_ERR) {
-            const auto value = static_cast<int32_t>(::SendMessageW(editor, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+            const auto value =
+                static_cast<int32_t>(::SendMessageW(editor, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
             if (!EqualInWidth(item, ReadInteger(item), value)) {
                 StoreInteger(item, value);
                 changed = true;
@@ -618,21 +629,21 @@ void KPropList::OnEditorCommand(WPARAM wParam, LPARAM lParam) {
     auto control = reinterpret_cast<HWND>(lParam);
     PropItem* item = m_selected.item;
     switch (code) {
-        case EN_KILLFOCUS:   // == BN_KILLFOCUS of no button here
-        case CBN_KILLFOCUS:
-            if (item && item->editor == control && ::GetFocus() != m_hwnd) EndEdit();
-            break;
-        case CBN_SELENDOK:
-            if (item && item->editor == control && IsChoiceKind(item->kind)) CommitChoice(item, false);
-            break;
-        case BN_CLICKED: {
-            if (!control || !::IsWindow(control)) break;
-            auto* owner = reinterpret_cast<PropItem*>(::GetWindowLongPtrW(control, GWLP_USERDATA));
-            if (owner && owner == item && owner->editor == control) OnButtonClicked(control, owner);
-            break;
-        }
-        default:
-            break;
+    case EN_KILLFOCUS:  // == BN_KILLFOCUS of no button here
+    case CBN_KILLFOCUS:
+        if (item && item->editor == control && ::GetFocus() != m_hwnd) EndEdit();
+        break;
+    case CBN_SELENDOK:
+        if (item && item->editor == control && IsChoiceKind(item->kind)) CommitChoice(item, false);
+        break;
+    case BN_CLICKED: {
+        if (!control || !::IsWindow(control)) break;
+        auto* owner = reinterpret_cast<PropItem*>(::GetWindowLongPtrW(control, GWLP_USERDATA));
+        if (owner && owner == item && owner->editor == control) OnButtonClicked(control, owner);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -645,8 +656,8 @@ void KPropList::OnButtonClicked(HWND button, PropItem* item) {
         ::InvalidateRect(button, nullptr, FALSE);
         RECT r{};
         ::GetWindowRect(button, &r);
-        ShowColorPicker(m_hwnd, r.left, r.bottom, RGB(0, 0, 0), *static_cast<COLORREF*>(item->value),
-                        kColorPopupResult, reinterpret_cast<WPARAM>(button));
+        ShowColorPicker(m_hwnd, r.left, r.bottom, RGB(0, 0, 0), *static_cast<COLORREF*>(item->value), kColorPopupResult,
+                        reinterpret_cast<WPARAM>(button));
         return;
     }
     if (item->kind != kPropButton || !m_owner) return;

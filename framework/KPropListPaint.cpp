@@ -9,7 +9,7 @@ using kwin::detail::WalkShownRows;
 
 namespace {
 
-constexpr int kMarginRight = 18;   // x of the margin's closing line
+constexpr int kMarginRight = 18;  // x of the margin's closing line
 constexpr int kBandLeft = 19;
 constexpr int kGroupNameLeft = 23;
 constexpr int kItemNameLeft = 30;
@@ -114,7 +114,8 @@ void KPropList::DrawItemName(int line, const PropItem* item, bool selected) {
     }
     FillSolidRectXY(dc, kBandLeft, top + 1, bandRight - kBandLeft, bottom - top - 1, band);
     HGDIOBJ oldFont = ::SelectObject(dc, m_normalFont.Font());
-    Text(dc, item->name, RECT{check ? kCheckNameLeft : kItemNameLeft, top + 1, check ? m_bufferWidth : m_splitterX - 1, bottom},
+    Text(dc, item->name,
+         RECT{check ? kCheckNameLeft : kItemNameLeft, top + 1, check ? m_bufferWidth : m_splitterX - 1, bottom},
          kOneLine, text);
     ::SelectObject(dc, oldFont);
     if (check) DrawCheckItem(line, item->enabled, *static_cast<const uint8_t*>(item->value) != 0, 0, 0);
@@ -151,7 +152,7 @@ void KPropList::PaintItem(int line, PropItem* item) {
     const int bottom = kLine * (line + item->rows);
     HLine(dc, kMarginRight, m_bufferWidth, bottom, m_gridColor);
     if (item->kind != kPropCheck) VLine(dc, m_splitterX, top, bottom, m_gridColor);
-    if (item->kind != kPropCheck) DrawItemValue(line, item, 0, 0);   // the name drew the check box
+    if (item->kind != kPropCheck) DrawItemValue(line, item, 0, 0);  // the name drew the check box
 }
 
 void KPropList::DrawItemValue(int line, PropItem* item, int erase, int invalidate) {
@@ -159,18 +160,18 @@ void KPropList::DrawItemValue(int line, PropItem* item, int erase, int invalidat
     HDC dc = m_memDC.Dc();
     const COLORREF oldText = ::SetTextColor(dc, item->enabled ? m_textColor : m_grayTextColor);
     switch (item->kind) {
-        case kPropCheck:
-            DrawCheckItem(line, item->enabled, *static_cast<const uint8_t*>(item->value) != 0, erase, invalidate);
-            break;
-        case kPropColor:
-            DrawColorValue(line, *static_cast<const COLORREF*>(item->value), erase, invalidate);
-            break;
-        case kPropButton:
-            DrawButtonValue(line, item->value, erase, invalidate);
-            break;
-        default:
-            DrawValueText(line, ValueText(item), erase, invalidate, item->kind == kPropString ? item->rows : 1);
-            break;
+    case kPropCheck:
+        DrawCheckItem(line, item->enabled, *static_cast<const uint8_t*>(item->value) != 0, erase, invalidate);
+        break;
+    case kPropColor:
+        DrawColorValue(line, *static_cast<const COLORREF*>(item->value), erase, invalidate);
+        break;
+    case kPropButton:
+        DrawButtonValue(line, item->value, erase, invalidate);
+        break;
+    default:
+        DrawValueText(line, ValueText(item), erase, invalidate, item->kind == kPropString ? item->rows : 1);
+        break;
     }
     ::SetTextColor(dc, oldText);
 }
@@ -346,7 +347,7 @@ void KPropList::Expand(int line, PropGroup* group) {
             }
         }
     }
-    if (m_selectedLine > line) m_selectedLine += b;   // the selection moved down with its pixels
+    if (m_selectedLine > line) m_selectedLine += b;  // the selection moved down with its pixels
     m_shownLines += b;
     UpdateScrollBar();
     Invalidate();
@@ -441,15 +442,30 @@ void KPropList::OnVScroll(int code, int pos) {
     }
     int next = m_scrollPos;
     switch (code) {
-        case SB_LINEUP: next = m_scrollPos - kLine; break;
-        case SB_LINEDOWN: next = m_scrollPos + kLine; break;
-        case SB_PAGEUP: next = m_scrollPos - page; break;
-        case SB_PAGEDOWN: next = m_scrollPos + page; break;
-        case SB_TOP: next = 0; break;
-        case SB_BOTTOM: next = m_maxScroll; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: next = pos; break;
-        default: return;
+    case SB_LINEUP:
+        next = m_scrollPos - kLine;
+        break;
+    case SB_LINEDOWN:
+        next = m_scrollPos + kLine;
+        break;
+    case SB_PAGEUP:
+        next = m_scrollPos - page;
+        break;
+    case SB_PAGEDOWN:
+        next = m_scrollPos + page;
+        break;
+    case SB_TOP:
+        next = 0;
+        break;
+    case SB_BOTTOM:
+        next = m_maxScroll;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        next = pos;
+        break;
+    default:
+        return;
     }
     if (next < 0) next = 0;
     if (next > m_maxScroll) next = m_maxScroll;
@@ -490,8 +506,8 @@ void KPropList::OnPaint(HDC given) {
         if (::IsRectEmpty(&update)) update = client;
         if (update.bottom > gridBottom) update.bottom = gridBottom;
         if (update.bottom > update.top)
-            ::BitBlt(mem, update.left, update.top, update.right - update.left, update.bottom - update.top,
-                     m_memDC.Dc(), update.left, update.top + m_scrollPos, SRCCOPY);
+            ::BitBlt(mem, update.left, update.top, update.right - update.left, update.bottom - update.top, m_memDC.Dc(),
+                     update.left, update.top + m_scrollPos, SRCCOPY);
     }
     RECT help{0, gridBottom, client.right, client.bottom};
     FillSolidRect(mem, &help, m_helpBackColor);

@@ -123,8 +123,12 @@ INT_PTR KPropSheet::SharedPageProcBody(HWND page, UINT msg, WPARAM wParam, LPARA
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         LONG_PTR result = 0;
         switch (header->code) {
-        case PSN_QUERYCANCEL: result = !sheet->OnQueryCancel(id, page); break;
-        case PSN_RESET: sheet->OnReset(id, page); return 1;
+        case PSN_QUERYCANCEL:
+            result = !sheet->OnQueryCancel(id, page);
+            break;
+        case PSN_RESET:
+            sheet->OnReset(id, page);
+            return 1;
         case PSN_APPLY:
             if (sheet->OnApply(id, page)) {
                 result = PSNRET_NOERROR;
@@ -133,8 +137,12 @@ INT_PTR KPropSheet::SharedPageProcBody(HWND page, UINT msg, WPARAM wParam, LPARA
                 sheet->m_applyRefused = true;
             }
             break;
-        case PSN_KILLACTIVE: result = !sheet->OnKillActive(id, page); break;
-        case PSN_SETACTIVE: result = sheet->OnSetActive(id, page) ? 0 : -1; break;
+        case PSN_KILLACTIVE:
+            result = !sheet->OnKillActive(id, page);
+            break;
+        case PSN_SETACTIVE:
+            result = sheet->OnSetActive(id, page) ? 0 : -1;
+            break;
         default:
             sheet->PageProc(id, page, msg, wParam, lParam);
             return 0;

@@ -28,8 +28,8 @@ void KRandom::SetMwcState(const std::uint32_t state[5]) { std::memcpy(m_mwc, sta
 void KRandom::GetMwcState(std::uint32_t state[5]) const { std::memcpy(state, m_mwc, sizeof(m_mwc)); }
 
 std::uint32_t KRandom::NextMwc() {
-    std::uint64_t sum = 2111111111ull * m_mwc[3] + 1492ull * m_mwc[2] + 1776ull * m_mwc[1] +
-                        5115ull * m_mwc[0] + m_mwc[4];
+    std::uint64_t sum =
+        2111111111ull * m_mwc[3] + 1492ull * m_mwc[2] + 1776ull * m_mwc[1] + 5115ull * m_mwc[0] + m_mwc[4];
     m_mwc[3] = m_mwc[2];
     m_mwc[2] = m_mwc[1];
     m_mwc[1] = m_mwc[0];

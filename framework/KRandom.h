@@ -10,7 +10,7 @@ public:
     explicit KRandom(std::uint32_t seconds);  // seeded as if time() gave this value
 
     std::uint32_t NextUInt32();
-    double NextDouble();                      // in [0, 1]
+    double NextDouble();  // in [0, 1]
     std::uint32_t NextMwc();
     std::uint32_t NextMt();
 

@@ -21,7 +21,7 @@ bool KRecordset::Open(const wchar_t* sql) {
         m_stmt = nullptr;
         return false;
     }
-    if (m_stmt == nullptr) return false;   // no statement in the text
+    if (m_stmt == nullptr) return false;  // no statement in the text
     if (!MoveNext()) {
         m_columnCount = 0;
         return false;

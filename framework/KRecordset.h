@@ -22,12 +22,12 @@ public:
     bool IsEOF() const { return m_eof; }
     int GetColumnCount() const { return m_columnCount; }
 
-    int FindColumn(const wchar_t* name) const;           // ignoring case; -1 when missing
+    int FindColumn(const wchar_t* name) const;  // ignoring case; -1 when missing
     const wchar_t* GetColumnName(int index) const;
-    int GetColumnType(int index) const;                  // SQLITE_INTEGER .. SQLITE_NULL, -1
-    int GetInt(int index, int defaultValue) const;       // the default for NULL; 0 without a row
+    int GetColumnType(int index) const;             // SQLITE_INTEGER .. SQLITE_NULL, -1
+    int GetInt(int index, int defaultValue) const;  // the default for NULL; 0 without a row
     int GetIntByName(const wchar_t* name, int defaultValue) const;
-    const wchar_t* GetText(int index) const;             // valid until the next step; null for NULL
+    const wchar_t* GetText(int index) const;  // valid until the next step; null for NULL
     const wchar_t* GetTextByName(const wchar_t* name) const;
     const void* GetBlob(int index, int& count) const;
     bool GetBlobInto(int index, KBuffer& buffer) const;  // false for an empty blob

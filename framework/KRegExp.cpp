@@ -31,8 +31,17 @@ bool IsQuantifier(wchar_t c) { return c == L'*' || c == L'+' || c == L'?'; }
 
 bool IsMeta(wchar_t c) {
     switch (c) {
-    case L'^': case L'$': case L'.': case L'[': case L'(': case L')':
-    case L'|': case L'?': case L'+': case L'*': case L'\\':
+    case L'^':
+    case L'$':
+    case L'.':
+    case L'[':
+    case L'(':
+    case L')':
+    case L'|':
+    case L'?':
+    case L'+':
+    case L'*':
+    case L'\\':
         return true;
     default:
         return false;
@@ -59,8 +68,7 @@ private:
 
     int NewNode(std::uint16_t op) {
         int at = static_cast<int>(m_code.size());
-        if (at + 3 > kMaxProgram)
-            return Fail();
+        if (at + 3 > kMaxProgram) return Fail();
         m_code.push_back(op);
         m_code.push_back(0);
         m_code.push_back(0);
@@ -87,11 +95,9 @@ private:
     int Next(int node) const { return KRegExp::NextNode(m_code.data(), node); }
     // Links the last node of the chain that starts at p to target.
     void Tail(int p, int target) {
-        if (m_failed || p < 0 || target < 0)
-            return;
+        if (m_failed || p < 0 || target < 0) return;
         int scan = p;
-        for (int next = Next(scan); next >= 0; next = Next(scan))
-            scan = next;
+        for (int next = Next(scan); next >= 0; next = Next(scan)) scan = next;
         int offset = m_code[scan] == KRegExp::kBack ? scan - target : target - scan;
         if (offset <= 0 || offset > kMaxProgram) {
             Fail();
@@ -101,8 +107,7 @@ private:
     }
     // Tail on the operand of a BRANCH; nothing for any other node.
     void OperandTail(int p, int target) {
-        if (m_failed || p < 0 || m_code[p] != KRegExp::kBranch)
-            return;
+        if (m_failed || p < 0 || m_code[p] != KRegExp::kBranch) return;
         Tail(p + 3, target);
     }
 
@@ -112,44 +117,37 @@ private:
         int head = -1;
         int group = 0;
         if (paren) {
-            if (m_groups >= kMaxGroups)
-                return Fail();
+            if (m_groups >= kMaxGroups) return Fail();
             group = ++m_groups;
             head = NewNode(static_cast<std::uint16_t>(KRegExp::kOpen + group));
-            if (head < 0)
-                return -1;
+            if (head < 0) return -1;
         }
         for (;;) {
             int branchFlags = 0;
             int branch = Branch(branchFlags);
-            if (branch < 0)
-                return -1;
+            if (branch < 0) return -1;
             if (head < 0)
                 head = branch;
             else
                 Tail(head, branch);
-            if (!(branchFlags & kHasWidth))
-                flags &= ~kHasWidth;
+            if (!(branchFlags & kHasWidth)) flags &= ~kHasWidth;
             flags |= branchFlags & kStartsComplex;
-            if (*m_pos != L'|')
-                break;
+            if (*m_pos != L'|') break;
             ++m_pos;
         }
-        int ender = NewNode(paren ? static_cast<std::uint16_t>(KRegExp::kClose + group) : static_cast<std::uint16_t>(KRegExp::kEnd));
-        if (ender < 0)
-            return -1;
+        int ender = NewNode(paren ? static_cast<std::uint16_t>(KRegExp::kClose + group)
+                                  : static_cast<std::uint16_t>(KRegExp::kEnd));
+        if (ender < 0) return -1;
         Tail(head, ender);
         for (int branch = head; branch >= 0 && !m_failed; branch = Next(branch)) {
-            if (branch == ender)
-                break;
+            if (branch == ender) break;
             OperandTail(branch, ender);
         }
         if (paren) {
-            if (*m_pos != L')')
-                return Fail();   // an unclosed group
+            if (*m_pos != L')') return Fail();  // an unclosed group
             ++m_pos;
         } else if (*m_pos != 0) {
-            return Fail();       // a ')' without its '('
+            return Fail();  // a ')' without its '('
         }
         return m_failed ? -1 : head;
     }
@@ -158,14 +156,12 @@ private:
     int Branch(int& flags) {
         flags = 0;
         int branch = NewNode(KRegExp::kBranch);
-        if (branch < 0)
-            return -1;
+        if (branch < 0) return -1;
         int chain = -1;
         while (*m_pos != 0 && *m_pos != L'|' && *m_pos != L')') {
             int termFlags = 0;
             int latest = Term(termFlags);
-            if (latest < 0)
-                return -1;
+            if (latest < 0) return -1;
             flags |= termFlags & kHasWidth;
             if (chain < 0)
                 flags |= termFlags & kStartsComplex;
@@ -173,8 +169,7 @@ private:
                 Tail(chain, latest);
             chain = latest;
         }
-        if (chain < 0 && NewNode(KRegExp::kNothing) < 0)
-            return -1;
+        if (chain < 0 && NewNode(KRegExp::kNothing) < 0) return -1;
         return m_failed ? -1 : branch;
     }
 
@@ -182,15 +177,13 @@ private:
     int Term(int& flags) {
         int atomFlags = 0;
         int atom = Atom(atomFlags);
-        if (atom < 0)
-            return -1;
+        if (atom < 0) return -1;
         wchar_t op = *m_pos;
         if (!IsQuantifier(op)) {
             flags = atomFlags;
             return atom;
         }
-        if (!(atomFlags & kHasWidth) && op != L'?')
-            return Fail();   // a repetition of something that can be empty
+        if (!(atomFlags & kHasWidth) && op != L'?') return Fail();  // a repetition of something that can be empty
         flags = op == L'*' ? kStartsComplex : op == L'+' ? (kHasWidth | kStartsComplex) : 0;
         bool simple = (atomFlags & kSimple) != 0;
         if (op == L'*' && simple) {
@@ -220,8 +213,7 @@ private:
             OperandTail(atom, nothing);
         }
         ++m_pos;
-        if (IsQuantifier(*m_pos))
-            return Fail();   // a quantifier on a quantifier
+        if (IsQuantifier(*m_pos)) return Fail();  // a quantifier on a quantifier
         return m_failed ? -1 : atom;
     }
 
@@ -249,35 +241,33 @@ private:
             flags = groupFlags & (kHasWidth | kStartsComplex);
             return group;
         }
-        case L'*': case L'+': case L'?':
-            return Fail();   // a quantifier with nothing before it
+        case L'*':
+        case L'+':
+        case L'?':
+            return Fail();  // a quantifier with nothing before it
         case L'\\': {
             ++m_pos;
-            if (*m_pos == 0)
-                return Fail();
+            if (*m_pos == 0) return Fail();
             int unit = KRegExp::ParseUnicodeEscape(m_pos);
-            if (unit < 0)
-                unit = *m_pos++;
-            if (unit == 0)
-                return Fail();   // no text holds a 0 unit before its end
+            if (unit < 0) unit = *m_pos++;
+            if (unit == 0) return Fail();  // no text holds a 0 unit before its end
             int node = NewNode(KRegExp::kExactly);
             Emit(static_cast<std::uint16_t>(unit));
             Emit(0);
             flags = kHasWidth | kSimple;
             return m_failed ? -1 : node;
         }
-        case 0: case L'|': case L')':
-            return Fail();   // cannot happen: a branch stops before these
+        case 0:
+        case L'|':
+        case L')':
+            return Fail();  // cannot happen: a branch stops before these
         default: {
             int length = 0;
-            while (m_pos[length] != 0 && !IsMeta(m_pos[length]))
-                ++length;
+            while (m_pos[length] != 0 && !IsMeta(m_pos[length])) ++length;
             // The quantifier after a run applies to its last unit alone.
-            if (length > 1 && IsQuantifier(m_pos[length]))
-                --length;
+            if (length > 1 && IsQuantifier(m_pos[length])) --length;
             int node = NewNode(KRegExp::kExactly);
-            for (int i = 0; i < length; ++i)
-                Emit(static_cast<std::uint16_t>(m_pos[i]));
+            for (int i = 0; i < length; ++i) Emit(static_cast<std::uint16_t>(m_pos[i]));
             Emit(0);
             m_pos += length;
             flags = kHasWidth | (length == 1 ? kSimple : 0);
@@ -294,8 +284,7 @@ private:
             ++m_pos;
         }
         int node = NewNode(op);
-        if (node < 0)
-            return -1;
+        if (node < 0) return -1;
         wchar_t previous = 0;
         bool afterLeadingMember = false;
         if (*m_pos == L']' || *m_pos == L'-') {
@@ -312,20 +301,17 @@ private:
                     afterLeadingMember = false;
                     continue;
                 }
-                if (afterLeadingMember)
-                    return Fail();
+                if (afterLeadingMember) return Fail();
                 int last;
                 if (*m_pos == L'\\') {
                     const wchar_t* escape = m_pos + 1;
                     last = KRegExp::ParseUnicodeEscape(escape);
-                    if (last < 0)
-                        return Fail();   // a range end must be a unit escape
+                    if (last < 0) return Fail();  // a range end must be a unit escape
                     m_pos = escape;
                 } else {
                     last = *m_pos++;
                 }
-                if (last == 0 || last < previous)
-                    return Fail();
+                if (last == 0 || last < previous) return Fail();
                 // previous itself is already a member.
                 if (last > previous) {
                     Emit(KRegExp::kRangeMark1);
@@ -339,8 +325,7 @@ private:
             } else if (*m_pos == L'\\') {
                 const wchar_t* escape = m_pos + 1;
                 int unit = KRegExp::ParseUnicodeEscape(escape);
-                if (unit == 0)
-                    return Fail();
+                if (unit == 0) return Fail();
                 if (unit > 0) {
                     m_pos = escape;
                     previous = static_cast<wchar_t>(unit);
@@ -357,8 +342,7 @@ private:
             afterLeadingMember = false;
         }
         Emit(0);
-        if (*m_pos != L']')
-            return Fail();   // a class without its ']'
+        if (*m_pos != L']') return Fail();  // a class without its ']'
         ++m_pos;
         return m_failed ? -1 : node;
     }
@@ -370,20 +354,16 @@ private:
 };
 
 int HexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
     return -1;
 }
 
 }  // namespace
 
 KRegExp::KRegExp(const wchar_t* pattern) {
-    if (pattern)
-        Compile(pattern);
+    if (pattern) Compile(pattern);
 }
 
 KRegExp::~KRegExp() = default;
@@ -400,17 +380,14 @@ void KRegExp::FreeProgram() {
 bool KRegExp::Compile(const wchar_t* pattern) {
     FreeProgram();
     matchStart = matchEnd = -1;
-    if (!pattern || !*pattern)
-        return false;
+    if (!pattern || !*pattern) return false;
     Compiler compiler(pattern);
     int flags = 0;
-    if (!compiler.Run(flags))
-        return false;
+    if (!compiler.Run(flags)) return false;
     std::vector<std::uint16_t>& code = compiler.Code();
     m_programSize = static_cast<int>(code.size());
     m_program.reset(new std::uint16_t[m_programSize]);
-    for (int i = 0; i < m_programSize; ++i)
-        m_program[i] = code[i];
+    for (int i = 0; i < m_programSize; ++i) m_program[i] = code[i];
     SetSearchHints((flags & kStartsComplex) != 0);
     return true;
 }
@@ -432,21 +409,17 @@ void KRegExp::SetSearchHints(bool startsComplex) {
     const std::uint16_t* prog = m_program.get();
     auto next = [prog](int node) { return NextNode(prog, node); };
     int afterFirst = next(0);
-    if (afterFirst < 0 || prog[afterFirst] != kEnd)
-        return;   // more than one top-level alternative
-    int scan = 3;  // the operand of the only BRANCH
+    if (afterFirst < 0 || prog[afterFirst] != kEnd) return;  // more than one top-level alternative
+    int scan = 3;                                            // the operand of the only BRANCH
     if (prog[scan] == kExactly)
         m_firstUnit = prog[scan + 3];
     else if (prog[scan] == kBol)
         m_anchored = true;
-    if (!startsComplex)
-        return;
+    if (!startsComplex) return;
     for (; scan >= 0; scan = next(scan)) {
-        if (prog[scan] != kExactly)
-            continue;
+        if (prog[scan] != kExactly) continue;
         int length = 0;
-        while (prog[scan + 3 + length] != 0)
-            ++length;
+        while (prog[scan + 3 + length] != 0) ++length;
         if (length >= m_mustLength) {
             m_mustLiteral = prog + scan + 3;
             m_mustLength = length;
@@ -456,13 +429,11 @@ void KRegExp::SetSearchHints(bool startsComplex) {
 
 int KRegExp::ParseUnicodeEscape(const wchar_t*& position) {
     const wchar_t* p = position;
-    if (!p || p[0] != L'u')
-        return -1;
+    if (!p || p[0] != L'u') return -1;
     int value = 0;
     for (int i = 1; i <= 4; ++i) {
         int digit = HexDigit(p[i]);
-        if (digit < 0)
-            return -1;
+        if (digit < 0) return -1;
         value = value * 16 + digit;
     }
     position = p + 5;
@@ -471,16 +442,13 @@ int KRegExp::ParseUnicodeEscape(const wchar_t*& position) {
 
 bool KRegExp::ClassContains(const std::uint16_t* cls, wchar_t unit) {
     const std::uint16_t u = static_cast<std::uint16_t>(unit);
-    for (const std::uint16_t* p = cls; *p; ) {
-        if (p[0] == kRangeMark1 && p[1] == kRangeMark2 && p[2] && p[3] && p[4] == kRangeEnd1 &&
-            p[5] == kRangeEnd2) {
-            if (u >= p[2] && u <= p[3])
-                return true;
+    for (const std::uint16_t* p = cls; *p;) {
+        if (p[0] == kRangeMark1 && p[1] == kRangeMark2 && p[2] && p[3] && p[4] == kRangeEnd1 && p[5] == kRangeEnd2) {
+            if (u >= p[2] && u <= p[3]) return true;
             p += 6;
             continue;
         }
-        if (*p == u)
-            return true;
+        if (*p == u) return true;
         ++p;
     }
     return false;
@@ -488,29 +456,24 @@ bool KRegExp::ClassContains(const std::uint16_t* cls, wchar_t unit) {
 
 int KRegExp::SpanInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* cls) {
     const wchar_t* p = text;
-    while (p < end && ClassContains(cls, *p))
-        ++p;
+    while (p < end && ClassContains(cls, *p)) ++p;
     return static_cast<int>(p - text);
 }
 
 int KRegExp::SpanNotInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* cls) {
     const wchar_t* p = text;
-    while (p < end && !ClassContains(cls, *p))
-        ++p;
+    while (p < end && !ClassContains(cls, *p)) ++p;
     return static_cast<int>(p - text);
 }
 
 void KRegExp::AppendEscaped(std::wstring& pattern, wchar_t unit) {
-    if (IsMeta(unit))
-        pattern += L'\\';
+    if (IsMeta(unit)) pattern += L'\\';
     pattern += unit;
 }
 
 std::wstring KRegExp::Escape(const wchar_t* text, int length) {
     std::wstring pattern;
-    if (!text)
-        return pattern;
-    for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i)
-        AppendEscaped(pattern, text[i]);
+    if (!text) return pattern;
+    for (int i = 0; length < 0 ? text[i] != 0 : i < length; ++i) AppendEscaped(pattern, text[i]);
     return pattern;
 }

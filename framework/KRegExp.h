@@ -77,9 +77,20 @@ public:
 
     // Opcodes of the program.
     enum Opcode : std::uint16_t {
-        kEnd = 0, kBol = 1, kEol = 2, kAny = 3, kAnyOf = 4, kAnyBut = 5,
-        kBranch = 6, kBack = 7, kExactly = 8, kNothing = 9, kStar = 10, kPlus = 11,
-        kOpen = 20, kClose = 120,
+        kEnd = 0,
+        kBol = 1,
+        kEol = 2,
+        kAny = 3,
+        kAnyOf = 4,
+        kAnyBut = 5,
+        kBranch = 6,
+        kBack = 7,
+        kExactly = 8,
+        kNothing = 9,
+        kStar = 10,
+        kPlus = 11,
+        kOpen = 20,
+        kClose = 120,
     };
     // A range lo..hi inside a class operand is written as these six units.
     static constexpr std::uint16_t kRangeMark1 = 0xFEFE, kRangeMark2 = 0xFFEE;
@@ -95,8 +106,7 @@ public:
     // The node that follows the node at index, -1 when none.
     static int NextNode(const std::uint16_t* program, int node) {
         const int offset = program[node + 1];
-        if (offset == 0)
-            return -1;
+        if (offset == 0) return -1;
         return program[node] == kBack ? node - offset : node + offset;
     }
 

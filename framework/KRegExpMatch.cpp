@@ -21,7 +21,7 @@ namespace {
 // A level costs about 100 bytes of stack: this stays well inside the 2 MB
 // stack of the programs while no genealogy text comes near it.
 constexpr int kMaxDepth = 8000;
-}
+}  // namespace
 
 class KRegExp::Matcher {
 public:
@@ -34,12 +34,10 @@ public:
         m_spanEndPos = nullptr;
         m_pending = false;
         m_depth = 0;
-        if (!Match(0))
-            return false;
+        if (!Match(0)) return false;
         m_matchStartPos = at;
         m_matchEndPos = m_input;
-        if (m_spanStartPos && m_pending)
-            m_spanEndPos = m_input;
+        if (m_spanStartPos && m_pending) m_spanEndPos = m_input;
         return true;
     }
     bool TooDeep() const { return m_tooDeep; }
@@ -62,8 +60,7 @@ private:
         case kExactly: {
             const wchar_t unit = static_cast<wchar_t>(*Operand(node));
             const wchar_t* p = m_input;
-            while (p < m_end && *p == unit)
-                ++p;
+            while (p < m_end && *p == unit) ++p;
             return static_cast<int>(p - m_input);
         }
         case kAnyOf:
@@ -84,8 +81,7 @@ private:
     }
 
     bool Match(int scan) {
-        if (m_tooDeep || !Enter())
-            return false;
+        if (m_tooDeep || !Enter()) return false;
         bool result = MatchFrom(scan);
         --m_depth;
         return result;
@@ -103,47 +99,39 @@ private:
             case kEnd:
                 return true;
             case kBol:
-                if (m_input != m_searchStart)
-                    return false;
+                if (m_input != m_searchStart) return false;
                 break;
             case kEol:
-                if (m_input != m_end)
-                    return false;
+                if (m_input != m_end) return false;
                 break;
             case kAny:
-                if (m_input >= m_end)
-                    return false;
-                if (!m_spanStartPos)
-                    m_spanStartPos = m_input;
+                if (m_input >= m_end) return false;
+                if (!m_spanStartPos) m_spanStartPos = m_input;
                 ++m_input;
                 m_pending = true;
                 break;
             case kAnyOf:
             case kAnyBut:
-                if (m_input >= m_end || ClassContains(Operand(scan), *m_input) != (op == kAnyOf))
-                    return false;
+                if (m_input >= m_end || ClassContains(Operand(scan), *m_input) != (op == kAnyOf)) return false;
                 ++m_input;
                 break;
             case kExactly: {
                 const std::uint16_t* literal = Operand(scan);
                 const wchar_t* p = m_input;
                 for (; *literal; ++literal, ++p) {
-                    if (p >= m_end || static_cast<std::uint16_t>(*p) != *literal)
-                        return false;
+                    if (p >= m_end || static_cast<std::uint16_t>(*p) != *literal) return false;
                 }
                 m_input = p;
                 break;
             }
             case kBranch:
                 if (next < 0 || Op(next) != kBranch) {
-                    next = scan + 3;   // no choice: follow the operand
+                    next = scan + 3;  // no choice: follow the operand
                 } else {
                     do {
                         const wchar_t* save = m_input;
-                        if (Match(scan + 3))
-                            return true;
-                        if (m_tooDeep)
-                            return false;
+                        if (Match(scan + 3)) return true;
+                        if (m_tooDeep) return false;
                         m_input = save;
                         scan = Next(scan);
                     } while (scan >= 0 && Op(scan) == kBranch);
@@ -157,8 +145,7 @@ private:
             case kPlus:
                 return Repeated(scan, next);
             default:
-                if (op >= kOpen && op < kClose + 100)
-                    break;   // groups capture nothing
+                if (op >= kOpen && op < kClose + 100) break;  // groups capture nothing
                 return false;
             }
             scan = next;
@@ -170,30 +157,23 @@ private:
         const int repeated = scan + 3;
         const bool wildcard = Op(repeated) == kAny;
         const wchar_t follow = (next >= 0 && Op(next) == kExactly) ? static_cast<wchar_t>(*Operand(next)) : 0;
-        if (wildcard && !m_spanStartPos)
-            m_spanStartPos = m_input;
+        if (wildcard && !m_spanStartPos) m_spanStartPos = m_input;
         const wchar_t* save = m_input;
         const int run = Repeat(repeated);
         const int minimum = Op(scan) == kStar ? 0 : 1;
-        if (run < minimum)
-            return false;
+        if (run < minimum) return false;
         if (next >= 0 && Op(next) == kEnd) {
             // The last node of the pattern takes the whole run.
             m_input = save + run;
-            if (wildcard)
-                m_pending = true;
+            if (wildcard) m_pending = true;
             return true;
         }
         for (int count = minimum; count <= run; ++count) {
             m_input = save + count;
-            if (follow && (m_input >= m_end || *m_input != follow))
-                continue;
-            if (wildcard)
-                m_pending = true;
-            if (Match(next))
-                return true;
-            if (m_tooDeep)
-                return false;
+            if (follow && (m_input >= m_end || *m_input != follow)) continue;
+            if (wildcard) m_pending = true;
+            if (Match(next)) return true;
+            if (m_tooDeep) return false;
         }
         return false;
     }
@@ -209,18 +189,15 @@ private:
 
 bool KRegExp::Search(const wchar_t* text, int start) {
     matchStart = matchEnd = spanStart = spanEnd = -1;
-    if (!m_program || !text || start < 0)
-        return false;
+    if (!m_program || !text || start < 0) return false;
     const int length = static_cast<int>(wcslen(text));
-    if (start >= length)
-        return false;
+    if (start >= length) return false;
     const wchar_t* end = text + length;
     const wchar_t* from = text + start;
     if (m_mustLiteral) {
         std::wstring_view rest(from, static_cast<size_t>(end - from));
         std::wstring_view must(reinterpret_cast<const wchar_t*>(m_mustLiteral), static_cast<size_t>(m_mustLength));
-        if (rest.find(must) == std::wstring_view::npos)
-            return false;
+        if (rest.find(must) == std::wstring_view::npos) return false;
     }
     Matcher matcher(m_program.get(), end, from);
     bool found = false;
@@ -228,15 +205,12 @@ bool KRegExp::Search(const wchar_t* text, int start) {
         found = matcher.Attempt(from);
     } else if (m_firstUnit) {
         for (const wchar_t* at = from; at < end && !found && !matcher.TooDeep(); ++at) {
-            if (static_cast<std::uint16_t>(*at) == m_firstUnit)
-                found = matcher.Attempt(at);
+            if (static_cast<std::uint16_t>(*at) == m_firstUnit) found = matcher.Attempt(at);
         }
     } else {
-        for (const wchar_t* at = from; at <= end && !found && !matcher.TooDeep(); ++at)
-            found = matcher.Attempt(at);
+        for (const wchar_t* at = from; at <= end && !found && !matcher.TooDeep(); ++at) found = matcher.Attempt(at);
     }
-    if (!found)
-        return false;
+    if (!found) return false;
     matchStart = static_cast<int>(matcher.m_matchStartPos - text);
     matchEnd = static_cast<int>(matcher.m_matchEndPos - text);
     if (matcher.m_spanStartPos && matcher.m_spanEndPos) {

@@ -35,8 +35,7 @@ int AskMessageBoxResponder(const KMessageBoxRequest& request) {
 }
 
 int ShowMessageBox(const KMessageBoxRequest& request) {
-    if (MessageResponder())
-        return MessageResponder()(request);
+    if (MessageResponder()) return MessageResponder()(request);
     return ::MessageBoxW(request.owner, request.text, request.caption, request.flags);
 }
 
@@ -53,16 +52,14 @@ KProcessResponder SetProcessResponder(KProcessResponder responder) {
 }
 
 bool ShellOpen(const KShellOpenRequest& request) {
-    if (ShellResponder())
-        return ShellResponder()(request);
-    const HINSTANCE result = ::ShellExecuteW(request.owner, request.verb, request.file, request.parameters,
-                                             nullptr, request.showCommand);
+    if (ShellResponder()) return ShellResponder()(request);
+    const HINSTANCE result =
+        ::ShellExecuteW(request.owner, request.verb, request.file, request.parameters, nullptr, request.showCommand);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
 bool StartProcess(const KProcessRequest& request) {
-    if (ProcessResponder())
-        return ProcessResponder()(request);
+    if (ProcessResponder()) return ProcessResponder()(request);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -73,11 +70,10 @@ bool StartProcess(const KProcessRequest& request) {
         commandLine.assign(request.commandLine, request.commandLine + std::wcslen(request.commandLine) + 1);
     }
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(request.program, commandLine.empty() ? nullptr : commandLine.data(), nullptr, nullptr,
-                          FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!::CreateProcessW(request.program, commandLine.empty() ? nullptr : commandLine.data(), nullptr, nullptr, FALSE,
+                          0, nullptr, nullptr, &startup, &process))
         return false;
-    if (request.wait)
-        ::WaitForSingleObject(process.hProcess, INFINITE);
+    if (request.wait) ::WaitForSingleObject(process.hProcess, INFINITE);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     return true;

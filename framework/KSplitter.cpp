@@ -21,7 +21,7 @@ struct KSplitter {
     double areaLeft = 0;
     double areaRight = 0;
     double areaBottom = 0;
-    double position = 0;   // left or top edge of the bar, parent's client coordinates
+    double position = 0;  // left or top edge of the bar, parent's client coordinates
     HWND parent = nullptr;
     HPEN dragPen = nullptr;
     bool dragging = false;  // the drag line is on the parent

@@ -12,50 +12,42 @@ namespace {
 std::atomic<long> g_regExpCompiles{0};
 
 void LoWord(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 1)
-        return;
+    if (argc != 1) return;
     sqlite3_result_int(ctx, sqlite3_value_int(argv[0]) & 0xFFFF);
 }
 
 void HiWord(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 1)
-        return;
+    if (argc != 1) return;
     const std::uint32_t value = static_cast<std::uint32_t>(sqlite3_value_int(argv[0]));
     sqlite3_result_int(ctx, static_cast<int>(value >> 16));
 }
 
 void MakeLong(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 2)
-        return;
+    if (argc != 2) return;
     const std::uint32_t low = static_cast<std::uint32_t>(sqlite3_value_int(argv[0])) & 0xFFFF;
     const std::uint32_t high = static_cast<std::uint32_t>(sqlite3_value_int(argv[1]));
     sqlite3_result_int(ctx, static_cast<int>((high << 16) | low));
 }
 
 void Mod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 2)
-        return;
+    if (argc != 2) return;
     const std::uint32_t dividend = static_cast<std::uint32_t>(sqlite3_value_int(argv[0])) & 0xFFFF;
     const std::uint32_t divisor = static_cast<std::uint32_t>(sqlite3_value_int(argv[1])) & 0xFFFF;
-    if (divisor == 0)
-        return;   // no remainder: NULL rather than a division fault
+    if (divisor == 0) return;  // no remainder: NULL rather than a division fault
     sqlite3_result_int(ctx, static_cast<int>(dividend % divisor));
 }
 
 void DestroyRegExp(void* re) { delete static_cast<KRegExp*>(re); }
 
 void RegExp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 2)
-        return;
+    if (argc != 2) return;
     const wchar_t* text = static_cast<const wchar_t*>(sqlite3_value_text16(argv[1]));
-    if (!text)
-        return;
+    if (!text) return;
     // A constant pattern stays compiled for every row of the statement.
     KRegExp* re = static_cast<KRegExp*>(sqlite3_get_auxdata(ctx, 0));
     if (!re) {
         const wchar_t* pattern = static_cast<const wchar_t*>(sqlite3_value_text16(argv[0]));
-        if (!pattern)
-            return;
+        if (!pattern) return;
         re = new KRegExp(pattern);
         ++g_regExpCompiles;
         sqlite3_set_auxdata(ctx, 0, re, DestroyRegExp);
@@ -70,8 +62,7 @@ void RegExp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 int Register(sqlite3* db, const char* name, int argc, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
-    if (!db)
-        return SQLITE_MISUSE;
+    if (!db) return SQLITE_MISUSE;
     return sqlite3_create_function(db, name, argc, SQLITE_ANY, nullptr, fn, nullptr, nullptr);
 }
 
@@ -88,8 +79,7 @@ int RegisterSqlFunctions(sqlite3* db) {
                                     RegisterSqlRegExp};
     for (auto registration : all) {
         int rc = registration(db);
-        if (rc != SQLITE_OK)
-            return rc;
+        if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;
 }

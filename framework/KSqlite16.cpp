@@ -34,8 +34,7 @@ const wchar_t* SkipSpace(const wchar_t* p) {
 
 }  // namespace
 
-int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback, void* argument,
-                  wchar_t** errorText) {
+int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback, void* argument, wchar_t** errorText) {
     if (errorText != nullptr) *errorText = nullptr;
     if (db == nullptr) return SQLITE_MISUSE;
     sqlite3_mutex* mutex = sqlite3_db_mutex(db);
@@ -50,7 +49,7 @@ int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback,
         rc = sqlite3_prepare16_v2(db, next, -1, &stmt, &tail);
         if (rc != SQLITE_OK) break;
         const wchar_t* after = tail ? static_cast<const wchar_t*>(tail) : next + wcslen(next);
-        if (stmt == nullptr) {   // only a comment or white space
+        if (stmt == nullptr) {  // only a comment or white space
             next = SkipSpace(after);
             continue;
         }
@@ -79,8 +78,8 @@ int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback,
         next = SkipSpace(after);
     }
     if (rc != SQLITE_OK && errorText != nullptr) {
-        const wchar_t* message = rc == SQLITE_ABORT ? L"query aborted"
-                                                    : static_cast<const wchar_t*>(sqlite3_errmsg16(db));
+        const wchar_t* message =
+            rc == SQLITE_ABORT ? L"query aborted" : static_cast<const wchar_t*>(sqlite3_errmsg16(db));
         size_t bytes = (wcslen(message) + 1) * sizeof(wchar_t);
         *errorText = static_cast<wchar_t*>(sqlite3_malloc64(bytes));
         if (*errorText != nullptr) memcpy(*errorText, message, bytes);

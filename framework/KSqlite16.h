@@ -13,5 +13,4 @@ int KSqliteOpen16(const wchar_t* path, sqlite3** db, int flags);
 // with SQLITE_ABORT. With an error pointer, an error hands out a copy of the
 // message from sqlite3_malloc (free it with sqlite3_free), success hands out null.
 using KSqliteExecCallback = int (*)(void* argument, int columns, wchar_t** values, wchar_t** names);
-int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback, void* argument,
-                  wchar_t** errorText);
+int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback, void* argument, wchar_t** errorText);

@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <type_traits>
 
-#define K_STORED_RECORD(Type, bytes)                                                                   \
-    static_assert(std::is_trivially_copyable_v<Type> && std::is_standard_layout_v<Type>,               \
-                  #Type " is stored byte for byte, so it must be plain data");                         \
+#define K_STORED_RECORD(Type, bytes)                                                     \
+    static_assert(std::is_trivially_copyable_v<Type> && std::is_standard_layout_v<Type>, \
+                  #Type " is stored byte for byte, so it must be plain data");           \
     static_assert(sizeof(Type) == (bytes), #Type " is stored as " #bytes " bytes in every build")
 
 #define K_STORED_FIELD(Type, field, offset) \

@@ -21,9 +21,7 @@ wchar_t* SharedEmptyChars() { return g_sharedEmpty.header.Chars(); }
 constexpr int kPoolCapacity[4] = {64, 128, 256, 512};
 
 // Header plus capacity + 1 units, rounded up to 4 bytes: 144, 272, 528, 1040.
-constexpr int NodeBytes(int capacity) {
-    return (static_cast<int>(sizeof(KStringData)) + (capacity + 1) * 2 + 3) & ~3;
-}
+constexpr int NodeBytes(int capacity) { return (static_cast<int>(sizeof(KStringData)) + (capacity + 1) * 2 + 3) & ~3; }
 static_assert(NodeBytes(64) == 144 && NodeBytes(512) == 1040);
 
 constexpr int kNodesPerBlock = 64;
@@ -31,23 +29,20 @@ constexpr int kNodesPerBlock = 64;
 // Made before every static of default priority and destroyed after them, so a
 // static KString can free its buffer into a pool that still exists.
 struct StringPools {
-    KFixedAlloc pools[4] = {
-        KFixedAlloc(NodeBytes(64), kNodesPerBlock), KFixedAlloc(NodeBytes(128), kNodesPerBlock),
-        KFixedAlloc(NodeBytes(256), kNodesPerBlock), KFixedAlloc(NodeBytes(512), kNodesPerBlock)};
+    KFixedAlloc pools[4] = {KFixedAlloc(NodeBytes(64), kNodesPerBlock), KFixedAlloc(NodeBytes(128), kNodesPerBlock),
+                            KFixedAlloc(NodeBytes(256), kNodesPerBlock), KFixedAlloc(NodeBytes(512), kNodesPerBlock)};
 };
 StringPools g_stringPools __attribute__((init_priority(101)));
 
 int PoolIndexOfCapacity(int capacity) {
     for (int i = 0; i < 4; ++i)
-        if (kPoolCapacity[i] == capacity)
-            return i;
+        if (kPoolCapacity[i] == capacity) return i;
     return -1;
 }
 
 int CapacityClass(int length) {
     for (int capacity : kPoolCapacity)
-        if (length <= capacity)
-            return capacity;
+        if (length <= capacity) return capacity;
     return length;
 }
 
@@ -75,8 +70,7 @@ KStringData* KString::NewData(int length) {
         const size_t bytes = sizeof(KStringData) + (static_cast<size_t>(capacity) + 1) * sizeof(wchar_t);
         data = static_cast<KStringData*>(std::malloc(bytes));
     }
-    if (!data)
-        throw std::bad_alloc();
+    if (!data) throw std::bad_alloc();
     data->refs = 1;
     data->length = length;
     data->capacity = capacity;
@@ -101,10 +95,8 @@ void KString::FreeData(KStringData* data) {
 }
 
 void KString::Release(KStringData* data) {
-    if (data == &g_sharedEmpty.header)
-        return;
-    if (::InterlockedDecrement(reinterpret_cast<volatile LONG*>(&data->refs)) <= 0)
-        FreeData(data);
+    if (data == &g_sharedEmpty.header) return;
+    if (::InterlockedDecrement(reinterpret_cast<volatile LONG*>(&data->refs)) <= 0) FreeData(data);
 }
 
 void KString::Release() {
@@ -134,26 +126,22 @@ void KString::AllocBeforeWrite(int length) {
 
 void KString::AssignCopy(int length, const wchar_t* source) {
     AllocBeforeWrite(length);
-    if (IsSharedEmpty())
-        return;
-    if (length > 0)
-        std::memmove(m_data, source, static_cast<size_t>(length) * sizeof(wchar_t));
+    if (IsSharedEmpty()) return;
+    if (length > 0) std::memmove(m_data, source, static_cast<size_t>(length) * sizeof(wchar_t));
     GetData()->length = length;
     m_data[length] = 0;
 }
 
 void KString::ConcatCopy(int length1, const wchar_t* source1, int length2, const wchar_t* source2) {
     const int total = length1 + length2;
-    if (total == 0)
-        return;
+    if (total == 0) return;
     AllocBuffer(total);
     std::memcpy(m_data, source1, static_cast<size_t>(length1) * sizeof(wchar_t));
     std::memcpy(m_data + length1, source2, static_cast<size_t>(length2) * sizeof(wchar_t));
 }
 
 void KString::ConcatInPlace(int count, const wchar_t* source) {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     KStringData* data = GetData();
     if (data->refs == 1 && data->length + count <= data->capacity) {
         std::memmove(m_data + data->length, source, static_cast<size_t>(count) * sizeof(wchar_t));
@@ -184,8 +172,7 @@ KString::KString() noexcept { Init(); }
 
 KString::KString(const KString& other) noexcept {
     KStringData* data = other.GetData();
-    if (data != &g_sharedEmpty.header)
-        ::InterlockedIncrement(reinterpret_cast<volatile LONG*>(&data->refs));
+    if (data != &g_sharedEmpty.header) ::InterlockedIncrement(reinterpret_cast<volatile LONG*>(&data->refs));
     m_data = other.m_data;
 }
 
@@ -196,8 +183,7 @@ KString::KString(KString&& other) noexcept {
 
 KString::KString(const wchar_t* text) {
     Init();
-    if (!text)
-        return;
+    if (!text) return;
     if (IsResourceId(text)) {
         LoadString(static_cast<UINT>(reinterpret_cast<uintptr_t>(text)));
         return;
@@ -216,8 +202,7 @@ KString::KString(const char* ansiText) {
 
 KString::KString(const char* ansiBytes, int byteCount) {
     Init();
-    if (!ansiBytes || byteCount <= 0)
-        return;
+    if (!ansiBytes || byteCount <= 0) return;
     AllocBuffer(byteCount);
     const int converted = ::MultiByteToWideChar(CP_ACP, 0, ansiBytes, byteCount, m_data, byteCount);
     if (converted <= 0) {
@@ -230,17 +215,14 @@ KString::KString(const char* ansiBytes, int byteCount) {
 
 KString::KString(wchar_t unit, int count) {
     Init();
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     AllocBuffer(count);
-    for (int i = 0; i < count; ++i)
-        m_data[i] = unit;
+    for (int i = 0; i < count; ++i) m_data[i] = unit;
 }
 
 KString::KString(const wchar_t* units, int length) {
     Init();
-    if (!units || length <= 0)
-        return;
+    if (!units || length <= 0) return;
     AllocBuffer(length);
     std::memcpy(m_data, units, static_cast<size_t>(length) * sizeof(wchar_t));
 }
@@ -248,8 +230,7 @@ KString::KString(const wchar_t* units, int length) {
 KString::~KString() { Release(GetData()); }
 
 KString& KString::operator=(const KString& other) {
-    if (m_data == other.m_data)
-        return *this;
+    if (m_data == other.m_data) return *this;
     if (other.IsSharedEmpty()) {
         AssignCopy(0, nullptr);
         return *this;
@@ -280,11 +261,9 @@ KString& KString::operator=(const wchar_t* text) {
 KString& KString::operator=(const char* ansiText) {
     const int bytes = ansiText ? static_cast<int>(std::strlen(ansiText)) : 0;
     AllocBeforeWrite(bytes);
-    if (IsSharedEmpty())
-        return *this;
+    if (IsSharedEmpty()) return *this;
     int converted = bytes > 0 ? ::MultiByteToWideChar(CP_ACP, 0, ansiText, bytes, m_data, bytes) : 0;
-    if (converted < 0)
-        converted = 0;
+    if (converted < 0) converted = 0;
     GetData()->length = converted;
     m_data[converted] = 0;
     return *this;
@@ -296,8 +275,7 @@ KString& KString::operator=(wchar_t unit) {
 }
 
 void KString::Empty() {
-    if (GetData()->length == 0)
-        return;
+    if (GetData()->length == 0) return;
     Release();
 }
 
@@ -331,16 +309,14 @@ KString operator+(const KString& a, const KString& b) {
 }
 
 KString operator+(const KString& a, const wchar_t* b) {
-    if (!b)
-        return a;
+    if (!b) return a;
     KString joined;
     joined.ConcatCopy(a.GetLength(), a.m_data, static_cast<int>(std::wcslen(b)), b);
     return joined;
 }
 
 KString operator+(const wchar_t* a, const KString& b) {
-    if (!a)
-        return b;
+    if (!a) return b;
     KString joined;
     joined.ConcatCopy(static_cast<int>(std::wcslen(a)), a, b.GetLength(), b.m_data);
     return joined;
@@ -360,13 +336,11 @@ KString operator+(wchar_t a, const KString& b) {
 
 bool operator==(const KString& a, const KString& b) {
     const int length = a.GetLength();
-    return length == b.GetLength() &&
-           std::wmemcmp(a.m_data, b.m_data, static_cast<size_t>(length)) == 0;
+    return length == b.GetLength() && std::wmemcmp(a.m_data, b.m_data, static_cast<size_t>(length)) == 0;
 }
 
 bool operator==(const KString& a, const wchar_t* b) {
-    if (!b)
-        return a.IsEmpty();
+    if (!b) return a.IsEmpty();
     const size_t length = std::wcslen(b);
     return length == static_cast<size_t>(a.GetLength()) && std::wmemcmp(a.m_data, b, length) == 0;
 }
@@ -388,14 +362,12 @@ wchar_t* KString::GetBuffer(int minLength) {
 
 int KString::ReleaseBuffer(int newLength) {
     CopyBeforeWrite();
-    if (IsSharedEmpty())
-        return 0;
+    if (IsSharedEmpty()) return 0;
     KStringData* data = GetData();
     if (newLength < 0) {
         // Up to the first zero unit within the buffer.
         newLength = 0;
-        while (newLength < data->capacity && m_data[newLength] != 0)
-            ++newLength;
+        while (newLength < data->capacity && m_data[newLength] != 0) ++newLength;
     } else if (newLength > data->capacity) {
         newLength = data->capacity;
     }
@@ -405,8 +377,7 @@ int KString::ReleaseBuffer(int newLength) {
 }
 
 wchar_t* KString::GetBufferSetLength(int length) {
-    if (length < 0)
-        length = 0;
+    if (length < 0) length = 0;
     GetBuffer(length);
     if (!IsSharedEmpty()) {
         GetData()->length = length;
@@ -417,15 +388,13 @@ wchar_t* KString::GetBufferSetLength(int length) {
 
 void KString::FreeExtra() {
     KStringData* data = GetData();
-    if (data->length == data->capacity)
-        return;
+    if (data->length == data->capacity) return;
     KString tight(m_data, data->length);
     *this = static_cast<KString&&>(tight);
 }
 
 void KString::SetAt(int index, wchar_t unit) {
-    if (index < 0 || index >= GetLength())
-        return;
+    if (index < 0 || index >= GetLength()) return;
     CopyBeforeWrite();
     m_data[index] = unit;
 }

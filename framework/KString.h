@@ -43,8 +43,8 @@ public:
     KString() noexcept;
     KString(const KString& other) noexcept;
     KString(KString&& other) noexcept;
-    KString(const wchar_t* text);              // ids <= 0xFFFF are loaded
-    KString(const char* ansiText);             // from the ANSI code page
+    KString(const wchar_t* text);   // ids <= 0xFFFF are loaded
+    KString(const char* ansiText);  // from the ANSI code page
     KString(const char* ansiBytes, int byteCount);
     KString(wchar_t unit, int count);
     KString(const wchar_t* units, int length);  // zero units included
@@ -52,7 +52,7 @@ public:
 
     KString& operator=(const KString& other);
     KString& operator=(KString&& other) noexcept;
-    KString& operator=(const wchar_t* text);   // no string-table id here
+    KString& operator=(const wchar_t* text);  // no string-table id here
     KString& operator=(const char* ansiText);
     KString& operator=(wchar_t unit);
 

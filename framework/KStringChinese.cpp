@@ -24,12 +24,9 @@ bool SystemMaps(bool toTraditional) {
 }
 
 KString MapScript(const wchar_t* text, int length, bool toTraditional) {
-    if (!text)
-        return KString();
-    if (length < 0)
-        length = static_cast<int>(std::wcslen(text));
-    if (length == 0)
-        return KString();
+    if (!text) return KString();
+    if (length < 0) length = static_cast<int>(std::wcslen(text));
+    if (length == 0) return KString();
     KString result;
     wchar_t* out = result.GetBuffer(length * 2);
     int mapped;
@@ -37,8 +34,7 @@ KString MapScript(const wchar_t* text, int length, bool toTraditional) {
         mapped = ::LCMapStringW(kChineseLocale, toTraditional ? LCMAP_TRADITIONAL_CHINESE : LCMAP_SIMPLIFIED_CHINESE,
                                 text, length, out, length * 2);
     } else {
-        for (int i = 0; i < length; ++i)
-            out[i] = kinloom::detail::MapChineseUnit(text[i], toTraditional);
+        for (int i = 0; i < length; ++i) out[i] = kinloom::detail::MapChineseUnit(text[i], toTraditional);
         mapped = length;
     }
     result.ReleaseBuffer(mapped > 0 ? mapped : 0);

@@ -16,8 +16,7 @@ bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 int64_t ReadNumber(const wchar_t*& p) {
     int64_t value = 0;
     while (IsDigit(*p)) {
-        if (value < INT32_MAX)
-            value = value * 10 + (*p - L'0');
+        if (value < INT32_MAX) value = value * 10 + (*p - L'0');
         ++p;
     }
     return value;
@@ -28,14 +27,12 @@ int64_t AbsoluteInt(int value) { return value < 0 ? -static_cast<int64_t>(value)
 }  // namespace
 
 int MeasureFormat(const wchar_t* format, va_list args) {
-    if (!format)
-        return 0;
+    if (!format) return 0;
     va_list list;
     va_copy(list, args);
     int64_t total = 0;
     for (const wchar_t* p = format; *p; ++p) {
-        if (total > kMaxFormatUnits)
-            break;
+        if (total > kMaxFormatUnits) break;
         if (*p != L'%') {
             ++total;
             continue;
@@ -45,8 +42,7 @@ int MeasureFormat(const wchar_t* format, va_list args) {
             ++total;
             continue;
         }
-        if (*p == 0)
-            break;
+        if (*p == 0) break;
 
         int64_t item = 0;
         // Flags.
@@ -137,10 +133,8 @@ int MeasureFormat(const wchar_t* format, va_list args) {
                 const wchar_t* text = va_arg(list, const wchar_t*);
                 length = text ? static_cast<int64_t>(std::wcslen(text)) : 6;
             }
-            if (length < 1)
-                length = 1;
-            if (hasPrecision && precision < length)
-                length = precision;
+            if (length < 1) length = 1;
+            if (hasPrecision && precision < length) length = precision;
             item += length < width ? width : length;
             break;
         }
@@ -244,8 +238,7 @@ const wchar_t* KString::FormatId(const wchar_t* idOrFormat, ...) {
 }
 
 int LoadResourceText(UINT id, wchar_t* buffer, int capacity) {
-    if (!buffer || capacity <= 0)
-        return 0;
+    if (!buffer || capacity <= 0) return 0;
     const int loaded = ::LoadStringW(GetInstanceHandle(), id, buffer, capacity);
     if (loaded <= 0) {
         buffer[0] = 0;
@@ -274,32 +267,22 @@ bool KString::LoadString(UINT id) {
 }
 
 int WideToAnsi(char* destination, int destinationBytes, const wchar_t* source, int sourceUnits) {
-    if (!source || sourceUnits == 0)
-        return 0;
-    if (!destination)
-        destinationBytes = 0;
-    const int converted = ::WideCharToMultiByte(CP_ACP, 0, source, sourceUnits, destination, destinationBytes,
-                                                nullptr, nullptr);
-    if (converted <= 0)
-        return converted;
-    if (sourceUnits == -1 || source[sourceUnits - 1] == 0)
-        return converted - 1;
-    if (destination && converted < destinationBytes)
-        destination[converted] = 0;
+    if (!source || sourceUnits == 0) return 0;
+    if (!destination) destinationBytes = 0;
+    const int converted =
+        ::WideCharToMultiByte(CP_ACP, 0, source, sourceUnits, destination, destinationBytes, nullptr, nullptr);
+    if (converted <= 0) return converted;
+    if (sourceUnits == -1 || source[sourceUnits - 1] == 0) return converted - 1;
+    if (destination && converted < destinationBytes) destination[converted] = 0;
     return converted;
 }
 
 int AnsiToWide(wchar_t* destination, int destinationUnits, const char* source, int sourceBytes) {
-    if (!source || sourceBytes == 0)
-        return 0;
-    if (!destination)
-        destinationUnits = 0;
+    if (!source || sourceBytes == 0) return 0;
+    if (!destination) destinationUnits = 0;
     const int converted = ::MultiByteToWideChar(CP_ACP, 0, source, sourceBytes, destination, destinationUnits);
-    if (converted <= 0)
-        return converted;
-    if (sourceBytes == -1 || source[sourceBytes - 1] == 0)
-        return converted - 1;
-    if (destination && converted < destinationUnits)
-        destination[converted] = 0;
+    if (converted <= 0) return converted;
+    if (sourceBytes == -1 || source[sourceBytes - 1] == 0) return converted - 1;
+    if (destination && converted < destinationUnits) destination[converted] = 0;
     return converted;
 }

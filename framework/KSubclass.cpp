@@ -53,18 +53,22 @@ LRESULT CallFrom(KSubclassNode* start, WNDPROC previous, HWND hwnd, UINT msg, WP
 // The child a parent's notification is about, or null when it has none.
 HWND ReflectionTarget(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_DRAWITEM: return lParam ? reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem : nullptr;
-        case WM_MEASUREITEM: {
-            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            if (wParam == 0 || !mis || static_cast<int>(mis->CtlID) == -1) return nullptr;
-            return ::GetDlgItem(parent, static_cast<int>(wParam));
-        }
-        case WM_COMPAREITEM: return lParam ? reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem : nullptr;
-        case WM_NOTIFY: return lParam ? reinterpret_cast<NMHDR*>(lParam)->hwndFrom : nullptr;
-        case WM_COMMAND: return reinterpret_cast<HWND>(lParam);
-        default:
-            if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) return reinterpret_cast<HWND>(lParam);
-            return nullptr;
+    case WM_DRAWITEM:
+        return lParam ? reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem : nullptr;
+    case WM_MEASUREITEM: {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (wParam == 0 || !mis || static_cast<int>(mis->CtlID) == -1) return nullptr;
+        return ::GetDlgItem(parent, static_cast<int>(wParam));
+    }
+    case WM_COMPAREITEM:
+        return lParam ? reinterpret_cast<COMPAREITEMSTRUCT*>(lParam)->hwndItem : nullptr;
+    case WM_NOTIFY:
+        return lParam ? reinterpret_cast<NMHDR*>(lParam)->hwndFrom : nullptr;
+    case WM_COMMAND:
+        return reinterpret_cast<HWND>(lParam);
+    default:
+        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) return reinterpret_cast<HWND>(lParam);
+        return nullptr;
     }
 }
 
@@ -187,8 +191,7 @@ KSubclassNode* InstallSubclass(HWND hwnd, KSubclassProc nodeProc, LONG_PTR data)
     return node;
 }
 
-KSubclassNode* InstallReflectingSubclass(HWND hwnd, KSubclassProc nodeProc, KReflectProc reflectProc,
-                                         LONG_PTR data) {
+KSubclassNode* InstallReflectingSubclass(HWND hwnd, KSubclassProc nodeProc, KReflectProc reflectProc, LONG_PTR data) {
     HWND parent = hwnd ? ::GetParent(hwnd) : nullptr;
     if (!parent) return nullptr;
     KWindowRecord* parentRecord = FindWindowRecord(parent);

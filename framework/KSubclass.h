@@ -24,11 +24,11 @@ using KReflectProc = bool (*)(KSubclassNode* node, HWND parent, UINT msg, WPARAM
 
 struct KSubclassNode {
     HWND window = nullptr;
-    LONG_PTR data = 0;             // the owner's word: for window objects the object
-    WNDPROC previousProc = nullptr;  // the window's procedure before its first binding
+    LONG_PTR data = 0;                 // the owner's word: for window objects the object
+    WNDPROC previousProc = nullptr;    // the window's procedure before its first binding
     KSubclassProc nodeProc = nullptr;  // null nodes are skipped when passing a message on
     KReflectProc reflectProc = nullptr;
-    KSubclassNode* next = nullptr;     // the next older node
+    KSubclassNode* next = nullptr;  // the next older node
 };
 
 struct KWindowRecord {
@@ -38,8 +38,7 @@ struct KWindowRecord {
 };
 
 KSubclassNode* InstallSubclass(HWND hwnd, KSubclassProc nodeProc, LONG_PTR data);
-KSubclassNode* InstallReflectingSubclass(HWND hwnd, KSubclassProc nodeProc, KReflectProc reflectProc,
-                                         LONG_PTR data);
+KSubclassNode* InstallReflectingSubclass(HWND hwnd, KSubclassProc nodeProc, KReflectProc reflectProc, LONG_PTR data);
 bool RemoveSubclass(KSubclassNode* node);
 
 // Passes a message on from a node to the next older one (or the previous
@@ -62,9 +61,9 @@ LRESULT CALLBACK SharedWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 // the code here and post a quit; the program's entry shows the message once
 // its loop has ended (each code's message id is in the program's table).
 enum class KFatalCode : int {
-    HandedToUpdater = 0,   // the program gave way to the updater: it ends without a word
-    Exception = 2,         // anything unexpected thrown through our code
-    NotEnoughRights = 3,   // the user may not do what the program must
+    HandedToUpdater = 0,  // the program gave way to the updater: it ends without a word
+    Exception = 2,        // anything unexpected thrown through our code
+    NotEnoughRights = 3,  // the user may not do what the program must
 };
 [[noreturn]] inline void ThrowFatal(KFatalCode code) { throw static_cast<int>(code); }
 void ParkFatal(int code);

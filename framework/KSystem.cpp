@@ -25,8 +25,7 @@ bool IsChild(HWND hwnd) { return (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHIL
 HWND ClimbOutOfChildren(HWND hwnd) {
     while (hwnd && IsChild(hwnd)) {
         HWND parent = ::GetParent(hwnd);
-        if (!parent)
-            break;
+        if (!parent) break;
         hwnd = parent;
     }
     return hwnd;
@@ -36,23 +35,20 @@ HWND ClimbOutOfChildren(HWND hwnd) {
 HINSTANCE GetInstanceHandle() {
     static HINSTANCE instance = [] {
         MEMORY_BASIC_INFORMATION info{};
-        if (::VirtualQuery(&g_moduleAnchor, &info, sizeof(info)) == 0)
-            return ::GetModuleHandleW(nullptr);
+        if (::VirtualQuery(&g_moduleAnchor, &info, sizeof(info)) == 0) return ::GetModuleHandleW(nullptr);
         return static_cast<HINSTANCE>(info.AllocationBase);
     }();
     return instance;
 }
 
 void SetAppTitle(const wchar_t* text) {
-    if (KThreadState* state = KThreadState::Get())
-        state->SetTitle(text);
+    if (KThreadState* state = KThreadState::Get()) state->SetTitle(text);
 }
 
 const KString& GetAppTitle() {
     static const KString none;
     KThreadState* state = KThreadState::Get();
-    if (!state)
-        return none;
+    if (!state) return none;
     if (state->appTitle.IsEmpty()) {
         KString name = GetExeName(false);
         const wchar_t* dot = std::wcsrchr(name.GetString(), L'.');
@@ -64,20 +60,17 @@ const KString& GetAppTitle() {
 HWND GetMainWindow() {
     if (KWndThreadState* wnd = GetWndThreadStateNoCreate()) {
         if (wnd->mainWindow && GetWindowHandleResolver())
-            if (HWND hwnd = GetWindowHandleResolver()(wnd->mainWindow))
-                return hwnd;
+            if (HWND hwnd = GetWindowHandleResolver()(wnd->mainWindow)) return hwnd;
     }
     if (KThreadState* state = KThreadState::Get())
-        if (state->mainWindowHandle)
-            return state->mainWindowHandle;
+        if (state->mainWindowHandle) return state->mainWindowHandle;
     return ::GetActiveWindow();
 }
 
 void SetMainWindow(HWND hwnd) {
     hwnd = ClimbOutOfChildren(hwnd);
     KThreadState* state = KThreadState::Get();
-    if (!state)
-        return;
+    if (!state) return;
     if (state->instanceMapping) {
         if (uint32_t* word = MapInstanceWord(state->instanceMapping)) {
             *word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
@@ -89,17 +82,14 @@ void SetMainWindow(HWND hwnd) {
 
 bool CheckSingleInstance() {
     KThreadState* state = KThreadState::Get();
-    if (!state)
-        return false;
+    if (!state) return false;
     const KString name = kInstancePrefix + GetExeName(false);
-    HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t),
-                                          name.GetString());
+    HANDLE mapping =
+        ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t), name.GetString());
     const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-    if (!mapping)
-        return false;
+    if (!mapping) return false;
     // A second check in the same process replaces the handle it kept.
-    if (state->instanceMapping)
-        ::CloseHandle(state->instanceMapping);
+    if (state->instanceMapping) ::CloseHandle(state->instanceMapping);
     state->instanceMapping = mapping;
     uint32_t* word = MapInstanceWord(mapping);
     if (!word) {
@@ -115,10 +105,8 @@ bool CheckSingleInstance() {
     HWND first = reinterpret_cast<HWND>(static_cast<uintptr_t>(*word));
     ::UnmapViewOfFile(word);
     if (first && ::IsWindow(first)) {
-        if (::IsIconic(first))
-            ::ShowWindow(first, SW_RESTORE);
-        if (!::IsWindowVisible(first))
-            ::ShowWindow(first, SW_SHOW);
+        if (::IsIconic(first)) ::ShowWindow(first, SW_RESTORE);
+        if (!::IsWindowVisible(first)) ::ShowWindow(first, SW_SHOW);
         ::SetForegroundWindow(::GetLastActivePopup(first));
     }
     return false;
@@ -129,16 +117,14 @@ bool CheckSingleInstance() {
 KDynamicLibrary::~KDynamicLibrary() { Release(); }
 
 void KDynamicLibrary::Release() {
-    if (m_state == kLoaded && m_module)
-        ::FreeLibrary(m_module);
+    if (m_state == kLoaded && m_module) ::FreeLibrary(m_module);
     m_module = nullptr;
     m_state = kNothing;
 }
 
 bool KDynamicLibrary::Load(const char* name) {
     Release();
-    if (!name)
-        return false;
+    if (!name) return false;
     if ((m_module = ::GetModuleHandleA(name)) != nullptr) {
         m_state = kBorrowed;
         return true;
@@ -156,21 +142,16 @@ bool KDynamicLibrary::GetProc(const char* name, FARPROC& out) const {
 }
 
 uint32_t GetDllVersion(const wchar_t* name) {
-    if (!name)
-        return 0;
+    if (!name) return 0;
     char ansi[MAX_PATH * 2];
-    if (WideToAnsi(ansi, sizeof(ansi), name, -1) <= 0)
-        return 0;
+    if (WideToAnsi(ansi, sizeof(ansi), name, -1) <= 0) return 0;
     KDynamicLibrary library;
-    if (!library.Load(ansi))
-        return 0;
+    if (!library.Load(ansi)) return 0;
     DLLGETVERSIONPROC getVersion = nullptr;
-    if (!library.GetProc("DllGetVersion", getVersion))
-        return 0;
+    if (!library.GetProc("DllGetVersion", getVersion)) return 0;
     DLLVERSIONINFO info{};
     info.cbSize = sizeof(info);
-    if (FAILED(getVersion(&info)))
-        return 0;
+    if (FAILED(getVersion(&info))) return 0;
     return (info.dwMajorVersion << 16) | (info.dwMinorVersion & 0xFFFF);
 }
 
@@ -178,33 +159,25 @@ uint32_t GetDllVersion(const wchar_t* name) {
 
 int WindowsVersionCodeOf(DWORD platform, DWORD major, DWORD minor, DWORD build, BYTE productType) {
     if (platform == VER_PLATFORM_WIN32_WINDOWS) {
-        if (major != 4)
-            return 0;
+        if (major != 4) return 0;
         build &= 0xFFFF;
         if (minor < 10) {
-            if (minor == 0 && build == 950)
-                return 1;
+            if (minor == 0 && build == 950) return 1;
             return build <= 1080 ? 2 : 3;
         }
         if (minor == 10) {
-            if (build == 1998)
-                return 4;
+            if (build == 1998) return 4;
             return build < 2183 ? 5 : 6;
         }
         return minor == 90 ? 7 : 15;
     }
     if (platform == VER_PLATFORM_WIN32_NT) {
         const bool workstation = productType == VER_NT_WORKSTATION;
-        if (major == 3 && minor == 51)
-            return 16;
-        if (major == 4 && minor == 0)
-            return 17;
-        if (major == 5 && minor <= 2)
-            return 18 + static_cast<int>(minor);
-        if (major == 6 && minor == 0)
-            return workstation ? 23 : 21;
-        if (major == 6 && minor == 1)
-            return workstation ? 24 : 22;
+        if (major == 3 && minor == 51) return 16;
+        if (major == 4 && minor == 0) return 17;
+        if (major == 5 && minor <= 2) return 18 + static_cast<int>(minor);
+        if (major == 6 && minor == 0) return workstation ? 23 : 21;
+        if (major == 6 && minor == 1) return workstation ? 24 : 22;
         return 240;
     }
     return 0;
@@ -216,8 +189,7 @@ int GetWindowsVersionCode() {
     if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) {
         info = OSVERSIONINFOEXW{};
         info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-        if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info)))
-            return 0;
+        if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return 0;
     }
     return WindowsVersionCodeOf(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
                                 info.wProductType);
@@ -231,12 +203,10 @@ HWND FindModalOwner(HWND hwnd, HWND* outDisabledTop) {
     HWND root = window;
     while (root) {
         HWND parent = ::GetParent(root);
-        if (!parent)
-            break;
+        if (!parent) break;
         root = parent;
     }
-    if (!hwnd && window)
-        window = ::GetLastActivePopup(window);
+    if (!hwnd && window) window = ::GetLastActivePopup(window);
     if (outDisabledTop) {
         if (root && ::IsWindowEnabled(root) && root != window) {
             ::EnableWindow(root, FALSE);
@@ -255,27 +225,21 @@ KModalOwnerState* DisableOwnerForModal(HWND* outOwner) {
         ::EnableWindow(state->owner, FALSE);
         state->ownerWasEnabled = 1;
     }
-    if (outOwner)
-        *outOwner = state->owner;
+    if (outOwner) *outOwner = state->owner;
     return state;
 }
 
 void RestoreOwnerAfterModal(KModalOwnerState* state, HWND dialog) {
-    if (!state)
-        return;
-    if (state->ownerWasEnabled)
-        ::EnableWindow(state->owner, TRUE);
-    if (state->owner && dialog && ::GetActiveWindow() == dialog)
-        ::SetActiveWindow(state->owner);
-    if (state->disabledTop && ::IsWindow(state->disabledTop))
-        ::EnableWindow(state->disabledTop, TRUE);
+    if (!state) return;
+    if (state->ownerWasEnabled) ::EnableWindow(state->owner, TRUE);
+    if (state->owner && dialog && ::GetActiveWindow() == dialog) ::SetActiveWindow(state->owner);
+    if (state->disabledTop && ::IsWindow(state->disabledTop)) ::EnableWindow(state->disabledTop, TRUE);
     delete state;
 }
 
 int GetCheckedRadioButton(HWND dialog, int firstId, int lastId) {
     for (int id = firstId; id <= lastId; ++id)
-        if (::IsDlgButtonChecked(dialog, id) == BST_CHECKED)
-            return id;
+        if (::IsDlgButtonChecked(dialog, id) == BST_CHECKED) return id;
     return 0;
 }
 
@@ -300,8 +264,7 @@ int AppMessageBox(const wchar_t* text, UINT type) {
         }
     }
     const int pressed = ShowMessageBox(KMessageBoxRequest{owner, text, GetAppTitle().GetString(), type});
-    if (top && ::IsWindow(top))
-        ::EnableWindow(top, TRUE);
+    if (top && ::IsWindow(top)) ::EnableWindow(top, TRUE);
     return pressed;
 }
 
@@ -314,30 +277,25 @@ int AppMessageBoxId(UINT stringId, UINT type) {
 bool RunProcess(const wchar_t* exe, const wchar_t* args, int showCommand, bool wait) {
     KString commandLine;
     if (args) {
-        if (args[0] != L' ' && args[0] != 0)
-            commandLine = L' ';
+        if (args[0] != L' ' && args[0] != 0) commandLine = L' ';
         commandLine += args;
     }
     return StartProcess(KProcessRequest{exe, args ? commandLine.GetString() : nullptr, showCommand, wait});
 }
 
 void FreeGlobalMemory(HGLOBAL handle) {
-    if (!handle)
-        return;
-    for (UINT locks = ::GlobalFlags(handle) & GMEM_LOCKCOUNT; locks > 0; --locks)
-        ::GlobalUnlock(handle);
+    if (!handle) return;
+    for (UINT locks = ::GlobalFlags(handle) & GMEM_LOCKCOUNT; locks > 0; --locks) ::GlobalUnlock(handle);
     ::GlobalFree(handle);
 }
 
 int CountCharacters(const wchar_t* text, int units) {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     int count = 0;
     for (int i = 0; i < units && text[i]; ++i) {
         ++count;
         if (text[i] >= 0xD800 && text[i] <= 0xDBFF) {
-            if (i + 1 >= units)
-                break;  // a pair cut by the limit counts once and ends the walk
+            if (i + 1 >= units) break;  // a pair cut by the limit counts once and ends the walk
             ++i;
         }
     }

@@ -22,16 +22,14 @@ void KTextFile::Begin(const std::uint8_t* base, unsigned size, bool mapped) {
 bool KTextFile::OpenRead(const wchar_t* path) {
     unsigned size = 0;
     const void* view = MapFileReadOnly(path, &size);
-    if (!view)
-        return false;
+    if (!view) return false;
     Close();
     Begin(static_cast<const std::uint8_t*>(view), size, true);
     return true;
 }
 
 bool KTextFile::OpenMemory(const void* data, unsigned length) {
-    if (!data && length)
-        return false;
+    if (!data && length) return false;
     Close();
     static const std::uint8_t kNothing = 0;
     Begin(data ? static_cast<const std::uint8_t*>(data) : &kNothing, length, false);
@@ -39,20 +37,17 @@ bool KTextFile::OpenMemory(const void* data, unsigned length) {
 }
 
 bool KTextFile::ReadLine(KString& line) {
-    if (!m_base || m_position >= m_end)
-        return false;
+    if (!m_base || m_position >= m_end) return false;
     if (m_unicode) {
         const wchar_t* p = reinterpret_cast<const wchar_t*>(m_position);
         const wchar_t* end = reinterpret_cast<const wchar_t*>(m_end);
         std::wstring units;
         for (; p < end && *p != L'\r' && *p != L'\n'; ++p) {
-            if (*p)
-                units += *p;
+            if (*p) units += *p;
         }
         if (p < end && *p == L'\r') {
             ++p;
-            if (p < end && *p == L'\n')
-                ++p;
+            if (p < end && *p == L'\n') ++p;
         } else if (p < end && *p == L'\n') {
             ++p;
         }
@@ -71,14 +66,12 @@ bool KTextFile::ReadLine(KString& line) {
             p += 2;
             continue;
         }
-        if (*p)
-            bytes += static_cast<char>(*p);
+        if (*p) bytes += static_cast<char>(*p);
         ++p;
     }
     if (p < m_end && *p == '\r') {
         ++p;
-        if (p < m_end && *p == '\n')
-            ++p;
+        if (p < m_end && *p == '\n') ++p;
     } else if (p < m_end && *p == '\n') {
         ++p;
     }
@@ -88,12 +81,10 @@ bool KTextFile::ReadLine(KString& line) {
 }
 
 bool KTextFile::OpenWrite(const wchar_t* path, bool append, bool unicode) {
-    if (!path)
-        return false;
+    if (!path) return false;
     KFileHandle file(::CreateFileW(path, GENERIC_WRITE | (append ? GENERIC_READ : 0), FILE_SHARE_READ, nullptr,
                                    append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
+    if (!file) return false;
     Close();
     const DWORD size = ::GetFileSize(file.Get(), nullptr);
     if (append && size != 0 && size != INVALID_FILE_SIZE) {
@@ -114,27 +105,20 @@ bool KTextFile::OpenWrite(const wchar_t* path, bool append, bool unicode) {
 }
 
 int KTextFile::Write(const wchar_t* text, int length) {
-    if (!m_write)
-        return -1;
-    if (!text)
-        return 0;
-    if (length < 0)
-        length = static_cast<int>(std::wcslen(text));
-    if (length == 0)
-        return 0;
+    if (!m_write) return -1;
+    if (!text) return 0;
+    if (length < 0) length = static_cast<int>(std::wcslen(text));
+    if (length == 0) return 0;
     DWORD written = 0;
     if (m_unicode) {
-        if (!::WriteFile(m_write.Get(), text, static_cast<DWORD>(length) * 2, &written, nullptr))
-            return -1;
+        if (!::WriteFile(m_write.Get(), text, static_cast<DWORD>(length) * 2, &written, nullptr)) return -1;
         return static_cast<int>(written);
     }
     const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return -1;
+    if (bytes <= 0) return -1;
     std::string converted(static_cast<size_t>(bytes), '\0');
     ::WideCharToMultiByte(CP_ACP, 0, text, length, converted.data(), bytes, nullptr, nullptr);
-    if (!::WriteFile(m_write.Get(), converted.data(), static_cast<DWORD>(bytes), &written, nullptr))
-        return -1;
+    if (!::WriteFile(m_write.Get(), converted.data(), static_cast<DWORD>(bytes), &written, nullptr)) return -1;
     return static_cast<int>(written);
 }
 
@@ -149,8 +133,7 @@ int KTextFile::WriteFormat(const wchar_t* format, ...) {
 
 void KTextFile::Close() {
     m_write.Reset();
-    if (m_base && m_mapped)
-        UnmapFile(m_base);
+    if (m_base && m_mapped) UnmapFile(m_base);
     m_base = m_position = m_end = nullptr;
     m_mapped = true;
     m_unicode = false;

@@ -20,16 +20,14 @@ KThreadState g_threadState __attribute__((init_priority(102)));
 
 KThreadSlots::KThreadSlots() {
     m_tlsIndex = ::TlsAlloc();
-    if (m_tlsIndex == TLS_OUT_OF_INDEXES)
-        throw 0;
+    if (m_tlsIndex == TLS_OUT_OF_INDEXES) throw 0;
     ::InitializeCriticalSection(&m_lock);
 }
 
 KThreadSlots::~KThreadSlots() {
     ::TlsFree(m_tlsIndex);
     for (ThreadTable* table = m_threadTables; table;) {
-        for (int i = 0; i < table->count; ++i)
-            delete table->values[i];
+        for (int i = 0; i < table->count; ++i) delete table->values[i];
         std::free(table->values);
         ThreadTable* next = table->next;
         delete table;
@@ -54,23 +52,20 @@ int KThreadSlots::AllocSlot() {
     }
     if (slot < 0) {
         auto* grown = static_cast<unsigned char*>(std::realloc(m_inUse, static_cast<size_t>(m_capacity) + 32));
-        if (!grown)
-            throw std::bad_alloc();  // the old flags stay valid
+        if (!grown) throw std::bad_alloc();  // the old flags stay valid
         std::memset(grown + m_capacity, 0, 32);
         m_inUse = grown;
         slot = m_capacity;
         m_capacity += 32;
     }
-    if (slot + 1 > m_maxSlot)
-        m_maxSlot = slot + 1;
+    if (slot + 1 > m_maxSlot) m_maxSlot = slot + 1;
     m_inUse[slot] |= 1;
     m_nextHint = slot + 1;
     return slot;
 }
 
 void KThreadSlots::SetValue(int slot, KThreadRecord* record) {
-    if (slot < 0)
-        return;
+    if (slot < 0) return;
     auto* table = static_cast<ThreadTable*>(::TlsGetValue(m_tlsIndex));
     if (!table) {
         table = new ThreadTable{nullptr, 0, nullptr};
@@ -81,12 +76,10 @@ void KThreadSlots::SetValue(int slot, KThreadRecord* record) {
     if (slot >= table->count) {
         KCriticalSectionLock lock(m_lock);
         const int count = m_maxSlot > slot ? m_maxSlot : slot + 1;
-        auto* grown =
-            static_cast<KThreadRecord**>(std::realloc(table->values, sizeof(KThreadRecord*) * static_cast<size_t>(count)));
-        if (!grown)
-            throw std::bad_alloc();
-        for (int i = table->count; i < count; ++i)
-            grown[i] = nullptr;
+        auto* grown = static_cast<KThreadRecord**>(
+            std::realloc(table->values, sizeof(KThreadRecord*) * static_cast<size_t>(count)));
+        if (!grown) throw std::bad_alloc();
+        for (int i = table->count; i < count; ++i) grown[i] = nullptr;
         table->values = grown;
         table->count = count;
     }
@@ -96,15 +89,13 @@ void KThreadSlots::SetValue(int slot, KThreadRecord* record) {
 
 KThreadRecord* KThreadSlots::GetValue(int slot) const {
     auto* table = static_cast<ThreadTable*>(::TlsGetValue(m_tlsIndex));
-    if (!table || slot < 0 || slot >= table->count)
-        return nullptr;
+    if (!table || slot < 0 || slot >= table->count) return nullptr;
     return table->values[slot];
 }
 
 void KThreadSlots::FreeSlot(int slot) {
     KCriticalSectionLock lock(m_lock);
-    if (slot < 0 || slot >= m_capacity)
-        return;
+    if (slot < 0 || slot >= m_capacity) return;
     for (ThreadTable* table = m_threadTables; table; table = table->next) {
         if (slot < table->count) {
             delete table->values[slot];
@@ -119,16 +110,14 @@ void KThreadSlots::FreeSlot(int slot) {
 KThreadLocal::~KThreadLocal() {
     if (m_slot >= 0) {
         if (KThreadState* state = KThreadState::Get())
-            if (KThreadSlots* slots = state->GetSlotsNoCreate())
-                slots->FreeSlot(m_slot);
+            if (KThreadSlots* slots = state->GetSlotsNoCreate()) slots->FreeSlot(m_slot);
         m_slot = -1;
     }
 }
 
 KThreadRecord* KThreadLocal::GetData(Factory factory) {
     KThreadState* state = KThreadState::Get();
-    if (!state)
-        return nullptr;
+    if (!state) return nullptr;
     KThreadSlots* slots = state->GetSlots();
     if (m_slot < 0) {
         // Two threads asking first at once must not take two slots.
@@ -138,21 +127,17 @@ KThreadRecord* KThreadLocal::GetData(Factory factory) {
             return &cs;
         }();
         KCriticalSectionLock lock(*firstUse);
-        if (m_slot < 0)
-            m_slot = slots->AllocSlot();
+        if (m_slot < 0) m_slot = slots->AllocSlot();
     }
-    if (KThreadRecord* record = slots->GetValue(m_slot))
-        return record;
+    if (KThreadRecord* record = slots->GetValue(m_slot)) return record;
     KThreadRecord* record = factory ? factory() : nullptr;
-    if (record)
-        slots->SetValue(m_slot, record);
+    if (record) slots->SetValue(m_slot, record);
     return record;
 }
 
 KThreadRecord* KThreadLocal::GetDataNoCreate() const {
     KThreadState* state = KThreadState::Get();
-    if (m_slot < 0 || !state || !state->GetSlotsNoCreate())
-        return nullptr;
+    if (m_slot < 0 || !state || !state->GetSlotsNoCreate()) return nullptr;
     return state->GetSlotsNoCreate()->GetValue(m_slot);
 }
 
@@ -178,8 +163,7 @@ KThreadState::~KThreadState() {
     }
     delete m_slots;
     m_slots = nullptr;
-    if (g_state == this)
-        g_state = nullptr;
+    if (g_state == this) g_state = nullptr;
 }
 
 KThreadState* KThreadState::Get() { return g_state; }
@@ -187,16 +171,14 @@ KThreadState* KThreadState::Get() { return g_state; }
 void KThreadState::SetTitle(const wchar_t* text) { appTitle = text; }
 
 KThreadSlots* KThreadState::GetSlots() {
-    if (!m_slots)
-        m_slots = new KThreadSlots();
+    if (!m_slots) m_slots = new KThreadSlots();
     return m_slots;
 }
 
 HBRUSH KThreadState::GetHalftoneBrush() {
     if (!m_halftoneBrush) {
         WORD rows[8];
-        for (int i = 0; i < 8; ++i)
-            rows[i] = static_cast<WORD>(0x5555 << (i % 2));
+        for (int i = 0; i < 8; ++i) rows[i] = static_cast<WORD>(0x5555 << (i % 2));
         HBITMAP pattern = ::CreateBitmap(8, 8, 1, 1, rows);
         if (pattern) {
             m_halftoneBrush = ::CreatePatternBrush(pattern);
@@ -227,8 +209,7 @@ MSG* GetCurrentMessage() {
 }
 
 void SetActiveDialog(HWND dialog) {
-    if (KThreadState* state = KThreadState::Get())
-        state->activeDialog = dialog;
+    if (KThreadState* state = KThreadState::Get()) state->activeDialog = dialog;
 }
 
 HWND GetActiveDialog() {

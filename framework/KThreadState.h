@@ -86,7 +86,9 @@ private:
 template <class T>
 class KThreadLocalOf : public KThreadLocal {
 public:
-    T* Get() { return static_cast<T*>(GetData([]() -> KThreadRecord* { return new T(); })); }
+    T* Get() {
+        return static_cast<T*>(GetData([]() -> KThreadRecord* { return new T(); }));
+    }
     T* GetNoCreate() const { return static_cast<T*>(GetDataNoCreate()); }
 };
 

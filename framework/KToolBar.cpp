@@ -19,7 +19,8 @@ DWORD CommonControlsVersion() {
     HMODULE module = ::GetModuleHandleW(L"COMCTL32.DLL");
     if (!module) module = ::LoadLibraryW(L"COMCTL32.DLL");
     if (!module) return 0;
-    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "DllGetVersion")));
+    auto getVersion =
+        reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "DllGetVersion")));
     if (!getVersion) return 0x40000;
     DLLVERSIONINFO info = {};
     info.cbSize = sizeof info;
@@ -55,10 +56,12 @@ public:
     }
     void SetCheck(int state) override {
         auto* bar = static_cast<KToolBar*>(other);
-        uint32_t style = bar->GetButtonStyle(static_cast<int>(index)) &
-                         ~(tbpacked::kChecked | tbpacked::kIndeterminate);
-        if (state == 1) style |= tbpacked::kChecked;
-        else if (state == 2) style |= tbpacked::kIndeterminate;
+        uint32_t style =
+            bar->GetButtonStyle(static_cast<int>(index)) & ~(tbpacked::kChecked | tbpacked::kIndeterminate);
+        if (state == 1)
+            style |= tbpacked::kChecked;
+        else if (state == 2)
+            style |= tbpacked::kIndeterminate;
         bar->SetButtonStyle(static_cast<int>(index), style | tbpacked::kCheck);
     }
     void SetRadio(bool on) override { SetCheck(on ? 1 : 0); }
@@ -167,10 +170,14 @@ bool KToolBar::LoadBitmap(const wchar_t* name) {
         RGBQUAD q = i < tableEntries ? table[i] : RGBQUAD{0, 0, 0, 0};
         COLORREF c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
         int sys = -1;
-        if (c == RGB(0, 0, 0)) sys = COLOR_BTNTEXT;
-        else if (c == RGB(128, 128, 128)) sys = COLOR_BTNSHADOW;
-        else if (c == RGB(192, 192, 192)) sys = COLOR_BTNFACE;
-        else if (c == RGB(255, 255, 255)) sys = COLOR_BTNHIGHLIGHT;
+        if (c == RGB(0, 0, 0))
+            sys = COLOR_BTNTEXT;
+        else if (c == RGB(128, 128, 128))
+            sys = COLOR_BTNSHADOW;
+        else if (c == RGB(192, 192, 192))
+            sys = COLOR_BTNFACE;
+        else if (c == RGB(255, 255, 255))
+            sys = COLOR_BTNHIGHLIGHT;
         if (sys >= 0) {
             COLORREF s = ::GetSysColor(sys);
             q = {GetBValue(s), GetGValue(s), GetRValue(s), 0};
@@ -179,8 +186,8 @@ bool KToolBar::LoadBitmap(const wchar_t* name) {
     }
     const void* bits = reinterpret_cast<const BYTE*>(table) + sizeof(RGBQUAD) * tableEntries;
     HDC screen = ::GetDC(nullptr);
-    HBITMAP bitmap = ::CreateDIBitmap(screen, &info.header, CBM_INIT, bits,
-                                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    HBITMAP bitmap = ::CreateDIBitmap(screen, &info.header, CBM_INIT, bits, reinterpret_cast<const BITMAPINFO*>(&info),
+                                      DIB_RGB_COLORS);
     ::ReleaseDC(nullptr, screen);
     if (!bitmap) return false;
     const int images = m_imageSize.cx > 0 ? header->biWidth / m_imageSize.cx : 0;
@@ -238,8 +245,8 @@ bool KToolBar::SetImageLists(UINT normalId, UINT hotId, UINT disabledId, COLORRE
     const UINT ids[3] = {normalId, hotId, disabledId};
     for (int n = 0; n < 3; ++n) {
         if (!ids[n]) continue;
-        auto bitmap = static_cast<HBITMAP>(::LoadImageW(ProgramModule(), MAKEINTRESOURCEW(ids[n]), IMAGE_BITMAP, 0,
-                                                        0, LR_CREATEDIBSECTION));
+        auto bitmap = static_cast<HBITMAP>(
+            ::LoadImageW(ProgramModule(), MAKEINTRESOURCEW(ids[n]), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         if (!bitmap) {
             if (n == 0) return false;
             continue;
@@ -376,8 +383,10 @@ SIZE KToolBar::CalcSize(const std::vector<TBBUTTON>& buttons) const {
         row += extent;
         size.cx = std::max<LONG>(size.cx, row);
         if (IsWrapped(b)) {
-            if (IsSeparator(b)) size.cy += (newSeparators ? b.iBitmap : b.iBitmap * 2 / 3) + bh;
-            else size.cy += bh;
+            if (IsSeparator(b))
+                size.cy += (newSeparators ? b.iBitmap : b.iBitmap * 2 / 3) + bh;
+            else
+                size.cy += bh;
             row = 0;
         }
     }
@@ -435,8 +444,10 @@ void KToolBar::SizeToolBar(std::vector<TBBUTTON>& buttons, int length, bool vert
             while (low + 1 < high) {
                 int mid = (low + high) / 2;
                 probe = buttons;
-                if (WrapToolBar(probe, mid) == rows) high = mid;
-                else low = mid;
+                if (WrapToolBar(probe, mid) == rows)
+                    high = mid;
+                else
+                    low = mid;
             }
             WrapToolBar(buttons, high);
         }
@@ -450,8 +461,10 @@ void KToolBar::SizeToolBar(std::vector<TBBUTTON>& buttons, int length, bool vert
         probe = buttons;
         WrapToolBar(probe, mid);
         const int height = CalcSize(probe).cy;
-        if (height > length) low = mid;
-        else if (height < length) high = mid;
+        if (height > length)
+            low = mid;
+        else if (height < length)
+            high = mid;
         else {
             high = mid;
             break;
@@ -466,15 +479,20 @@ SIZE KToolBar::CalcLayout(uint32_t mode, int length) {
         if (m_barStyle & kDynamicSize) {
             RECT inside = {0, 0, 0, 0};
             CalcInsideRect(inside, !(mode & layoutmode::kLengthIsHeight));
-            if (mode & layoutmode::kMruWidth) SizeToolBar(buttons, m_mruWidth, false);
-            else if (mode & layoutmode::kHorizontalDock) SizeToolBar(buttons, 0x7FFF, false);
-            else if (mode & layoutmode::kVerticalDock) SizeToolBar(buttons, 0, false);
+            if (mode & layoutmode::kMruWidth)
+                SizeToolBar(buttons, m_mruWidth, false);
+            else if (mode & layoutmode::kHorizontalDock)
+                SizeToolBar(buttons, 0x7FFF, false);
+            else if (mode & layoutmode::kVerticalDock)
+                SizeToolBar(buttons, 0, false);
             else if (length != -1) {
                 const bool vertical = (mode & layoutmode::kLengthIsHeight) != 0;
                 const int margins = vertical ? (inside.top - inside.bottom) : (inside.left - inside.right);
                 SizeToolBar(buttons, std::max(0, length + margins), vertical);
-            } else if (m_barStyle & kFloating) SizeToolBar(buttons, m_mruWidth, false);
-            else SizeToolBar(buttons, (mode & layoutmode::kHorizontal) ? 0x7FFF : 0, false);
+            } else if (m_barStyle & kFloating)
+                SizeToolBar(buttons, m_mruWidth, false);
+            else
+                SizeToolBar(buttons, (mode & layoutmode::kHorizontal) ? 0x7FFF : 0, false);
         } else {
             SizeToolBar(buttons, (mode & layoutmode::kHorizontal) ? 0x7FFF : 0, false);
         }
@@ -502,8 +520,8 @@ SIZE KToolBar::CalcLayout(uint32_t mode, int length) {
     CalcInsideRect(inside, (m_barStyle & (kAlignTop | kAlignBottom)) != 0);
     size.cx += inside.left - inside.right;
     size.cy += inside.top - inside.bottom;
-    SIZE fixed = KControlBar::CalcFixedLayout((mode & layoutmode::kStretch) != 0,
-                                              (mode & layoutmode::kHorizontal) != 0);
+    SIZE fixed =
+        KControlBar::CalcFixedLayout((mode & layoutmode::kStretch) != 0, (mode & layoutmode::kHorizontal) != 0);
     size.cx = std::max(size.cx, fixed.cx);
     size.cy = std::max(size.cy, fixed.cy);
     return size;
@@ -523,9 +541,12 @@ SIZE KToolBar::CalcDynamicLayout(int length, uint32_t mode) {
 void KToolBar::LayoutIfDirty() {
     if (!m_layoutDirty || !Hwnd()) return;
     uint32_t mode;
-    if ((m_barStyle & kFloating) && (m_barStyle & kDynamicSize)) mode = 0x46;
-    else if (m_barStyle & (kAlignTop | kAlignBottom)) mode = 0x4A;
-    else mode = 0x50;
+    if ((m_barStyle & kFloating) && (m_barStyle & kDynamicSize))
+        mode = 0x46;
+    else if (m_barStyle & (kAlignTop | kAlignBottom))
+        mode = 0x4A;
+    else
+        mode = 0x50;
     CalcDynamicLayout(0, mode);
 }
 

@@ -3,8 +3,7 @@
 #include <cwchar>
 
 HTREEITEM KTreeCtrl::Next(HTREEITEM item, UINT code) const {
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessageW(Hwnd(), TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    return reinterpret_cast<HTREEITEM>(::SendMessageW(Hwnd(), TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
 }
 
 bool KTreeCtrl::GetItemRect(HTREEITEM item, RECT* rect, bool textOnly) const {
@@ -190,14 +189,14 @@ HTREEITEM KTreeCtrl::MoveItem(HTREEITEM item, HTREEITEM newParent, HTREEITEM aft
     it.hItem = item;
     it.pszText = text;
     it.cchTextMax = 512;
-    it.stateMask = ~static_cast<UINT>(TVIS_SELECTED | TVIS_DROPHILITED | TVIS_EXPANDED | TVIS_EXPANDEDONCE |
-                                      TVIS_EXPANDPARTIAL);
+    it.stateMask =
+        ~static_cast<UINT>(TVIS_SELECTED | TVIS_DROPHILITED | TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
     if (!::SendMessageW(Hwnd(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it))) return nullptr;
     text[511] = 0;
     const UINT state = it.state & it.stateMask;
-    HTREEITEM moved = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_STATE | TVIF_SELECTEDIMAGE,
-                                 it.pszText ? it.pszText : L"", it.iImage, it.iSelectedImage, state, it.stateMask,
-                                 it.lParam, newParent, after);
+    HTREEITEM moved =
+        InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_STATE | TVIF_SELECTEDIMAGE, it.pszText ? it.pszText : L"",
+                   it.iImage, it.iSelectedImage, state, it.stateMask, it.lParam, newParent, after);
     if (!moved) return nullptr;
     if (m_moveCallback) m_moveCallback(item, newParent == TVI_ROOT ? nullptr : newParent, moved, m_moveUser);
     // Each move deletes the child it copied, so the first child is always the next one.

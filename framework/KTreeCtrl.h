@@ -40,8 +40,7 @@ public:
     HTREEITEM FindNextContaining(const wchar_t* text, HTREEITEM after) const;
     // The next item in pre-order after `after` whose text, cut after the first
     // prefix and before the first suffix, equals key ignoring case.
-    HTREEITEM FindNextByField(const wchar_t* key, const wchar_t* prefix, const wchar_t* suffix,
-                              HTREEITEM after) const;
+    HTREEITEM FindNextByField(const wchar_t* key, const wchar_t* prefix, const wchar_t* suffix, HTREEITEM after) const;
     void ExpandAll(HTREEITEM item);
     void CollapseAll(HTREEITEM item);
     HTREEITEM GetPrevOrParent(HTREEITEM item) const;

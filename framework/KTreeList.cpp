@@ -19,20 +19,20 @@ wchar_t* CopyText(const wchar_t* text) {
 
 bool IsItemNotification(UINT code) {
     switch (code) {
-        case LVN_ITEMCHANGING:
-        case LVN_ITEMCHANGED:
-        case LVN_INSERTITEM:
-        case LVN_COLUMNCLICK:
-        case LVN_BEGINDRAG:
-        case LVN_BEGINRDRAG:
-        case LVN_ITEMACTIVATE:
-        case LVN_HOTTRACK:
-        case NM_DBLCLK:
-        case NM_RCLICK:
-        case NM_RDBLCLK:
-            return true;
-        default:
-            return false;
+    case LVN_ITEMCHANGING:
+    case LVN_ITEMCHANGED:
+    case LVN_INSERTITEM:
+    case LVN_COLUMNCLICK:
+    case LVN_BEGINDRAG:
+    case LVN_BEGINRDRAG:
+    case LVN_ITEMACTIVATE:
+    case LVN_HOTTRACK:
+    case NM_DBLCLK:
+    case NM_RCLICK:
+    case NM_RDBLCLK:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -84,7 +84,8 @@ bool KTreeList::Create(HWND listView, const wchar_t* emptyText) {
     m_listTip.Create(listView);
     m_gridPen.Attach(::CreatePen(PS_SOLID, 1, RGB(128, 128, 128)));
     LOGFONTW logFont{};
-    if (::GetObjectW(GetWindowFont(listView), sizeof(logFont), &logFont)) m_font.Attach(::CreateFontIndirectW(&logFont));
+    if (::GetObjectW(GetWindowFont(listView), sizeof(logFont), &logFont))
+        m_font.Attach(::CreateFontIndirectW(&logFont));
     delete[] m_emptyText;
     m_emptyText = CopyText(emptyText);
     m_controlId = ::GetDlgCtrlID(listView);
@@ -428,8 +429,10 @@ bool KTreeList::DeleteItem(int groupIndex, int itemIndex) {
             Raw(WM_SETREDRAW, FALSE);
             while (group->items.GetSize() > 0) {
                 TreeListItem* item = group->items[0];
-                if (item->row) DeleteListRow(header + 1, true);
-                else Notice(item->data);
+                if (item->row)
+                    DeleteListRow(header + 1, true);
+                else
+                    Notice(item->data);
                 group->items.RemoveAt(0);
                 FreeItem(item);
             }
@@ -459,8 +462,7 @@ bool KTreeList::DeleteItem(int groupIndex, int itemIndex) {
     }
     group->items.RemoveAt(itemIndex);
     FreeItem(item);
-    if (m_hideEmptyGroups && group->row && group->items.GetSize() == 0)
-        DeleteListRow(RowOfRecord(group->row), false);
+    if (m_hideEmptyGroups && group->row && group->items.GetSize() == 0) DeleteListRow(RowOfRecord(group->row), false);
     return true;
 }
 
@@ -640,107 +642,106 @@ LRESULT KTreeList::HeaderProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM w
 LRESULT KTreeList::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
     *handled = true;
     switch (msg) {
-        case LVM_INSERTITEMW:
-        case LVM_INSERTITEMA:
-            return -1;
-        case LVM_DELETEITEM:
-            if (m_inNotice && static_cast<int>(wParam) == kNoRowItem) return 0;
-            return DeleteRow(static_cast<int>(wParam)) ? TRUE : FALSE;
-        case LVM_DELETEALLITEMS:
-            return RemoveAllItems() ? TRUE : FALSE;
-        case LVM_GETITEMW:
-            return GetItemFromModel(reinterpret_cast<LVITEMW*>(lParam));
-        case LVM_GETITEMTEXTW: {
-            auto* it = reinterpret_cast<LVITEMW*>(lParam);
-            if (!it) return 0;
-            LVITEMW query = *it;
-            query.mask = LVIF_TEXT;
-            query.iItem = static_cast<int>(wParam);
-            if (!GetItemFromModel(&query)) return 0;
-            return it->pszText ? static_cast<LRESULT>(wcslen(it->pszText)) : 0;
+    case LVM_INSERTITEMW:
+    case LVM_INSERTITEMA:
+        return -1;
+    case LVM_DELETEITEM:
+        if (m_inNotice && static_cast<int>(wParam) == kNoRowItem) return 0;
+        return DeleteRow(static_cast<int>(wParam)) ? TRUE : FALSE;
+    case LVM_DELETEALLITEMS:
+        return RemoveAllItems() ? TRUE : FALSE;
+    case LVM_GETITEMW:
+        return GetItemFromModel(reinterpret_cast<LVITEMW*>(lParam));
+    case LVM_GETITEMTEXTW: {
+        auto* it = reinterpret_cast<LVITEMW*>(lParam);
+        if (!it) return 0;
+        LVITEMW query = *it;
+        query.mask = LVIF_TEXT;
+        query.iItem = static_cast<int>(wParam);
+        if (!GetItemFromModel(&query)) return 0;
+        return it->pszText ? static_cast<LRESULT>(wcslen(it->pszText)) : 0;
+    }
+    case LVM_SETITEMW:
+        return SetItemInModel(reinterpret_cast<LVITEMW*>(lParam));
+    case LVM_SETITEMTEXTW: {
+        auto* it = reinterpret_cast<LVITEMW*>(lParam);
+        if (!it) return FALSE;
+        LVITEMW change = *it;
+        change.mask = LVIF_TEXT;
+        change.iItem = static_cast<int>(wParam);
+        return SetItemInModel(&change) == TRUE;
+    }
+    case LVM_GETNEXTITEM: {
+        const LRESULT row = Raw(msg, wParam, lParam);
+        const TreeListRow* record = RecordAt(static_cast<int>(row));
+        return record && record->group ? -1 : row;
+    }
+    case LVM_INSERTCOLUMNW:
+        return InsertDataColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
+    case LVM_DELETECOLUMN:
+        return DeleteListColumn(static_cast<int>(wParam)) ? TRUE : FALSE;
+    case LVM_SETBKCOLOR:
+        m_listBackColor = static_cast<COLORREF>(lParam);
+        break;
+    case LVM_SETTEXTBKCOLOR:
+        m_textBackColor = static_cast<COLORREF>(lParam);
+        break;
+    case LVM_SETIMAGELIST:
+        if (wParam == LVSIL_STATE) {
+            int cx = 0;
+            int cy = 0;
+            m_stateImageWidth =
+                lParam && ::ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(lParam), &cx, &cy) ? cx : 0;
         }
-        case LVM_SETITEMW:
-            return SetItemInModel(reinterpret_cast<LVITEMW*>(lParam));
-        case LVM_SETITEMTEXTW: {
-            auto* it = reinterpret_cast<LVITEMW*>(lParam);
-            if (!it) return FALSE;
-            LVITEMW change = *it;
-            change.mask = LVIF_TEXT;
-            change.iItem = static_cast<int>(wParam);
-            return SetItemInModel(&change) == TRUE;
+        break;
+    case WM_SETREDRAW: {
+        m_redraw = static_cast<int32_t>(wParam);
+        const LRESULT r = Raw(msg, wParam, lParam);
+        if (wParam) ::InvalidateRect(m_hwnd, nullptr, TRUE);
+        return r;
+    }
+    case WM_DESTROY: {
+        // Whatever the list view deletes on its way out is reported once, by Destroy.
+        m_forwardDeletes = 0;
+        const LRESULT r = Raw(msg, wParam, lParam);
+        m_forwardDeletes = 1;
+        Destroy();
+        return r;
+    }
+    case WM_PAINT: {
+        Raw(msg, wParam, lParam);
+        PaintEmptyText();
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        if (::GetFocus() != m_hwnd) ::SetFocus(m_hwnd);
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (OnDoubleClick(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))})) return 0;
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove(wParam, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (::GetFocus() != m_hwnd) ::SetFocus(m_hwnd);
+        m_listTip.Hide();
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (!header || header->hwndFrom != m_header) break;
+        LRESULT result = 0;
+        if (OnHeaderNotify(header, &result)) return result;
+        if (header->code == HDN_ENDTRACKW || header->code == HDN_ENDTRACKA) {
+            result = Raw(msg, wParam, lParam);
+            const LRESULT count = Raw(LVM_GETITEMCOUNT);
+            if (count > 0) Raw(LVM_REDRAWITEMS, 0, count - 1);
+            return result;
         }
-        case LVM_GETNEXTITEM: {
-            const LRESULT row = Raw(msg, wParam, lParam);
-            const TreeListRow* record = RecordAt(static_cast<int>(row));
-            return record && record->group ? -1 : row;
-        }
-        case LVM_INSERTCOLUMNW:
-            return InsertDataColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
-        case LVM_DELETECOLUMN:
-            return DeleteListColumn(static_cast<int>(wParam)) ? TRUE : FALSE;
-        case LVM_SETBKCOLOR:
-            m_listBackColor = static_cast<COLORREF>(lParam);
-            break;
-        case LVM_SETTEXTBKCOLOR:
-            m_textBackColor = static_cast<COLORREF>(lParam);
-            break;
-        case LVM_SETIMAGELIST:
-            if (wParam == LVSIL_STATE) {
-                int cx = 0;
-                int cy = 0;
-                m_stateImageWidth =
-                    lParam && ::ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(lParam), &cx, &cy) ? cx : 0;
-            }
-            break;
-        case WM_SETREDRAW: {
-            m_redraw = static_cast<int32_t>(wParam);
-            const LRESULT r = Raw(msg, wParam, lParam);
-            if (wParam) ::InvalidateRect(m_hwnd, nullptr, TRUE);
-            return r;
-        }
-        case WM_DESTROY: {
-            // Whatever the list view deletes on its way out is reported once, by Destroy.
-            m_forwardDeletes = 0;
-            const LRESULT r = Raw(msg, wParam, lParam);
-            m_forwardDeletes = 1;
-            Destroy();
-            return r;
-        }
-        case WM_PAINT: {
-            Raw(msg, wParam, lParam);
-            PaintEmptyText();
-            return 0;
-        }
-        case WM_LBUTTONDOWN:
-            if (::GetFocus() != m_hwnd) ::SetFocus(m_hwnd);
-            break;
-        case WM_LBUTTONDBLCLK:
-            if (OnDoubleClick(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}))
-                return 0;
-            break;
-        case WM_MOUSEMOVE:
-            OnMouseMove(wParam, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-            break;
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-            if (::GetFocus() != m_hwnd) ::SetFocus(m_hwnd);
-            m_listTip.Hide();
-            break;
-        case WM_NOTIFY: {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            if (!header || header->hwndFrom != m_header) break;
-            LRESULT result = 0;
-            if (OnHeaderNotify(header, &result)) return result;
-            if (header->code == HDN_ENDTRACKW || header->code == HDN_ENDTRACKA) {
-                result = Raw(msg, wParam, lParam);
-                const LRESULT count = Raw(LVM_GETITEMCOUNT);
-                if (count > 0) Raw(LVM_REDRAWITEMS, 0, count - 1);
-                return result;
-            }
-            break;
-        }
-        default:
-            break;
+        break;
+    }
+    default:
+        break;
     }
     *handled = false;
     return 0;
@@ -750,27 +751,27 @@ LRESULT KTreeList::OnParentMessage(UINT msg, WPARAM, LPARAM lParam, bool* handle
     *handled = false;
     if (!m_hwnd) return 0;
     switch (msg) {
-        case WM_MEASUREITEM: {
-            auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            if (!item || item->CtlType != ODT_LISTVIEW || static_cast<int>(item->CtlID) != m_controlId) return 0;
-            item->itemHeight = static_cast<UINT>(m_rowHeight);
-            *handled = true;
-            return 1;
-        }
-        case WM_DRAWITEM: {
-            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-            if (!item || item->hwndItem != m_hwnd) return 0;
-            DrawRow(item);
-            *handled = true;
-            return 1;
-        }
-        case WM_NOTIFY: {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            if (!header || header->hwndFrom != m_hwnd) return 0;
-            return OnParentNotify(header, handled);
-        }
-        default:
-            return 0;
+    case WM_MEASUREITEM: {
+        auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (!item || item->CtlType != ODT_LISTVIEW || static_cast<int>(item->CtlID) != m_controlId) return 0;
+        item->itemHeight = static_cast<UINT>(m_rowHeight);
+        *handled = true;
+        return 1;
+    }
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (!item || item->hwndItem != m_hwnd) return 0;
+        DrawRow(item);
+        *handled = true;
+        return 1;
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (!header || header->hwndFrom != m_hwnd) return 0;
+        return OnParentNotify(header, handled);
+    }
+    default:
+        return 0;
     }
 }
 
@@ -794,7 +795,7 @@ LRESULT KTreeList::OnParentNotify(NMHDR* header, bool* handled) {
     }
     if (code == LVN_DELETEITEM) {
         auto* notice = reinterpret_cast<NMLISTVIEW*>(header);
-        if (notice->iItem == kNoRowItem && m_inNotice) return 0;   // our own notice: on to the parent
+        if (notice->iItem == kNoRowItem && m_inNotice) return 0;  // our own notice: on to the parent
         if (!m_forwardDeletes) {
             *handled = true;
             return 0;

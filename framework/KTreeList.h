@@ -49,7 +49,7 @@ struct TreeListItem {
     TreeListRow* row = nullptr;
     void* data = nullptr;
     int32_t image = 0;
-    KArray<wchar_t*> texts;   // one slot per column; a slot may be null
+    KArray<wchar_t*> texts;  // one slot per column; a slot may be null
     COLORREF textColor = CLR_INVALID;
     COLORREF backColor = CLR_INVALID;
     TreeListGroup* group = nullptr;

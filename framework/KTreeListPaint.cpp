@@ -113,7 +113,8 @@ void KTreeList::DrawRow(DRAWITEMSTRUCT* dis) {
     if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(Raw(LVM_GETIMAGELIST, LVSIL_SMALL))) {
         RECT icon{};
         icon.left = LVIR_ICON;
-        if (Raw(LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&icon)) && icon.right - icon.left >= 16)
+        if (Raw(LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&icon)) &&
+            icon.right - icon.left >= 16)
             ::ImageList_Draw(images, item->image, dc, icon.left, icon.top,
                              ILD_TRANSPARENT | (selected || (it.state & LVIS_CUT) ? ILD_BLEND50 : 0));
     }
@@ -202,8 +203,7 @@ void KTreeList::ToggleGroupAtRow(int row, TreeListGroup* group, bool fromDoubleC
         }
     } else {
         Expand(group, row);
-        if (fromDoubleClick && m_parent)
-            ::SendMessageW(m_parent, WM_COMMAND, MAKEWPARAM(m_controlId, 0), 0);
+        if (fromDoubleClick && m_parent) ::SendMessageW(m_parent, WM_COMMAND, MAKEWPARAM(m_controlId, 0), 0);
     }
     group->expanded = group->expanded ? 0 : 1;
     ::InvalidateRect(m_hwnd, nullptr, TRUE);
@@ -264,7 +264,8 @@ bool KTreeList::OnKey(WORD key) {
         bounds.left = LVIR_BOUNDS;
         Raw(LVM_GETITEMRECT, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&bounds));
         int left = bounds.left;
-        for (int c = 0; c < m_currentColumn; ++c) left += static_cast<int>(Raw(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c)));
+        for (int c = 0; c < m_currentColumn; ++c)
+            left += static_cast<int>(Raw(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c)));
         RECT client{};
         ::GetClientRect(m_hwnd, &client);
         if (left < client.left) {
@@ -299,22 +300,22 @@ void KTreeList::OnMouseMove(WPARAM keys, POINT point) {
 bool KTreeList::OnHeaderNotify(NMHDR* header, LRESULT* result) {
     auto* notice = reinterpret_cast<NMHEADERW*>(header);
     switch (header->code) {
-        case HDN_BEGINTRACKW:
-        case HDN_BEGINTRACKA:
-            if (notice->iItem == 0) {
-                *result = TRUE;
-                return true;
-            }
-            return false;
-        case HDN_ITEMCHANGINGW:
-        case HDN_ITEMCHANGINGA:
-            if (notice->pitem && (notice->pitem->mask & HDI_WIDTH) &&
-                (notice->iItem == 0 || notice->pitem->cxy < kNarrowestColumn)) {
-                *result = TRUE;
-                return true;
-            }
-            return false;
-        default:
-            return false;
+    case HDN_BEGINTRACKW:
+    case HDN_BEGINTRACKA:
+        if (notice->iItem == 0) {
+            *result = TRUE;
+            return true;
+        }
+        return false;
+    case HDN_ITEMCHANGINGW:
+    case HDN_ITEMCHANGINGA:
+        if (notice->pitem && (notice->pitem->mask & HDI_WIDTH) &&
+            (notice->iItem == 0 || notice->pitem->cxy < kNarrowestColumn)) {
+            *result = TRUE;
+            return true;
+        }
+        return false;
+    default:
+        return false;
     }
 }

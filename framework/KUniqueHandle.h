@@ -16,8 +16,7 @@ public:
     KUniqueHandle& operator=(const KUniqueHandle&) = delete;
     KUniqueHandle(KUniqueHandle&& other) noexcept : m_handle(other.Release()) {}
     KUniqueHandle& operator=(KUniqueHandle&& other) noexcept {
-        if (this != &other)
-            Reset(other.Release());
+        if (this != &other) Reset(other.Release());
         return *this;
     }
     ~KUniqueHandle() { Reset(); }
@@ -28,8 +27,7 @@ public:
 
     // Releases the held handle (if any) and holds the new one.
     void Reset(Handle handle = Traits::Invalid()) {
-        if (IsValid())
-            Traits::Close(m_handle);
+        if (IsValid()) Traits::Close(m_handle);
         m_handle = handle;
     }
     // Gives the handle up without releasing it.
@@ -64,7 +62,7 @@ struct KRegKeyHandleTraits {
     static void Close(Handle h) { ::RegCloseKey(h); }
 };
 
-using KFileHandle = KUniqueHandle<KFileHandleTraits>;     // CreateFileW
-using KKernelHandle = KUniqueHandle<KKernelHandleTraits>; // mappings, processes
-using KFindHandle = KUniqueHandle<KFindHandleTraits>;     // FindFirstFileW
-using KRegKeyHandle = KUniqueHandle<KRegKeyHandleTraits>; // RegOpenKeyExW, RegCreateKeyExW
+using KFileHandle = KUniqueHandle<KFileHandleTraits>;      // CreateFileW
+using KKernelHandle = KUniqueHandle<KKernelHandleTraits>;  // mappings, processes
+using KFindHandle = KUniqueHandle<KFindHandleTraits>;      // FindFirstFileW
+using KRegKeyHandle = KUniqueHandle<KRegKeyHandleTraits>;  // RegOpenKeyExW, RegCreateKeyExW

@@ -80,7 +80,7 @@ const KMsgMapEntry* FindRegistered(const KMsgMapEntry* e, UINT message) {
 const KMsgMapEntry* LookUp(const KMsgMap* map, UINT message) {
     for (; map; map = map->base) {
         const KMsgMapEntry* e = message >= kFirstRegisteredMessage ? FindRegistered(map->entries(), message)
-                                                                  : FindInTable(map->entries(), message, 0, 0);
+                                                                   : FindInTable(map->entries(), message, 0, 0);
         if (e) return e;
     }
     return nullptr;
@@ -96,82 +96,82 @@ bool CallWindowHandler(KWindow* w, const KMsgMapEntry* e, UINT msg, WPARAM wp, L
     const KMsgHandler h = e->handler;
     LRESULT r = 0;
     switch (e->sig) {
-        case kSig_l_w:
-            r = (w->*As<LRESULT (KWindow::*)(WPARAM)>(h))(wp);
-            break;
-        case kSig_l_w_i_u:
-            r = (w->*As<LRESULT (KWindow::*)(WPARAM, int, UINT)>(h))(wp, SLo(lp), Hi(lp));
-            break;
-        case kSig_brush_ctl: {
-            auto* rec = reinterpret_cast<KCtlColorRecord*>(lp);
-            r = reinterpret_cast<LRESULT>(
-                (w->*As<HBRUSH (KWindow::*)(HDC, HWND, UINT)>(h))(rec->dc, rec->control, rec->type));
-            break;
-        }
-        case kSig_l_u_l_u:
-            r = (w->*As<LRESULT (KWindow::*)(UINT, LPARAM, UINT)>(h))(Lo(wp), lp, Hi(wp));
-            break;
-        case kSig_l_u_u:
-            r = (w->*As<LRESULT (KWindow::*)(UINT, UINT)>(h))(Lo(wp), Hi(wp));
-            break;
-        case kSig_l_l:
-            r = (w->*As<LRESULT (KWindow::*)(LPARAM)>(h))(lp);
-            break;
-        case kSig_l_w_l:
-            r = (w->*As<LRESULT (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
-            break;
-        case kSig_l_u_u_l:
-            r = (w->*As<LRESULT (KWindow::*)(UINT, UINT, LPARAM)>(h))(Lo(wp), Hi(wp), lp);
-            break;
-        case kSig_v_v:
-            (w->*As<void (KWindow::*)()>(h))();
-            break;
-        case kSig_v_w:
-            (w->*As<void (KWindow::*)(WPARAM)>(h))(wp);
-            break;
-        case kSig_v_w_l:
-            (w->*As<void (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
-            break;
-        case kSig_v_i_i:
-            (w->*As<void (KWindow::*)(int, int)>(h))(SLo(lp), SHi(lp));
-            break;
-        case kSig_v_w_u_u:
-            (w->*As<void (KWindow::*)(WPARAM, UINT, UINT)>(h))(wp, Lo(lp), Hi(lp));
-            break;
-        case kSig_v_b_l_w:
-            (w->*As<void (KWindow::*)(bool, LPARAM, WPARAM)>(h))(reinterpret_cast<HWND>(lp) == w->Hwnd(), lp, wp);
-            break;
-        case kSig_v_u_l_u:
-            (w->*As<void (KWindow::*)(UINT, LPARAM, UINT)>(h))(Lo(wp), lp, Hi(wp));
-            break;
-        case kSig_v_i_i_l:
-            (w->*As<void (KWindow::*)(int, int, LPARAM)>(h))(SLo(wp), SHi(wp), lp);
-            break;
-        case kSig_v_wi_wi:
-            (w->*As<void (KWindow::*)(int, int)>(h))(SLo(wp), SHi(wp));
-            break;
-        case kSig_v_l:
-            (w->*As<void (KWindow::*)(LPARAM)>(h))(lp);
-            break;
-        case kSig_one_w_l:
-            (w->*As<void (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
-            r = 1;
-            break;
-        case kSig_l_lu_lu:
-            r = (w->*As<LRESULT (KWindow::*)(UINT, UINT)>(h))(Lo(lp), Hi(lp));
-            break;
-        case kSig_l_v:
-            r = (w->*As<LRESULT (KWindow::*)()>(h))();
-            break;
-        case kSig_l_u_u_u_u:
-            r = (w->*As<LRESULT (KWindow::*)(UINT, UINT, UINT, UINT)>(h))(Lo(wp), Hi(wp), Lo(lp), Hi(lp));
-            if (r == 0) return false;
-            break;
-        case kSig_v_u_u_l:
-            (w->*As<void (KWindow::*)(UINT, UINT, LPARAM)>(h))(Lo(wp), Hi(wp), lp);
-            break;
-        default:  // the command forms take no window message
-            break;
+    case kSig_l_w:
+        r = (w->*As<LRESULT (KWindow::*)(WPARAM)>(h))(wp);
+        break;
+    case kSig_l_w_i_u:
+        r = (w->*As<LRESULT (KWindow::*)(WPARAM, int, UINT)>(h))(wp, SLo(lp), Hi(lp));
+        break;
+    case kSig_brush_ctl: {
+        auto* rec = reinterpret_cast<KCtlColorRecord*>(lp);
+        r = reinterpret_cast<LRESULT>(
+            (w->*As<HBRUSH (KWindow::*)(HDC, HWND, UINT)>(h))(rec->dc, rec->control, rec->type));
+        break;
+    }
+    case kSig_l_u_l_u:
+        r = (w->*As<LRESULT (KWindow::*)(UINT, LPARAM, UINT)>(h))(Lo(wp), lp, Hi(wp));
+        break;
+    case kSig_l_u_u:
+        r = (w->*As<LRESULT (KWindow::*)(UINT, UINT)>(h))(Lo(wp), Hi(wp));
+        break;
+    case kSig_l_l:
+        r = (w->*As<LRESULT (KWindow::*)(LPARAM)>(h))(lp);
+        break;
+    case kSig_l_w_l:
+        r = (w->*As<LRESULT (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
+        break;
+    case kSig_l_u_u_l:
+        r = (w->*As<LRESULT (KWindow::*)(UINT, UINT, LPARAM)>(h))(Lo(wp), Hi(wp), lp);
+        break;
+    case kSig_v_v:
+        (w->*As<void (KWindow::*)()>(h))();
+        break;
+    case kSig_v_w:
+        (w->*As<void (KWindow::*)(WPARAM)>(h))(wp);
+        break;
+    case kSig_v_w_l:
+        (w->*As<void (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
+        break;
+    case kSig_v_i_i:
+        (w->*As<void (KWindow::*)(int, int)>(h))(SLo(lp), SHi(lp));
+        break;
+    case kSig_v_w_u_u:
+        (w->*As<void (KWindow::*)(WPARAM, UINT, UINT)>(h))(wp, Lo(lp), Hi(lp));
+        break;
+    case kSig_v_b_l_w:
+        (w->*As<void (KWindow::*)(bool, LPARAM, WPARAM)>(h))(reinterpret_cast<HWND>(lp) == w->Hwnd(), lp, wp);
+        break;
+    case kSig_v_u_l_u:
+        (w->*As<void (KWindow::*)(UINT, LPARAM, UINT)>(h))(Lo(wp), lp, Hi(wp));
+        break;
+    case kSig_v_i_i_l:
+        (w->*As<void (KWindow::*)(int, int, LPARAM)>(h))(SLo(wp), SHi(wp), lp);
+        break;
+    case kSig_v_wi_wi:
+        (w->*As<void (KWindow::*)(int, int)>(h))(SLo(wp), SHi(wp));
+        break;
+    case kSig_v_l:
+        (w->*As<void (KWindow::*)(LPARAM)>(h))(lp);
+        break;
+    case kSig_one_w_l:
+        (w->*As<void (KWindow::*)(WPARAM, LPARAM)>(h))(wp, lp);
+        r = 1;
+        break;
+    case kSig_l_lu_lu:
+        r = (w->*As<LRESULT (KWindow::*)(UINT, UINT)>(h))(Lo(lp), Hi(lp));
+        break;
+    case kSig_l_v:
+        r = (w->*As<LRESULT (KWindow::*)()>(h))();
+        break;
+    case kSig_l_u_u_u_u:
+        r = (w->*As<LRESULT (KWindow::*)(UINT, UINT, UINT, UINT)>(h))(Lo(wp), Hi(wp), Lo(lp), Hi(lp));
+        if (r == 0) return false;
+        break;
+    case kSig_v_u_u_l:
+        (w->*As<void (KWindow::*)(UINT, UINT, LPARAM)>(h))(Lo(wp), Hi(wp), lp);
+        break;
+    default:  // the command forms take no window message
+        break;
     }
     (void)msg;
     *result = r;
@@ -182,44 +182,52 @@ bool CallWindowHandler(KWindow* w, const KMsgMapEntry* e, UINT msg, WPARAM wp, L
 bool CallCommandHandler(KWindow* w, const KMsgMapEntry* e, UINT id, void* extra) {
     const KMsgHandler h = e->handler;
     switch (e->sig) {
-        case kSig_b_id: return (w->*As<bool (KWindow::*)(UINT)>(h))(id);
-        case kSig_v_v: (w->*As<void (KWindow::*)()>(h))(); return true;
-        case kSig_v_w: (w->*As<void (KWindow::*)(UINT)>(h))(id); return true;
-        case kSig_l_v: return (w->*As<bool (KWindow::*)()>(h))();
-        case kSig_notify: {
-            auto* n = static_cast<KNotifyRecord*>(extra);
-            (w->*As<void (KWindow::*)(NMHDR*, LRESULT*)>(h))(n->header, n->result);
-            return true;
+    case kSig_b_id:
+        return (w->*As<bool (KWindow::*)(UINT)>(h))(id);
+    case kSig_v_v:
+        (w->*As<void (KWindow::*)()>(h))();
+        return true;
+    case kSig_v_w:
+        (w->*As<void (KWindow::*)(UINT)>(h))(id);
+        return true;
+    case kSig_l_v:
+        return (w->*As<bool (KWindow::*)()>(h))();
+    case kSig_notify: {
+        auto* n = static_cast<KNotifyRecord*>(extra);
+        (w->*As<void (KWindow::*)(NMHDR*, LRESULT*)>(h))(n->header, n->result);
+        return true;
+    }
+    case kSig_b_notify: {
+        auto* n = static_cast<KNotifyRecord*>(extra);
+        return (w->*As<bool (KWindow::*)(NMHDR*, LRESULT*)>(h))(n->header, n->result);
+    }
+    case kSig_notify_id: {
+        auto* n = static_cast<KNotifyRecord*>(extra);
+        (w->*As<void (KWindow::*)(UINT, NMHDR*, LRESULT*)>(h))(id, n->header, n->result);
+        return true;
+    }
+    case kSig_b_notify_id: {
+        auto* n = static_cast<KNotifyRecord*>(extra);
+        return (w->*As<bool (KWindow::*)(UINT, NMHDR*, LRESULT*)>(h))(id, n->header, n->result);
+    }
+    case kSig_cmdui:
+    case kSig_cmdui_id: {
+        auto* ui = static_cast<KCmdUI*>(extra);
+        if (e->sig == kSig_cmdui) {
+            (w->*As<void (KWindow::*)(KCmdUI*)>(h))(ui);
+        } else {
+            (w->*As<void (KWindow::*)(KCmdUI*, UINT)>(h))(ui, id);
         }
-        case kSig_b_notify: {
-            auto* n = static_cast<KNotifyRecord*>(extra);
-            return (w->*As<bool (KWindow::*)(NMHDR*, LRESULT*)>(h))(n->header, n->result);
+        if (ui && ui->continueRouting) {
+            ui->continueRouting = false;
+            return false;
         }
-        case kSig_notify_id: {
-            auto* n = static_cast<KNotifyRecord*>(extra);
-            (w->*As<void (KWindow::*)(UINT, NMHDR*, LRESULT*)>(h))(id, n->header, n->result);
-            return true;
-        }
-        case kSig_b_notify_id: {
-            auto* n = static_cast<KNotifyRecord*>(extra);
-            return (w->*As<bool (KWindow::*)(UINT, NMHDR*, LRESULT*)>(h))(id, n->header, n->result);
-        }
-        case kSig_cmdui:
-        case kSig_cmdui_id: {
-            auto* ui = static_cast<KCmdUI*>(extra);
-            if (e->sig == kSig_cmdui) {
-                (w->*As<void (KWindow::*)(KCmdUI*)>(h))(ui);
-            } else {
-                (w->*As<void (KWindow::*)(KCmdUI*, UINT)>(h))(ui, id);
-            }
-            if (ui && ui->continueRouting) {
-                ui->continueRouting = false;
-                return false;
-            }
-            return true;
-        }
-        case kSig_extra: return (w->*As<bool (KWindow::*)(void*)>(h))(extra);
-        default: return false;
+        return true;
+    }
+    case kSig_extra:
+        return (w->*As<bool (KWindow::*)(void*)>(h))(extra);
+    default:
+        return false;
     }
 }
 
@@ -232,31 +240,24 @@ const KMsgMap KWindow::kMessageMap = {nullptr, &KWindow::MessageEntries};
 const KMsgMapEntry* KWindow::MessageEntries() {
     using KMapClass = KWindow;
     static const KMsgMapEntry entries[] = {
-        K_ON_MESSAGE(WM_CTLCOLORMSGBOX, OnCtlColorMessage)
-        K_ON_MESSAGE(WM_CTLCOLOREDIT, OnCtlColorMessage)
-        K_ON_MESSAGE(WM_CTLCOLORLISTBOX, OnCtlColorMessage)
-        K_ON_MESSAGE(WM_CTLCOLORBTN, OnCtlColorMessage)
-        K_ON_MESSAGE(WM_CTLCOLORDLG, OnCtlColorMessage)
-        K_ON_MESSAGE(WM_CTLCOLORSCROLLBAR, OnCtlColorMessage)
-        K_ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorMessage)
-        K_ON_WM_CTLCOLOR(OnMergedCtlColor)
-        K_ON_MESSAGE(WM_VKEYTOITEM, OnChildNotifyDefault)
-        K_ON_MESSAGE(WM_CHARTOITEM, OnChildNotifyDefault)
-        K_ON_MESSAGE(WM_DRAWITEM, OnDrawItemDefault)
-        K_ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemDefault)
-        K_ON_MESSAGE(WM_COMPAREITEM, OnChildNotifyDefault)
-        K_ON_MESSAGE(WM_DELETEITEM, OnChildNotifyDefault)
-        K_ON_MESSAGE(WM_HSCROLL, OnChildNotifyDefault)
-        K_ON_MESSAGE(WM_VSCROLL, OnChildNotifyDefault)
-        K_ON_MESSAGE(WM_PARENTNOTIFY, OnParentNotifyDefault)
-        K_ON_MESSAGE(WM_DISPLAYCHANGE, OnBroadcastToDescendants)
-        K_ON_MESSAGE(WM_SETTINGCHANGE, OnBroadcastToDescendants)
-        K_ON_MESSAGE(WM_DEVMODECHANGE, OnDevModeChange)
-        K_ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
-        K_ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
-        K_ON_MESSAGE(kMsgActivateTopLevel, OnActivateTopLevel)
-        K_ON_MESSAGE(WM_NCDESTROY, OnNcDestroyDefault)
-        {0, 0, 0, 0, kSigEnd, nullptr}};
+        K_ON_MESSAGE(WM_CTLCOLORMSGBOX, OnCtlColorMessage) K_ON_MESSAGE(WM_CTLCOLOREDIT, OnCtlColorMessage)
+            K_ON_MESSAGE(WM_CTLCOLORLISTBOX, OnCtlColorMessage) K_ON_MESSAGE(WM_CTLCOLORBTN, OnCtlColorMessage)
+                K_ON_MESSAGE(WM_CTLCOLORDLG, OnCtlColorMessage) K_ON_MESSAGE(WM_CTLCOLORSCROLLBAR, OnCtlColorMessage)
+                    K_ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorMessage) K_ON_WM_CTLCOLOR(OnMergedCtlColor) K_ON_MESSAGE(
+                        WM_VKEYTOITEM, OnChildNotifyDefault) K_ON_MESSAGE(WM_CHARTOITEM, OnChildNotifyDefault)
+                        K_ON_MESSAGE(WM_DRAWITEM, OnDrawItemDefault) K_ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemDefault)
+                            K_ON_MESSAGE(WM_COMPAREITEM, OnChildNotifyDefault) K_ON_MESSAGE(
+                                WM_DELETEITEM, OnChildNotifyDefault) K_ON_MESSAGE(WM_HSCROLL, OnChildNotifyDefault)
+                                K_ON_MESSAGE(WM_VSCROLL, OnChildNotifyDefault)
+                                    K_ON_MESSAGE(WM_PARENTNOTIFY, OnParentNotifyDefault)
+                                        K_ON_MESSAGE(WM_DISPLAYCHANGE, OnBroadcastToDescendants)
+                                            K_ON_MESSAGE(WM_SETTINGCHANGE, OnBroadcastToDescendants)
+                                                K_ON_MESSAGE(WM_DEVMODECHANGE, OnDevModeChange)
+                                                    K_ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChange)
+                                                        K_ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
+                                                            K_ON_MESSAGE(kMsgActivateTopLevel, OnActivateTopLevel)
+                                                                K_ON_MESSAGE(WM_NCDESTROY, OnNcDestroyDefault){
+                                                                    0, 0, 0, 0, kSigEnd, nullptr}};
     return entries;
 }
 
@@ -267,9 +268,7 @@ KWindow::~KWindow() {
     if (hwnd && ::IsWindow(hwnd)) ::DestroyWindow(hwnd);
 }
 
-KWindow* KWindow::FromHandle(HWND hwnd) {
-    return static_cast<KWindow*>(GetWindowObject(hwnd, kMessageMapWindow));
-}
+KWindow* KWindow::FromHandle(HWND hwnd) { return static_cast<KWindow*>(GetWindowObject(hwnd, kMessageMapWindow)); }
 
 bool KWindow::Attach(HANDLE hwnd) {
     if (m_kind != kMessageMapWindow) return SubclassWindow(static_cast<HWND>(hwnd), kMessageMapWindow);
@@ -404,28 +403,34 @@ bool KWindow::OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* res
     LRESULT local = 0;
     if (!result) result = &local;
     switch (msg) {
-        case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM: case WM_VKEYTOITEM: case WM_CHARTOITEM:
-        case WM_COMPAREITEM: case WM_HSCROLL: case WM_VSCROLL: case WM_PARENTNOTIFY:
-            return OnWndMsg(kMsgReflectBase + msg, wParam, lParam, result);
-        case WM_NOTIFY: {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            KNotifyRecord record{result, header};
-            return OnCmdMsg(0, kReflectNotify | Lo(header->code), &record, nullptr);
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_COMPAREITEM:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_PARENTNOTIFY:
+        return OnWndMsg(kMsgReflectBase + msg, wParam, lParam, result);
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        KNotifyRecord record{result, header};
+        return OnCmdMsg(0, kReflectNotify | Lo(header->code), &record, nullptr);
+    }
+    case WM_COMMAND:
+        if (OnCmdMsg(0, kReflectCommand | Hi(wParam), nullptr, nullptr)) {
+            *result = 1;
+            return true;
         }
-        case WM_COMMAND:
-            if (OnCmdMsg(0, kReflectCommand | Hi(wParam), nullptr, nullptr)) {
-                *result = 1;
-                return true;
-            }
-            return false;
-        default:
-            if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
-                KCtlColorRecord record{nullptr, reinterpret_cast<HDC>(wParam), msg - WM_CTLCOLORMSGBOX};
-                if (!OnWndMsg(kMsgReflectBase + kMsgCtlColor, 0, reinterpret_cast<LPARAM>(&record), result))
-                    return false;
-                return *result != 0;
-            }
-            return false;
+        return false;
+    default:
+        if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+            KCtlColorRecord record{nullptr, reinterpret_cast<HDC>(wParam), msg - WM_CTLCOLORMSGBOX};
+            if (!OnWndMsg(kMsgReflectBase + kMsgCtlColor, 0, reinterpret_cast<LPARAM>(&record), result)) return false;
+            return *result != 0;
+        }
+        return false;
     }
 }
 
@@ -463,8 +468,8 @@ void KWindow::UpdateDialogControls(KWindow* target, bool disableIfNoHandler) {
         bool disable = disableIfNoHandler;
         const bool isButton = (::SendMessageW(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) != 0;
         const auto buttonType = static_cast<UINT>(::GetWindowLongPtrW(child, GWL_STYLE) & 0xF);
-        if (!isButton || buttonType == BS_AUTOCHECKBOX || buttonType == BS_AUTO3STATE ||
-            buttonType == BS_GROUPBOX || buttonType == BS_AUTORADIOBUTTON)
+        if (!isButton || buttonType == BS_AUTOCHECKBOX || buttonType == BS_AUTO3STATE || buttonType == BS_GROUPBOX ||
+            buttonType == BS_AUTORADIOBUTTON)
             disable = false;
         ui.DoUpdate(target, disable);
     }

@@ -84,8 +84,8 @@ HANDLE KWindowBase::Detach() {
     return old;
 }
 
-bool KWindowBase::Create(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, int x,
-                         int y, int cx, int cy, HWND parent, HMENU menuOrId, void* createParam) {
+bool KWindowBase::Create(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, int x, int y,
+                         int cx, int cy, HWND parent, HMENU menuOrId, void* createParam) {
     if (Hwnd() || !className) return false;
     CREATESTRUCTW cs{};
     cs.dwExStyle = exStyle;
@@ -104,13 +104,12 @@ bool KWindowBase::Create(DWORD exStyle, const wchar_t* className, const wchar_t*
     if (!cs.lpszClass || (!IS_INTRESOURCE(cs.lpszClass) && !*cs.lpszClass)) {
         cs.lpszClass = kFrameworkWindowClass;
         if (!RegisterFrameworkWindowClass(kFrameworkWindowClass, nullptr, nullptr,
-                                          reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), CS_HREDRAW | CS_VREDRAW,
-                                          nullptr))
+                                          reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), CS_HREDRAW | CS_VREDRAW, nullptr))
             return false;
     }
     HookWindowCreate(this, false);
-    ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
-                      cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx, cs.cy,
+                      cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     UnhookWindowCreate();
     KWndThreadState& state = kwin::detail::WndState();
     if (state.pendingObject == this) state.pendingObject = nullptr;
@@ -191,8 +190,7 @@ LRESULT CallWindowProcedure(KWindowBase* object, HWND hwnd, UINT msg, WPARAM wPa
         if (msg == WM_NCDESTROY && object->Hwnd() == hwnd) {
             try {
                 object->Detach();
-            } catch (...) {
-            }
+            } catch (...) {}
             object->OnFinalMessage(hwnd);
         }
     }

@@ -28,8 +28,8 @@ public:
     bool Attach(HANDLE hwnd) override;
     HANDLE Detach() override;
 
-    virtual bool Create(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, int x,
-                        int y, int cx, int cy, HWND parent, HMENU menuOrId, void* createParam = nullptr);
+    virtual bool Create(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, int x, int y,
+                        int cx, int cy, HWND parent, HMENU menuOrId, void* createParam = nullptr);
     virtual bool DestroyWindow();
     virtual bool SubclassWindow(HWND hwnd, int kind);
     virtual bool PreCreateWindow(CREATESTRUCTW& cs);

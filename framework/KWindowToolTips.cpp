@@ -38,7 +38,8 @@ private:
         HWND hwnd = ::WindowFromPoint(pt);
         if (!hwnd) return 0;
         // A drop-down combo box answers for its edit.
-        if (HWND parent = ::GetParent(hwnd); parent && IsComboBoxOfStyle(parent, CBS_DROPDOWN)) return reinterpret_cast<LRESULT>(parent);
+        if (HWND parent = ::GetParent(hwnd); parent && IsComboBoxOfStyle(parent, CBS_DROPDOWN))
+            return reinterpret_cast<LRESULT>(parent);
         // A disabled child at the point answers for its parent.
         POINT client = pt;
         ::ScreenToClient(hwnd, &client);
@@ -87,7 +88,8 @@ TOOLINFOW WindowTool(HWND hwnd) {
 void RelayToolTipEvent(HWND toolTip, const MSG* msg) {
     MSG copy = *msg;
     POINT pt = msg->pt;
-    HWND target = reinterpret_cast<HWND>(::SendMessageW(toolTip, TTM_WINDOWFROMPOINT, 0, reinterpret_cast<LPARAM>(&pt)));
+    HWND target =
+        reinterpret_cast<HWND>(::SendMessageW(toolTip, TTM_WINDOWFROMPOINT, 0, reinterpret_cast<LPARAM>(&pt)));
     if (target) copy.hwnd = target;
     if (copy.message >= WM_MOUSEFIRST && copy.message <= WM_MBUTTONDBLCLK && target) {
         POINT client = msg->pt;
@@ -142,8 +144,8 @@ int KWindow::OnToolHitTest(int x, int y, TOOLINFOW* info) {
 void KWindow::FilterToolTipMessage(MSG* msg) {
     const UINT m = msg->message;
     TipThreadState& tips = TipState();
-    const bool mouseMoveOrUp = m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE || m == WM_LBUTTONUP ||
-                               m == WM_RBUTTONUP || m == WM_MBUTTONUP;
+    const bool mouseMoveOrUp =
+        m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE || m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP;
     // The nearest window object from the message's window up; it owns the
     // tips when it has them enabled. Plain controls without an object (the
     // children the tips are about) are passed over.
@@ -224,13 +226,22 @@ void KWindow::FilterToolTipMessage(MSG* msg) {
         return;
     }
     switch (m) {
-        case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK: case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK:
-        case WM_NCMBUTTONDOWN: case WM_NCMBUTTONDBLCLK: case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK:
-            CancelToolTips(false);
-            break;
-        default:
-            break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        CancelToolTips(false);
+        break;
+    default:
+        break;
     }
 }
 

@@ -70,8 +70,8 @@ bool ModifyWindowStyle(HWND hwnd, DWORD remove, DWORD add, UINT swpFlags) {
     return true;
 }
 
-bool RegisterWindowClass(const wchar_t* name, WNDPROC wndProc, int wndExtra, UINT style, HBRUSH background,
-                         HICON icon, HICON smallIcon, const wchar_t* menuName) {
+bool RegisterWindowClass(const wchar_t* name, WNDPROC wndProc, int wndExtra, UINT style, HBRUSH background, HICON icon,
+                         HICON smallIcon, const wchar_t* menuName) {
     if (!name) return false;
     HINSTANCE module = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{};
@@ -104,7 +104,8 @@ bool GetMonitorInfoForWindow(HWND hwnd, DWORD flags, MONITORINFO* info) {
     if (HMODULE user = ::GetModuleHandleW(L"USER32.DLL")) {
         using FromWindow = HMONITOR(WINAPI*)(HWND, DWORD);
         using GetInfo = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
-        auto fromWindow = reinterpret_cast<FromWindow>(reinterpret_cast<void*>(::GetProcAddress(user, "MonitorFromWindow")));
+        auto fromWindow =
+            reinterpret_cast<FromWindow>(reinterpret_cast<void*>(::GetProcAddress(user, "MonitorFromWindow")));
         auto getInfo = reinterpret_cast<GetInfo>(reinterpret_cast<void*>(::GetProcAddress(user, "GetMonitorInfoW")));
         if (fromWindow && getInfo) return getInfo(fromWindow(hwnd, flags), info) != FALSE;
     }

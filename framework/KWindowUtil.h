@@ -20,8 +20,8 @@ bool SetClipboardText(const wchar_t* text);
 bool ModifyWindowStyle(HWND hwnd, DWORD remove, DWORD add, UINT swpFlags);
 
 // True at once when the class already exists in the program module.
-bool RegisterWindowClass(const wchar_t* name, WNDPROC wndProc, int wndExtra, UINT style, HBRUSH background,
-                         HICON icon, HICON smallIcon, const wchar_t* menuName);
+bool RegisterWindowClass(const wchar_t* name, WNDPROC wndProc, int wndExtra, UINT style, HBRUSH background, HICON icon,
+                         HICON smallIcon, const wchar_t* menuName);
 
 HFONT GetWindowFont(HWND hwnd);
 

@@ -30,8 +30,16 @@ const TemplateLayout* LayoutOf(const std::uint8_t* bytes, size_t size) {
     return size >= 18 ? &kPlainLayout : nullptr;
 }
 
-std::uint32_t Read32(const std::uint8_t* p) { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
-std::int16_t Read16(const std::uint8_t* p) { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+std::uint32_t Read32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+std::int16_t Read16(const std::uint8_t* p) {
+    std::int16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 void Write32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 void Write16(std::uint8_t* p, std::int16_t v) { std::memcpy(p, &v, 2); }
 
@@ -125,8 +133,8 @@ bool KWizard::DoModal(const wchar_t* title, HBITMAP picture, int startPage, bool
     m_pageX += 7;
 
     KDlgTemplate frame(title, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT,
-                       WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME,
-                       0, 0, short(width + 14), short(height + 42));
+                       WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | DS_CENTER | DS_MODALFRAME, 0,
+                       0, short(width + 14), short(height + 42));
     if (withPicture)
         frame.AddControl(KDlgTemplate::kStatic, L"PICTURE", 0x5400000E, WS_EX_CLIENTEDGE, 7, 7, short(pictureWidth),
                          short(height + 50), kPictureId);
@@ -140,14 +148,14 @@ bool KWizard::DoModal(const wchar_t* title, HBITMAP picture, int startPage, bool
         frame.AddControl(KDlgTemplate::kButton, L"上一步(&B)", backStyle, 0, backX, buttonY, 50, 14, kBackId);
         nextX = short(backX + 57);
     }
-    frame.AddControl(KDlgTemplate::kButton, m_finishState ? L"完成(&F)" : L"下一步(&N)", buttonStyle, 0, nextX,
-                     buttonY, 50, 14, kNextId);
+    frame.AddControl(KDlgTemplate::kButton, m_finishState ? L"完成(&F)" : L"下一步(&N)", buttonStyle, 0, nextX, buttonY,
+                     50, 14, kNextId);
     if (showHelp) frame.AddControl(KDlgTemplate::kButton, L"帮助(&H)", buttonStyle, 0, 7, buttonY, 50, 14, kHelpId);
     frame.AddControl(KDlgTemplate::kButton, L"取消(&C)", buttonStyle, 0, short(width - 43), buttonY, 50, 14, IDCANCEL);
     if (!frame.Template()) return false;
 
-    StartParam param{withPicture ? picture : nullptr,
-                     startPage >= 0 && startPage < PageCount() ? startPage : 0, createAllPages, this};
+    StartParam param{withPicture ? picture : nullptr, startPage >= 0 && startPage < PageCount() ? startPage : 0,
+                     createAllPages, this};
     m_withHistory = !noBack;
     m_history.assign(m_withHistory ? m_pageResources.size() : 0, 0);
     m_historyDepth = 0;
@@ -252,8 +260,8 @@ HWND KWizard::CreatePage(int pageIndex) {
     Write16(copy.data() + at->y, 7);
 
     PageParam param{this, pageIndex};
-    HWND page = ::CreateDialogIndirectParamW(GetInstanceHandle(), reinterpret_cast<DLGTEMPLATE*>(copy.data()),
-                                             m_dialog, &KWizard::PageDialogProc, reinterpret_cast<LPARAM>(&param));
+    HWND page = ::CreateDialogIndirectParamW(GetInstanceHandle(), reinterpret_cast<DLGTEMPLATE*>(copy.data()), m_dialog,
+                                             &KWizard::PageDialogProc, reinterpret_cast<LPARAM>(&param));
     m_pageWindows[pageIndex] = page;
     return page;
 }

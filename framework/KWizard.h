@@ -38,8 +38,7 @@ public:
     bool AddPage(UINT dialogId);
 
     // True when the wizard ended with Finish.
-    bool DoModal(const wchar_t* title, HBITMAP picture, int startPage, bool noBack, bool showHelp,
-                 bool createAllPages);
+    bool DoModal(const wchar_t* title, HBITMAP picture, int startPage, bool noBack, bool showHelp, bool createAllPages);
 
     bool ShowPage(int pageIndex);
     void SetFinish(bool on);

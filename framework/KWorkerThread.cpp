@@ -5,7 +5,7 @@
 struct KWorkerThread::StartBlock {
     KWorkerThread* self;
     HANDLE started;
-    HANDLE resume;   // null unless started suspended
+    HANDLE resume;  // null unless started suspended
     bool withMessageQueue;
 };
 

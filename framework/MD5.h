@@ -6,7 +6,7 @@
 
 struct MD5Context {
     std::uint32_t state[4];
-    std::uint32_t count[2];   // bits processed, low word first
+    std::uint32_t count[2];  // bits processed, low word first
     std::uint8_t buffer[64];
 };
 

@@ -32,17 +32,17 @@ void Wipe(void* p, std::size_t n) {
 
 struct CipherFile {
     sqlite3_file base;
-    sqlite3_file* real;        // the wrapped VFS's file, placed right behind this one
+    sqlite3_file* real;  // the wrapped VFS's file, placed right behind this one
     FileKind kind;
-    Key key;                   // main databases only
-    CipherFile* database;      // a journal's main database (outlives the journal)
+    Key key;               // main databases only
+    CipherFile* database;  // a journal's main database (outlives the journal)
     alignas(8) std::uint8_t scratch[kPageSize];
 };
 
 sqlite3_vfs g_vfs;
 sqlite3_vfs* g_inner = nullptr;
 std::mutex g_expectedMutex;
-std::map<std::string, Key>* g_expected = nullptr;   // full path -> key, for ATTACH
+std::map<std::string, Key>* g_expected = nullptr;  // full path -> key, for ATTACH
 
 sqlite3_vfs* Inner() { return g_inner; }
 
@@ -226,14 +226,28 @@ int DeviceCharacteristics(sqlite3_file* file) {
 
 // Version 1: no shared memory and no memory mapping, so neither WAL nor mmap can
 // bypass the cipher.
-const sqlite3_io_methods kIoMethods = {
-    1, Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock, CheckReservedLock,
-    FileControl, SectorSize, DeviceCharacteristics, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr};
+const sqlite3_io_methods kIoMethods = {1,
+                                       Close,
+                                       Read,
+                                       Write,
+                                       Truncate,
+                                       Sync,
+                                       FileSize,
+                                       Lock,
+                                       Unlock,
+                                       CheckReservedLock,
+                                       FileControl,
+                                       SectorSize,
+                                       DeviceCharacteristics,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
 
 std::uint32_t LoadBigEndian(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-           (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
 }
 
 // A hot journal played back under a wrong key would fail its checksums, be taken
@@ -253,7 +267,7 @@ bool JournalMatchesKey(sqlite3_file* real, const Key& key) {
     std::uint32_t pageSize = LoadBigEndian(header + 24);
     if (records == 0 || pageSize != std::uint32_t(kPageSize) || sector < 32 || sector > 65536 ||
         size < sqlite3_int64(sector) + kPage + 8) {
-        return true;   // nothing SQLite would play back page by page under this key
+        return true;  // nothing SQLite would play back page by page under this key
     }
     std::uint8_t record[kPageSize + 8];
     if (real->pMethods->xRead(real, record, sizeof(record), sector) != SQLITE_OK) return true;
@@ -304,17 +318,13 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 }
 
 int Delete(sqlite3_vfs*, const char* name, int syncDir) { return Inner()->xDelete(Inner(), name, syncDir); }
-int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
-    return Inner()->xAccess(Inner(), name, flags, out);
-}
+int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return Inner()->xAccess(Inner(), name, flags, out); }
 int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
     return Inner()->xFullPathname(Inner(), name, n, out);
 }
 void* DlOpen(sqlite3_vfs*, const char* name) { return Inner()->xDlOpen(Inner(), name); }
 void DlError(sqlite3_vfs*, int n, char* out) { Inner()->xDlError(Inner(), n, out); }
-void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
-    return Inner()->xDlSym(Inner(), handle, symbol);
-}
+void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) { return Inner()->xDlSym(Inner(), handle, symbol); }
 void DlClose(sqlite3_vfs*, void* handle) { Inner()->xDlClose(Inner(), handle); }
 int Randomness(sqlite3_vfs*, int n, char* out) { return Inner()->xRandomness(Inner(), n, out); }
 int Sleep(sqlite3_vfs*, int microseconds) { return Inner()->xSleep(Inner(), microseconds); }
@@ -327,8 +337,7 @@ int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return Inner()->xCurren
 bool FullPath(const char* path, std::string& out) {
     if (Register() != SQLITE_OK || path == nullptr) return false;
     std::string buffer(size_t(Inner()->mxPathname) + 1, '\0');
-    if (Inner()->xFullPathname(Inner(), path, Inner()->mxPathname + 1, buffer.data()) != SQLITE_OK)
-        return false;
+    if (Inner()->xFullPathname(Inner(), path, Inner()->mxPathname + 1, buffer.data()) != SQLITE_OK) return false;
     out.assign(buffer.c_str());
     return true;
 }

@@ -3,17 +3,15 @@
 #include <bit>
 #include <cstring>
 
-static_assert(std::endian::native == std::endian::little,
-              "byte blocks are taken as little-endian words in place");
+static_assert(std::endian::native == std::endian::little, "byte blocks are taken as little-endian words in place");
 
 namespace {
 
 constexpr std::uint32_t kDelta = 0x9E3779B9u;
 
-inline std::uint32_t Mix(std::uint32_t y, std::uint32_t z, std::uint32_t sum, std::size_t p,
-                         std::uint32_t e, const std::uint32_t key[4]) {
-    return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^
-           ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
+inline std::uint32_t Mix(std::uint32_t y, std::uint32_t z, std::uint32_t sum, std::size_t p, std::uint32_t e,
+                         const std::uint32_t key[4]) {
+    return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (key[(p & 3) ^ e] ^ z));
 }
 
 }  // namespace

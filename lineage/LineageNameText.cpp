@@ -4,7 +4,10 @@
 
 namespace {
 
-struct Delimiters { wchar_t open; wchar_t close; };
+struct Delimiters {
+    wchar_t open;
+    wchar_t close;
+};
 
 // Parts 2 to 10, in their order in the text.
 constexpr Delimiters kChartName{0x0005, 0x0006};
@@ -17,8 +20,8 @@ constexpr Delimiters kPrefix{0x0001, 0x0002};
 constexpr Delimiters kSuffix{0x0003, 0x0004};
 constexpr Delimiters kChartMarginTitle{0x0009, 0x000A};
 
-constexpr Delimiters kAllParts[] = {kChartName, kMarginTitle, kTopBarTitle, kTocTitle, kChartTocTitle,
-                                    kResidence, kPrefix, kSuffix, kChartMarginTitle};
+constexpr Delimiters kAllParts[] = {kChartName, kMarginTitle, kTopBarTitle, kTocTitle,        kChartTocTitle,
+                                    kResidence, kPrefix,      kSuffix,      kChartMarginTitle};
 
 bool IsOpening(wchar_t c) {
     return std::any_of(std::begin(kAllParts), std::end(kAllParts), [c](Delimiters d) { return d.open == c; });

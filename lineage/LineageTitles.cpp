@@ -17,11 +17,9 @@ namespace {
 
 LineageTitleCache* s_cache = nullptr;
 
-void ReadTemplates(const LinkingContext& c, LineageTitleCache& cache)
-{
+void ReadTemplates(const LinkingContext& c, LineageTitleCache& cache) {
     BoundQuery q(*c.db, L"SELECT [世系名设置], SXN, SXT, PGL, TPB, MUL1, MUL2 FROM [config]");
-    if (!q.Next())
-        return;
+    if (!q.Next()) return;
     cache.namingDigits = ToKString(q.Text(0));
     cache.sxn = ToKString(q.Text(1));
     cache.sxt = ToKString(q.Text(2));
@@ -31,28 +29,22 @@ void ReadTemplates(const LinkingContext& c, LineageTitleCache& cache)
     cache.mul2 = ToKString(q.Text(6));
 }
 
-void LoadNames(const LinkingContext& c, LineageTitleCache& cache, const wchar_t* where)
-{
+void LoadNames(const LinkingContext& c, LineageTitleCache& cache, const wchar_t* where) {
     cache.names.RemoveAll();
     BoundQuery q(*c.db, L"SELECT sx_id, sx_name FROM %s WHERE %s ORDER BY sx_prnord", c.LineageTable(), where);
-    while (q.Next())
-        cache.names[q.Int(0)] = ToKString(q.Text(1));
+    while (q.Next()) cache.names[q.Int(0)] = ToKString(q.Text(1));
     cache.namesLoaded = 1;
 }
 
 // Digit k of 世系名设置; 1 past its end (and for a block before the first).
-int NamingDigit(const LineageTitleCache& cache, int k)
-{
-    if (k < 0)
-        k = 0;
-    if (k >= cache.namingDigits.GetLength())
-        return 1;
+int NamingDigit(const LineageTitleCache& cache, int k) {
+    if (k < 0) k = 0;
+    if (k >= cache.namingDigits.GetLength()) return 1;
     const wchar_t d = cache.namingDigits.GetAt(k);
     return d >= L'0' && d <= L'9' ? d - L'0' : 1;
 }
 
-std::wstring Replaced(const KString& pattern, const std::wstring& xx, const std::wstring& yy)
-{
+std::wstring Replaced(const KString& pattern, const std::wstring& xx, const std::wstring& yy) {
     std::wstring s = Wide(pattern);
     std::wstring out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -69,8 +61,7 @@ std::wstring Replaced(const KString& pattern, const std::wstring& xx, const std:
     return out;
 }
 
-std::wstring DisplayNameOf(const LinkingContext& c, int id)
-{
+std::wstring DisplayNameOf(const LinkingContext& c, int id) {
     BoundQuery q(*c.db, L"SELECT sb_min FROM %s WHERE sb_id=?1", c.Table().c_str());
     q.Bind(1, id);
     KString stored = ToKString(q.Next() ? q.Text(0) : std::wstring());
@@ -80,19 +71,15 @@ std::wstring DisplayNameOf(const LinkingContext& c, int id)
 }
 
 int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, int g, int personId, int& shizu,
-                             int volumeId)
-{
+                             int volumeId) {
     bool heads = false;
     int ancestorGeneration = 0;
     const int found = FindAncestorLineage(c, personId, shizu, heads, ancestorGeneration);
-    if (found <= 0 || heads)
-        return found;
+    if (found <= 0 || heads) return found;
     const int n = cache.blockSize;
-    if (n <= 0)
-        return found;
+    if (n <= 0) return found;
     const int e = c.db->QueryIntF(L"SELECT sx_shi FROM [tblShiXi] WHERE sx_id=%d", shizu);
-    if ((ancestorGeneration - e) / n == (g - e) / n)
-        return found;
+    if ((ancestorGeneration - e) / n == (g - e) / n) return found;
     const int h = ((g - e) % n + n) % n;
     const int t = g - h;
     int s1 = 0, s2 = 0, unused = 0;
@@ -102,13 +89,11 @@ int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, 
     const int yy = ClimbToGeneration(c, o + s1, t - o, a, s2);
     const int w = NamingDigit(cache, k - 1 < 0 ? 0 : k - 1);
     const int xx = ClimbToGeneration(c, n - o + w + s2, t - n - w, yy, unused);
-    if (xx <= 0 || yy <= 0 || xx == yy)
-        return -1;
+    if (xx <= 0 || yy <= 0 || xx == yy) return -1;
     {
         BoundQuery existing(*c.db, L"SELECT sx_id FROM [tblShiXi] WHERE sx_yi=?1 AND sx_zhi=?2");
         existing.Bind(1, xx).Bind(2, yy);
-        if (existing.Next())
-            return existing.Int(0);
+        if (existing.Next()) return existing.Int(0);
     }
     const std::wstring xName = DisplayNameOf(c, xx), yName = DisplayNameOf(c, yy);
     const std::wstring text = Replaced(cache.sxn, xName, yName) + L"\x05" + Replaced(cache.sxt, xName, yName) +
@@ -117,15 +102,18 @@ int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, 
                               Replaced(cache.mul2, xName, yName) + L"\x08";
     int volume = volumeId != 0 ? volumeId : cache.currentVolume;
     if (volume == -1 || volume == 0)
-        volume = c.db->QueryIntF(L"SELECT IFNULL((SELECT sx_book FROM [tblShiXi] WHERE sx_id=(SELECT sb_sxid FROM %s "
-                                 L"WHERE sb_id=(SELECT sb_fuid FROM %s WHERE sb_id=%d))),0)",
-                                 c.Table().c_str(), c.Table().c_str(), personId);
+        volume = c.db->QueryIntF(
+            L"SELECT IFNULL((SELECT sx_book FROM [tblShiXi] WHERE sx_id=(SELECT sb_sxid FROM %s "
+            L"WHERE sb_id=(SELECT sb_fuid FROM %s WHERE sb_id=%d))),0)",
+            c.Table().c_str(), c.Table().c_str(), personId);
     int order = 0;
     if (cache.printOrderCounter != -1) {
         order = ++cache.printOrderCounter;
     } else {
-        order = c.db->QueryIntF(L"SELECT IFNULL((SELECT sx_prnord FROM [tblShiXi] WHERE sx_book=%d AND sx_zhi>%d "
-                                L"ORDER BY sx_zhi LIMIT 1),0)", volume, yy);
+        order = c.db->QueryIntF(
+            L"SELECT IFNULL((SELECT sx_prnord FROM [tblShiXi] WHERE sx_book=%d AND sx_zhi>%d "
+            L"ORDER BY sx_zhi LIMIT 1),0)",
+            volume, yy);
         if (order <= 0) {
             int largest = c.db->QueryIntF(L"SELECT IFNULL(MAX(sx_prnord),0) FROM [tblShiXi] WHERE sx_book=%d", volume);
             if (largest <= 0 && volumeId != 0) {
@@ -134,8 +122,7 @@ int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, 
                 for (int v = volume; largest <= 0;) {
                     const int earlier =
                         c.db->QueryIntF(L"SELECT IFNULL(MAX(sx_book),0) FROM [tblShiXi] WHERE sx_book<%d", v);
-                    if (earlier <= 0 || earlier >= v)
-                        break;
+                    if (earlier <= 0 || earlier >= v) break;
                     v = earlier;
                     largest = c.db->QueryIntF(L"SELECT IFNULL(MAX(sx_prnord),0) FROM [tblShiXi] WHERE sx_book=%d", v);
                 }
@@ -144,88 +131,94 @@ int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, 
         }
         c.db->ExecF(L"UPDATE [tblShiXi] SET sx_prnord=sx_prnord+1 WHERE sx_prnord>=%d", order);
     }
-    BoundQuery insert(*c.db, L"INSERT INTO [tblShiXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_memo,sx_prnord,sx_fangpu,"
-                             L"sx_peoples) VALUES(?1,?2,?3,?4,?5,'',?6,0,0)");
+    BoundQuery insert(*c.db,
+                      L"INSERT INTO [tblShiXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_memo,sx_prnord,sx_fangpu,"
+                      L"sx_peoples) VALUES(?1,?2,?3,?4,?5,'',?6,0,0)");
     insert.Bind(1, t).Bind(2, xx).Bind(3, yy).Bind(4, text).Bind(5, volume).Bind(6, order);
-    if (!insert.Run())
-        return -1;
+    if (!insert.Run()) return -1;
     const int id = static_cast<int>(c.db->LastInsertRowId());
-    if (cache.namesLoaded)
-        cache.names[id] = ToKString(text);
+    if (cache.namesLoaded) cache.names[id] = ToKString(text);
     return id;
 }
 
 }  // namespace
 
-int LineageBlockSize(const LinkingContext& c)
-{
+int LineageBlockSize(const LinkingContext& c) {
     const int n = c.generationsPerLineage;
     return c.IsTurnBackStyle() || c.IsSuStyle() ? n - 1 : n;
 }
 
-LineageTitleCache* AcquireLineageTitles(const LinkingContext& c, bool withNames)
-{
+LineageTitleCache* AcquireLineageTitles(const LinkingContext& c, bool withNames) {
     if (!s_cache) {
         s_cache = new LineageTitleCache;
         s_cache->blockSize = LineageBlockSize(c);
         ReadTemplates(c, *s_cache);
     }
     ++s_cache->references;
-    if (withNames && !s_cache->namesLoaded)
-        LoadNames(c, *s_cache, L"sx_shi>0");
+    if (withNames && !s_cache->namesLoaded) LoadNames(c, *s_cache, L"sx_shi>0");
     return s_cache;
 }
 
-void ReleaseLineageTitles()
-{
-    if (!s_cache || s_cache->references == 0)
-        return;
+void ReleaseLineageTitles() {
+    if (!s_cache || s_cache->references == 0) return;
     if (--s_cache->references == 0) {
         delete s_cache;
         s_cache = nullptr;
     }
 }
 
-void ReloadLineageTitleNames(const LinkingContext& c)
-{
-    if (s_cache && s_cache->namesLoaded && s_cache->references > 0)
-        LoadNames(c, *s_cache, L"sx_shi>0");
+void ReloadLineageTitleNames(const LinkingContext& c) {
+    if (s_cache && s_cache->namesLoaded && s_cache->references > 0) LoadNames(c, *s_cache, L"sx_shi>0");
 }
 
-void SetCachedLineageName(const LinkingContext& c, int lineageId, const KString& text)
-{
-    if (s_cache && s_cache->namesLoaded && c.UsesOldLineageColumn())
-        s_cache->names[lineageId] = text;
+void SetCachedLineageName(const LinkingContext& c, int lineageId, const KString& text) {
+    if (s_cache && s_cache->namesLoaded && c.UsesOldLineageColumn()) s_cache->names[lineageId] = text;
 }
 
-void GetLineageTitle(int lineageId, int kind, KString& out, KString* second)
-{
+void GetLineageTitle(int lineageId, int kind, KString& out, KString* second) {
     if (lineageId <= 0) {
         out = L"";
-        if (second)
-            *second = L"";
+        if (second) *second = L"";
         return;
     }
     KString stored;
-    if (s_cache)
-        s_cache->names.Lookup(lineageId, stored);
+    if (s_cache) s_cache->names.Lookup(lineageId, stored);
     const std::wstring text = Wide(stored);
     const auto set = [](KString& to, const std::wstring& value) { to = ToKString(value); };
     switch (kind) {
-    case 0: set(out, GetLineagePlainName(text)); if (second) set(*second, GetLineageResidence(text)); break;
-    case 1: set(out, GetLineageChartName(text, true)); if (second) set(*second, GetLineageResidence(text)); break;
-    case 2: set(out, GetLineageMarginTitle(text, true)); break;
-    case 3: set(out, GetLineageTopTitle(text)); break;
-    case 4: set(out, GetLineageTocTitle(text, true)); break;
-    case 5: set(out, GetLineageChartTocTitle(text, true)); break;
-    case 6: set(out, GetLineagePrefix(text)); if (second) set(*second, GetLineageSuffix(text)); break;
-    case 7: set(out, GetLineageChartMarginTitle(text, true)); break;
-    default: break;
+    case 0:
+        set(out, GetLineagePlainName(text));
+        if (second) set(*second, GetLineageResidence(text));
+        break;
+    case 1:
+        set(out, GetLineageChartName(text, true));
+        if (second) set(*second, GetLineageResidence(text));
+        break;
+    case 2:
+        set(out, GetLineageMarginTitle(text, true));
+        break;
+    case 3:
+        set(out, GetLineageTopTitle(text));
+        break;
+    case 4:
+        set(out, GetLineageTocTitle(text, true));
+        break;
+    case 5:
+        set(out, GetLineageChartTocTitle(text, true));
+        break;
+    case 6:
+        set(out, GetLineagePrefix(text));
+        if (second) set(*second, GetLineageSuffix(text));
+        break;
+    case 7:
+        set(out, GetLineageChartMarginTitle(text, true));
+        break;
+    default:
+        break;
     }
 }
 
-int FindAncestorLineage(const LinkingContext& c, int personId, int& shizu, bool& heads, int& ancestorGeneration)
-{
+int FindAncestorLineage(const LinkingContext& c, int personId, int& shizu, bool& heads, int& ancestorGeneration) {
     heads = false;
     BoundQuery founded(*c.db, L"SELECT sx_id FROM [tblShiXi] WHERE sx_yi=-1 AND sx_zhi=?1 ORDER BY sx_id LIMIT 1");
     BoundQuery row(*c.db, L"SELECT sb_fuid, sb_shi, sb_sxid, sb_shizu FROM %s WHERE sb_id=?1", c.Table().c_str());
@@ -243,15 +236,12 @@ int FindAncestorLineage(const LinkingContext& c, int personId, int& shizu, bool&
         }
         row.Reset();
         row.Bind(1, x);
-        if (!row.Next())
-            return -1;
+        if (!row.Next()) return -1;
         const int father = row.Int(0);
-        if (father == -1)
-            return -1;
+        if (father == -1) return -1;
         row.Reset();
         row.Bind(1, father);
-        if (!row.Next())
-            return -1;
+        if (!row.Next()) return -1;
         if (row.Int(2) > 0) {
             shizu = row.Int(3);
             ancestorGeneration = row.Int(1);
@@ -262,36 +252,32 @@ int FindAncestorLineage(const LinkingContext& c, int personId, int& shizu, bool&
     return -1;
 }
 
-int ClimbToGeneration(const LinkingContext& c, int depth, int blockStart, int personId, int& overshoot)
-{
+int ClimbToGeneration(const LinkingContext& c, int depth, int blockStart, int personId, int& overshoot) {
     overshoot = 0;
-    if (depth <= 0)
-        return personId;
-    BoundQuery row(*c.db,
-                   L"SELECT p.sb_fuid, p.sb_shi, IFNULL(l.sx_yi,0), IFNULL(l.sx_zhi,0) FROM %s p LEFT JOIN [tblShiXi] l "
-                   L"ON l.sx_id=p.sb_sxid WHERE p.sb_id=?1",
-                   c.Table().c_str());
+    if (depth <= 0) return personId;
+    BoundQuery row(
+        *c.db,
+        L"SELECT p.sb_fuid, p.sb_shi, IFNULL(l.sx_yi,0), IFNULL(l.sx_zhi,0) FROM %s p LEFT JOIN [tblShiXi] l "
+        L"ON l.sx_id=p.sb_sxid WHERE p.sb_id=?1",
+        c.Table().c_str());
     int x = personId, previous = -1, previousGeneration = 0, distance = 0;
     bool climbed = false;
     for (int pass = 0; pass < kMaxAncestorWalk; ++pass) {
         row.Reset();
         row.Bind(1, x);
-        if (!row.Next())
-            break;
+        if (!row.Next()) break;
         const int father = row.Int(0), generation = row.Int(1);
         if (pass > 0 && generation < blockStart) {
             overshoot = blockStart - generation;
             return previous;
         }
-        if ((row.Int(2) == -1 && row.Int(3) == x) || father == -1)
-            break;
+        if ((row.Int(2) == -1 && row.Int(3) == x) || father == -1) break;
         distance += pass == 0 ? 1 : previousGeneration - generation;
         previous = x;
         previousGeneration = generation;
         x = father;
         climbed = true;
-        if (distance >= depth)
-            break;
+        if (distance >= depth) break;
     }
     if (climbed) {
         row.Reset();
@@ -305,13 +291,11 @@ int ClimbToGeneration(const LinkingContext& c, int depth, int blockStart, int pe
     return x;
 }
 
-int FindOrCreatePersonLineage(const LinkingContext& c, int generation, int personId, int& shizu, int volumeId)
-{
+int FindOrCreatePersonLineage(const LinkingContext& c, int generation, int personId, int& shizu, int volumeId) {
     if (c.generationsPerLineage == 0 || !s_cache) {
         bool heads = false;
         int ancestorGeneration = 0;
-        if (c.generationsPerLineage != 0)
-            return -1;   // the title cache is required for blocks
+        if (c.generationsPerLineage != 0) return -1;  // the title cache is required for blocks
         return FindAncestorLineage(c, personId, shizu, heads, ancestorGeneration);
     }
     return FindOrCreateBlockLineage(c, *s_cache, generation, personId, shizu, volumeId);
@@ -322,8 +306,7 @@ BlockLineageAssigner::BlockLineageAssigner(const LinkingContext& context) { Acqu
 BlockLineageAssigner::~BlockLineageAssigner() { ReleaseLineageTitles(); }
 
 int BlockLineageAssigner::AssignLineage(const LinkingContext& context, int generation, int personId, int& shizu,
-                                        int volumeId)
-{
+                                        int volumeId) {
     return FindOrCreatePersonLineage(context, generation, personId, shizu, volumeId);
 }
 
@@ -338,8 +321,7 @@ const wchar_t kKeptInFounded[] =
     L"(sb_id=l.sx_zhi OR sb_shi=l.sx_shi OR (sb_shi=l.sx_shi+1 AND sb_bei IN (91,92,3000,4000,5000)) OR "
     L"(sb_shi=l.sx_shi+2 AND sb_bei=5000)))";
 
-bool ResetWholeGenealogy(const LinkingContext& c, KProgressDlg* progress)
-{
+bool ResetWholeGenealogy(const LinkingContext& c, KProgressDlg* progress) {
     const std::wstring t = c.Table();
     KDatabase& db = *c.db;
     bool ok = db.ExecF(L"UPDATE %s SET sb_sxid=0, sb_shizu=0 WHERE NOT %s", t.c_str(), kKeptInFounded);
@@ -351,25 +333,27 @@ bool ResetWholeGenealogy(const LinkingContext& c, KProgressDlg* progress)
     // founded lineages; persons are parked with their lineage so each moves once.
     constexpr int kPark = 10000;
     ok = ok && db.ExecF(L"UPDATE [tblShiXi] SET sx_id=sx_id+%d WHERE sx_id>1", kPark) &&
-         db.ExecF(L"UPDATE %s SET sb_sxid=sb_sxid+%d, sb_shizu=CASE WHEN sb_shizu>1 THEN sb_shizu+%d ELSE sb_shizu END "
-                  L"WHERE sb_sxid>1", t.c_str(), kPark, kPark);
+         db.ExecF(
+             L"UPDATE %s SET sb_sxid=sb_sxid+%d, sb_shizu=CASE WHEN sb_shizu>1 THEN sb_shizu+%d ELSE sb_shizu END "
+             L"WHERE sb_sxid>1",
+             t.c_str(), kPark, kPark);
     std::vector<int> catalogues, founded;
     {
         BoundQuery q(db, L"SELECT sx_id, sx_zhi, sx_shi FROM [tblShiXi] WHERE sx_id>%d AND sx_yi<0", kPark);
-        while (q.Next())
-            (q.Int(1) <= 0 && q.Int(2) == 0 ? catalogues : founded).push_back(q.Int(0));
+        while (q.Next()) (q.Int(1) <= 0 && q.Int(2) == 0 ? catalogues : founded).push_back(q.Int(0));
     }
     int next = 1;
-    for (int id : catalogues)
-        ok = ok && db.ExecF(L"UPDATE [tblShiXi] SET sx_id=%d WHERE sx_id=%d", ++next, id);
+    for (int id : catalogues) ok = ok && db.ExecF(L"UPDATE [tblShiXi] SET sx_id=%d WHERE sx_id=%d", ++next, id);
     for (int id : founded) {
         ++next;
         ok = ok && db.ExecF(L"UPDATE [tblShiXi] SET sx_id=%d WHERE sx_id=%d", next, id) &&
              db.ExecF(L"UPDATE %s SET sb_sxid=%d, sb_shizu=%d WHERE sb_sxid=%d", t.c_str(), next, next, id);
     }
     ok = ok && db.ExecF(L"UPDATE %s SET sb_sxid=0, sb_shizu=0 WHERE sb_sxid>%d", t.c_str(), kPark);
-    ok = ok && db.ExecF(L"UPDATE [tblShiXi] SET sx_peoples=(SELECT COUNT(*) FROM %s WHERE sb_sxid=sx_id) "
-                        L"WHERE sx_yi<0 AND sx_shi>0", t.c_str());
+    ok = ok && db.ExecF(
+                   L"UPDATE [tblShiXi] SET sx_peoples=(SELECT COUNT(*) FROM %s WHERE sb_sxid=sx_id) "
+                   L"WHERE sx_yi<0 AND sx_shi>0",
+                   t.c_str());
     if (progress) {
         const int persons = db.QueryIntF(L"SELECT COUNT(*) FROM %s", t.c_str());
         progress->SetText(L"正在重置宗谱打印顺序，请稍候...");
@@ -383,15 +367,18 @@ bool ResetWholeGenealogy(const LinkingContext& c, KProgressDlg* progress)
     return ok;
 }
 
-bool ResetOneVolume(const LinkingContext& c, int volumeId, KProgressDlg* progress)
-{
+bool ResetOneVolume(const LinkingContext& c, int volumeId, KProgressDlg* progress) {
     const std::wstring t = c.Table();
     KDatabase& db = *c.db;
-    bool ok = db.ExecF(L"UPDATE %s SET sb_sxid=0, sb_shizu=0 WHERE sb_sxid IN (SELECT sx_id FROM [tblShiXi] "
-                       L"WHERE sx_book=%d) AND NOT %s", t.c_str(), volumeId, kKeptInFounded);
+    bool ok = db.ExecF(
+        L"UPDATE %s SET sb_sxid=0, sb_shizu=0 WHERE sb_sxid IN (SELECT sx_id FROM [tblShiXi] "
+        L"WHERE sx_book=%d) AND NOT %s",
+        t.c_str(), volumeId, kKeptInFounded);
     ok = ok && db.ExecF(L"DELETE FROM [tblShiXi] WHERE sx_book=%d AND sx_yi>=0", volumeId) &&
-         db.ExecF(L"UPDATE [tblShiXi] SET sx_peoples=(SELECT COUNT(*) FROM %s WHERE sb_sxid=sx_id) "
-                  L"WHERE sx_book=%d AND sx_yi<0 AND sx_shi>0", t.c_str(), volumeId);
+         db.ExecF(
+             L"UPDATE [tblShiXi] SET sx_peoples=(SELECT COUNT(*) FROM %s WHERE sb_sxid=sx_id) "
+             L"WHERE sx_book=%d AND sx_yi<0 AND sx_shi>0",
+             t.c_str(), volumeId);
     if (progress) {
         KString name;
         BoundQuery v(db, L"SELECT name FROM [BOOKID] WHERE bkid=?1");
@@ -405,34 +392,31 @@ bool ResetOneVolume(const LinkingContext& c, int volumeId, KProgressDlg* progres
 
 // Gives the lineages the query returns the print orders after counter, in
 // the query's order.
-bool NumberInOrder(KDatabase& db, BoundQuery& query, int& counter)
-{
+bool NumberInOrder(KDatabase& db, BoundQuery& query, int& counter) {
     std::vector<int> ids;
-    while (query.Next())
-        ids.push_back(query.Int(0));
+    while (query.Next()) ids.push_back(query.Int(0));
     bool ok = query.Ok();
-    for (int id : ids)
-        ok = ok && db.ExecF(L"UPDATE [tblShiXi] SET sx_prnord=%d WHERE sx_id=%d", ++counter, id);
+    for (int id : ids) ok = ok && db.ExecF(L"UPDATE [tblShiXi] SET sx_prnord=%d WHERE sx_id=%d", ++counter, id);
     return ok;
 }
 
-bool NumberLineages(const LinkingContext& c, int volumeId)
-{
+bool NumberLineages(const LinkingContext& c, int volumeId) {
     KDatabase& db = *c.db;
     const std::wstring t = c.Table();
     // Founded and automatic lineages in the print order of their sx_zhi record.
     const auto numberVolume = [&](int& counter, const wchar_t* where) {
-        BoundQuery q(db, L"SELECT l.sx_id FROM [tblShiXi] l JOIN %s p ON p.sb_id=l.sx_zhi WHERE l.sx_yi>=-1 AND "
-                         L"l.sx_zhi>0%s ORDER BY p.sb_prnord, l.sx_id", t.c_str(), where);
+        BoundQuery q(db,
+                     L"SELECT l.sx_id FROM [tblShiXi] l JOIN %s p ON p.sb_id=l.sx_zhi WHERE l.sx_yi>=-1 AND "
+                     L"l.sx_zhi>0%s ORDER BY p.sb_prnord, l.sx_id",
+                     t.c_str(), where);
         return NumberInOrder(db, q, counter);
     };
     int counter = 0;
-    if (volumeId == -1)
-        return db.Exec(L"UPDATE [tblShiXi] SET sx_prnord=0") && numberVolume(counter, L"");
+    if (volumeId == -1) return db.Exec(L"UPDATE [tblShiXi] SET sx_prnord=0") && numberVolume(counter, L"");
     constexpr int kPark = 10000000;
-    bool ok = db.ExecF(L"UPDATE [tblShiXi] SET sx_prnord=sx_prnord+%d WHERE sx_book<>%d AND sx_prnord>0", kPark,
-                       volumeId) &&
-              db.ExecF(L"UPDATE [tblShiXi] SET sx_prnord=0 WHERE sx_book=%d", volumeId);
+    bool ok =
+        db.ExecF(L"UPDATE [tblShiXi] SET sx_prnord=sx_prnord+%d WHERE sx_book<>%d AND sx_prnord>0", kPark, volumeId) &&
+        db.ExecF(L"UPDATE [tblShiXi] SET sx_prnord=0 WHERE sx_book=%d", volumeId);
     const auto numberParked = [&](const wchar_t* side) {
         BoundQuery q(db, L"SELECT sx_id FROM [tblShiXi] WHERE sx_prnord>%d AND sx_book%s%d ORDER BY sx_prnord", kPark,
                      side, volumeId);
@@ -444,34 +428,29 @@ bool NumberLineages(const LinkingContext& c, int volumeId)
 
 }  // namespace
 
-bool ResetLineages(const LinkingContext& c, int volumeId, KProgressDlg* progress)
-{
+bool ResetLineages(const LinkingContext& c, int volumeId, KProgressDlg* progress) {
     LineageTitleCache* cache = AcquireLineageTitles(c, false);
     const bool hadNames = cache->namesLoaded != 0;
-    if (hadNames)
-        cache->names.RemoveAll();
+    if (hadNames) cache->names.RemoveAll();
     cache->printOrderCounter = 0;
     cache->blockSize = LineageBlockSize(c);
-    if (c.generationsPerLineage != 0)
-        ReadTemplates(c, *cache);
+    if (c.generationsPerLineage != 0) ReadTemplates(c, *cache);
     KTransaction unit(*c.db, KTransaction::Savepoint);
     const std::wstring t = c.Table();
-    bool ok = unit.IsOpen() &&
-              c.db->ExecF(L"UPDATE %s SET sb_turnnextbkpg=0, sb_turnbackbkpg=0, sb_dropsxtnextbkpg=0, "
-                          L"sb_dropsxtbackbkpg=0 WHERE sb_id=1", t.c_str());
+    bool ok = unit.IsOpen() && c.db->ExecF(
+                                   L"UPDATE %s SET sb_turnnextbkpg=0, sb_turnbackbkpg=0, sb_dropsxtnextbkpg=0, "
+                                   L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
+                                   t.c_str());
     ok = ok && (volumeId == -1 ? ResetWholeGenealogy(c, progress) : ResetOneVolume(c, volumeId, progress));
     cache->currentVolume = volumeId;
     std::vector<std::pair<int, int>> detached;
     {
         BoundQuery q(*c.db, L"SELECT sb_id, sb_shi FROM %s WHERE sb_sxid=0 ORDER BY sb_prnord", t.c_str());
-        while (q.Next())
-            detached.push_back({q.Int(0), q.Int(1)});
+        while (q.Next()) detached.push_back({q.Int(0), q.Int(1)});
     }
     for (const auto& [id, generation] : detached) {
-        if (!ok)
-            break;
-        if (progress)
-            progress->StepIt();
+        if (!ok) break;
+        if (progress) progress->StepIt();
         int shizu = 0;
         const int lineage = FindOrCreatePersonLineage(c, generation, id, shizu, 0);
         ok = lineage > 0 &&
@@ -480,10 +459,8 @@ bool ResetLineages(const LinkingContext& c, int volumeId, KProgressDlg* progress
     }
     cache->currentVolume = -1;
     ok = ok && NumberLineages(c, volumeId) && unit.Commit();
-    if (!ok)
-        unit.Rollback();
-    if (hadNames)
-        LoadNames(c, *cache, L"sx_yi>=-1 AND sx_zhi>0");
+    if (!ok) unit.Rollback();
+    if (hadNames) LoadNames(c, *cache, L"sx_yi>=-1 AND sx_zhi>0");
     cache->printOrderCounter = -1;
     ReleaseLineageTitles();
     return ok;

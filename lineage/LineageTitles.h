@@ -24,14 +24,14 @@ class KProgressDlg;
 struct LinkingContext;
 
 struct LineageTitleCache {
-    int currentVolume = -1;      // volume for new automatic lineages; -1 = the father's lineage's
+    int currentVolume = -1;  // volume for new automatic lineages; -1 = the father's lineage's
     int references = 0;
-    int blockSize = 0;           // N'
+    int blockSize = 0;  // N'
     int namesLoaded = 0;
-    int printOrderCounter = -1;  // while ResetLineages runs: the last print order handed out
-    KString sxn, sxt, pgl, tpb, mul1, mul2;   // config SXN, SXT, PGL, TPB, MUL1, MUL2
-    KString namingDigits;        // config 世系名设置
-    KMap<KString> names;       // lineage id -> LineageNameText
+    int printOrderCounter = -1;              // while ResetLineages runs: the last print order handed out
+    KString sxn, sxt, pgl, tpb, mul1, mul2;  // config SXN, SXT, PGL, TPB, MUL1, MUL2
+    KString namingDigits;                    // config 世系名设置
+    KMap<KString> names;                     // lineage id -> LineageNameText
 };
 
 // The block size N' of the context: N, or N - 1 in the turn-back styles and 苏式.

@@ -42,8 +42,7 @@ bool OpenVolumeDialog::OnInitDialog(LPARAM initParam) {
     ::SendDlgItemMessageW(Hwnd(), IDC_VOLUME_LIST, LB_SETITEMHEIGHT, 0, 18);
     FillList(m_currentVolumeId);
     // The dialogs behind these buttons are not part of the program yet.
-    for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_COPY, IDC_VOLUME_MERGE})
-        EnableDlgItem(id, false);
+    for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_COPY, IDC_VOLUME_MERGE}) EnableDlgItem(id, false);
     if (m_cancelDisabled) EnableDlgItem(IDCANCEL, false);
     return KDialog::OnInitDialog(initParam);
 }
@@ -139,8 +138,7 @@ void OpenVolumeDialog::OnCancel() {
         EndDialog(IDCANCEL);
         return;
     }
-    const int exists =
-        ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_currentVolumeId);
+    const int exists = ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_currentVolumeId);
     if (exists <= 0) {
         AppMessageBox(L"分卷已被删除或合并，请另选一个分卷！", MB_ICONWARNING);
         return;

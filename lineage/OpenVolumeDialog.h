@@ -9,7 +9,7 @@
 #include <vector>
 
 struct ChosenVolume {
-    int id = -1;          // bkid
+    int id = -1;  // bkid
     KString name;
     KString personTable;  // the main table for a volume made without one of its own
 };

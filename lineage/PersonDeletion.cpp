@@ -21,74 +21,63 @@ namespace {
 const wchar_t* SetTable(bool oldSet) { return oldSet ? L"[tblYuanXi]" : L"[tblShiXi]"; }
 const wchar_t* SetColumn(bool oldSet) { return oldSet ? L"sb_yxid" : L"sb_sxid"; }
 
-bool SameTableName(const KString& a, const wchar_t* b)
-{
+bool SameTableName(const KString& a, const wchar_t* b) {
     const wchar_t* p = a.GetString();
     for (; *p && *b; ++p, ++b)
-        if (std::towlower(*p) != std::towlower(*b))
-            return false;
+        if (std::towlower(*p) != std::towlower(*b)) return false;
     return *p == *b;
 }
 
-std::vector<int> ChildrenOf(const LinkingContext& c, int id)
-{
+std::vector<int> ChildrenOf(const LinkingContext& c, int id) {
     std::vector<int> ids;
     BoundQuery q(*c.db, L"SELECT sb_id FROM %s WHERE sb_fuid=?1", c.Table().c_str());
     q.Bind(1, id);
-    while (q.Next())
-        ids.push_back(q.Int(0));
+    while (q.Next()) ids.push_back(q.Int(0));
     return ids;
 }
 
-bool DeleteRowInUnit(const LinkingContext& c, int id, bool dropEmptyOld)
-{
+bool DeleteRowInUnit(const LinkingContext& c, int id, bool dropEmptyOld) {
     const std::wstring t = c.Table();
-    BoundQuery row(*c.db, L"SELECT %s, sb_fuid, sb_yxid, sb_prnord FROM %s WHERE sb_id=?1", c.LineageColumn(), t.c_str());
+    BoundQuery row(*c.db, L"SELECT %s, sb_fuid, sb_yxid, sb_prnord FROM %s WHERE sb_id=?1", c.LineageColumn(),
+                   t.c_str());
     row.Bind(1, id);
-    if (!row.Next())
-        return false;
+    if (!row.Next()) return false;
     const int lineage = row.Int(0), father = row.Int(1), old = row.Int(2), order = row.Int(3);
     if (c.hasOldLineages) {
         LeaveLineage(c, true, old, id, dropEmptyOld);
-        if (!c.oldLineageArrangement)
-            LeaveLineage(c, false, lineage, id, true);
+        if (!c.oldLineageArrangement) LeaveLineage(c, false, lineage, id, true);
     } else {
         LeaveLineage(c, false, lineage, id, true);
     }
     bool ok = c.db->ExecF(L"DELETE FROM %s WHERE sb_id=%d", t.c_str(), id);
     // Summary entries linked to the deleted record can be linked again.
-    ok = ok && c.db->ExecF(L"UPDATE %s SET sb_detail=-1, sb_bx=CASE WHEN sb_bx=2 THEN 1 ELSE sb_bx END "
-                           L"WHERE sb_detail=%d", t.c_str(), id);
+    ok = ok && c.db->ExecF(
+                   L"UPDATE %s SET sb_detail=-1, sb_bx=CASE WHEN sb_bx=2 THEN 1 ELSE sb_bx END "
+                   L"WHERE sb_detail=%d",
+                   t.c_str(), id);
     if (father != -1)
         ok = ok && c.db->ExecF(L"UPDATE %s SET sb_children=sb_children-1 WHERE sb_id=%d", t.c_str(), father);
     ok = ok && c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord-1 WHERE sb_prnord>%d", t.c_str(), order);
     return ok;
 }
 
-bool DeleteSubtreeInUnit(const LinkingContext& c, int id, bool dropEmptyOld, int depth)
-{
-    if (depth > kMaxAncestorWalk)
-        return false;   // a cycle in sb_fuid
+bool DeleteSubtreeInUnit(const LinkingContext& c, int id, bool dropEmptyOld, int depth) {
+    if (depth > kMaxAncestorWalk) return false;  // a cycle in sb_fuid
     for (int child : ChildrenOf(c, id))
-        if (child != id && !DeleteSubtreeInUnit(c, child, dropEmptyOld, depth + 1))
-            return false;
+        if (child != id && !DeleteSubtreeInUnit(c, child, dropEmptyOld, depth + 1)) return false;
     return DeleteRowInUnit(c, id, dropEmptyOld);
 }
 
 }  // namespace
 
-void DeleteLineageRow(const LinkingContext& c, bool oldSet, int lineageId)
-{
+void DeleteLineageRow(const LinkingContext& c, bool oldSet, int lineageId) {
     const int order = c.db->QueryIntF(L"SELECT sx_prnord FROM %s WHERE sx_id=%d", SetTable(oldSet), lineageId);
     c.db->ExecF(L"DELETE FROM %s WHERE sx_id=%d", SetTable(oldSet), lineageId);
-    if (order >= 1)
-        c.db->ExecF(L"UPDATE %s SET sx_prnord=sx_prnord-1 WHERE sx_prnord>%d", SetTable(oldSet), order);
+    if (order >= 1) c.db->ExecF(L"UPDATE %s SET sx_prnord=sx_prnord-1 WHERE sx_prnord>%d", SetTable(oldSet), order);
 }
 
-void LeaveLineage(const LinkingContext& c, bool oldSet, int lineage, int person, bool dropEmpty)
-{
-    if (lineage <= 0)
-        return;
+void LeaveLineage(const LinkingContext& c, bool oldSet, int lineage, int person, bool dropEmpty) {
+    if (lineage <= 0) return;
     const wchar_t* table = SetTable(oldSet);
     const int head = c.db->QueryIntF(L"SELECT sx_zhi FROM %s WHERE sx_id=%d", table, lineage);
     if (head != person) {
@@ -107,8 +96,7 @@ void LeaveLineage(const LinkingContext& c, bool oldSet, int lineage, int person,
     }
 }
 
-void DeleteEmptyLineages(const LinkingContext& c, int oldLineageId, int lineageId)
-{
+void DeleteEmptyLineages(const LinkingContext& c, int oldLineageId, int lineageId) {
     const std::wstring t = c.Table();
     if (lineageId != -1 && !c.oldLineageArrangement &&
         c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_sxid=%d", t.c_str(), lineageId) == 0)
@@ -118,44 +106,36 @@ void DeleteEmptyLineages(const LinkingContext& c, int oldLineageId, int lineageI
         DeleteLineageRow(c, true, oldLineageId);
 }
 
-bool DeletePersonRow(const LinkingContext& c, int id, bool dropEmptyOld)
-{
+bool DeletePersonRow(const LinkingContext& c, int id, bool dropEmptyOld) {
     KTransaction unit(*c.db, KTransaction::Savepoint);
-    if (!unit.IsOpen() || !DeleteRowInUnit(c, id, dropEmptyOld))
-        return false;
-    if (!unit.Commit())
-        return false;
+    if (!unit.IsOpen() || !DeleteRowInUnit(c, id, dropEmptyOld)) return false;
+    if (!unit.Commit()) return false;
     PersonCache::Remove(id);
     return true;
 }
 
-bool DeletePersonSubtree(const LinkingContext& c, int id, bool dropEmptyOld)
-{
+bool DeletePersonSubtree(const LinkingContext& c, int id, bool dropEmptyOld) {
     const std::vector<int> ids = SubtreeIds(c, id);
     KTransaction unit(*c.db, KTransaction::Savepoint);
-    if (!unit.IsOpen() || !DeleteSubtreeInUnit(c, id, dropEmptyOld, 0))
-        return false;
-    if (!unit.Commit())
-        return false;
-    for (int gone : ids)
-        PersonCache::Remove(gone);
+    if (!unit.IsOpen() || !DeleteSubtreeInUnit(c, id, dropEmptyOld, 0)) return false;
+    if (!unit.Commit()) return false;
+    for (int gone : ids) PersonCache::Remove(gone);
     return true;
 }
 
-bool DeletePerson(const LinkingContext& c, int id, bool quiet, bool dropEmptyOld)
-{
+bool DeletePerson(const LinkingContext& c, int id, bool quiet, bool dropEmptyOld) {
     if (id == 1 && !(c.familyTreeMode && !SameTableName(c.table, L"tblShiBiao"))) {
         AppMessageBox(L"不能删除始祖的资料！", MB_OK | MB_ICONERROR);
         return false;
     }
-    const bool hasChildren =
-        c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_fuid=%d", c.Table().c_str(), id) > 0;
+    const bool hasChildren = c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_fuid=%d", c.Table().c_str(), id) > 0;
     if (!quiet) {
         const wchar_t* question =
-            hasChildren ? L"您要删除的资料含有后代，确定要连同后代一起删除吗？\n\n　　　警告：资料删除后将无法恢复！！！"
-                        : L"警告： 您现在进行的操作是“从家谱中删除该人的资料”！！！　\n\n资料删除后将无法恢复！ 您确定要删除吗？";
-        if (AppMessageBox(question, MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) != IDYES)
-            return false;
+            hasChildren
+                ? L"您要删除的资料含有后代，确定要连同后代一起删除吗？\n\n　　　警告：资料删除后将无法恢复！！！"
+                : L"警告： 您现在进行的操作是“从家谱中删除该人的资料”！！！　\n\n资料删除后将无法恢复！ "
+                  L"您确定要删除吗？";
+        if (AppMessageBox(question, MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) != IDYES) return false;
     }
     HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     const bool ok = hasChildren ? DeletePersonSubtree(c, id, dropEmptyOld) : DeletePersonRow(c, id, dropEmptyOld);
@@ -163,32 +143,27 @@ bool DeletePerson(const LinkingContext& c, int id, bool quiet, bool dropEmptyOld
     return ok;
 }
 
-bool SwapPrintOrder(const LinkingContext& c, int a, int b)
-{
+bool SwapPrintOrder(const LinkingContext& c, int a, int b) {
     KTransaction unit(*c.db, KTransaction::Savepoint);
     const std::wstring t = c.Table();
     const int pa = c.db->QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", t.c_str(), a);
     const int pb = c.db->QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", t.c_str(), b);
-    if (pa < 0 || pb < 0)
-        return false;
+    if (pa < 0 || pb < 0) return false;
     return c.db->ExecF(L"UPDATE %s SET sb_prnord=%d WHERE sb_id=%d", t.c_str(), pb, a) &&
            c.db->ExecF(L"UPDATE %s SET sb_prnord=%d WHERE sb_id=%d", t.c_str(), pa, b) && unit.Commit();
 }
 
-bool MoveSubtreePrintOrder(const LinkingContext& c, int person, int target)
-{
+bool MoveSubtreePrintOrder(const LinkingContext& c, int person, int target) {
     const std::wstring t = c.Table();
     const int b = c.db->QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", t.c_str(), person);
-    if (b <= 0)
-        return false;
+    if (b <= 0) return false;
     const int last = LastPrintOrderOfSubtree(c, person);
     const int size = last - b + 1;
-    if (target >= b && target <= last + 1)
-        return target == b || target == last + 1;   // the block stays where it is
+    if (target >= b && target <= last + 1) return target == b || target == last + 1;  // the block stays where it is
     KTransaction unit(*c.db, KTransaction::Savepoint);
     constexpr int kPark = 10000000;
-    bool ok = c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord+%d WHERE sb_prnord>=%d AND sb_prnord<=%d", t.c_str(), kPark,
-                          b, last);
+    bool ok = c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord+%d WHERE sb_prnord>=%d AND sb_prnord<=%d", t.c_str(),
+                          kPark, b, last);
     if (b < target) {
         ok = ok && c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord-%d WHERE sb_prnord>%d AND sb_prnord<%d", t.c_str(),
                                size, last, target);
@@ -203,12 +178,10 @@ bool MoveSubtreePrintOrder(const LinkingContext& c, int person, int target)
     return ok && unit.Commit();
 }
 
-bool MakeRoomForRecords(const LinkingContext& c, int atId, int count)
-{
+bool MakeRoomForRecords(const LinkingContext& c, int atId, int count) {
     const std::wstring t = c.Table();
     const int p = c.db->QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", t.c_str(), atId);
-    if (p < 0 || count <= 0)
-        return false;
+    if (p < 0 || count <= 0) return false;
     constexpr int kPark = 9999999;
     KTransaction unit(*c.db, KTransaction::Savepoint);
     bool ok = c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord+%d WHERE sb_prnord>=%d", t.c_str(), count, p) &&
@@ -224,20 +197,19 @@ bool MakeRoomForRecords(const LinkingContext& c, int atId, int count)
     return ok && unit.Commit();
 }
 
-void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy)
-{
-    struct Child { int id, lineage, base, generation, code; };
+void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy) {
+    struct Child {
+        int id, lineage, base, generation, code;
+    };
     std::vector<Child> children;
     {
         BoundQuery q(*c.db, L"SELECT sb_id, %s, sb_shizu, sb_shi, sb_bei FROM %s WHERE sb_fuid=?1", c.LineageColumn(),
                      c.Table().c_str());
         q.Bind(1, fatherId);
-        while (q.Next())
-            children.push_back({q.Int(0), q.Int(1), q.Int(2), q.Int(3), q.Int(4)});
+        while (q.Next()) children.push_back({q.Int(0), q.Int(1), q.Int(2), q.Int(3), q.Int(4)});
     }
     for (const Child& child : children) {
-        if (busy && busy->IsCancelled())
-            return;
+        if (busy && busy->IsCancelled()) return;
         const int step = child.code == 91 || child.code == 92 || child.code == 3000 || child.code == 4000 ? 2
                          : child.code == 5000                                                             ? 3
                                                                                                           : 1;
@@ -259,16 +231,13 @@ void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherI
     }
 }
 
-void PropagateOldLineage(const LinkingContext& c, int depth, int fatherId, int from, int to)
-{
-    if (depth > kMaxAncestorWalk)
-        return;
+void PropagateOldLineage(const LinkingContext& c, int depth, int fatherId, int from, int to) {
+    if (depth > kMaxAncestorWalk) return;
     std::vector<int> ids;
     {
         BoundQuery q(*c.db, L"SELECT sb_id FROM %s WHERE sb_fuid=?1 AND sb_yxid=?2", c.Table().c_str());
         q.Bind(1, fatherId).Bind(2, from);
-        while (q.Next())
-            ids.push_back(q.Int(0));
+        while (q.Next()) ids.push_back(q.Int(0));
     }
     for (int id : ids) {
         c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", from);

@@ -11,8 +11,8 @@ namespace {
 
 std::vector<int> CatalogueIds(KDatabase& db, const wchar_t* lineageTable, int kind, int volumeId) {
     std::vector<int> ids;
-    sqlite3_stmt* stmt = db.PrepareF(L"SELECT -sx_zhi FROM [%s] WHERE sx_yi=%d AND sx_book=%d", lineageTable, kind,
-                                     volumeId);
+    sqlite3_stmt* stmt =
+        db.PrepareF(L"SELECT -sx_zhi FROM [%s] WHERE sx_yi=%d AND sx_book=%d", lineageTable, kind, volumeId);
     if (!stmt) return ids;
     while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt, 0));
     sqlite3_finalize(stmt);
@@ -37,8 +37,8 @@ bool DeleteVolumeCatalogues(KDatabase& db, const wchar_t* catalogueTable, const 
     }
     const std::wstring items = KDatabase::QuoteIdentifier(itemTable);
     const std::wstring catalogues = KDatabase::QuoteIdentifier(catalogueTable);
-    const std::wstring images = L"DELETE FROM [IMAGES] WHERE id IN (SELECT rec_imgidx FROM " + items +
-                                L" WHERE catalog=?1 AND rec_imgidx>0)";
+    const std::wstring images =
+        L"DELETE FROM [IMAGES] WHERE id IN (SELECT rec_imgidx FROM " + items + L" WHERE catalog=?1 AND rec_imgidx>0)";
     const std::wstring itemRows = L"DELETE FROM " + items + L" WHERE catalog=?1";
     const std::wstring catalogueRow = L"DELETE FROM " + catalogues + L" WHERE id=?1";
     for (int id : ids) {
@@ -48,8 +48,7 @@ bool DeleteVolumeCatalogues(KDatabase& db, const wchar_t* catalogueTable, const 
         if (!RunWithId(db, L"DELETE FROM [PRNORD] WHERE po_id=?1", offset + id)) return false;
     }
     if (!db.ExecF(L"DELETE FROM [tblShiXi] WHERE sx_yi=%d AND sx_book=%d", kind, volumeId)) return false;
-    if (oldBook && !db.ExecF(L"DELETE FROM [tblYuanXi] WHERE sx_yi=%d AND sx_book=%d", kind, volumeId))
-        return false;
+    if (oldBook && !db.ExecF(L"DELETE FROM [tblYuanXi] WHERE sx_yi=%d AND sx_book=%d", kind, volumeId)) return false;
     return true;
 }
 

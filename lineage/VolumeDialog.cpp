@@ -55,8 +55,8 @@ void VolumeDialog::OnOK() {
             if (existing > 0) KBalloonTip::Show(nameEdit, L"该分卷名称已经存在！", 0);
             return;
         }
-        const int order = ApplicationDatabase.QueryIntF(L"SELECT MAX(bkord)+1 FROM [BOOKID] WHERE type=%d",
-                                                        m_volumeType);
+        const int order =
+            ApplicationDatabase.QueryIntF(L"SELECT MAX(bkord)+1 FROM [BOOKID] WHERE type=%d", m_volumeType);
         sqlite3_stmt* insert = ApplicationDatabase.Prepare(
             L"INSERT INTO [BOOKID](bkid,name,tblname,pgstart,type,bkord,func) VALUES(NULL,?1,'',?2,?3,?4,?5)");
         if (!insert) return;

@@ -8,8 +8,8 @@
 #include <cwchar>
 
 int CurrentVolumeType() {
-    const bool oldBook = ApplicationDatabase.TableExists(L"tblYuanXi") &&
-                         LayoutSettings::Current().Get(layout::kOldGenealogyMode);
+    const bool oldBook =
+        ApplicationDatabase.TableExists(L"tblYuanXi") && LayoutSettings::Current().Get(layout::kOldGenealogyMode);
     return oldBook ? 1 : 2;
 }
 
@@ -41,19 +41,16 @@ void FillVolumeCombo(HWND combo, const wchar_t* firstItem, int selectBkid) {
         ::SendMessageW(combo, CB_SETITEMDATA, item, 0);
         if (selectBkid == 0) ::SendMessageW(combo, CB_SETCURSEL, item, 0);
     }
-    sqlite3_stmt* stmt =
-        ApplicationDatabase.Prepare(L"SELECT bkid,name FROM [BOOKID] WHERE type=?1 ORDER BY bkord");
+    sqlite3_stmt* stmt = ApplicationDatabase.Prepare(L"SELECT bkid,name FROM [BOOKID] WHERE type=?1 ORDER BY bkord");
     if (stmt) {
         KDatabase::BindInt(stmt, 1, CurrentVolumeType());
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const int bkid = sqlite3_column_int(stmt, 0);
             const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt, 1));
-            const LRESULT item =
-                ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : L""));
+            const LRESULT item = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : L""));
             if (item < 0) continue;
             ::SendMessageW(combo, CB_SETITEMDATA, item, bkid);
-            if (bkid == selectBkid && !(firstItem && selectBkid == 0))
-                ::SendMessageW(combo, CB_SETCURSEL, item, 0);
+            if (bkid == selectBkid && !(firstItem && selectBkid == 0)) ::SendMessageW(combo, CB_SETCURSEL, item, 0);
         }
         sqlite3_finalize(stmt);
     }

@@ -48,7 +48,7 @@ struct FormatRun {
     int lineSpacing = 0;
     COLORREF backColor = 0;
     COLORREF textColor = 0;
-    KFont* font = nullptr;   // owned by whoever built the array
+    KFont* font = nullptr;  // owned by whoever built the array
 };
 
 // The effective format while measuring (no device context) or drawing.

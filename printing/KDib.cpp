@@ -40,27 +40,20 @@ bool KDib::SizeIsPlausible(int64_t width, int64_t height, int bits, int64_t data
 
 int DetectImageFormat(const void* data, int length) {
     const uint8_t* b = static_cast<const uint8_t*>(data);
-    if (!b || length <= 0)
-        return kImageUnknown;
-    if (length > 14 && b[0] == 'B' && b[1] == 'M')
-        return kImageBmp;
+    if (!b || length <= 0) return kImageUnknown;
+    if (length > 14 && b[0] == 'B' && b[1] == 'M') return kImageBmp;
     if (length > 10 && b[0] == 0xFF && b[1] == 0xD8 && b[length - 2] == 0xFF && b[length - 1] == 0xD9)
         return kImageJpeg;
-    if (length > 10 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
-        return kImagePng;
+    if (length > 10 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') return kImagePng;
     if (length > 100) {
         uint32_t type, signature;
         std::memcpy(&type, b, 4);
         std::memcpy(&signature, b + 40, 4);
-        if (type == 1 && signature == 0x464D4520)
-            return kImageEmf;
+        if (type == 1 && signature == 0x464D4520) return kImageEmf;
     }
-    if (length <= 10)
-        return kImageUnknown;
-    if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F')
-        return kImageGif;
-    if ((b[0] == 'M' && b[1] == 'M') || (b[0] == 'I' && b[1] == 'I'))
-        return kImageTiff;
+    if (length <= 10) return kImageUnknown;
+    if (b[0] == 'G' && b[1] == 'I' && b[2] == 'F') return kImageGif;
+    if ((b[0] == 'M' && b[1] == 'M') || (b[0] == 'I' && b[1] == 'I')) return kImageTiff;
     return kImageUnknown;
 }
 
@@ -82,8 +75,7 @@ const BITMAPINFOHEADER* KDib::GetHeader() const {
 }
 
 int KDib::GetWidth() const {
-    if (!block)
-        return 0;
+    if (!block) return 0;
     if (kind == kMetafile) {
         const ENHMETAHEADER* h = reinterpret_cast<const ENHMETAHEADER*>(block);
         return h->rclBounds.right - h->rclBounds.left;
@@ -92,8 +84,7 @@ int KDib::GetWidth() const {
 }
 
 int KDib::GetHeight() const {
-    if (!block)
-        return 0;
+    if (!block) return 0;
     if (kind == kMetafile) {
         const ENHMETAHEADER* h = reinterpret_cast<const ENHMETAHEADER*>(block);
         return h->rclBounds.bottom - h->rclBounds.top;
@@ -111,24 +102,20 @@ RGBQUAD* KDib::GetPalette() const {
 
 int KDib::GetBlockSize() const {
     const BITMAPINFOHEADER* h = GetHeader();
-    if (!h)
-        return 0;
+    if (!h) return 0;
     return kHeaderSize + GetPaletteSize() * 4 + stride * h->biHeight;
 }
 
 BITMAPINFOHEADER* KDib::Create(int width, int height, int bits) {
     Free();
     bits = RoundDepth(bits);
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
-        return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
     const int64_t rowBytes = (static_cast<int64_t>(width) * bits + 31) / 32 * 4;
     const int entries = PaletteEntriesFor(bits);
     const int64_t total = kHeaderSize + entries * 4 + rowBytes * height;
-    if (rowBytes * height > kMaxPictureBytes)
-        return nullptr;
+    if (rowBytes * height > kMaxPictureBytes) return nullptr;
     uint8_t* made = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total)));
-    if (!made)
-        return nullptr;
+    if (!made) return nullptr;
     std::memset(made, 0, static_cast<size_t>(kHeaderSize + entries * 4));
     block = made;
     stride = static_cast<int>(rowBytes);
@@ -146,15 +133,12 @@ BITMAPINFOHEADER* KDib::Create(int width, int height, int bits) {
 }
 
 bool KDib::Copy(const KDib& source) {
-    if (&source == this)
-        return true;
+    if (&source == this) return true;
     Free();
-    if (!source.block)
-        return true;
+    if (!source.block) return true;
     const int size = source.kind == kMetafile ? source.dataSize : source.GetBlockSize();
     block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-    if (!block)
-        return false;
+    if (!block) return false;
     std::memcpy(block, source.block, static_cast<size_t>(size));
     if (source.alpha) {
         const size_t maskSize = static_cast<size_t>(source.GetWidth()) * source.GetHeight();
@@ -176,8 +160,7 @@ bool KDib::Copy(const KDib& source) {
 }
 
 void KDib::MoveTo(KDib& target) {
-    if (&target == this)
-        return;
+    if (&target == this) return;
     target.Free();
     target.kind = kind;
     target.stride = stride;
@@ -207,38 +190,30 @@ void KDib::SetResolution(int xPerMetre, int yPerMetre) {
 }
 
 bool KDib::LoadFromMemory(const void* bytes, int length) {
-    if (!bytes || length <= 0)
-        return false;
+    if (!bytes || length <= 0) return false;
     Free();
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
     switch (DetectImageFormat(bytes, length)) {
     case kImageBmp:
-        if (ReadBmp(b, length))
-            return true;
+        if (ReadBmp(b, length)) return true;
         break;
     case kImageJpeg:
-        if (ReadJpeg(b, length))
-            return true;
+        if (ReadJpeg(b, length)) return true;
         break;
     case kImagePng:
-        if (ReadPng(b, length))
-            return true;
+        if (ReadPng(b, length)) return true;
         break;
     case kImageTiff:
-        if (ReadTiff(b, length))
-            return true;
+        if (ReadTiff(b, length)) return true;
         break;
     case kImageEmf: {
         uint32_t declared = 0;
-        std::memcpy(&declared, b + 48, 4);   // nBytes of the header
-        if (declared < sizeof(ENHMETAHEADER) || declared > static_cast<uint32_t>(length))
-            return false;
+        std::memcpy(&declared, b + 48, 4);  // nBytes of the header
+        if (declared < sizeof(ENHMETAHEADER) || declared > static_cast<uint32_t>(length)) return false;
         // The player trusts every count, offset and object index it reads.
-        if (declared != static_cast<uint32_t>(length) || !EnhMetafileIsSound(b, declared))
-            return false;
+        if (declared != static_cast<uint32_t>(length) || !EnhMetafileIsSound(b, declared)) return false;
         block = static_cast<uint8_t*>(std::malloc(declared));
-        if (!block)
-            return false;
+        if (!block) return false;
         std::memcpy(block, b, declared);
         kind = kMetafile;
         dataSize = static_cast<int>(declared);
@@ -249,8 +224,7 @@ bool KDib::LoadFromMemory(const void* bytes, int length) {
     default:
         // JPEG data with bytes behind its end-of-image marker: libjpeg stops
         // at the marker.
-        if (length > 10 && b[0] == 0xFF && b[1] == 0xD8 && ReadJpeg(b, length))
-            return true;
+        if (length > 10 && b[0] == 0xFF && b[1] == 0xD8 && ReadJpeg(b, length)) return true;
         break;
     }
     // The system loader reads BMP, icons and metafiles without checking their
@@ -275,35 +249,28 @@ bool KDib::ReadOle(const uint8_t* bytes, int length) {
     // The system loader allocates before we could look: give it only data
     // whose declared size the bytes can carry.
     if (DetectImageFormat(bytes, length) == kImageGif) {
-        if (length < 13)
-            return false;
+        if (length < 13) return false;
         const int w = bytes[6] | (bytes[7] << 8), h = bytes[8] | (bytes[9] << 8);
-        if (!SizeIsPlausible(w, h, 32, length) || !GifIsSound(bytes, length))
-            return false;
+        if (!SizeIsPlausible(w, h, 32, length) || !GifIsSound(bytes, length)) return false;
     }
     IPicture* picture = LoadOlePicture(bytes, static_cast<size_t>(length));
-    if (!picture)
-        return false;
+    if (!picture) return false;
     OLE_HANDLE handle = 0;
     short type = 0;
     bool ok = false;
     if (SUCCEEDED(picture->get_Type(&type)) && type == PICTYPE_BITMAP && SUCCEEDED(picture->get_Handle(&handle)))
         ok = FromBitmap(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)), -1);
     picture->Release();
-    if (!ok)
-        Free();
+    if (!ok) Free();
     return ok;
 }
 
 bool KDib::FromBitmap(HBITMAP bitmap, int bits) {
     Free();
     BITMAP info{};
-    if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info))
-        return false;
-    if (bits < 0)
-        bits = info.bmBitsPixel * info.bmPlanes;
-    if (!Create(info.bmWidth, info.bmHeight, bits))
-        return false;
+    if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info)) return false;
+    if (bits < 0) bits = info.bmBitsPixel * info.bmPlanes;
+    if (!Create(info.bmWidth, info.bmHeight, bits)) return false;
     HDC screen = ::GetDC(nullptr);
     const int got = ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels,
                                 reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS);
@@ -322,33 +289,32 @@ bool KDib::FromBitmap(HBITMAP bitmap, int bits) {
 // --- access -------------------------------------------------------------------
 
 uint8_t* KDib::GetScanLine(int row) const {
-    if (!pixels || row < 0 || row >= GetHeader()->biHeight)
-        return nullptr;
+    if (!pixels || row < 0 || row >= GetHeader()->biHeight) return nullptr;
     return pixels + static_cast<size_t>(row) * stride;
 }
 
 uint8_t* KDib::GetPixelPtr(int x, int y) const {
-    if (!pixels || GetPaletteSize() > 0 || x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight())
-        return nullptr;
+    if (!pixels || GetPaletteSize() > 0 || x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight()) return nullptr;
     return pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * (GetBitCount() / 8);
 }
 
 uint8_t KDib::GetPixelIndex(int x, int y) const {
-    if (!pixels || GetPaletteSize() == 0)
-        return 0;
+    if (!pixels || GetPaletteSize() == 0) return 0;
     if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight())
         return transparentIndex >= 0 ? static_cast<uint8_t>(transparentIndex) : pixels[0];
     const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
     switch (GetBitCount()) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-    default: return row[x];
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+    default:
+        return row[x];
     }
 }
 
 void KDib::SetPixelIndex(int x, int y, uint8_t index) {
-    if (!pixels || GetPaletteSize() == 0 || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight())
-        return;
+    if (!pixels || GetPaletteSize() == 0 || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return;
     uint8_t* row = pixels + static_cast<size_t>(y) * stride;
     switch (GetBitCount()) {
     case 1: {
@@ -358,27 +324,30 @@ void KDib::SetPixelIndex(int x, int y, uint8_t index) {
     }
     case 4: {
         uint8_t& b = row[x >> 1];
-        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (index & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (index << 4));
+        b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (index & 0x0F))
+                    : static_cast<uint8_t>((b & 0x0F) | (index << 4));
         break;
     }
-    default: row[x] = index; break;
+    default:
+        row[x] = index;
+        break;
     }
 }
 
 uint32_t KDib::GetPixelColor(int x, int y, bool withAlpha) const {
-    if (!pixels)
-        return transparentColor;
+    if (!pixels) return transparentColor;
     const int w = GetWidth(), h = GetHeight();
     if (x < 0 || y < 0 || x >= w || y >= h) {
-        if (GetPaletteSize() > 0 && transparentIndex >= 0)
-            return GetPaletteColor(transparentIndex);
+        if (GetPaletteSize() > 0 && transparentIndex >= 0) return GetPaletteColor(transparentIndex);
         x = 0;
         y = 0;
     }
     uint32_t colour = 0;
     const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
     switch (GetBitCount()) {
-    case 1: case 4: case 8:
+    case 1:
+    case 4:
+    case 8:
         colour = GetPaletteColor(GetPixelIndex(x, y));
         break;
     case 16: {
@@ -393,20 +362,19 @@ uint32_t KDib::GetPixelColor(int x, int y, bool withAlpha) const {
         break;
     }
     }
-    if (GetPaletteSize() > 0)
-        colour = (colour & 0x00FFFFFFu) | (transparentColor & 0xFF000000u);
-    if (withAlpha && alpha)
-        colour = (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(GetAlpha(x, y)) << 24);
+    if (GetPaletteSize() > 0) colour = (colour & 0x00FFFFFFu) | (transparentColor & 0xFF000000u);
+    if (withAlpha && alpha) colour = (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(GetAlpha(x, y)) << 24);
     return colour;
 }
 
 void KDib::SetPixelColor(int x, int y, uint32_t colour, bool withAlpha) {
-    if (!pixels || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight())
-        return;
+    if (!pixels || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return;
     uint8_t* row = pixels + static_cast<size_t>(y) * stride;
     const int b = colour & 0xFF, g = (colour >> 8) & 0xFF, r = (colour >> 16) & 0xFF;
     switch (GetBitCount()) {
-    case 1: case 4: case 8: {
+    case 1:
+    case 4:
+    case 8: {
         const RGBQUAD* pal = GetPalette();
         int best = 0;
         long bestDistance = -1;
@@ -416,8 +384,7 @@ void KDib::SetPixelColor(int x, int y, uint32_t colour, bool withAlpha) {
             if (bestDistance < 0 || d < bestDistance) {
                 bestDistance = d;
                 best = i;
-                if (d == 0)
-                    break;
+                if (d == 0) break;
             }
         }
         SetPixelIndex(x, y, static_cast<uint8_t>(best));
@@ -437,8 +404,7 @@ void KDib::SetPixelColor(int x, int y, uint32_t colour, bool withAlpha) {
         break;
     }
     }
-    if (withAlpha)
-        SetAlpha(x, y, static_cast<uint8_t>(colour >> 24));
+    if (withAlpha) SetAlpha(x, y, static_cast<uint8_t>(colour >> 24));
 }
 
 void KDib::SetPixelRGB(int x, int y, COLORREF colour) {
@@ -446,46 +412,35 @@ void KDib::SetPixelRGB(int x, int y, COLORREF colour) {
 }
 
 uint32_t KDib::GetTransparentColor() const {
-    if (GetPaletteSize() > 0 && transparentIndex >= 0)
-        return GetPaletteColor(transparentIndex);
+    if (GetPaletteSize() > 0 && transparentIndex >= 0) return GetPaletteColor(transparentIndex);
     return transparentColor;
 }
 
 uint32_t KDib::GetPaletteColor(int index) const {
     const RGBQUAD* pal = GetPalette();
-    if (!pal || index < 0 || index >= GetPaletteSize())
-        return 0;
+    if (!pal || index < 0 || index >= GetPaletteSize()) return 0;
     return Pack(pal[index]);
 }
 
 void KDib::SetPaletteColor(int index, int red, int green, int blue) {
     RGBQUAD* pal = GetPalette();
-    if (!pal || index < 0 || index >= GetPaletteSize())
-        return;
+    if (!pal || index < 0 || index >= GetPaletteSize()) return;
     pal[index] = RGBQUAD{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};
 }
 
 void KDib::SetPaletteRGB(int count, const uint8_t* reds, const uint8_t* greens, const uint8_t* blues) {
-    if (!reds)
-        return;
-    if (!greens)
-        greens = reds;
-    if (!blues)
-        blues = greens;
-    if (count > GetPaletteSize())
-        count = GetPaletteSize();
-    for (int i = 0; i < count; ++i)
-        SetPaletteColor(i, reds[i], greens[i], blues[i]);
+    if (!reds) return;
+    if (!greens) greens = reds;
+    if (!blues) blues = greens;
+    if (count > GetPaletteSize()) count = GetPaletteSize();
+    for (int i = 0; i < count; ++i) SetPaletteColor(i, reds[i], greens[i], blues[i]);
 }
 
 void KDib::CopyPalette(const void* entries, int count) {
     RGBQUAD* pal = GetPalette();
-    if (!pal || !entries)
-        return;
-    if (count > GetPaletteSize())
-        count = GetPaletteSize();
-    if (count > 0)
-        std::memcpy(pal, entries, static_cast<size_t>(count) * 4);
+    if (!pal || !entries) return;
+    if (count > GetPaletteSize()) count = GetPaletteSize();
+    if (count > 0) std::memcpy(pal, entries, static_cast<size_t>(count) * 4);
 }
 
 void KDib::SetGrayPalette() {
@@ -498,50 +453,40 @@ void KDib::SetGrayPalette() {
 
 bool KDib::IsGrayPalette() const {
     const RGBQUAD* pal = GetPalette();
-    if (!pal)
-        return false;
+    if (!pal) return false;
     for (int i = 0; i < GetPaletteSize(); ++i)
-        if (pal[i].rgbRed != i || pal[i].rgbGreen != i || pal[i].rgbBlue != i)
-            return false;
+        if (pal[i].rgbRed != i || pal[i].rgbGreen != i || pal[i].rgbBlue != i) return false;
     return true;
 }
 
 bool KDib::CreateAlpha() {
-    if (!pixels)
-        return false;
-    if (alpha)
-        return true;
+    if (!pixels) return false;
+    if (alpha) return true;
     const size_t size = static_cast<size_t>(GetWidth()) * GetHeight();
     alpha = static_cast<uint8_t*>(std::malloc(size));
-    if (!alpha)
-        return false;
+    if (!alpha) return false;
     std::memset(alpha, 255, size);
     return true;
 }
 
 uint8_t KDib::GetAlpha(int x, int y) const {
-    if (!alpha || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight())
-        return 0;
+    if (!alpha || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return 0;
     return alpha[static_cast<size_t>(y) * GetWidth() + x];
 }
 
 void KDib::SetAlpha(int x, int y, uint8_t value) {
-    if (!alpha || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight())
-        return;
+    if (!alpha || x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return;
     alpha[static_cast<size_t>(y) * GetWidth() + x] = value;
 }
 
 void KDib::ClearAlpha() {
-    if (alpha)
-        std::memset(alpha, 0, static_cast<size_t>(GetWidth()) * GetHeight());
+    if (alpha) std::memset(alpha, 0, static_cast<size_t>(GetWidth()) * GetHeight());
 }
 
 void KDib::InvertAlpha() {
-    if (!alpha)
-        return;
+    if (!alpha) return;
     const size_t size = static_cast<size_t>(GetWidth()) * GetHeight();
-    for (size_t i = 0; i < size; ++i)
-        alpha[i] = static_cast<uint8_t>(~alpha[i]);
+    for (size_t i = 0; i < size; ++i) alpha[i] = static_cast<uint8_t>(~alpha[i]);
 }
 
 void KDib::DropAlpha() {
@@ -552,22 +497,18 @@ void KDib::DropAlpha() {
 // --- output -------------------------------------------------------------------
 
 bool KDib::Draw(HDC dc, int x, int y, int width, int height) const {
-    if (!block || !dc || width == 0 || height == 0)
-        return false;
+    if (!block || !dc || width == 0 || height == 0) return false;
     if (kind == kMetafile) {
         HENHMETAFILE meta = ::SetEnhMetaFileBits(static_cast<UINT>(dataSize), block);
-        if (!meta)
-            return false;
+        if (!meta) return false;
         const RECT dest{x, y, x + (width < 0 ? GetWidth() : width), y + (height < 0 ? GetHeight() : height)};
         ::PlayEnhMetaFile(dc, meta, &dest);
         ::DeleteEnhMetaFile(meta);
         return true;
     }
     const int w = GetWidth(), h = GetHeight();
-    if (width < 0)
-        width = w;
-    if (height < 0)
-        height = h;
+    if (width < 0) width = w;
+    if (height < 0) height = h;
     if (HasTransparency() && ::GetDeviceCaps(dc, LOGPIXELSX) < kPrinterDpi && DrawBlended(dc, x, y, width, height))
         return true;
     const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(block);
@@ -594,13 +535,11 @@ bool KDib::DrawBlended(HDC dc, int x, int y, int width, int height) const {
         ::LPtoDP(dc, c, 2);
         const RECT clipDev{std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
                            std::max(c[0].y, c[1].y)};
-        if (!::IntersectRect(&part, &dest, &clipDev))
-            return true;
+        if (!::IntersectRect(&part, &dest, &clipDev)) return true;
     }
     const int pw = part.right - part.left, ph = part.bottom - part.top;
     const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-    if (pw <= 0 || ph <= 0 || dw <= 0 || dh <= 0)
-        return true;
+    if (pw <= 0 || ph <= 0 || dw <= 0 || dh <= 0) return true;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = kHeaderSize;
     bi.bmiHeader.biWidth = pw;
@@ -609,8 +548,7 @@ bool KDib::DrawBlended(HDC dc, int x, int y, int width, int height) const {
     bi.bmiHeader.biBitCount = 24;
     void* bits = nullptr;
     HBITMAP section = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section)
-        return false;
+    if (!section) return false;
     const int saved = ::SaveDC(dc);
     ::SetGraphicsMode(dc, GM_ADVANCED);
     ::ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
@@ -630,7 +568,7 @@ bool KDib::DrawBlended(HDC dc, int x, int y, int width, int height) const {
         int sy = static_cast<int>(static_cast<int64_t>(part.top + py - dest.top) * h / dh);
         if (sy < 0) sy = 0;
         if (sy >= h) sy = h - 1;
-        const int row = h - 1 - sy;   // memory rows are bottom-up
+        const int row = h - 1 - sy;  // memory rows are bottom-up
         uint8_t* out = static_cast<uint8_t*>(bits) + static_cast<size_t>(py) * rowBytes;
         for (int px = 0; px < pw; ++px, out += 3) {
             int sx = static_cast<int>(static_cast<int64_t>(part.left + px - dest.left) * w / dw);
@@ -640,18 +578,14 @@ bool KDib::DrawBlended(HDC dc, int x, int y, int width, int height) const {
             uint32_t colour;
             if (palette) {
                 const int index = GetPixelIndex(sx, row);
-                if (transparentIndex >= 0 && index == transparentIndex)
-                    continue;
+                if (transparentIndex >= 0 && index == transparentIndex) continue;
                 colour = Pack(pal[index]);
-                if (paletteAlpha)
-                    a = a * (pal[index].rgbReserved + 1) / 256;
+                if (paletteAlpha) a = a * (pal[index].rgbReserved + 1) / 256;
             } else {
                 colour = GetPixelColor(sx, row, false) & 0x00FFFFFFu;
-                if (transparentIndex >= 0 && colour == key)
-                    continue;
+                if (transparentIndex >= 0 && colour == key) continue;
             }
-            if (a == 0)
-                continue;
+            if (a == 0) continue;
             const int b = colour & 0xFF, g = (colour >> 8) & 0xFF, r = (colour >> 16) & 0xFF;
             if (a == 255) {
                 out[0] = static_cast<uint8_t>(b);
@@ -673,20 +607,16 @@ bool KDib::DrawBlended(HDC dc, int x, int y, int width, int height) const {
 }
 
 HBITMAP KDib::CreateBitmap() const {
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     const int w = GetWidth(), h = GetHeight();
-    if (w <= 0 || h <= 0)
-        return nullptr;
+    if (w <= 0 || h <= 0) return nullptr;
     HDC screen = ::GetDC(nullptr);
     HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
     HDC memory = ::CreateCompatibleDC(screen);
     ::ReleaseDC(nullptr, screen);
     if (!bitmap || !memory) {
-        if (bitmap)
-            ::DeleteObject(bitmap);
-        if (memory)
-            ::DeleteDC(memory);
+        if (bitmap) ::DeleteObject(bitmap);
+        if (memory) ::DeleteDC(memory);
         return nullptr;
     }
     HGDIOBJ old = ::SelectObject(memory, bitmap);

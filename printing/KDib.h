@@ -23,7 +23,13 @@
 class KBuffer;
 
 enum KImageFormat : int {
-    kImageUnknown = 0, kImageBmp = 1, kImageJpeg = 2, kImageGif = 3, kImagePng = 4, kImageEmf = 5, kImageTiff = 7
+    kImageUnknown = 0,
+    kImageBmp = 1,
+    kImageJpeg = 2,
+    kImageGif = 3,
+    kImagePng = 4,
+    kImageEmf = 5,
+    kImageTiff = 7
 };
 
 int DetectImageFormat(const void* bytes, int length);
@@ -33,7 +39,7 @@ public:
     // Limits of what any data may ask for (invariant 3).
     static constexpr int kMaxPictureSide = 30000;
     static constexpr int64_t kMaxPictureBytes = 512ll * 1024 * 1024;
-    static constexpr int64_t kMaxDecodeRatio = 1100;   // the most pixel bytes a data byte can yield
+    static constexpr int64_t kMaxDecodeRatio = 1100;  // the most pixel bytes a data byte can yield
     // True when a picture of width x height at bits per pixel may be made from
     // dataLength bytes of compressed data.
     static bool SizeIsPlausible(int64_t width, int64_t height, int bits, int64_t dataLength);

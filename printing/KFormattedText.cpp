@@ -16,8 +16,7 @@ bool IsHigh(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 // --- RunState ---------------------------------------------------------------
 
 int RunState::LineSize(KFont* f) const {
-    if (!f)
-        return 0;
+    if (!f) return 0;
     return f->verticalFont ? f->cellWidth : f->cellHeight;
 }
 
@@ -38,84 +37,64 @@ void RunState::Init(HDC target, KFont* base, const std::vector<const FormatRun*>
 
 void RunState::SetFontOf(const FormatRun* run) {
     KFont* next = run ? run->font : baseFont;
-    if (!next)
-        next = baseFont;
+    if (!next) next = baseFont;
     font = next;
     upper = run && (run->flags & kRunUpperFont) != 0;
     pitch = LineSize(font);
     if (dc && font) {
         HGDIOBJ replaced = ::SelectObject(dc, font->deviceFont);
-        if (!savedFont)
-            savedFont = replaced;
+        if (!savedFont) savedFont = replaced;
     }
 }
 
 void RunState::ApplyRun(const FormatRun& run) {
     const uint32_t f = run.flags;
-    if (f & kRunAlignMask)
-        align = f & kRunAlignMask;
-    if (f & kRunInlineAlign)
-        align |= kRunInlineAlign;
-    if (f & kRunPositionMask)
-        position = f & kRunPositionMask;
-    if (f & kRunRaise)
-        raise = true;
-    if (f & kRunLineSpacing)
-        lineSpacing = run.lineSpacing;
+    if (f & kRunAlignMask) align = f & kRunAlignMask;
+    if (f & kRunInlineAlign) align |= kRunInlineAlign;
+    if (f & kRunPositionMask) position = f & kRunPositionMask;
+    if (f & kRunRaise) raise = true;
+    if (f & kRunLineSpacing) lineSpacing = run.lineSpacing;
     if (dc) {
         if (f & kRunTextColor) {
             const COLORREF old = ::SetTextColor(dc, run.textColor);
-            if (savedTextColor == static_cast<COLORREF>(-1))
-                savedTextColor = old;
+            if (savedTextColor == static_cast<COLORREF>(-1)) savedTextColor = old;
         }
         if (f & kRunBackColor) {
             const COLORREF old = ::SetBkColor(dc, run.backColor);
             const int mode = ::SetBkMode(dc, OPAQUE);
-            if (savedBackColor == static_cast<COLORREF>(-1))
-                savedBackColor = old;
-            if (savedBkMode < 0)
-                savedBkMode = mode;
+            if (savedBackColor == static_cast<COLORREF>(-1)) savedBackColor = old;
+            if (savedBkMode < 0) savedBkMode = mode;
         }
     }
-    if (f & (kRunFont | kRunUpperFont))
-        SetFontOf(&run);
+    if (f & (kRunFont | kRunUpperFont)) SetFontOf(&run);
 }
 
 void RunState::ApplyOpenRuns() {
-    for (const FormatRun* run : stack)
-        ApplyRun(*run);
+    for (const FormatRun* run : stack) ApplyRun(*run);
 }
 
 const FormatRun* RunState::RunOfMark(const wchar_t* at, int remaining) const {
-    if (remaining < 2 || !IsMarkUnit(at[0]))
-        return nullptr;
+    if (remaining < 2 || !IsMarkUnit(at[0])) return nullptr;
     const uint16_t code = at[1];
     for (int i = 0; i < runCount; ++i)
-        if (runs[i].firstCode <= code && code <= runs[i].lastCode)
-            return &runs[i];
+        if (runs[i].firstCode <= code && code <= runs[i].lastCode) return &runs[i];
     return nullptr;
 }
 
-bool RunState::IsOpen(const FormatRun* run) const {
-    return std::find(stack.begin(), stack.end(), run) != stack.end();
-}
+bool RunState::IsOpen(const FormatRun* run) const { return std::find(stack.begin(), stack.end(), run) != stack.end(); }
 
 bool RunState::IsLineMark(const wchar_t* at, bool* raises) const {
-    if (at[0] != kRunOpenMark)
-        return false;
+    if (at[0] != kRunOpenMark) return false;
     const FormatRun* run = RunOfMark(at, 2);
-    if (!run)
-        return false;
+    if (!run) return false;
     const uint32_t f = run->flags;
-    if (raises)
-        *raises = (f & kRunRaise) != 0;
+    if (raises) *raises = (f & kRunRaise) != 0;
     return (f & (kRunRaise | kRunLineSpacing)) != 0 || ((f & kRunAlignMask) != 0 && (f & kRunInlineAlign) == 0);
 }
 
 bool RunState::ApplyMark(const wchar_t* at) {
     const FormatRun* run = RunOfMark(at, 2);
-    if (!run)
-        return false;
+    if (!run) return false;
     alignClosed = false;
     if (at[0] == kRunOpenMark) {
         ApplyRun(*run);
@@ -126,8 +105,7 @@ bool RunState::ApplyMark(const wchar_t* at) {
         if (stack[i] == run) {
             stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i));
             RevertRun(run->flags);
-            if (run->flags & (kRunAlignMask | kRunInlineAlign))
-                alignClosed = true;
+            if (run->flags & (kRunAlignMask | kRunInlineAlign)) alignClosed = true;
             break;
         }
     return true;
@@ -136,22 +114,19 @@ bool RunState::ApplyMark(const wchar_t* at) {
 void RunState::RevertRun(uint32_t closed) {
     auto nearest = [&](uint32_t mask) -> const FormatRun* {
         for (size_t i = stack.size(); i-- > 0;)
-            if (stack[i]->flags & mask)
-                return stack[i];
+            if (stack[i]->flags & mask) return stack[i];
         return nullptr;
     };
     if (closed & (kRunAlignMask | kRunInlineAlign)) {
         const FormatRun* a = nearest(kRunAlignMask);
         align = a ? (a->flags & kRunAlignMask) : kRunAlignLeft;
-        if (nearest(kRunInlineAlign))
-            align |= kRunInlineAlign;
+        if (nearest(kRunInlineAlign)) align |= kRunInlineAlign;
     }
     if (closed & kRunPositionMask) {
         const FormatRun* p = nearest(kRunPositionMask);
         position = p ? (p->flags & kRunPositionMask) : defaultPosition;
     }
-    if (closed & kRunRaise)
-        raise = nearest(kRunRaise) != nullptr;
+    if (closed & kRunRaise) raise = nearest(kRunRaise) != nullptr;
     if (closed & kRunLineSpacing) {
         const FormatRun* s = nearest(kRunLineSpacing);
         lineSpacing = s ? s->lineSpacing : baseLineSpacing;
@@ -169,27 +144,19 @@ void RunState::RevertRun(uint32_t closed) {
             ::SetBkColor(dc, b->backColor);
             ::SetBkMode(dc, OPAQUE);
         } else {
-            if (savedBackColor != static_cast<COLORREF>(-1))
-                ::SetBkColor(dc, savedBackColor);
-            if (savedBkMode >= 0)
-                ::SetBkMode(dc, savedBkMode);
+            if (savedBackColor != static_cast<COLORREF>(-1)) ::SetBkColor(dc, savedBackColor);
+            if (savedBkMode >= 0) ::SetBkMode(dc, savedBkMode);
         }
     }
-    if (closed & (kRunFont | kRunUpperFont))
-        SetFontOf(nearest(kRunFont | kRunUpperFont));
+    if (closed & (kRunFont | kRunUpperFont)) SetFontOf(nearest(kRunFont | kRunUpperFont));
 }
 
 void RunState::Restore() {
-    if (!dc)
-        return;
-    if (savedBackColor != static_cast<COLORREF>(-1))
-        ::SetBkColor(dc, savedBackColor);
-    if (savedBkMode >= 0)
-        ::SetBkMode(dc, savedBkMode);
-    if (savedTextColor != static_cast<COLORREF>(-1))
-        ::SetTextColor(dc, savedTextColor);
-    if (savedFont)
-        ::SelectObject(dc, savedFont);
+    if (!dc) return;
+    if (savedBackColor != static_cast<COLORREF>(-1)) ::SetBkColor(dc, savedBackColor);
+    if (savedBkMode >= 0) ::SetBkMode(dc, savedBkMode);
+    if (savedTextColor != static_cast<COLORREF>(-1)) ::SetTextColor(dc, savedTextColor);
+    if (savedFont) ::SelectObject(dc, savedFont);
     savedBackColor = savedTextColor = static_cast<COLORREF>(-1);
     savedBkMode = -1;
     savedFont = nullptr;
@@ -199,8 +166,11 @@ void RunState::Restore() {
 
 RunLineBreaker::RunLineBreaker(KFont* baseFont, const wchar_t* text, int length, int measure, int charSpacing,
                                bool measureOnly, bool isVertical, RunState& state, int raiseAmount)
-    : LineBreaker(baseFont, text, length, measure, charSpacing, measureOnly), vertical(isVertical), m_state(state),
-      m_baseFont(baseFont), m_raiseAmount(raiseAmount) {
+    : LineBreaker(baseFont, text, length, measure, charSpacing, measureOnly),
+      vertical(isVertical),
+      m_state(state),
+      m_baseFont(baseFont),
+      m_raiseAmount(raiseAmount) {
     buffer.Reserve(std::min(length, 1024));
 }
 
@@ -223,12 +193,9 @@ int RunLineBreaker::TakeRunChars(CharSet set, int* units) {
 }
 
 void RunLineBreaker::MoveBack(const wchar_t* start, int* units, int count) {
-    if (count <= 0 || count >= *units)
-        return;
-    if (start[*units - count] >= 0xDC00 && start[*units - count] <= 0xDFFF && *units - count > 0)
-        ++count;
-    for (int i = *units - count; i < *units; ++i)
-        lineWidth -= buffer.advances[i];
+    if (count <= 0 || count >= *units) return;
+    if (start[*units - count] >= 0xDC00 && start[*units - count] <= 0xDFFF && *units - count > 0) ++count;
+    for (int i = *units - count; i < *units; ++i) lineWidth -= buffer.advances[i];
     *units -= count;
     cur -= count;
     remaining += count;
@@ -249,8 +216,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
         kinds = buffer.kinds.data();
     };
     auto room = [&](int at) {
-        if (buffer.Room(at))
-            refresh();
+        if (buffer.Room(at)) refresh();
     };
     int n = 0, visible = 0;
     lineWidth = 0;
@@ -291,8 +257,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                 ConsumeBreak();
                 break;
             }
-            if (!((m_state.align & kRunInlineAlign) && visible > 0))
-                lineAlign = m_state.align & kRunAlignMask;
+            if (!((m_state.align & kRunInlineAlign) && visible > 0)) lineAlign = m_state.align & kRunAlignMask;
             continue;
         }
         const int u = (remaining > 1 && IsHigh(c)) ? 2 : 1;
@@ -314,14 +279,12 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
             advances[n + 1] = extras[n + 1] = 0;
             kinds[n + 1] = kinds[n];
         }
-        if (m_state.upper)
-            upperSeen = true;
+        if (m_state.upper) upperSeen = true;
         n += u;
         cur += u;
         remaining -= u;
         lineWidth += advance;
-        if (IsVisible(c))
-            ++visible;
+        if (IsVisible(c)) ++visible;
         lineHeight = std::max(lineHeight, m_state.pitch);
         if (endAfter) {
             cut = true;
@@ -357,8 +320,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
         int appended = 0;
         if (remaining > 0 && visible > 0) {
             int last = n - 1;
-            while (last >= 0 && kinds[last] == 0xFF)
-                --last;
+            while (last >= 0 && kinds[last] == 0xFF) --last;
             font = m_state.font;
             if (last == n - 1 && IsNoLineEnd(start[last]) && visible > 1) {
                 MoveBack(start, &n, 1);
@@ -369,8 +331,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                 refresh();
                 if (appended > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
                     int j = original - 2;
-                    while (j >= 0 && kinds[j] != 0xFF && IsWordOrOpening(start[j]))
-                        --j;
+                    while (j >= 0 && kinds[j] != 0xFF && IsWordOrOpening(start[j])) --j;
                     if (j >= 0) {
                         MoveBack(start, &n, appended + (original - 1 - j));
                         appended = 0;
@@ -382,8 +343,7 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                 const int taken = TakeRunChars(IsNoLineStart, &n);
                 refresh();
                 if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
-                    if (!vertical)
-                        MoveBack(start, &n, taken + (original > 1 ? 1 : 0));
+                    if (!vertical) MoveBack(start, &n, taken + (original > 1 ? 1 : 0));
                 }
                 cut = true;
             } else {
@@ -396,29 +356,21 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
         // never the line's only character.
         for (;;) {
             int last = n - 1;
-            while (last >= 0 && kinds[last] == 0xFF)
-                --last;
-            if (last < 0 || lineWidth - extras[last] <= measure || SqueezeLine(start, n, advances, measure))
-                break;
+            while (last >= 0 && kinds[last] == 0xFF) --last;
+            if (last < 0 || lineWidth - extras[last] <= measure || SqueezeLine(start, n, advances, measure)) break;
             int first = last;
-            if (first > 0 && advances[first] == 0 && IsHigh(start[first - 1]))
-                --first;
+            if (first > 0 && advances[first] == 0 && IsHigh(start[first - 1])) --first;
             if (kinds[last] == 1)
-                while (first > 0 && kinds[first - 1] == 1)
-                    --first;
-            while (first >= 2 && kinds[first - 1] == 0xFF)
-                first -= 2;
+                while (first > 0 && kinds[first - 1] == 1) --first;
+            while (first >= 2 && kinds[first - 1] == 0xFF) first -= 2;
             int before = 0;
             for (int i = 0; i < first; ++i)
-                if (kinds[i] != 0xFF)
-                    ++before;
-            if (before == 0)
-                break;
+                if (kinds[i] != 0xFF) ++before;
+            if (before == 0) break;
             MoveBack(start, &n, n - first);
             cut = true;
         }
-        if (remaining > 0 && (*cur == L'\r' || *cur == L'\n'))
-            ConsumeBreak();
+        if (remaining > 0 && (*cur == L'\r' || *cur == L'\n')) ConsumeBreak();
     }
 
     // The format at the line's end follows from the units the line kept
@@ -434,17 +386,13 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
         m_state = replay;
     }
     int last = n - 1;
-    while (last >= 0 && kinds[last] == 0xFF)
-        --last;
-    if (last >= 0)
-        lineWidth -= extras[last];
+    while (last >= 0 && kinds[last] == 0xFF) --last;
+    if (last >= 0) lineWidth -= extras[last];
     if (!measureOnly && (cut || (!atBreak && !atMark && remaining > 0))) {
         int chars = 0;
         for (int i = 0; i < n; ++i)
-            if (kinds[i] != 0xFF && !(advances[i] == 0 && i > 0 && IsHigh(start[i - 1])))
-                ++chars;
-        if (chars > 1)
-            Justify(start, n, advances, measure, *raised ? 2 : 0, kinds);
+            if (kinds[i] != 0xFF && !(advances[i] == 0 && i > 0 && IsHigh(start[i - 1]))) ++chars;
+        if (chars > 1) Justify(start, n, advances, measure, *raised ? 2 : 0, kinds);
     }
     *units = n;
     return cur != start ? start : nullptr;
@@ -454,37 +402,28 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
 
 int KTextRenderer::DrawFormattedText(HDC dc, const wchar_t* text, int length, int start, const RECT* rect,
                                      const FormatRun* runs, int runCount, unsigned flags, int size[2]) {
-    if (size)
-        size[0] = size[1] = 0;
-    if (!text || !rect)
-        return 0;
-    if (start < 0)
-        start = 0;
-    if (length <= 0)
-        length = static_cast<int>(wcslen(text));
-    if (start >= length || !currentFont || !currentFont->measureDC)
-        return 0;
-    if (!dc)
-        flags |= kTextMeasureOnly;
+    if (size) size[0] = size[1] = 0;
+    if (!text || !rect) return 0;
+    if (start < 0) start = 0;
+    if (length <= 0) length = static_cast<int>(wcslen(text));
+    if (start >= length || !currentFont || !currentFont->measureDC) return 0;
+    if (!dc) flags |= kTextMeasureOnly;
     // A text continued on another page resumes with the formats open there.
     std::vector<const FormatRun*> open;
     if (start > 1 && runs && runCount > 0) {
         for (int i = 0; i + 1 < start; ++i) {
-            if (!IsMarkUnit(text[i]))
-                continue;
+            if (!IsMarkUnit(text[i])) continue;
             const uint16_t code = text[i + 1];
             bool matched = false;
             for (int r = 0; r < runCount; ++r) {
-                if (runs[r].firstCode > code || code > runs[r].lastCode)
-                    continue;
+                if (runs[r].firstCode > code || code > runs[r].lastCode) continue;
                 matched = true;
                 if (text[i] == kRunOpenMark)
                     open.push_back(&runs[r]);
                 else
                     open.erase(std::remove(open.begin(), open.end(), &runs[r]), open.end());
             }
-            if (matched)
-                ++i;
+            if (matched) ++i;
         }
     }
     const bool clip = (flags & (kTextNoClip | kTextMeasureOnly)) == 0;
@@ -499,8 +438,7 @@ int KTextRenderer::DrawFormattedText(HDC dc, const wchar_t* text, int length, in
                                             static_cast<int>(open.size()), flags, size)
                            : DrawRunLines(dc, text + start, length - start, rect, runs, runCount, stack,
                                           static_cast<int>(open.size()), flags, size);
-    if (clip)
-        ::RestoreDC(dc, saved);
+    if (clip) ::RestoreDC(dc, saved);
     return result;
 }
 
@@ -511,11 +449,10 @@ struct RunDrawing {
     RunState drawing;
 };
 
-void InitStates(RunDrawing& states, HDC dc, KFont* base, const FormatRun* runs, int runCount,
-                const FormatRun** stack, int depth, int spacing, bool centred, bool measure) {
+void InitStates(RunDrawing& states, HDC dc, KFont* base, const FormatRun* runs, int runCount, const FormatRun** stack,
+                int depth, int spacing, bool centred, bool measure) {
     std::vector<const FormatRun*> open;
-    if (stack)
-        open.assign(stack, stack + depth);
+    if (stack) open.assign(stack, stack + depth);
     states.measuring.Init(nullptr, base, open, runs, runCount, spacing, centred);
     states.measuring.ApplyOpenRuns();
     states.drawing.Init(measure ? nullptr : dc, base, open, runs, runCount, spacing, centred);
@@ -544,8 +481,7 @@ int KTextRenderer::DrawRunLines(HDC dc, const wchar_t* text, int length, const R
         int units = 0;
         bool raised = false;
         const wchar_t* line = breaker.BreakLines(&units, &raised);
-        if (!line)
-            break;
+        if (!line) break;
         if (y + breaker.lineHeight > rect->bottom) {
             breaker.cur = before;
             breaker.remaining = beforeRemaining;
@@ -576,8 +512,7 @@ int KTextRenderer::DrawRunLines(HDC dc, const wchar_t* text, int length, const R
                     top = y + (breaker.lineHeight - d.pitch) / 2;
                 else
                     top = y + breaker.lineHeight - d.pitch;
-                DrawGlyphs(dc, x, top, line + i, u, &breaker.buffer.advances[i], d.font, d.font->deviceFont,
-                           outline);
+                DrawGlyphs(dc, x, top, line + i, u, &breaker.buffer.advances[i], d.font, d.font->deviceFont, outline);
                 const int step = breaker.buffer.advances[i] + (u == 2 ? breaker.buffer.advances[i + 1] : 0);
                 x += step;
                 drawn += step;
@@ -587,11 +522,9 @@ int KTextRenderer::DrawRunLines(HDC dc, const wchar_t* text, int length, const R
         widest = std::max(widest, breaker.lineWidth);
         ++lines;
         y += breaker.lineHeight + extra;
-        if (flags & kTextSingleLine)
-            break;
+        if (flags & kTextSingleLine) break;
     }
-    if (trimLastLine && lines > 0)
-        y -= extra;
+    if (trimLastLine && lines > 0) y -= extra;
     if (size) {
         size[0] = widest;
         size[1] = y - rect->top;
@@ -622,16 +555,14 @@ int KTextRenderer::DrawRunColumns(HDC dc, const wchar_t* text, int length, const
         int units = 0;
         bool raised = false;
         const wchar_t* line = breaker.BreakLines(&units, &raised);
-        if (!line)
-            break;
+        if (!line) break;
         if (x - breaker.lineHeight < rect->left) {
             breaker.cur = before;
             breaker.remaining = beforeRemaining;
             states.measuring = beforeState;
             break;
         }
-        if (raised)
-            anyRaised = true;
+        if (raised) anyRaised = true;
         if (!measure) {
             int columnX = x;
             if ((flags & kTextSingleLine) && (flags & kRunVertical))
@@ -641,8 +572,7 @@ int KTextRenderer::DrawRunColumns(HDC dc, const wchar_t* text, int length, const
                 y = rect->bottom - breaker.lineWidth;
             else if (breaker.lineAlign == kRunAlignCentre)
                 y = (rect->top + rect->bottom - breaker.lineWidth) / 2;
-            if (raised)
-                y -= raiseAmount;
+            if (raised) y -= raiseAmount;
             int drawn = 0;
             for (int i = 0; i < units;) {
                 if (breaker.buffer.kinds[i] == 0xFF) {
@@ -671,11 +601,9 @@ int KTextRenderer::DrawRunColumns(HDC dc, const wchar_t* text, int length, const
         longest = std::max(longest, breaker.lineWidth);
         ++columns;
         x -= breaker.lineHeight + extra;
-        if (flags & kTextSingleLine)
-            break;
+        if (flags & kTextSingleLine) break;
     }
-    if (trimLastLine && columns > 0)
-        x += extra;
+    if (trimLastLine && columns > 0) x += extra;
     if (size) {
         size[0] = rect->right - x;
         size[1] = longest - (anyRaised ? 2 * base->cellHeight : 0);

@@ -20,26 +20,24 @@ KString ProgramKey() { return KString(L"Software\\") + GetAppTitle(); }
 
 struct KPrintDocument::BookletShape {
     bool even = true;
-    int size = 32;                 // pairs per booklet when even
-    std::vector<int> sheets;       // sheets of each booklet when uneven
+    int size = 32;            // pairs per booklet when even
+    std::vector<int> sheets;  // sheets of each booklet when uneven
 };
 
-KPrintDocument::KPrintDocument() {
-    UnitsPerInch = GetWindowsVersionCode() >= 16 ? 7200 : 1440;
-}
+KPrintDocument::KPrintDocument() { UnitsPerInch = GetWindowsVersionCode() >= 16 ? 7200 : 1440; }
 
 KPrintDocument::~KPrintDocument() = default;
 
-KFont* KPrintDocument::CreateFont(int size, const wchar_t* face, bool vertical, bool bold, bool italic,
-                                  bool underline, bool strikeout, int widthPercent) {
+KFont* KPrintDocument::CreateFont(int size, const wchar_t* face, bool vertical, bool bold, bool italic, bool underline,
+                                  bool strikeout, int widthPercent) {
     return KTextRenderer::CreateFont(size * UnitsPerInch / 72, face, vertical, bold, italic, underline, strikeout,
                                      widthPercent);
 }
 
 KFont* KPrintDocument::CreateRotatedFont(int size, const wchar_t* face, int angle, bool bold, bool italic,
                                          bool underline, bool strikeout, int widthPercent) {
-    return KTextRenderer::CreateRotatedFont(size * UnitsPerInch / 72, face, angle, bold, italic, underline,
-                                            strikeout, widthPercent);
+    return KTextRenderer::CreateRotatedFont(size * UnitsPerInch / 72, face, angle, bold, italic, underline, strikeout,
+                                            widthPercent);
 }
 
 bool KPrintDocument::Paginate(HDC, int, int, int*) { return true; }
@@ -56,10 +54,8 @@ bool KPrintDocument::LoadPrinterSettings(KBuffer& record) {
     if (::RegQueryValueExW(key.Get(), kSettingsValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_BINARY || size > 4096)
         return false;
-    if (size == 0)
-        return true;
-    if (!record.Reserve(static_cast<int>(size), true))
-        return false;
+    if (size == 0) return true;
+    if (!record.Reserve(static_cast<int>(size), true)) return false;
     if (::RegQueryValueExW(key.Get(), kSettingsValue, nullptr, &type, record.GetData(), &size) != ERROR_SUCCESS) {
         record.Free();
         return false;
@@ -177,8 +173,7 @@ void KPrintDocument::UpdateDerivedSizes() {
 }
 
 void KPrintDocument::SetDefaultPage(int width, int height, int left, int top, int right, int bottom) {
-    if (settingsLoaded)
-        return;
+    if (settingsLoaded) return;
     KBuffer record;
     if (!LoadPrinterSettings(record) || record.IsEmpty()) {
         ResetPageGeometry(width, height, left, top, right, bottom, false);
@@ -187,8 +182,7 @@ void KPrintDocument::SetDefaultPage(int width, int height, int left, int top, in
 }
 
 void KPrintDocument::LoadSettings() {
-    if (settingsLoaded)
-        return;
+    if (settingsLoaded) return;
     KBuffer record;
     PrinterSettings s;
     if (LoadPrinterSettings(record) && !record.IsEmpty() &&
@@ -220,18 +214,15 @@ void KPrintDocument::GetOutputSheetSize(int out[2]) {
 // --- the page map -----------------------------------------------------------
 
 int KPrintDocument::PairCount() const {
-    if (sheetSideCount < 0)
-        return 0;
+    if (sheetSideCount < 0) return 0;
     return impositionMode == kImposeNone ? sheetSideCount : sheetSideCount * pagesPerSide / 2;
 }
 
 void KPrintDocument::CountSheetSides(int pageCount) {
     FreeCustomImposition();
-    if (pageCount > 65535)
-        pageCount = -1;
+    if (pageCount > 65535) pageCount = -1;
     sheetSideCount = pageCount;
-    if (pageCount < 0 || impositionMode == kImposeNone)
-        return;
+    if (pageCount < 0 || impositionMode == kImposeNone) return;
     const int perSide = pagesPerSide == 4 ? 4 : 2;
     auto roundUp = [](int n, int step) { return step > 0 ? (n + step - 1) / step * step : n; };
     if (impositionMode == kImposeBooklet || impositionMode == kImposeBookletReversed) {
@@ -249,8 +240,7 @@ void KPrintDocument::CountSheetSides(int pageCount) {
 void KPrintDocument::FreeCustomImposition() { customImposition.clear(); }
 
 bool KPrintDocument::SetCustomImposition(const uint32_t* entries, int count) {
-    if (!entries || count <= 0 || count != PairCount())
-        return false;
+    if (!entries || count <= 0 || count != PairCount()) return false;
     customImposition.assign(entries, entries + count);
     return true;
 }
@@ -261,8 +251,7 @@ KPrintDocument::BookletShape KPrintDocument::Booklets() const {
     BookletShape shape;
     shape.size = bookletSize > 0 ? bookletSize : 1;
     const int pairs = PairCount();
-    if (!(autoBookletSize && sheetsPerBooklet != 0 && pairs % shape.size != 0))
-        return shape;
+    if (!(autoBookletSize && sheetsPerBooklet != 0 && pairs % shape.size != 0)) return shape;
     const int c = pairs / 2, d = shape.size / 2 > 0 ? shape.size / 2 : 1;
     if (c <= d) {
         shape.size = 2 * c > 0 ? 2 * c : 1;
@@ -275,19 +264,16 @@ KPrintDocument::BookletShape KPrintDocument::Booklets() const {
     }
     shape.even = false;
     shape.sheets.assign(static_cast<size_t>(count), d + r / count);
-    for (int i = 0; i < r % count; ++i)
-        ++shape.sheets[static_cast<size_t>(count - 1 - i)];
+    for (int i = 0; i < r % count; ++i) ++shape.sheets[static_cast<size_t>(count - 1 - i)];
     return shape;
 }
 
 int KPrintDocument::BookletFirstPage(int i) const {
     const BookletShape shape = Booklets();
-    if (shape.even)
-        return (i % shape.size) + 2 * shape.size * (i / shape.size) + 1;
+    if (shape.even) return (i % shape.size) + 2 * shape.size * (i / shape.size) + 1;
     int before = 0;
     for (int sheets : shape.sheets) {
-        if ((before + sheets) * 2 >= i + 1)
-            break;
+        if ((before + sheets) * 2 >= i + 1) break;
         before += sheets;
     }
     return i + 2 * before + 1;
@@ -302,33 +288,34 @@ int KPrintDocument::BookletPageSum(int p) const {
     int before = 0, through = 0;
     for (int sheets : shape.sheets) {
         through = before + sheets;
-        if (through * 4 >= p)
-            break;
+        if (through * 4 >= p) break;
         before = through;
     }
     return 4 * (before + through);
 }
 
 bool KPrintDocument::GetSheetPages(int n, int* first, int* second) const {
-    if (n < 1 || sheetSideCount < 0 || impositionMode > kImposeBookletReversed)
-        return false;
+    if (n < 1 || sheetSideCount < 0 || impositionMode > kImposeBookletReversed) return false;
     if (impositionMode == kImposeNone) {
-        if (n > sheetSideCount)
-            return false;
+        if (n > sheetSideCount) return false;
         if (first) *first = n;
         if (second) *second = 0;
         return true;
     }
-    if (n > PairCount())
-        return false;
+    if (n > PairCount()) return false;
     int a = 0, b = 0;
     switch (impositionMode) {
-    case kImposePairs: a = 2 * n - 1; b = 2 * n; break;
-    case kImposePairsReversed: a = 2 * n; b = 2 * n - 1; break;
+    case kImposePairs:
+        a = 2 * n - 1;
+        b = 2 * n;
+        break;
+    case kImposePairsReversed:
+        a = 2 * n;
+        b = 2 * n - 1;
+        break;
     default:
         if (!customImposition.empty()) {
-            if (static_cast<size_t>(n - 1) >= customImposition.size())
-                return false;
+            if (static_cast<size_t>(n - 1) >= customImposition.size()) return false;
             a = customImposition[static_cast<size_t>(n - 1)] & 0xFFFF;
             b = customImposition[static_cast<size_t>(n - 1)] >> 16;
         } else {
@@ -350,8 +337,7 @@ bool KPrintDocument::GetSheetPages(int n, int* first, int* second) const {
 }
 
 bool KPrintDocument::GetLowerPair(int side, int* upper, int* lower) const {
-    if (side < 1 || sheetSideCount < 0 || side > sheetSideCount || pagesPerSide != 4)
-        return false;
+    if (side < 1 || sheetSideCount < 0 || side > sheetSideCount || pagesPerSide != 4) return false;
     if (upper) *upper = side;
     if (lower) *lower = impositionMode == kImposeNone ? 0 : 2 * sheetSideCount - side + 1;
     return true;
@@ -368,8 +354,7 @@ bool KPrintDocument::Preview(const wchar_t* title, bool leftToRight, bool showFi
     HDC screen = ::GetDC(nullptr);
     const bool paginated = Paginate(screen, size[0], size[1], &pageCount);
     ::ReleaseDC(nullptr, screen);
-    if (!paginated)
-        return false;
+    if (!paginated) return false;
     CountSheetSides(pageCount);
     KPrinter::Run(*this, title, leftToRight, showFind);
     ReleasePageFonts();

@@ -24,7 +24,11 @@ class KPrinter;
 
 // Imposition modes.
 enum KImposition : uint8_t {
-    kImposeNone = 0, kImposePairs = 1, kImposePairsReversed = 2, kImposeBooklet = 3, kImposeBookletReversed = 4
+    kImposeNone = 0,
+    kImposePairs = 1,
+    kImposePairsReversed = 2,
+    kImposeBooklet = 3,
+    kImposeBookletReversed = 4
 };
 
 // Results of Print.

@@ -22,9 +22,11 @@ struct KnownPaper {
     int width, height;
     short code;
 };
-constexpr KnownPaper kKnownPapers[] = {
-    {1480, 2100, DMPAPER_A5}, {1820, 2570, DMPAPER_B5}, {2100, 2970, DMPAPER_A4}, {2500, 3540, DMPAPER_B4},
-    {2970, 4200, DMPAPER_A3}};
+constexpr KnownPaper kKnownPapers[] = {{1480, 2100, DMPAPER_A5},
+                                       {1820, 2570, DMPAPER_B5},
+                                       {2100, 2970, DMPAPER_A4},
+                                       {2500, 3540, DMPAPER_B4},
+                                       {2970, 4200, DMPAPER_A3}};
 
 void SetPaper(DEVMODEW* mode, int width, int height) {
     mode->dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_DUPLEX;
@@ -69,6 +71,7 @@ public:
         info.lpszDocName = m_name;
         return ::StartDocW(m_dc, &info) > 0;
     }
+
 private:
     HDC m_dc;
     const wchar_t* m_name;
@@ -95,8 +98,7 @@ int KPrintDocument::SetUpPrinter(bool showDialog, HDC* out) {
         dialog.nMinPage = 1;
         dialog.nMaxPage = 65535;
         const BOOL chosen = ::PrintDlgW(&dialog);
-        if (disabled)
-            ::EnableWindow(disabled, TRUE);
+        if (disabled) ::EnableWindow(disabled, TRUE);
         if (!chosen) {
             const DWORD error = ::CommDlgExtendedError();
             if (error == PDERR_NODEVICES)
@@ -105,14 +107,11 @@ int KPrintDocument::SetUpPrinter(bool showDialog, HDC* out) {
                 AppMessageBoxId(IDS_PRINT_NO_DEFAULT_PRINTER, MB_OK | MB_ICONWARNING);
             else if (error != 0)
                 AppMessageBoxId(IDS_PRINT_SETUP_FAILED, MB_OK | MB_ICONWARNING);
-            if (dialog.hDevMode)
-                FreeGlobalMemory(dialog.hDevMode);
-            if (dialog.hDevNames)
-                FreeGlobalMemory(dialog.hDevNames);
+            if (dialog.hDevMode) FreeGlobalMemory(dialog.hDevMode);
+            if (dialog.hDevNames) FreeGlobalMemory(dialog.hDevNames);
             return 0;
         }
-        if (dialog.Flags & PD_PAGENUMS)
-            range = MAKELONG(dialog.nFromPage, dialog.nToPage);
+        if (dialog.Flags & PD_PAGENUMS) range = MAKELONG(dialog.nFromPage, dialog.nToPage);
         devModeHandle = dialog.hDevMode;
         devNamesHandle = dialog.hDevNames;
         if (const DEVNAMES* names = static_cast<const DEVNAMES*>(::GlobalLock(devNamesHandle))) {
@@ -153,8 +152,9 @@ int KPrintDocument::SetUpPrinter(bool showDialog, HDC* out) {
             const LONG size = ::DocumentPropertiesW(nullptr, printer, device.data(), nullptr, nullptr, 0);
             if (size > 0) {
                 modeBytes.resize(static_cast<size_t>(size));
-                if (::DocumentPropertiesW(nullptr, printer, device.data(), reinterpret_cast<DEVMODEW*>(modeBytes.data()),
-                                          nullptr, DM_OUT_BUFFER) != IDOK)
+                if (::DocumentPropertiesW(nullptr, printer, device.data(),
+                                          reinterpret_cast<DEVMODEW*>(modeBytes.data()), nullptr,
+                                          DM_OUT_BUFFER) != IDOK)
                     modeBytes.clear();
             }
             ::ClosePrinter(printer);
@@ -188,8 +188,7 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     HDC dc = nullptr;
     const int range = SetUpPrinter(showPrintDialog, &dc);
     if (!range || !dc) {
-        if (dc)
-            ::DeleteDC(dc);
+        if (dc) ::DeleteDC(dc);
         return kPrintNothing;
     }
     KProgressDlg progress;
@@ -215,15 +214,11 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
         CountSheetSides(pageCount);
     }
     int first = LOWORD(range), last = HIWORD(range);
-    if (pageSubset == 1 && !(first & 1))
-        ++first;
-    if (pageSubset == 2 && (first & 1))
-        ++first;
-    if (!IsPaginated())
-        manualDuplex = pageSubset = 0;
+    if (pageSubset == 1 && !(first & 1)) ++first;
+    if (pageSubset == 2 && (first & 1)) ++first;
+    if (!IsPaginated()) manualDuplex = pageSubset = 0;
     first = std::max(first, 1);
-    if (IsPaginated())
-        last = std::min(last, static_cast<int>(static_cast<uint16_t>(sheetSideCount)));
+    if (IsPaginated()) last = std::min(last, static_cast<int>(static_cast<uint16_t>(sheetSideCount)));
     const bool skipping = pageSubset != 0 || manualDuplex != 0;
     progress.SetRange(0, pageSubset ? (last - first) / 2 + 1 : last - first + 1);
     const bool previousOutline = SetOutlineText(textAsCurves != 0);
@@ -257,8 +252,7 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     bool cancelled = false;
     auto runPass = [&](int from) {
         Job job(dc, jobName);
-        if (!job.Start())
-            return;
+        if (!job.Start()) return;
         const bool imposed = impositionMode != kImposeNone && IsPaginated();
         double mirrorD = 0;
         for (int n = from; n <= last; n += skipping ? 2 : 1) {
@@ -284,11 +278,11 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
                 mapPage(margin + milSheetMarginLeft - g.px + hOff, milMarginTop + milSheetMarginTop - g.py + vOff);
                 more = DrawPage(dc, printable[0], printable[1], n, true);
             } else {
-                const double A = milSheetMarginLeft + ((symmetricMargins && !(from & 1)) ? milMarginRight : milMarginLeft);
+                const double A =
+                    milSheetMarginLeft + ((symmetricMargins && !(from & 1)) ? milMarginRight : milMarginLeft);
                 const double R = milOutputWidth - 2 * pageW - milSheetMarginLeft;
                 const double B = symmetricMargins ? R + A : R + milSheetMarginLeft + milMarginRight;
-                if (n == from)
-                    mirrorD = printable[0] - U * (A - g.px + hOff) / 1000 + U * (B - g.rx + hOff) / 1000;
+                if (n == from) mirrorD = printable[0] - U * (A - g.px + hOff) / 1000 + U * (B - g.rx + hOff) / 1000;
                 setTransform(mirrorD);
                 const bool four = pagesPerSide == 4;
                 if (printCutLines) {
@@ -304,25 +298,20 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
                         const int y = MilToUnits(yMil);
                         DrawStyledLine(dc, 0, y, W, y, lineWidth, grey, PS_DOT);
                     };
-                    if (milSheetMarginLeft != 0)
-                        vertical(milSheetMarginLeft);
-                    if (MilToUnits(milMarginTop + milSheetMarginTop) != MilToUnits(g.py))
-                        horizontal(milSheetMarginTop);
+                    if (milSheetMarginLeft != 0) vertical(milSheetMarginLeft);
+                    if (MilToUnits(milMarginTop + milSheetMarginTop) != MilToUnits(g.py)) horizontal(milSheetMarginTop);
                     const double right = milSheetMarginLeft + 2 * pageW + (four ? milGapHorizontal : 0);
-                    if (MilToUnits(right) < MilToUnits(milOutputWidth))
-                        vertical(right);
+                    if (MilToUnits(right) < MilToUnits(milOutputWidth)) vertical(right);
                     const double row1 = milSheetMarginTop + pageH + (four ? milGapVertical / 2 : 0);
                     if (MilToUnits(row1) < MilToUnits(milOutputHeight)) {
                         horizontal(row1);
-                        if (four)
-                            horizontal(milSheetMarginTop + 2 * pageH + milGapVertical);
+                        if (four) horizontal(milSheetMarginTop + 2 * pageH + milGapVertical);
                     }
                     vertical(milSheetMarginLeft + pageW + (four ? milGapHorizontal / 2 : 0));
                 }
                 int pairs[2] = {n, 0};
                 int rows = 1;
-                if (four && GetLowerPair(n, &pairs[0], &pairs[1]))
-                    rows = 2;
+                if (four && GetLowerPair(n, &pairs[0], &pairs[1])) rows = 2;
                 for (int row = 0; row < rows; ++row) {
                     const double rowOffset = row * (pageH + (four ? milGapVertical : 0));
                     if (bindingMarks) {
@@ -348,17 +337,15 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
                                 cross(x, y1 + d + (count > 1 ? (ph - 2 * d) * i / (count - 1) : 0));
                     }
                     int pages[2] = {0, 0};
-                    if (!GetSheetPages(pairs[row], &pages[0], &pages[1]))
-                        continue;
+                    if (!GetSheetPages(pairs[row], &pages[0], &pages[1])) continue;
                     const double leftPos = milMarginLeft + milSheetMarginLeft;
-                    const double rightPos =
-                        pageW + (four ? milGapHorizontal : 0) + milSheetMarginLeft + (symmetricMargins ? milMarginRight : milMarginLeft);
+                    const double rightPos = pageW + (four ? milGapHorizontal : 0) + milSheetMarginLeft +
+                                            (symmetricMargins ? milMarginRight : milMarginLeft);
                     for (int k = 0; k < 2; ++k) {
                         const bool atRight = (k == 1) != (mirrorPrint != 0);
                         mapPage((atRight ? rightPos : leftPos) - g.px + hOff,
                                 rowOffset + vOff + milMarginTop + milSheetMarginTop - g.py);
-                        if (pages[k] > 0)
-                            DrawPage(dc, printable[0], printable[1], pages[k], true);
+                        if (pages[k] > 0) DrawPage(dc, printable[0], printable[1], pages[k], true);
                     }
                 }
             }
@@ -368,16 +355,13 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
                 return;
             }
             progress.StepIt();
-            if (!more)
-                break;
+            if (!more) break;
         }
         ::EndDoc(dc);
     };
     runPass(first);
     if (!cancelled && manualDuplex && pageSubset == 0 && last > first) {
-        if (AppMessageBoxId(IDS_PRINT_TURN_THE_STACK,
-                          MB_OKCANCEL | MB_ICONWARNING) == IDOK)
-            runPass(first + 1);
+        if (AppMessageBoxId(IDS_PRINT_TURN_THE_STACK, MB_OKCANCEL | MB_ICONWARNING) == IDOK) runPass(first + 1);
     }
     SetOutlineText(previousOutline);
     if (ownPagination) {

@@ -23,8 +23,8 @@ struct ZoomItem {
     int value;
 };
 constexpr ZoomItem kZoomItems[] = {{L"自动缩放", 0}, {L" 25%", 25},   {L" 50%", 50},   {L" 75%", 75},
-                                   {L" 100%", 100},   {L" 125%", 125}, {L" 150%", 150}, {L" 200%", 200},
-                                   {L" 250%", 250},   {L" 300%", 300}};
+                                   {L" 100%", 100},  {L" 125%", 125}, {L" 150%", 150}, {L" 200%", 200},
+                                   {L" 250%", 250},  {L" 300%", 300}};
 
 KString SideCountText(int count) {
     KString text;
@@ -52,19 +52,21 @@ int KPrinter::Run(KPrintDocument& document, const wchar_t* title, bool leftToRig
         caption += L" - ";
         caption += title;
     }
-    if (document.IsPaginated())
-        caption += SideCountText(document.sheetSideCount);
+    if (document.IsPaginated()) caption += SideCountText(document.sheetSideCount);
     KDlgTemplate t(caption.GetString(), WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT,
                    WS_POPUP | WS_VISIBLE | WS_MAXIMIZE | DS_CENTER | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
                        WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
                    0, 0, 600, 450);
     const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    t.AddControlByClassName(kPageViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP,
+    t.AddControlByClassName(kPageViewClass, L"",
+                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP,
                             WS_EX_CLIENTEDGE, 0, 0, 0, 0, IDC_PREVIEW_PAGE_VIEW);
     t.AddControl(KDlgTemplate::kButton, L"打印(&P)", child | BS_PUSHBUTTON, 0, 2, 3, 45, 13, IDC_PREVIEW_PRINT);
     t.AddControl(KDlgTemplate::kButton, L"设置(&S)...", child | BS_PUSHBUTTON, 0, 55, 3, 45, 13, IDC_PREVIEW_SETUP);
-    t.AddControl(KDlgTemplate::kStatic, L"缩放比例：", WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, 0, 110, 3, 40, 13, 0xFFFF);
-    t.AddControl(KDlgTemplate::kComboBox, L"", child | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 150, 3, 60, 200, IDC_PREVIEW_ZOOM);
+    t.AddControl(KDlgTemplate::kStatic, L"缩放比例：", WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, 0, 110, 3, 40, 13,
+                 0xFFFF);
+    t.AddControl(KDlgTemplate::kComboBox, L"", child | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 150, 3, 60, 200,
+                 IDC_PREVIEW_ZOOM);
     t.AddControl(KDlgTemplate::kButton, L"前一页(&V)", child | BS_PUSHBUTTON | WS_DISABLED, 0, 230, 3, 45, 13,
                  IDC_PREVIEW_PREVIOUS);
     t.AddControl(KDlgTemplate::kButton, L"下一页(&N)", child | BS_PUSHBUTTON, 0, 283, 3, 45, 13, IDC_PREVIEW_NEXT);
@@ -73,14 +75,16 @@ int KPrinter::Run(KPrintDocument& document, const wchar_t* title, bool leftToRig
                  child | ES_CENTER | ES_NUMBER | ES_AUTOHSCROLL | (document.IsPaginated() ? 0 : WS_DISABLED),
                  WS_EX_CLIENTEDGE, 366, 3, 25, 13, IDC_PREVIEW_SIDE_NUMBER);
     if (showFind) {
-        t.AddControl(KDlgTemplate::kStatic, L"查找内容:", WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, 0, 410, 3, 35, 13, 0xFFFF);
-        t.AddControl(KDlgTemplate::kEdit, L"", child | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 448, 3, 50, 13, IDC_PREVIEW_FIND_TEXT);
+        t.AddControl(KDlgTemplate::kStatic, L"查找内容:", WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, 0, 410, 3, 35, 13,
+                     0xFFFF);
+        t.AddControl(KDlgTemplate::kEdit, L"", child | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 448, 3, 50, 13,
+                     IDC_PREVIEW_FIND_TEXT);
         t.AddControl(KDlgTemplate::kButton, L"查找", child | BS_PUSHBUTTON, 0, 500, 3, 25, 13, IDC_PREVIEW_FIND);
     }
     // The custom order's dialog is a document's own addition; the button
     // appears only where it has one to run.
-    t.AddControl(KDlgTemplate::kButton, L"自定义拼版", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, showFind ? 545 : 410, 3,
-                 45, 13, IDC_PREVIEW_IMPOSITION);
+    t.AddControl(KDlgTemplate::kButton, L"自定义拼版", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, showFind ? 545 : 410,
+                 3, 45, 13, IDC_PREVIEW_IMPOSITION);
     t.AddControl(KDlgTemplate::kButton, L"关闭(&C)", child | BS_PUSHBUTTON, 0, 0, 0, 45, 13, IDCANCEL);
 
     KPrinter window(document);
@@ -148,8 +152,7 @@ void KPrinter::LayoutSheets() {
         pixelsPerInch = static_cast<int16_t>(dpi * zoomPercent / 100);
     }
     const int w = pixelsPerInch * W / U, h = pixelsPerInch * H / U;
-    if (!autoZoom)
-        sidesShown = static_cast<uint8_t>(std::clamp((clientWidth - 16) / std::max(1, w + 16), 1, 255));
+    if (!autoZoom) sidesShown = static_cast<uint8_t>(std::clamp((clientWidth - 16) / std::max(1, w + 16), 1, 255));
     UpdateTurnButtons();
     int gap = (clientWidth - sidesShown * w) / (sidesShown + 1);
     int width = sidesShown * w + 16 * (sidesShown - 1);
@@ -185,8 +188,7 @@ void KPrinter::LayoutSheets() {
 }
 
 void KPrinter::UpdateTurnButtons() {
-    if (!document->IsPaginated())
-        return;
+    if (!document->IsPaginated()) return;
     ::EnableWindow(Item(IDC_PREVIEW_NEXT), currentSide + sidesShown < document->sheetSideCount);
     ::EnableWindow(Item(IDC_PREVIEW_PREVIOUS), currentSide > 0);
 }
@@ -216,10 +218,8 @@ void KPrinter::Turn(int delta) {
 }
 
 bool KPrinter::GoToSheetSide(int n) {
-    if (n == currentSide + 1)
-        return true;
-    if (n < 1 || n > document->sheetSideCount)
-        return false;
+    if (n == currentSide + 1) return true;
+    if (n < 1 || n > document->sheetSideCount) return false;
     currentSide = n - 1;
     LayoutSheets();
     ShowSideNumber(n);
@@ -247,8 +247,7 @@ void KPrinter::Repaginate(int width, int height) {
         ::GetWindowTextW(Hwnd(), caption, 512);
         KString text(caption);
         const int bracket = text.FindChar(L'[');
-        if (bracket >= 0)
-            text = text.Left(bracket);
+        if (bracket >= 0) text = text.Left(bracket);
         text += SideCountText(document->sheetSideCount);
         ::SetWindowTextW(Hwnd(), text.GetString());
         ::EnableWindow(Item(IDC_PREVIEW_SIDE_NUMBER), TRUE);
@@ -258,8 +257,7 @@ void KPrinter::Repaginate(int width, int height) {
 }
 
 int KPrinter::SideOfPage(int page) const {
-    if (page <= 0 || !document->IsPaginated())
-        return 0;
+    if (page <= 0 || !document->IsPaginated()) return 0;
     for (int side = 1; side <= document->sheetSideCount; ++side) {
         int pairs[2] = {side, 0};
         if (document->impositionMode != kImposeNone && document->pagesPerSide == 4)
@@ -290,10 +288,8 @@ void KPrinter::Find() {
     int after = 0;
     for (int guard = 0; guard <= 65536; ++guard) {
         const int page = document->FindNamePage(text.c_str(), after);
-        if (page <= after)
-            break;
-        if (const int side = SideOfPage(page))
-            sides.insert(side);
+        if (page <= after) break;
+        if (const int side = SideOfPage(page)) sides.insert(side);
         after = page;
     }
     const int current = currentSide + 1;
@@ -323,8 +319,7 @@ void KPrinter::OnCommand(int id, int code) {
         if (dash != std::wstring::npos) {
             docName = name.substr(dash + 3);
             const size_t end = docName.find(L"[共 ");
-            if (end != std::wstring::npos)
-                docName.resize(end);
+            if (end != std::wstring::npos) docName.resize(end);
         }
         (void)document->Print(true, docName.empty() ? nullptr : docName.c_str());
         ::SetFocus(pageView);
@@ -338,8 +333,7 @@ void KPrinter::OnCommand(int id, int code) {
             if (value == 0) {
                 autoZoom = 1;
             } else {
-                if (value == zoomPercent && !autoZoom)
-                    break;
+                if (value == zoomPercent && !autoZoom) break;
                 autoZoom = 0;
                 zoomPercent = static_cast<int16_t>(value);
                 pixelsPerInch = static_cast<int16_t>(ScreenDpi() * value / 100);
@@ -360,13 +354,11 @@ void KPrinter::OnCommand(int id, int code) {
             wchar_t text[16] = {};
             HWND edit = Item(IDC_PREVIEW_SIDE_NUMBER);
             ::GetWindowTextW(edit, text, 16);
-            if (!GoToSheetSide(_wtoi(text)))
-                ::SendMessageW(edit, EM_SETSEL, 0, -1);
+            if (!GoToSheetSide(_wtoi(text))) ::SendMessageW(edit, EM_SETSEL, 0, -1);
         }
         break;
     case IDC_PREVIEW_FIND:
-        if (code == BN_CLICKED)
-            Find();
+        if (code == BN_CLICKED) Find();
         break;
     case IDCANCEL:
         EndDialog(IDCANCEL);
@@ -379,9 +371,8 @@ void KPrinter::OnCommand(int id, int code) {
 bool KPrinter::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) &&
         ::GetFocus() != Item(IDC_PREVIEW_ZOOM) && ::IsChild(Hwnd(), msg->hwnd)) {
-        if (msg->wParam == VK_RETURN && msg->hwnd == Item(IDC_PREVIEW_FIND_TEXT))
-            return true;
-        return true;   // swallowed: the window closes only by its button or caption
+        if (msg->wParam == VK_RETURN && msg->hwnd == Item(IDC_PREVIEW_FIND_TEXT)) return true;
+        return true;  // swallowed: the window closes only by its button or caption
     }
     return KIndirectDialog::PreTranslateMessage(msg);
 }
@@ -412,8 +403,7 @@ LRESULT KPrinter::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK KPrinter::PageViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     KPrinter* self = reinterpret_cast<KPrinter*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (!self) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
     return self->OnPageViewMessage(hwnd, msg, wParam, lParam);
 }
 
@@ -421,12 +411,10 @@ void KPrinter::ScrollBy(int bar, int delta) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_ALL;
-    if (!::GetScrollInfo(pageView, bar, &info) || info.nMax <= 0)
-        return;
+    if (!::GetScrollInfo(pageView, bar, &info) || info.nMax <= 0) return;
     const int limit = std::max(0, info.nMax - static_cast<int>(info.nPage) + 1);
     const int target = std::clamp(info.nPos + delta, 0, limit);
-    if (target == info.nPos)
-        return;
+    if (target == info.nPos) return;
     ::SetScrollPos(pageView, bar, target, TRUE);
     const int moved = target - info.nPos;
     if (bar == SB_HORZ)
@@ -441,13 +429,24 @@ void KPrinter::OnScroll(int bar, int request) {
     info.fMask = SIF_ALL;
     ::GetScrollInfo(pageView, bar, &info);
     switch (request) {
-    case SB_LINEUP: ScrollBy(bar, -kLineStep); break;
-    case SB_LINEDOWN: ScrollBy(bar, kLineStep); break;
-    case SB_PAGEUP: ScrollBy(bar, -static_cast<int>(info.nPage)); break;
-    case SB_PAGEDOWN: ScrollBy(bar, static_cast<int>(info.nPage)); break;
+    case SB_LINEUP:
+        ScrollBy(bar, -kLineStep);
+        break;
+    case SB_LINEDOWN:
+        ScrollBy(bar, kLineStep);
+        break;
+    case SB_PAGEUP:
+        ScrollBy(bar, -static_cast<int>(info.nPage));
+        break;
+    case SB_PAGEDOWN:
+        ScrollBy(bar, static_cast<int>(info.nPage));
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: ScrollBy(bar, info.nTrackPos - info.nPos); break;
-    default: break;
+    case SB_THUMBPOSITION:
+        ScrollBy(bar, info.nTrackPos - info.nPos);
+        break;
+    default:
+        break;
     }
 }
 
@@ -460,14 +459,16 @@ LRESULT KPrinter::OnPageViewMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         ::EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_HSCROLL: OnScroll(SB_HORZ, LOWORD(wParam)); return 0;
-    case WM_VSCROLL: OnScroll(SB_VERT, LOWORD(wParam)); return 0;
+    case WM_HSCROLL:
+        OnScroll(SB_HORZ, LOWORD(wParam));
+        return 0;
+    case WM_VSCROLL:
+        OnScroll(SB_VERT, LOWORD(wParam));
+        return 0;
     case WM_MOUSEWHEEL: {
-        if (GET_KEYSTATE_WPARAM(wParam) & (MK_CONTROL | MK_SHIFT))
-            return 0;
+        if (GET_KEYSTATE_WPARAM(wParam) & (MK_CONTROL | MK_SHIFT)) return 0;
         UINT lines = 3;
-        if (!::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0) || lines == 0)
-            lines = 3;
+        if (!::SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0) || lines == 0) lines = 3;
         const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
         const bool vertical = (::GetWindowLongW(hwnd, GWL_STYLE) & WS_VSCROLL) && contentHeight > clientHeight;
         ScrollBy(vertical ? SB_VERT : SB_HORZ, -notches * static_cast<int>(lines) * kLineStep);
@@ -509,8 +510,7 @@ void KPrinter::PaintPageView(HDC dc) {
     const int divisor = std::gcd(U, ppi > 0 ? ppi : 1);
     for (int j = 0; j < sidesShown; ++j) {
         const int s = currentSide + j + 1;
-        if (paginated && s > document->sheetSideCount)
-            break;
+        if (paginated && s > document->sheetSideCount) break;
         const int v = leftToRight ? j : sidesShown - 1 - j;
         const int left = sideGap + v * (w + sideGap) - scrollX, top = 15 - scrollY;
         HBRUSH black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
@@ -524,16 +524,13 @@ void KPrinter::PaintPageView(HDC dc) {
         ::FillRect(dc, &inside, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 
         int pairs[2] = {s, 0};
-        if (four && !document->GetLowerPair(s, &pairs[0], &pairs[1]))
-            return;
+        if (four && !document->GetLowerPair(s, &pairs[0], &pairs[1])) return;
         for (int row = 0; row < (four ? 2 : 1); ++row) {
             int pages[2] = {0, 0};
-            if (!document->GetSheetPages(pairs[row], &pages[0], &pages[1]))
-                return;
+            if (!document->GetSheetPages(pairs[row], &pages[0], &pages[1])) return;
             for (int k = 0; k < (imposed ? 2 : 1); ++k) {
                 const int page = pages[k];
-                if (page <= 0)
-                    continue;
+                if (page <= 0) continue;
                 const uint8_t mode = document->impositionMode;
                 bool mirrored = false;
                 if (document->symmetricMargins) {
@@ -544,17 +541,21 @@ void KPrinter::PaintPageView(HDC dc) {
                     else
                         mirrored = k == 1;
                 }
-                const double leftMil = document->milSheetMarginLeft +
-                                       (mirrored ? document->milMarginRight : document->milMarginLeft);
+                const double leftMil =
+                    document->milSheetMarginLeft + (mirrored ? document->milMarginRight : document->milMarginLeft);
                 const double topMil = document->milSheetMarginTop + document->milMarginTop;
                 int x = left + toPixels(leftMil);
                 int y = 16 - scrollY + toPixels(topMil);
                 if (k == 1)
-                    x += ppi * (static_cast<int>(document->pageWidth * 1000 / 254) +
-                                (four ? static_cast<int>(document->milGapHorizontal) : 0)) / 1000;
+                    x += ppi *
+                         (static_cast<int>(document->pageWidth * 1000 / 254) +
+                          (four ? static_cast<int>(document->milGapHorizontal) : 0)) /
+                         1000;
                 if (row == 1)
-                    y += ppi * (static_cast<int>(document->pageHeight * 1000 / 254) +
-                                static_cast<int>(document->milGapVertical)) / 1000;
+                    y += ppi *
+                         (static_cast<int>(document->pageHeight * 1000 / 254) +
+                          static_cast<int>(document->milGapVertical)) /
+                         1000;
                 const int saved = ::SaveDC(dc);
                 ::SetMapMode(dc, MM_ANISOTROPIC);
                 ::SetWindowExtEx(dc, U / divisor, U / divisor, nullptr);

@@ -20,11 +20,11 @@ public:
         }
     }
     ~ClipScope() {
-        if (m_dc)
-            ::RestoreDC(m_dc, m_saved);
+        if (m_dc) ::RestoreDC(m_dc, m_saved);
     }
     ClipScope(const ClipScope&) = delete;
     ClipScope& operator=(const ClipScope&) = delete;
+
 private:
     HDC m_dc;
     int m_saved = 0;
@@ -40,12 +40,10 @@ bool IsWordOrClosing(wchar_t c) { return IsWordChar(c) || IsNoLineStart(c); }
 bool IsSqueezable(wchar_t c) { return InSet(kSqueezablePunctuation, c); }
 
 int LineBreaker::ConsumeBreak() {
-    if (remaining <= 0 || (*cur != L'\r' && *cur != L'\n'))
-        return 0;
+    if (remaining <= 0 || (*cur != L'\r' && *cur != L'\n')) return 0;
     const wchar_t first = *cur;
     int used = 1;
-    if (remaining > 1 && (cur[1] == L'\r' || cur[1] == L'\n') && cur[1] != first)
-        used = 2;
+    if (remaining > 1 && (cur[1] == L'\r' || cur[1] == L'\n') && cur[1] != first) used = 2;
     cur += used;
     remaining -= used;
     return used;
@@ -58,8 +56,7 @@ int LineBreaker::TakeChars(CharSet set, int* units, int*& advances, int* extras)
         const int width = KTextRenderer::CharWidth(font, cur, 1);
         const int advance = AdvanceOf(width);
         advances[*units] = advance;
-        if (extras)
-            extras[*units] = advance - width;
+        if (extras) extras[*units] = advance - width;
         ++*units;
         ++cur;
         --remaining;
@@ -71,40 +68,31 @@ int LineBreaker::TakeChars(CharSet set, int* units, int*& advances, int* extras)
 
 bool LineBreaker::SqueezeLine(const wchar_t* first, int units, int* advances, int measure) {
     int overflow = lineWidth - measure;
-    if (overflow <= 0)
-        return true;
+    if (overflow <= 0) return true;
     int begin = 0;
-    while (begin < units && IsLeadingSpace(first[begin]))
-        ++begin;
+    while (begin < units && IsLeadingSpace(first[begin])) ++begin;
     std::vector<int> bearing(static_cast<size_t>(units), 0);
     int last = -1, count = 0;
     for (int i = begin; i < units; ++i) {
-        if (advances[i] == 0)
-            continue;
+        if (advances[i] == 0) continue;
         ABC abc{};
         if (font->measureDC && ::GetCharABCWidthsW(font->measureDC, first[i], first[i], &abc))
             bearing[i] = RoundScaled(static_cast<long double>(abc.abcC) * font->scale);
         // An overhanging glyph (negative bearing) has nothing to give.
-        if (bearing[i] < 0)
-            bearing[i] = 0;
+        if (bearing[i] < 0) bearing[i] = 0;
         last = i;
         ++count;
     }
-    if (last < 0)
-        return false;
+    if (last < 0) return false;
     overflow -= bearing[last];
-    if (overflow <= 0)
-        return true;
-    if (count <= 1)
-        return false;
+    if (overflow <= 0) return true;
+    if (count <= 1) return false;
     // Classes in the order they give up their bearings: punctuation, other
     // characters, full-width characters.
     auto classOf = [&](int i) { return IsSqueezable(first[i]) ? 0 : (IsFullWidthClass(first[i]) ? 2 : 1); };
     int total = 0;
-    for (int i = begin; i < last; ++i)
-        total += bearing[i];
-    if (total < overflow)
-        return false;
+    for (int i = begin; i < last; ++i) total += bearing[i];
+    if (total < overflow) return false;
     for (int cls = 0; cls < 3 && overflow > 0; ++cls) {
         int sum = 0, members = 0;
         for (int i = begin; i < last; ++i)
@@ -112,8 +100,7 @@ bool LineBreaker::SqueezeLine(const wchar_t* first, int units, int* advances, in
                 sum += bearing[i];
                 ++members;
             }
-        if (members == 0)
-            continue;
+        if (members == 0) continue;
         const int giveBack = sum > overflow ? (sum - overflow) / members : 0;
         for (int i = begin; i < last; ++i)
             if (advances[i] != 0 && bearing[i] > 0 && classOf(i) == cls) {
@@ -129,22 +116,18 @@ bool LineBreaker::SqueezeLine(const wchar_t* first, int units, int* advances, in
 void LineBreaker::Justify(const wchar_t* first, int units, int* advances, int measure, int keepFirst,
                           const unsigned char* kinds) {
     const int slack = measure - lineWidth;
-    if (slack <= 0)
-        return;
+    if (slack <= 0) return;
     int begin = 0;
-    while (begin < units && IsLeadingSpace(first[begin]))
-        ++begin;
+    while (begin < units && IsLeadingSpace(first[begin])) ++begin;
     auto isChar = [&](int i) {
-        if (kinds && kinds[i] == 0xFF)
-            return false;
+        if (kinds && kinds[i] == 0xFF) return false;
         return !(IsLowSurrogate(first[i]) && i > 0 && advances[i] == 0);
     };
     // The characters that may take space: from the first visible one (after
     // a raised line's first characters), all but the last.
     int skipped = 0, spread = begin;
     while (spread < units && skipped < keepFirst) {
-        if (isChar(spread))
-            ++skipped;
+        if (isChar(spread)) ++skipped;
         ++spread;
     }
     int chars = 0, lastChar = -1;
@@ -153,11 +136,10 @@ void LineBreaker::Justify(const wchar_t* first, int units, int* advances, int me
             ++chars;
             lastChar = i;
         }
-    if (chars <= 1)
-        return;
-    const int step = begin == 0 && !kinds ? slack / (chars - 1) : RoundScaled(static_cast<long double>(slack) / (chars - 1));
-    if (step <= 0)
-        return;
+    if (chars <= 1) return;
+    const int step =
+        begin == 0 && !kinds ? slack / (chars - 1) : RoundScaled(static_cast<long double>(slack) / (chars - 1));
+    if (step <= 0) return;
     for (int i = spread; i < lastChar; ++i)
         if (isChar(i) && advances[i] != 0) {
             advances[i] += step;
@@ -179,13 +161,11 @@ const wchar_t* LineBreaker::NextLine(int* units, int* advances) {
         const int width = KTextRenderer::CharWidth(font, cur, u);
         // The first character of a line is placed even when it is wider than
         // the measure: a line that placed nothing would end the text.
-        if (n > 0 && lineWidth + width > maxWidth)
-            break;
+        if (n > 0 && lineWidth + width > maxWidth) break;
         const int advance = AdvanceOf(width);
         Room(advances, n);
         advances[n] = advance;
-        if (u == 2)
-            advances[n + 1] = 0;
+        if (u == 2) advances[n + 1] = 0;
         n += u;
         cur += u;
         remaining -= u;
@@ -204,47 +184,36 @@ const wchar_t* LineBreaker::NextLine(int* units, int* advances) {
             const int taken = TakeChars(IsWordOrClosing, &n, advances, nullptr);
             if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
                 int j = original - 2;
-                while (j >= 0 && IsWordOrOpening(start[j]))
-                    --j;
+                while (j >= 0 && IsWordOrOpening(start[j])) --j;
                 back = j < 0 ? taken : taken + (original - 1 - j);
             }
         } else {
             const int taken = TakeChars(IsNoLineStart, &n, advances, nullptr);
-            if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth))
-                back = taken + (original > 1 ? 1 : 0);
+            if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth)) back = taken + (original > 1 ? 1 : 0);
         }
-        if (back > 0 && back < n && IsLowSurrogate(start[n - back]))
-            ++back;
+        if (back > 0 && back < n && IsLowSurrogate(start[n - back])) ++back;
         // Moving back never empties the line (at least one character a line).
         if (back > 0 && back < n) {
-            for (int i = n - back; i < n; ++i)
-                lineWidth -= advances[i];
+            for (int i = n - back; i < n; ++i) lineWidth -= advances[i];
             n -= back;
             cur -= back;
             remaining += back;
             movedBack = true;
         }
-        if (!movedBack && ConsumeBreak() > 0)
-            atBreak = true;
+        if (!movedBack && ConsumeBreak() > 0) atBreak = true;
     }
     *units = n;
-    if (!measureOnly && n > 1 && (movedBack || (!atBreak && remaining > 0)))
-        Justify(start, n, advances, maxWidth);
+    if (!measureOnly && n > 1 && (movedBack || (!atBreak && remaining > 0))) Justify(start, n, advances, maxWidth);
     return cur != start ? start : nullptr;
 }
 
 int KTextRenderer::DrawTextInRect(HDC dc, const wchar_t* text, int length, const RECT* rect, unsigned flags,
                                   int size[2]) {
-    if (size)
-        size[0] = size[1] = 0;
-    if (!text || !rect)
-        return 0;
-    if (length < 1)
-        length = static_cast<int>(wcslen(text));
-    if (length == 0 || !currentFont || !currentFont->measureDC)
-        return 0;
-    if (!dc)
-        flags |= kTextMeasureOnly;
+    if (size) size[0] = size[1] = 0;
+    if (!text || !rect) return 0;
+    if (length < 1) length = static_cast<int>(wcslen(text));
+    if (length == 0 || !currentFont || !currentFont->measureDC) return 0;
+    if (!dc) flags |= kTextMeasureOnly;
     ClipScope clip(dc, rect, (flags & (kTextNoClip | kTextMeasureOnly)) == 0);
     return IsVerticalFont(currentFont) ? DrawTextColumns(dc, text, length, rect, flags, size)
                                        : DrawTextLines(dc, text, length, rect, flags, size);
@@ -263,25 +232,27 @@ int KTextRenderer::DrawTextLines(HDC dc, const wchar_t* text, int length, const 
     OutlineBrush* outline = (!measure && UsesOutline(dc)) ? &brush : nullptr;
     auto placeX = [&](int lineWidth) -> int {
         switch (flags & 3) {
-        case 1: return rect->left + (width - lineWidth) / 2;
-        case 2: return rect->right - lineWidth;
-        default: return static_cast<int>(rect->left);
+        case 1:
+            return rect->left + (width - lineWidth) / 2;
+        case 2:
+            return rect->right - lineWidth;
+        default:
+            return static_cast<int>(rect->left);
         }
     };
     const bool single = (flags & kTextSingleLine) != 0 || (flags & kTextMultiLine) == 0;
     if (single) {
         int units = 0;
         const wchar_t* line = breaker.NextLine(&units, buffer.advances.data());
-        if (!line)
-            return 0;
+        if (!line) return 0;
         if (!measure) {
             int y = rect->top;
             if (flags & kTextMiddle)
                 y = rect->top + (height - font->cellHeight) / 2;
             else if (flags & kTextBottom)
                 y = rect->bottom - font->cellHeight;
-            DrawGlyphs(dc, placeX(breaker.lineWidth), y, line, units, buffer.advances.data(), font,
-                       font->deviceFont, outline);
+            DrawGlyphs(dc, placeX(breaker.lineWidth), y, line, units, buffer.advances.data(), font, font->deviceFont,
+                       outline);
         }
         if (size) {
             size[0] = breaker.lineWidth;
@@ -294,18 +265,15 @@ int KTextRenderer::DrawTextLines(HDC dc, const wchar_t* text, int length, const 
     while (rect->bottom >= y + font->cellHeight) {
         int units = 0;
         const wchar_t* line = breaker.NextLine(&units, buffer.advances.data());
-        if (!line)
-            break;
+        if (!line) break;
         if (!measure && units > 0)
-            DrawGlyphs(dc, placeX(breaker.lineWidth), y, line, units, buffer.advances.data(), font,
-                       font->deviceFont, outline);
-        if (breaker.lineWidth > widest)
-            widest = breaker.lineWidth;
+            DrawGlyphs(dc, placeX(breaker.lineWidth), y, line, units, buffer.advances.data(), font, font->deviceFont,
+                       outline);
+        if (breaker.lineWidth > widest) widest = breaker.lineWidth;
         ++lines;
         y += pitch;
     }
-    if (trimLastLine && lines > 0)
-        y += font->cellHeight - pitch;
+    if (trimLastLine && lines > 0) y += font->cellHeight - pitch;
     if (size) {
         size[0] = widest;
         size[1] = y - rect->top;
@@ -325,15 +293,14 @@ int KTextRenderer::DrawTextColumns(HDC dc, const wchar_t* text, int length, cons
     OutlineBrush brush(dc);
     OutlineBrush* outline = (!measure && UsesOutline(dc)) ? &brush : nullptr;
     auto placeY = [&](int columnLength) -> int {
-        if (flags & kTextMiddle)
-            return rect->top + (height - columnLength) / 2;
-        if (flags & kTextBottom)
-            return rect->bottom - columnLength;
+        if (flags & kTextMiddle) return rect->top + (height - columnLength) / 2;
+        if (flags & kTextBottom) return rect->bottom - columnLength;
         return static_cast<int>(rect->top);
     };
     auto drawColumn = [&](int x, int y, const wchar_t* line, int units) {
         for (int i = 0; i < units;) {
-            const int u = (i + 1 < units && buffer.advances[i + 1] == 0 && line[i] >= 0xD800 && line[i] <= 0xDBFF) ? 2 : 1;
+            const int u =
+                (i + 1 < units && buffer.advances[i + 1] == 0 && line[i] >= 0xD800 && line[i] <= 0xDBFF) ? 2 : 1;
             DrawVerticalChar(dc, x, y, line + i, u, font, nullptr, outline);
             y += buffer.advances[i] + (u == 2 ? buffer.advances[i + 1] : 0);
             i += u;
@@ -343,8 +310,7 @@ int KTextRenderer::DrawTextColumns(HDC dc, const wchar_t* text, int length, cons
     if (single) {
         int units = 0;
         const wchar_t* line = breaker.NextLine(&units, buffer.advances.data());
-        if (!line)
-            return 0;
+        if (!line) return 0;
         if (!measure) {
             int x = rect->left;
             if ((flags & 3) == 1)
@@ -365,17 +331,13 @@ int KTextRenderer::DrawTextColumns(HDC dc, const wchar_t* text, int length, cons
     while (x - font->cellHeight >= shiftedLeft) {
         int units = 0;
         const wchar_t* line = breaker.NextLine(&units, buffer.advances.data());
-        if (!line)
-            break;
-        if (!measure && units > 0)
-            drawColumn(x, placeY(breaker.lineWidth), line, units);
-        if (breaker.lineWidth > longest)
-            longest = breaker.lineWidth;
+        if (!line) break;
+        if (!measure && units > 0) drawColumn(x, placeY(breaker.lineWidth), line, units);
+        if (breaker.lineWidth > longest) longest = breaker.lineWidth;
         ++columns;
         x -= pitch;
     }
-    if (trimLastLine && columns > 0)
-        x += pitch - font->cellHeight;
+    if (trimLastLine && columns > 0) x += pitch - font->cellHeight;
     if (size) {
         size[0] = shiftedRight - x;
         size[1] = longest;

@@ -9,15 +9,13 @@
 
 namespace {
 
-constexpr wchar_t kCellSample[] = L"\u56FD";   // 国
+constexpr wchar_t kCellSample[] = L"\u56FD";  // 国
 constexpr int kOutlineMetricsBytes = 648;
 constexpr int kOutlineMinimumDpi = 300;
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-int UnitsOfChar(const wchar_t* p, int remaining) {
-    return (remaining > 1 && IsHighSurrogate(p[0])) ? 2 : 1;
-}
+int UnitsOfChar(const wchar_t* p, int remaining) { return (remaining > 1 && IsHighSurrogate(p[0])) ? 2 : 1; }
 
 // The screen DC for the duration of font creation.
 class ScreenDC {
@@ -27,18 +25,16 @@ public:
     ScreenDC(const ScreenDC&) = delete;
     ScreenDC& operator=(const ScreenDC&) = delete;
     HDC Dc() const { return m_dc; }
+
 private:
     HDC m_dc;
 };
 
 void SetFace(LOGFONTW& lf, const wchar_t* face, bool vertical) {
-    if (face && face[0] == L'@')
-        ++face;
-    if (!face)
-        face = L"";
+    if (face && face[0] == L'@') ++face;
+    if (!face) face = L"";
     wchar_t name[LF_FACESIZE] = {};
-    if (vertical)
-        name[0] = L'@';
+    if (vertical) name[0] = L'@';
     const size_t room = LF_FACESIZE - 1 - (vertical ? 1 : 0);
     wcsncpy(name + (vertical ? 1 : 0), face, room);
     name[LF_FACESIZE - 1] = 0;
@@ -48,8 +44,7 @@ void SetFace(LOGFONTW& lf, const wchar_t* face, bool vertical) {
 // The font's average width and height, read from a temporary font.
 bool ReadTextMetrics(HDC screen, const LOGFONTW& lf, TEXTMETRICW* out) {
     HFONT probe = ::CreateFontIndirectW(&lf);
-    if (!probe)
-        return false;
+    if (!probe) return false;
     HGDIOBJ old = ::SelectObject(screen, probe);
     const bool ok = ::GetTextMetricsW(screen, out) != FALSE;
     ::SelectObject(screen, old);
@@ -59,19 +54,16 @@ bool ReadTextMetrics(HDC screen, const LOGFONTW& lf, TEXTMETRICW* out) {
 
 // A horizontal LOGFONT narrowed or widened to widthPercent of its own width.
 void ApplyWidthPercent(HDC screen, LOGFONTW& lf, int widthPercent) {
-    if (widthPercent == 100)
-        return;
+    if (widthPercent == 100) return;
     TEXTMETRICW tm{};
     lf.lfWidth = 0;
-    if (ReadTextMetrics(screen, lf, &tm))
-        lf.lfWidth = (widthPercent * tm.tmAveCharWidth + 50) / 100;
+    if (ReadTextMetrics(screen, lf, &tm)) lf.lfWidth = (widthPercent * tm.tmAveCharWidth + 50) / 100;
 }
 
 // A vertical LOGFONT: the percentage changes the column's width (the cell
 // height of the rotated face), not the step down the column.
 void ApplyVerticalWidthPercent(HDC screen, LOGFONTW& lf, int widthPercent) {
-    if (widthPercent == 100)
-        return;
+    if (widthPercent == 100) return;
     TEXTMETRICW tm{};
     lf.lfWidth = 0;
     if (ReadTextMetrics(screen, lf, &tm)) {
@@ -85,8 +77,7 @@ bool EmSquareOf(HDC screen, HFONT font, UINT* em) {
     HGDIOBJ old = ::SelectObject(screen, font);
     const UINT got = ::GetOutlineTextMetricsW(screen, sizeof buffer, reinterpret_cast<OUTLINETEXTMETRICW*>(buffer));
     ::SelectObject(screen, old);
-    if (got == 0)
-        return false;
+    if (got == 0) return false;
     *em = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer)->otmEMSquare;
     return *em > 0;
 }
@@ -117,8 +108,8 @@ KFont* KTextRenderer::CreateFont(int heightTenths, const wchar_t* face, bool ver
     return MakeFont(heightTenths, face, vertical, 0, bold, italic, underline, strikeout, widthPercent);
 }
 
-KFont* KTextRenderer::CreateRotatedFont(int heightTenths, const wchar_t* face, int angleDegrees, bool bold,
-                                        bool italic, bool underline, bool strikeout, int widthPercent) {
+KFont* KTextRenderer::CreateRotatedFont(int heightTenths, const wchar_t* face, int angleDegrees, bool bold, bool italic,
+                                        bool underline, bool strikeout, int widthPercent) {
     return MakeFont(heightTenths, face, false, angleDegrees * 10, bold, italic, underline, strikeout, widthPercent);
 }
 
@@ -142,8 +133,7 @@ KFont* KTextRenderer::MakeFont(int heightTenths, const wchar_t* face, bool verti
     ApplyWidthPercent(screen.Dc(), lf, widthPercent);
 
     HFONT device = ::CreateFontIndirectW(&lf);
-    if (!device)
-        return nullptr;
+    if (!device) return nullptr;
     KFont* font = new KFont;
     font->deviceFont = device;
 
@@ -162,10 +152,8 @@ KFont* KTextRenderer::MakeFont(int heightTenths, const wchar_t* face, bool verti
             font->cellWidth = RoundScaled(static_cast<long double>(cell.cx) * font->scale);
             font->cellHeight = RoundScaled(static_cast<long double>(cell.cy) * font->scale);
         } else {
-            if (font->measureFont)
-                ::DeleteObject(font->measureFont);
-            if (font->measureDC)
-                ::DeleteDC(font->measureDC);
+            if (font->measureFont) ::DeleteObject(font->measureFont);
+            if (font->measureDC) ::DeleteDC(font->measureDC);
             font->measureFont = nullptr;
             font->measureDC = nullptr;
         }
@@ -205,20 +193,13 @@ KFont* KTextRenderer::MakeFont(int heightTenths, const wchar_t* face, bool verti
 }
 
 bool KTextRenderer::DeleteFont(KFont* font) {
-    if (!font)
-        return false;
-    if (font->measureDC)
-        ::SelectObject(font->measureDC, font->prevMeasureFont);
-    if (!::DeleteObject(font->deviceFont))
-        return false;
-    if (currentFont == font)
-        currentFont = nullptr;
-    if (font->measureFont)
-        ::DeleteObject(font->measureFont);
-    if (font->verticalFont)
-        ::DeleteObject(font->verticalFont);
-    if (font->measureDC)
-        ::DeleteDC(font->measureDC);
+    if (!font) return false;
+    if (font->measureDC) ::SelectObject(font->measureDC, font->prevMeasureFont);
+    if (!::DeleteObject(font->deviceFont)) return false;
+    if (currentFont == font) currentFont = nullptr;
+    if (font->measureFont) ::DeleteObject(font->measureFont);
+    if (font->verticalFont) ::DeleteObject(font->verticalFont);
+    if (font->measureDC) ::DeleteDC(font->measureDC);
     delete font;
     return true;
 }
@@ -230,8 +211,7 @@ HGDIOBJ KTextRenderer::SelectFont(HDC dc, KFont* font) {
 
 HGDIOBJ KTextRenderer::RestoreObject(HDC dc, HGDIOBJ object) {
     HGDIOBJ removed = ::SelectObject(dc, object);
-    if (currentFont && removed == currentFont->deviceFont)
-        currentFont = nullptr;
+    if (currentFont && removed == currentFont->deviceFont) currentFont = nullptr;
     return removed;
 }
 
@@ -242,8 +222,7 @@ bool KTextRenderer::SetOutlineText(bool on) {
 }
 
 int KTextRenderer::CharWidth(KFont* font, const wchar_t* ch, int units) {
-    if (font->verticalFont && IsFullWidthClass(ch[0]))
-        return font->cellHeight;
+    if (font->verticalFont && IsFullWidthClass(ch[0])) return font->cellHeight;
     constexpr uint16_t kUnknown = 0xFFFF;
     if (units == 1) {
         if (!font->extentCache) {
@@ -264,13 +243,10 @@ int KTextRenderer::CharWidth(KFont* font, const wchar_t* ch, int units) {
 }
 
 bool KTextRenderer::MeasureText(KFont* font, const wchar_t* text, int length, int size[2]) {
-    if (!font || !font->measureDC || !text || !size)
-        return false;
-    if (length < 1)
-        length = static_cast<int>(wcslen(text));
+    if (!font || !font->measureDC || !text || !size) return false;
+    if (length < 1) length = static_cast<int>(wcslen(text));
     size[0] = size[1] = 0;
-    if (length == 0)
-        return true;
+    if (length == 0) return true;
     if (font->verticalFont) {
         int total = 0;
         for (int i = 0; i < length;) {
@@ -290,8 +266,7 @@ bool KTextRenderer::MeasureText(KFont* font, const wchar_t* text, int length, in
     }
     std::vector<int> cumulative(length);
     SIZE whole{};
-    if (!::GetTextExtentExPointW(font->measureDC, text, length, 0, nullptr, cumulative.data(), &whole))
-        return false;
+    if (!::GetTextExtentExPointW(font->measureDC, text, length, 0, nullptr, cumulative.data(), &whole)) return false;
     int sum = 0, previous = 0;
     for (int i = 0; i < length; ++i) {
         sum += RoundScaled(static_cast<long double>(cumulative[i] - previous) * font->scale);
@@ -318,15 +293,13 @@ void KTextRenderer::GetCellSize(KFont* font, int size[2]) {
 }
 
 int KTextRenderer::GetLinePitch(KFont* font) {
-    if (!font)
-        return 0;
+    if (!font) return 0;
     const int line = font->verticalFont ? font->cellWidth : font->cellHeight;
     return ApplyPercent(line, lineSpacingPercent);
 }
 
 int KTextRenderer::GetExtraLineSpacing(KFont* font) {
-    if (!font)
-        return 0;
+    if (!font) return 0;
     const int line = font->verticalFont ? font->cellWidth : font->cellHeight;
     return ApplyPercent(line, lineSpacingPercent) - line;
 }
@@ -336,17 +309,14 @@ bool KTextRenderer::UsesOutline(HDC dc) const {
 }
 
 bool KTextRenderer::TextOut(HDC dc, int x, int y, const wchar_t* text, int length, SIZE* extent) {
-    if (!text)
-        return false;
-    if (length < 1)
-        length = static_cast<int>(wcslen(text));
+    if (!text) return false;
+    if (length < 1) length = static_cast<int>(wcslen(text));
     KFont* font = currentFont;
     if (!font || !font->measureDC) {
         const bool ok = ::TextOutW(dc, x, y, text, length) != FALSE;
         if (extent) {
             *extent = SIZE{0, 0};
-            if (ok)
-                ::GetTextExtentPoint32W(dc, text, length, extent);
+            if (ok) ::GetTextExtentPoint32W(dc, text, length, extent);
         }
         return ok;
     }
@@ -362,8 +332,7 @@ bool KTextRenderer::TextOut(HDC dc, int x, int y, const wchar_t* text, int lengt
             total += advance;
             i += units;
         }
-        if (extent)
-            *extent = SIZE{font->cellWidth, total};
+        if (extent) *extent = SIZE{font->cellWidth, total};
         return true;
     }
     std::vector<int> cumulative(length), advances(length);
@@ -376,8 +345,7 @@ bool KTextRenderer::TextOut(HDC dc, int x, int y, const wchar_t* text, int lengt
         sum += advances[i];
     }
     DrawGlyphs(dc, x, y, text, length, advances.data(), font, font->deviceFont, outline);
-    if (extent)
-        *extent = SIZE{sum, font->cellHeight};
+    if (extent) *extent = SIZE{sum, font->cellHeight};
     return true;
 }
 
@@ -385,8 +353,7 @@ void KTextRenderer::DrawVerticalChar(HDC dc, int x, int y, const wchar_t* ch, in
                                      OutlineBrush* brush) {
     if (IsFullWidthClass(ch[0])) {
         DrawGlyphs(dc, x, y, ch, units, nullptr, font, nullptr, brush);
-        if (advance)
-            *advance = font->cellHeight;
+        if (advance) *advance = font->cellHeight;
         return;
     }
     HGDIOBJ previous = ::SelectObject(dc, font->verticalFont);
@@ -394,8 +361,7 @@ void KTextRenderer::DrawVerticalChar(HDC dc, int x, int y, const wchar_t* ch, in
     ::GetTextExtentPoint32W(dc, ch, units, &extent);
     DrawGlyphs(dc, x + extent.cy, y, ch, units, nullptr, font, nullptr, brush);
     ::SelectObject(dc, previous);
-    if (advance)
-        *advance = extent.cx;
+    if (advance) *advance = extent.cx;
 }
 
 void KTextRenderer::DrawGlyphs(HDC dc, int x, int y, const wchar_t* text, int units, const int* advances,
@@ -419,30 +385,25 @@ void KTextRenderer::DrawGlyphs(HDC dc, int x, int y, const wchar_t* text, int un
         ::EndPath(dc);
         ::FillPath(dc);
     }
-    if (hfont)
-        ::SelectObject(dc, previous);
+    if (hfont) ::SelectObject(dc, previous);
 }
 
 void KTextRenderer::DrawTextScaled(HDC dc, KFont* font, const wchar_t* text, int length, const RECT* dest) {
-    if (!font || !text || !dest)
-        return;
-    if (length < 1)
-        length = static_cast<int>(wcslen(text));
+    if (!font || !text || !dest) return;
+    if (length < 1) length = static_cast<int>(wcslen(text));
     const int n = CountCharacters(text, length);
     const bool vertical = font->verticalFont != nullptr;
     const int width = vertical ? font->cellWidth : n * font->cellWidth;
     const int height = vertical ? n * font->cellHeight : font->cellHeight;
     // The frame in 0.01 mm through the target's own size and resolution.
     const int horzRes = ::GetDeviceCaps(dc, HORZRES), vertRes = ::GetDeviceCaps(dc, VERTRES);
-    if (horzRes <= 0 || vertRes <= 0)
-        return;
+    if (horzRes <= 0 || vertRes <= 0) return;
     POINT extent[2] = {{0, 0}, {width, height}};
     ::LPtoDP(dc, extent, 2);
     const RECT frame{0, 0, (extent[1].x - extent[0].x) * ::GetDeviceCaps(dc, HORZSIZE) * 100 / horzRes,
                      (extent[1].y - extent[0].y) * ::GetDeviceCaps(dc, VERTSIZE) * 100 / vertRes};
     HDC meta = ::CreateEnhMetaFileW(dc, nullptr, &frame, nullptr);
-    if (!meta)
-        return;
+    if (!meta) return;
     // Recorded in the target's logical units, so the picture spans exactly the
     // nominal width and height.
     ::SetMapMode(meta, MM_ANISOTROPIC);

@@ -22,13 +22,13 @@
 #include <memory>
 
 struct KFont {
-    HDC measureDC = nullptr;          // owned; null when the face has no outline metrics
-    HFONT deviceFont = nullptr;       // the real size, selected into output DCs
-    HFONT verticalFont = nullptr;     // "@" face at the real size; makes the font vertical
-    HFONT measureFont = nullptr;      // em-square size (vertical variant for a vertical font)
+    HDC measureDC = nullptr;       // owned; null when the face has no outline metrics
+    HFONT deviceFont = nullptr;    // the real size, selected into output DCs
+    HFONT verticalFont = nullptr;  // "@" face at the real size; makes the font vertical
+    HFONT measureFont = nullptr;   // em-square size (vertical variant for a vertical font)
     HGDIOBJ prevMeasureFont = nullptr;
-    float scale = 1.0f;               // real size / em square
-    int cellWidth = 0;                // one full-width character, logical units
+    float scale = 1.0f;  // real size / em square
+    int cellWidth = 0;   // one full-width character, logical units
     int cellHeight = 0;
     // Extents of single code units in the measuring DC (em units), filled on
     // first use: line breaking asks for the same characters again and again.
@@ -81,8 +81,8 @@ public:
     virtual KFont* CreateFont(int heightTenths, const wchar_t* face, bool vertical, bool bold, bool italic,
                               bool underline, bool strikeout, int widthPercent);
     // The baseline turned counter-clockwise by angleDegrees; never vertical.
-    virtual KFont* CreateRotatedFont(int heightTenths, const wchar_t* face, int angleDegrees, bool bold,
-                                     bool italic, bool underline, bool strikeout, int widthPercent);
+    virtual KFont* CreateRotatedFont(int heightTenths, const wchar_t* face, int angleDegrees, bool bold, bool italic,
+                                     bool underline, bool strikeout, int widthPercent);
     bool DeleteFont(KFont* font);
     HGDIOBJ SelectFont(HDC dc, KFont* font);
     HGDIOBJ RestoreObject(HDC dc, HGDIOBJ object);
@@ -102,15 +102,15 @@ public:
     bool TextOut(HDC dc, int x, int y, const wchar_t* text, int length, SIZE* extent);
     void DrawVerticalChar(HDC dc, int x, int y, const wchar_t* ch, int units, KFont* font, int* advance,
                           OutlineBrush* brush);
-    void DrawGlyphs(HDC dc, int x, int y, const wchar_t* text, int units, const int* advances, KFont* font,
-                    HFONT hfont, OutlineBrush* brush);
+    void DrawGlyphs(HDC dc, int x, int y, const wchar_t* text, int units, const int* advances, KFont* font, HFONT hfont,
+                    OutlineBrush* brush);
     void DrawTextScaled(HDC dc, KFont* font, const wchar_t* text, int length, const RECT* dest);
 
     // Text in rectangles (KTextLayout.cpp, KFormattedText.cpp): the code units
     // consumed; size (optional) receives the width and height used.
     int DrawTextInRect(HDC dc, const wchar_t* text, int length, const RECT* rect, unsigned flags, int size[2]);
-    int DrawFormattedText(HDC dc, const wchar_t* text, int length, int start, const RECT* rect,
-                          const FormatRun* runs, int runCount, unsigned flags, int size[2]);
+    int DrawFormattedText(HDC dc, const wchar_t* text, int length, int start, const RECT* rect, const FormatRun* runs,
+                          int runCount, unsigned flags, int size[2]);
 
     // Written directly by the page functions before they draw a block of text.
     KFont* currentFont = nullptr;
@@ -127,10 +127,10 @@ public:
 protected:
     int DrawTextLines(HDC dc, const wchar_t* text, int length, const RECT* rect, unsigned flags, int size[2]);
     int DrawTextColumns(HDC dc, const wchar_t* text, int length, const RECT* rect, unsigned flags, int size[2]);
-    int DrawRunLines(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs,
-                     int runCount, const FormatRun** stack, int depth, unsigned flags, int size[2]);
-    int DrawRunColumns(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs,
-                       int runCount, const FormatRun** stack, int depth, unsigned flags, int size[2]);
+    int DrawRunLines(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs, int runCount,
+                     const FormatRun** stack, int depth, unsigned flags, int size[2]);
+    int DrawRunColumns(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs, int runCount,
+                       const FormatRun** stack, int depth, unsigned flags, int size[2]);
     bool UsesOutline(HDC dc) const;
 
 private:

@@ -35,7 +35,7 @@ bool IsSqueezable(wchar_t c);
 // Per-line arrays on the heap, grown to the text they serve.
 struct LineBuffer {
     std::vector<int> advances;
-    std::vector<int> extras;     // the character-spacing part of each advance
+    std::vector<int> extras;  // the character-spacing part of each advance
     std::vector<unsigned char> kinds;
     void Reserve(int units) {
         const size_t n = static_cast<size_t>(units > 0 ? units : 0) + 4;
@@ -48,8 +48,7 @@ struct LineBuffer {
     // Room for entries up to index n + 1 (a surrogate pair or a mark);
     // true when the arrays moved.
     bool Room(int n) {
-        if (static_cast<size_t>(n) + 2 < advances.size())
-            return false;
+        if (static_cast<size_t>(n) + 2 < advances.size()) return false;
         Reserve(static_cast<int>(advances.size()) * 2 + n);
         return true;
     }
@@ -60,7 +59,11 @@ public:
     using CharSet = bool (*)(wchar_t);
 
     LineBreaker(KFont* font, const wchar_t* text, int length, int measure, int charSpacing, bool measureOnly)
-        : cur(text), maxWidth(measure), charSpacing(charSpacing), measureOnly(measureOnly), font(font),
+        : cur(text),
+          maxWidth(measure),
+          charSpacing(charSpacing),
+          measureOnly(measureOnly),
+          font(font),
           remaining(length) {}
 
     // The next line: its start, with units and advances filled; null when
@@ -90,7 +93,6 @@ protected:
     int ConsumeBreak();
     int AdvanceOf(int width) const { return ApplyPercent(width, charSpacing); }
     void Room(int*& advances, int n) {
-        if (lineBuffer && lineBuffer->Room(n))
-            advances = lineBuffer->advances.data();
+        if (lineBuffer && lineBuffer->Room(n)) advances = lineBuffer->advances.data();
     }
 };

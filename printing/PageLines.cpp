@@ -12,19 +12,18 @@ class PenScope {
 public:
     PenScope(HDC dc, HPEN pen) : m_dc(dc), m_pen(pen), m_previous(pen ? ::SelectObject(dc, pen) : nullptr) {}
     ~PenScope() {
-        if (m_pen)
-            ::SelectObject(m_dc, m_previous);
+        if (m_pen) ::SelectObject(m_dc, m_previous);
     }
     PenScope(const PenScope&) = delete;
     PenScope& operator=(const PenScope&) = delete;
     bool Finish() {
-        if (!m_pen)
-            return false;
+        if (!m_pen) return false;
         ::SelectObject(m_dc, m_previous);
         const bool deleted = ::DeleteObject(m_pen) != FALSE;
         m_pen = nullptr;
         return deleted;
     }
+
 private:
     HDC m_dc;
     HPEN m_pen;
@@ -44,8 +43,7 @@ bool DrawStyledLine(HDC dc, int x1, int y1, int x2, int y2, int width, COLORREF 
 
 bool DrawPolyline(HDC dc, const POINT* points, int count, int width, COLORREF colour, unsigned penStyle) {
     PenScope pen(dc, MakePen(width, colour, penStyle | PS_JOIN_MITER | PS_ENDCAP_FLAT));
-    if (points && count > 1)
-        ::Polyline(dc, points, count);
+    if (points && count > 1) ::Polyline(dc, points, count);
     return pen.Finish();
 }
 
@@ -84,6 +82,6 @@ bool DrawDoubleFrameXY(HDC dc, int left, int top, int right, int bottom, int out
 }
 
 bool DrawDoubleFrame(HDC dc, const RECT* rect, int outerWidth, int gap, int innerWidth, COLORREF colour) {
-    return rect && DrawDoubleFrameXY(dc, rect->left, rect->top, rect->right, rect->bottom, outerWidth, gap,
-                                     innerWidth, colour);
+    return rect &&
+           DrawDoubleFrameXY(dc, rect->left, rect->top, rect->right, rect->bottom, outerWidth, gap, innerWidth, colour);
 }

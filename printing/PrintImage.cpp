@@ -27,8 +27,7 @@ bool IsJpegData(const void* data, int length) {
 }
 
 PrintImage* CreatePrintImage(const void* bytes, int length, bool keepAsFile) {
-    if (!bytes || length <= 0)
-        return nullptr;
+    if (!bytes || length <= 0) return nullptr;
     PrintImage* image = new PrintImage;
     if (!image->picture.LoadFromMemory(bytes, length)) {
         delete image;
@@ -51,16 +50,14 @@ bool FreePrintImage(PrintImage* image) {
 }
 
 bool GetPrintImageSize(const PrintImage* image, int size[2]) {
-    if (!image || !size)
-        return false;
+    if (!image || !size) return false;
     size[0] = image->width;
     size[1] = image->height;
     return true;
 }
 
 void ResizePrintImage(PrintImage* image, int width, int height) {
-    if (!image || image->resized)
-        return;
+    if (!image || image->resized) return;
     if (!image->parked.empty()) {
         KDib picture;
         if (picture.LoadFromMemory(image->parked.data(), static_cast<int>(image->parked.size())) &&
@@ -77,8 +74,7 @@ void ResizePrintImage(PrintImage* image, int width, int height) {
 }
 
 bool DrawPrintImage(HDC dc, int x, int y, int width, int height, PrintImage* image) {
-    if (!image)
-        return false;
+    if (!image) return false;
     ::SetStretchBltMode(dc, HALFTONE);
     if (!image->isJpeg) {
         if (image->parked.empty()) {
@@ -92,8 +88,7 @@ bool DrawPrintImage(HDC dc, int x, int y, int width, int height, PrintImage* ima
     }
     const void* bytes = image->parked.data();
     const int length = static_cast<int>(image->parked.size());
-    if (!bytes || length <= 0)
-        return true;
+    if (!bytes || length <= 0) return true;
     if (PrinterTakesJpeg(dc, bytes, length)) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -108,7 +103,6 @@ bool DrawPrintImage(HDC dc, int x, int y, int width, int height, PrintImage* ima
         return true;
     }
     KDib picture;
-    if (picture.LoadFromMemory(bytes, length))
-        picture.Draw(dc, x, y, width, height);
+    if (picture.LoadFromMemory(bytes, length)) picture.Draw(dc, x, y, width, height);
     return true;
 }

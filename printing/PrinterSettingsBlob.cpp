@@ -7,28 +7,24 @@ using namespace printer_settings;
 namespace {
 
 constexpr Field kAllFields[] = {
-    kPageWidth, kPageHeight, kMarginLeft, kMarginTop, kMarginRight, kMarginBottom, kSheetsPerBooklet,
-    kImpositionMode, kFlags, kSymmetricMargins, kSheetWidth, kSheetHeight, kSheetMarginLeft, kSheetMarginTop,
-    kBindingMarks, kOffsetFrontLeft, kOffsetFrontTop, kOffsetBackLeft, kOffsetBackTop, kPagesPerSide,
-    kGapHorizontal, kGapVertical};
+    kPageWidth,        kPageHeight,     kMarginLeft,    kMarginTop,        kMarginRight,    kMarginBottom,
+    kSheetsPerBooklet, kImpositionMode, kFlags,         kSymmetricMargins, kSheetWidth,     kSheetHeight,
+    kSheetMarginLeft,  kSheetMarginTop, kBindingMarks,  kOffsetFrontLeft,  kOffsetFrontTop, kOffsetBackLeft,
+    kOffsetBackTop,    kPagesPerSide,   kGapHorizontal, kGapVertical};
 
 // The fields cover the record exactly, in order, without a gap or overlap,
 // and every group end falls between two fields.
 constexpr bool FieldsArePartition() {
     int next = 0;
     for (const Field& f : kAllFields) {
-        if (f.offset != next)
-            return false;
+        if (f.offset != next) return false;
         next += f.width;
     }
-    if (next != kSize)
-        return false;
+    if (next != kSize) return false;
     for (int end : kGroupEnds) {
         bool between = false;
-        for (const Field& f : kAllFields)
-            between |= f.offset + f.width == end;
-        if (!between)
-            return false;
+        for (const Field& f : kAllFields) between |= f.offset + f.width == end;
+        if (!between) return false;
     }
     return true;
 }
@@ -58,13 +54,10 @@ void ApplyOldModeCode(PrinterSettings& s, uint8_t code) {
 bool ParsePrinterSettings(const void* data, int length, PrinterSettings& out) {
     out = PrinterSettings{};
     const uint8_t* b = static_cast<const uint8_t*>(data);
-    if (!b || length < kGroupEnds[0])
-        return false;
+    if (!b || length < kGroupEnds[0]) return false;
     bool endsOnGroup = false;
-    for (int end : kGroupEnds)
-        endsOnGroup |= length == end;
-    if (!endsOnGroup && length < kSize)
-        return false;   // ends inside a group
+    for (int end : kGroupEnds) endsOnGroup |= length == end;
+    if (!endsOnGroup && length < kSize) return false;  // ends inside a group
     PrinterSettings s;
     s.pageWidth = ReadI32(b, kPageWidth);
     s.pageHeight = ReadI32(b, kPageHeight);
@@ -94,23 +87,20 @@ bool ParsePrinterSettings(const void* data, int length, PrinterSettings& out) {
         s.sheetHeight = ReadI32(b, kSheetHeight);
         s.sheetMarginLeft = ReadI32(b, kSheetMarginLeft);
         s.sheetMarginTop = ReadI32(b, kSheetMarginTop);
-        if (length >= kGroupEnds[2])
-            s.bindingMarks = b[kBindingMarks.offset];
+        if (length >= kGroupEnds[2]) s.bindingMarks = b[kBindingMarks.offset];
         if (length >= kGroupEnds[3]) {
             s.offsetFrontLeft = ReadI32(b, kOffsetFrontLeft);
             s.offsetFrontTop = ReadI32(b, kOffsetFrontTop);
             s.offsetBackLeft = ReadI32(b, kOffsetBackLeft);
             s.offsetBackTop = ReadI32(b, kOffsetBackTop);
         }
-        if (length >= kGroupEnds[4])
-            s.pagesPerSide = b[kPagesPerSide.offset];
+        if (length >= kGroupEnds[4]) s.pagesPerSide = b[kPagesPerSide.offset];
         if (length >= kGroupEnds[5]) {
             s.gapHorizontal = ReadI32(b, kGapHorizontal);
             s.gapVertical = ReadI32(b, kGapVertical);
         }
     }
-    if ((s.sheetsPerBooklet & 1) || s.sheetsPerBooklet > 40)
-        return false;
+    if ((s.sheetsPerBooklet & 1) || s.sheetsPerBooklet > 40) return false;
     out = s;
     return true;
 }
@@ -125,9 +115,9 @@ void WritePrinterSettings(const PrinterSettings& s, uint8_t out[kSize]) {
     WriteI32(out, kMarginBottom, s.marginBottom);
     out[kSheetsPerBooklet.offset] = s.sheetsPerBooklet;
     out[kImpositionMode.offset] = s.impositionMode;
-    out[kFlags.offset] = static_cast<uint8_t>((s.mirrorPrint ? kFlagMirror : 0) | (s.printCutLines ? kFlagCutLines : 0) |
-                                              (s.autoBookletSize ? kFlagAutoBooklet : 0) |
-                                              (s.textAsCurves ? kFlagTextAsCurves : 0));
+    out[kFlags.offset] =
+        static_cast<uint8_t>((s.mirrorPrint ? kFlagMirror : 0) | (s.printCutLines ? kFlagCutLines : 0) |
+                             (s.autoBookletSize ? kFlagAutoBooklet : 0) | (s.textAsCurves ? kFlagTextAsCurves : 0));
     out[kSymmetricMargins.offset] = s.symmetricMargins;
     WriteI32(out, kSheetWidth, s.sheetWidth);
     WriteI32(out, kSheetHeight, s.sheetHeight);

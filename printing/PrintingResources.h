@@ -3,23 +3,23 @@
 #pragma once
 
 // --- the print preview window (controls of its in-memory template) ---
-#define IDC_PREVIEW_PAGE_VIEW      65295
-#define IDC_PREVIEW_PRINT          65292
-#define IDC_PREVIEW_SETUP          65291
-#define IDC_PREVIEW_ZOOM           65290
-#define IDC_PREVIEW_PREVIOUS       65294
-#define IDC_PREVIEW_NEXT           65293
-#define IDC_PREVIEW_SIDE_NUMBER    65289
-#define IDC_PREVIEW_FIND_TEXT      65287
-#define IDC_PREVIEW_FIND           65288
-#define IDC_PREVIEW_IMPOSITION     65286
+#define IDC_PREVIEW_PAGE_VIEW   65295
+#define IDC_PREVIEW_PRINT       65292
+#define IDC_PREVIEW_SETUP       65291
+#define IDC_PREVIEW_ZOOM        65290
+#define IDC_PREVIEW_PREVIOUS    65294
+#define IDC_PREVIEW_NEXT        65293
+#define IDC_PREVIEW_SIDE_NUMBER 65289
+#define IDC_PREVIEW_FIND_TEXT   65287
+#define IDC_PREVIEW_FIND        65288
+#define IDC_PREVIEW_IMPOSITION  65286
 
 // --- messages of the preview and the print job (string table, 61100-61199) ---
-#define IDS_PRINT_NO_PRINTER           61100
-#define IDS_PRINT_NO_DEFAULT_PRINTER   61101
-#define IDS_PRINT_SETUP_FAILED         61102
-#define IDS_PRINT_TURN_THE_STACK       61103
-#define IDS_FIND_ENTER_TEXT            61110
-#define IDS_FIND_ONLY_CURRENT_SIDE     61111
-#define IDS_FIND_NOT_FOUND             61112
-#define IDS_FIND_FROM_THE_START        61113
+#define IDS_PRINT_NO_PRINTER         61100
+#define IDS_PRINT_NO_DEFAULT_PRINTER 61101
+#define IDS_PRINT_SETUP_FAILED       61102
+#define IDS_PRINT_TURN_THE_STACK     61103
+#define IDS_FIND_ENTER_TEXT          61110
+#define IDS_FIND_ONLY_CURRENT_SIDE   61111
+#define IDS_FIND_NOT_FOUND           61112
+#define IDS_FIND_FROM_THE_START      61113

@@ -25,7 +25,7 @@ static_assert(sizeof(wchar_t) == 2, "the record's texts are UTF-16 units");
 
 // One printed element's font: a face of at most 15 characters and a font word.
 struct FontSpec {
-    std::wstring face;        // empty = not set
+    std::wstring face;  // empty = not set
     std::uint32_t word = 0;
 
     bool operator==(const FontSpec&) const = default;
@@ -41,7 +41,8 @@ inline constexpr std::uint32_t kUnderline = 1u << 15;
 inline constexpr std::uint32_t kStrikeOut = 1u << 16;
 
 constexpr std::uint32_t Make(unsigned sizeCode, unsigned widthPercent = 100, std::uint32_t styleBits = 0) {
-    return (sizeCode & 0xFu) | ((widthPercent & 0x1FFu) << 4) | (styleBits & (kBold | kItalic | kUnderline | kStrikeOut));
+    return (sizeCode & 0xFu) | ((widthPercent & 0x1FFu) << 4) |
+           (styleBits & (kBold | kItalic | kUnderline | kStrikeOut));
 }
 constexpr unsigned SizeCode(std::uint32_t word) { return word & 0xFu; }
 constexpr unsigned WidthPercent(std::uint32_t word) { return (word >> 4) & 0x1FFu; }
@@ -88,11 +89,17 @@ public:
 
     // Raw access for code that addresses the record by offset (upgrade steps).
     std::uint8_t ByteAt(std::size_t offset) const { return offset < kSize ? m_bytes[offset] : 0; }
-    void SetByteAt(std::size_t offset, std::uint8_t v) { if (offset < kSize) m_bytes[offset] = v; }
+    void SetByteAt(std::size_t offset, std::uint8_t v) {
+        if (offset < kSize) m_bytes[offset] = v;
+    }
     std::uint16_t U16At(std::size_t offset) const { return offset + 2 <= kSize ? ReadU16(offset) : 0; }
-    void SetU16At(std::size_t offset, std::uint16_t v) { if (offset + 2 <= kSize) WriteU16(offset, v); }
+    void SetU16At(std::size_t offset, std::uint16_t v) {
+        if (offset + 2 <= kSize) WriteU16(offset, v);
+    }
     std::uint32_t U32At(std::size_t offset) const { return offset + 4 <= kSize ? ReadU32(offset) : 0; }
-    void SetU32At(std::size_t offset, std::uint32_t v) { if (offset + 4 <= kSize) WriteU32(offset, v); }
+    void SetU32At(std::size_t offset, std::uint32_t v) {
+        if (offset + 4 <= kSize) WriteU32(offset, v);
+    }
 
     const std::uint8_t* Data() const { return m_bytes.data(); }
     std::uint8_t* Data() { return m_bytes.data(); }
@@ -159,7 +166,7 @@ struct LayoutCreationChoices {
     std::uint8_t generationsPerLineage = 5;
     std::uint8_t generationsPerChart = 5;
     bool oldGenealogyMode = false;
-    bool founderTypedByEntryRules = true;   // professional mode
+    bool founderTypedByEntryRules = true;  // professional mode
 };
 
 // The record of a new genealogy: all zero, then every default of the record

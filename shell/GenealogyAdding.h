@@ -5,8 +5,8 @@
 #include "framework/KString.h"
 
 struct AddedGenealogy {
-    KString name;   // config.宗谱名称 of the new genealogy
-    KString path;   // its "ZPDATA\<name>.ZPD"
+    KString name;  // config.宗谱名称 of the new genealogy
+    KString path;  // its "ZPDATA\<name>.ZPD"
 };
 
 // Runs the wizard "添加宗谱"; on Finish the number of known genealogies grows

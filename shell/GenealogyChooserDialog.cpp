@@ -66,8 +66,8 @@ void GenealogyChooserDialog::OnAddGenealogy() {
     if (!AddGenealogy(&added)) return;
     HWND list = ::GetDlgItem(Hwnd(), IDC_GENEALOGY_LIST);
     m_entries.push_back({added.path, added.name});
-    const int item = static_cast<int>(
-        ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(added.name.GetString())));
+    const int item =
+        static_cast<int>(::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(added.name.GetString())));
     if (item < 0) return;
     ::SendMessageW(list, CB_SETITEMDATA, item, static_cast<LPARAM>(m_entries.size() - 1));
     ::SendMessageW(list, CB_SETCURSEL, item, 0);

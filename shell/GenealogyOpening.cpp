@@ -53,8 +53,8 @@ KString ConfigName(KDatabase& db) {
 // that begins with ZPD, so a backup "陈氏宗谱.ZPDBAK" is a genealogy too.
 bool HasGenealogyExtension(const wchar_t* name) {
     const wchar_t* dot = std::wcsrchr(name, L'.');
-    return dot && ::CompareStringOrdinal(dot + 1, std::min<int>(3, int(std::wcslen(dot + 1))), L"ZPD", 3, TRUE) ==
-                      CSTR_EQUAL;
+    return dot &&
+           ::CompareStringOrdinal(dot + 1, std::min<int>(3, int(std::wcslen(dot + 1))), L"ZPD", 3, TRUE) == CSTR_EQUAL;
 }
 
 // Calls fn(path) for every genealogy file of the folder until it returns false.
@@ -196,8 +196,10 @@ bool VerifyGenealogyPassword(KDatabase& db, const wchar_t* typed) {
         std::wstring record;
         if (GenealogyPassword::MakeRecord(typed, record)) {
             sqlite3_stmt* stmt = db.Prepare(L"UPDATE [config] SET 口令=?");
-            if (stmt && KDatabase::BindText(stmt, 1, record.c_str())) KDatabase::StepAndFinalize(stmt);
-            else if (stmt) sqlite3_finalize(stmt);
+            if (stmt && KDatabase::BindText(stmt, 1, record.c_str()))
+                KDatabase::StepAndFinalize(stmt);
+            else if (stmt)
+                sqlite3_finalize(stmt);
         }
     }
     return true;

@@ -63,8 +63,7 @@ PasswordPromptFn SetPasswordPrompt(PasswordPromptFn fn);
 // Brings an older database (stored stamp given) up to date: true when it was
 // upgraded; false when it was refused, after telling the user. Null restores
 // UpgradeOnOpening.
-using UpgradeFn = bool (*)(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp,
-                          UpgradeProgress* progress);
+using UpgradeFn = bool (*)(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp, UpgradeProgress* progress);
 UpgradeFn SetGenealogyUpgrade(UpgradeFn fn);
 // The program's upgrade: UpgradeGenealogy, whose refusal (too old, or failed
 // and rolled back) is shown with a warning icon.

@@ -121,7 +121,9 @@ MainFrame::~MainFrame() {
 
 MainFrame* MainFrame::Instance() { return g_mainFrame; }
 
-UINT MainFrame::FrameResourceId() { return GenealogySession::Current().FamilyTreeMode() ? IDR_FAMILYTREE_FRAME : IDR_MAINFRAME; }
+UINT MainFrame::FrameResourceId() {
+    return GenealogySession::Current().FamilyTreeMode() ? IDR_FAMILYTREE_FRAME : IDR_MAINFRAME;
+}
 UINT MainFrame::ToolBarBitmapId() {
     return GenealogySession::Current().FamilyTreeMode() ? IDB_TOOLBAR_FAMILYTREE : IDB_TOOLBAR_MAINFRAME;
 }
@@ -135,8 +137,8 @@ LRESULT MainFrame::OnCreate(LPARAM lParam) {
     if (KFrameWnd::OnCreate(lParam) == -1) return -1;
     LoadBackgroundPicture();
     if (MDIClient()) InstallSubclass(MDIClient(), MdiClientProc, 0);
-    HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME),
-                                                 IMAGE_ICON, 16, 16, 0));
+    HICON icon = static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
     if (icon) ::SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SetTitleFromGenealogy();
     StartUpdater(true);
@@ -208,9 +210,12 @@ void MainFrame::CloseAllChildren() {
 
 KMDIChildWnd** MainFrame::SingletonSlot(SingletonKind kind) {
     switch (kind) {
-    case SingletonKind::Import: return &importWindow;
-    case SingletonKind::Proofing: return &proofingWindow;
-    case SingletonKind::DataEntry: return &entryWindow;
+    case SingletonKind::Import:
+        return &importWindow;
+    case SingletonKind::Proofing:
+        return &proofingWindow;
+    case SingletonKind::DataEntry:
+        return &entryWindow;
     }
     return nullptr;
 }

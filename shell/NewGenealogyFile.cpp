@@ -51,10 +51,14 @@ void SetNewGenealogyCommitFaultForTesting(bool fail) { g_commitFault = fail; }
 const wchar_t* NewGenealogyFailureMessage(NewGenealogyFailure failure) {
     switch (failure) {
     case NewGenealogyFailure::None:
-    case NewGenealogyFailure::FounderNotWritten: return L"";
-    case NewGenealogyFailure::FolderNotWritable: return L"文件夹读写权限不够或磁盘已经写保护，无法创建宗谱文件！";
-    case NewGenealogyFailure::FileExists: return L"在 ZPDATA 目录中存在以该宗谱名称命名的宗谱文件！";
-    case NewGenealogyFailure::NoKey: return L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！";
+    case NewGenealogyFailure::FounderNotWritten:
+        return L"";
+    case NewGenealogyFailure::FolderNotWritable:
+        return L"文件夹读写权限不够或磁盘已经写保护，无法创建宗谱文件！";
+    case NewGenealogyFailure::FileExists:
+        return L"在 ZPDATA 目录中存在以该宗谱名称命名的宗谱文件！";
+    case NewGenealogyFailure::NoKey:
+        return L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！";
     case NewGenealogyFailure::CannotCreate:
         return L"无法创建宗谱文件！请检查 ZPDATA 目录是否存在，以及是否有读写权限！";
     case NewGenealogyFailure::CannotInitialise:
@@ -126,7 +130,9 @@ NewGenealogyFailure CreateNewGenealogyFile(const NewGenealogyPlan& plan, PersonR
         return NewGenealogyFailure::FounderNotWritten;
     }
     // The engine wrote the founder into this unit; a failing commit is no fault of the text.
-    if (g_commitFault) ::sqlite3_commit_hook(db.GetHandle(), [](void*) { return 1; }, nullptr);
+    if (g_commitFault)
+        ::sqlite3_commit_hook(
+            db.GetHandle(), [](void*) { return 1; }, nullptr);
     if (!unit.Commit()) {
         RemoveFailedFile(db, file);
         return NewGenealogyFailure::CannotCreate;

@@ -14,14 +14,14 @@
 class GenealogyTextEngine;
 
 struct NewGenealogyPlan {
-    std::wstring programFolder;         // holds ZPDATA
-    const KeyRecord* key = nullptr;     // the installation's key; none fails with NoKey
-    std::wstring name;                  // one file-name component, checked before
+    std::wstring programFolder;      // holds ZPDATA
+    const KeyRecord* key = nullptr;  // the installation's key; none fails with NoKey
+    std::wstring name;               // one file-name component, checked before
     std::wstring surname;
-    std::wstring generationPoem;        // already aligned to the founder
+    std::wstring generationPoem;  // already aligned to the founder
     int founderGeneration = 1;
-    std::wstring lineageName;           // trimmed of ideographic spaces
-    std::wstring lineageText;           // the packed lineage name of lineage 1
+    std::wstring lineageName;  // trimmed of ideographic spaces
+    std::wstring lineageText;  // the packed lineage name of lineage 1
     std::wstring lineageNotes;
     int styleCode = 0;
     int generationsPerLineage = 5;
@@ -35,9 +35,9 @@ enum class NewGenealogyFailure {
     FolderNotWritable,
     FileExists,
     NoKey,
-    CannotCreate,        // also when the finished genealogy cannot be committed
+    CannotCreate,  // also when the finished genealogy cannot be committed
     CannotInitialise,
-    FounderNotWritten,   // the engine's error code says why
+    FounderNotWritten,  // the engine's error code says why
 };
 
 // The message of a failure ("" for None and FounderNotWritten).

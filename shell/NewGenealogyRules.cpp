@@ -22,23 +22,18 @@ bool IsDeviceName(std::wstring_view name) {
     static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
     for (const wchar_t* device : kDevices)
         if (EqualsIgnoringAsciiCase(stem, device)) return true;
-    if (stem.size() == 4 && (EqualsIgnoringAsciiCase(stem.substr(0, 3), L"COM") ||
-                             EqualsIgnoringAsciiCase(stem.substr(0, 3), L"LPT")))
+    if (stem.size() == 4 &&
+        (EqualsIgnoringAsciiCase(stem.substr(0, 3), L"COM") || EqualsIgnoringAsciiCase(stem.substr(0, 3), L"LPT")))
         return (stem[3] >= L'1' && stem[3] <= L'9') || stem[3] == L'¹' || stem[3] == L'²' || stem[3] == L'³';
     return false;
 }
 
 constexpr WizardStyle kStyles[kWizardStyleCount] = {
-    {L"欧式", 0, 187, 0, true, false},
-    {L"欧式后转式", 2, 210, 0, true, false},
-    {L"吊线式", 1, 189, 0, true, false},
-    {L"吊线后转式", 3, 188, 0, true, false},
-    {L"苏式", 4, 191, 0, false, false},
-    {L"现代欧式", 5, 192, 1, true, false},
-    {L"现代欧式后转式", 7, 190, 1, true, false},
-    {L"现代吊线式", 6, 209, 1, true, false},
-    {L"现代吊线后转式", 8, 211, 1, true, false},
-    {L"书籍式", 9, 194, 1, true, true},
+    {L"欧式", 0, 187, 0, true, false},           {L"欧式后转式", 2, 210, 0, true, false},
+    {L"吊线式", 1, 189, 0, true, false},         {L"吊线后转式", 3, 188, 0, true, false},
+    {L"苏式", 4, 191, 0, false, false},          {L"现代欧式", 5, 192, 1, true, false},
+    {L"现代欧式后转式", 7, 190, 1, true, false}, {L"现代吊线式", 6, 209, 1, true, false},
+    {L"现代吊线后转式", 8, 211, 1, true, false}, {L"书籍式", 9, 194, 1, true, true},
     {L"书籍分栏式", 10, 206, 1, true, true},
 };
 
@@ -56,8 +51,10 @@ GenealogyNameCheck CheckGenealogyName(std::wstring_view name) {
 
 const wchar_t* GenealogyNameMessage(GenealogyNameCheck check) {
     switch (check) {
-    case GenealogyNameCheck::Ok: return L"";
-    case GenealogyNameCheck::BadLength: return L"请输入宗谱名称(2 - 10个汉字)！";
+    case GenealogyNameCheck::Ok:
+        return L"";
+    case GenealogyNameCheck::BadLength:
+        return L"请输入宗谱名称(2 - 10个汉字)！";
     case GenealogyNameCheck::NotAFileName:
         return L"宗谱名称将用作文件名：不能含有 \\ / : * ? \" < > | 等字符，"
                L"不能以点或空格开头或结尾，也不能是系统设备名！";
@@ -91,7 +88,7 @@ const WizardStyle& GetWizardStyle(int index) {
 }
 
 const wchar_t* WizardHelpAnchor(int page) {
-    static const wchar_t* const kAnchors[] = {L"", L"#zpname", L"#zibei", L"#workmode", L"#tili",
+    static const wchar_t* const kAnchors[] = {L"",         L"#zpname",   L"#zibei",   L"#workmode", L"#tili",
                                               L"#szshixi", L"#szziliao", L"#szpuwen", L"#theend"};
     return page >= 0 && page < 9 ? kAnchors[page] : L"";
 }

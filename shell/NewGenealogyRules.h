@@ -9,8 +9,8 @@
 
 enum class GenealogyNameCheck {
     Ok,
-    BadLength,         // 2 to 10 characters
-    NotAFileName,      // not one valid file-name component
+    BadLength,     // 2 to 10 characters
+    NotAFileName,  // not one valid file-name component
 };
 
 // The name must have 2 to 10 characters and be usable as one file-name
@@ -37,13 +37,13 @@ bool AlignPoemToFounder(std::wstring& poem, int poemFirstGeneration, int founder
 struct WizardStyle {
     const wchar_t* name;
     int code;
-    int pictureId;        // "GIF" resource of the preview
-    int iconIndex;        // in the style list's image list
-    bool offersGenerationsPerLineage;   // combo 2038 (every style but 苏式)
-    bool offersUnlimited;               // " 不限" (书籍式, 书籍分栏式)
+    int pictureId;                     // "GIF" resource of the preview
+    int iconIndex;                     // in the style list's image list
+    bool offersGenerationsPerLineage;  // combo 2038 (every style but 苏式)
+    bool offersUnlimited;              // " 不限" (书籍式, 书籍分栏式)
 };
 inline constexpr int kWizardStyleCount = 11;
-const WizardStyle& GetWizardStyle(int index);   // index 0 .. kWizardStyleCount - 1
+const WizardStyle& GetWizardStyle(int index);  // index 0 .. kWizardStyleCount - 1
 
 // The anchor of a wizard page's help (pages 0 to 8), "" for the first.
 const wchar_t* WizardHelpAnchor(int page);

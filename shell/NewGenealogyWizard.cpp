@@ -57,7 +57,8 @@ int ComboData(HWND combo) {
 void SelectComboData(HWND combo, int data) {
     int count = int(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i)
-        if (int(::SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0)) == data) ::SendMessageW(combo, CB_SETCURSEL, WPARAM(i), 0);
+        if (int(::SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0)) == data)
+            ::SendMessageW(combo, CB_SETCURSEL, WPARAM(i), 0);
 }
 
 void ShowBalloon(HWND control, const wchar_t* text) {
@@ -123,8 +124,8 @@ void NewGenealogyWizard::SetPicture(HWND control, HBITMAP source, COLORREF backg
     }
 
     ::SetWindowLongPtrW(control, GWL_STYLE, (::GetWindowLongPtrW(control, GWL_STYLE) & ~SS_TYPEMASK) | SS_BITMAP);
-    HBITMAP old = reinterpret_cast<HBITMAP>(
-        ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(copy)));
+    HBITMAP old =
+        reinterpret_cast<HBITMAP>(::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(copy)));
     if (old && old != copy) ::DeleteObject(old);
     ::SetWindowPos(control, nullptr, 0, 0, client.right, client.bottom, SWP_NOMOVE | SWP_NOZORDER);
 }
@@ -190,8 +191,8 @@ void NewGenealogyWizard::InitPage(int pageIndex, HWND page) {
         break;
     case kFounderText: {
         picture();
-        InstallRichEditFilter(f0, inputfilter::kFullWidthPunctuation | inputfilter::kSlashes |
-                                      inputfilter::kEnterInsertsMark);
+        InstallRichEditFilter(
+            f0, inputfilter::kFullWidthPunctuation | inputfilter::kSlashes | inputfilter::kEnterInsertsMark);
         LOGFONTW font{};
         font.lfHeight = -::MulDiv(115, ::GetDeviceCaps(KClientDC().Dc(), LOGPIXELSY), 720);
         font.lfCharSet = GB2312_CHARSET;
@@ -364,7 +365,8 @@ bool NewGenealogyWizard::ValidatePage(int pageIndex) {
     case kStyle: {
         HWND list = Item(kStyle, IDC_WIZARD_STYLE_LIST);
         LRESULT selection = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
-        const WizardStyle& style = GetWizardStyle(selection == LB_ERR ? 0 : int(::SendMessageW(list, LB_GETITEMDATA, WPARAM(selection), 0)));
+        const WizardStyle& style =
+            GetWizardStyle(selection == LB_ERR ? 0 : int(::SendMessageW(list, LB_GETITEMDATA, WPARAM(selection), 0)));
         if (style.code < 0) {
             AppMessageBox(L"系统目前还不支持您选择的版式，请选择一个可用的版式！", MB_OK | MB_ICONWARNING);
             return false;

@@ -70,8 +70,8 @@ private:
     KGdiObject m_preview;
     std::array<KGdiObject, kPageCount> m_pictureCopies;
     PersonRecord m_founder;
-    int m_founderTextMode = -1;   // the work mode page 14 was laid out for
-    int m_styleMode = -1;         // the work mode the style page was set up for
+    int m_founderTextMode = -1;  // the work mode page 14 was laid out for
+    int m_styleMode = -1;        // the work mode the style page was set up for
     KString m_name;
     std::wstring m_path;
     std::wstring m_programFolder;

@@ -55,13 +55,12 @@ K_END_MESSAGE_MAP()
 bool ResultWindow::OnCreateClient(CREATESTRUCTW*, UINT) {
     HINSTANCE module = ::GetModuleHandleW(nullptr);
     m_list = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, nullptr,
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 0, 0,
-                               Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kResultListId)), module,
-                               nullptr);
-    m_preview = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr,
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-                                  0, 0, 0, 0, Hwnd(),
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kResultPreviewId)), module, nullptr);
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 0, 0, Hwnd(),
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kResultListId)), module, nullptr);
+    m_preview =
+        ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr,
+                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0, 0, 0,
+                          Hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kResultPreviewId)), module, nullptr);
     if (!m_list || !m_preview) return false;
     ListView_SetExtendedListViewStyle(m_list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     if (m_previewFont.CreatePointFont(160, L"宋体"))

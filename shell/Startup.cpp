@@ -16,8 +16,7 @@
 KString DownloadPageAddress() { return KString(WebPageAddress(WebPage::Download).c_str()); }
 
 bool CheckRichEdit(const wchar_t* library) {
-    if (LoadRichEditLibrary(library))
-        return true;
+    if (LoadRichEditLibrary(library)) return true;
     if (AppMessageBoxId(IDS_NO_RICHEDIT, MB_YESNO | MB_ICONSTOP) == IDYES) OpenWebPage(WebPage::Download);
     return false;
 }
@@ -34,8 +33,7 @@ void ShowStopMessage(UINT id) {
 }  // namespace
 
 bool LoadInstallationKeyOrWarn(const wchar_t* path) {
-    if (LoadInstallationKey(path))
-        return true;
+    if (LoadInstallationKey(path)) return true;
     ShowStopMessage(IDS_CANNOT_ENCRYPT_DATABASE);
     return false;
 }
@@ -72,22 +70,17 @@ UINT RunGuarded(const std::function<void()>& body) {
     } catch (...) {
         shown = IDS_FATAL_EXCEPTION;
     }
-    if (failed)
-        ApplicationDatabase.CloseRollingBack();
-    if (shown)
-        ShowStopMessage(shown);
+    if (failed) ApplicationDatabase.CloseRollingBack();
+    if (shown) ShowStopMessage(shown);
     return shown;
 }
 
 int RunKinloom() {
-    if (!CheckSingleInstance())
-        return 0;
+    if (!CheckSingleInstance()) return 0;
     SetAppTitle(kAppTitle);
     InitCommonControlClasses(0xFF);
-    if (!CheckRichEdit(kRichEditLibrary))
-        return 0;
-    if (!LoadInstallationKeyOrWarn(MakeFullPath(kKeyStoreFileName).GetString()))
-        return 0;
+    if (!CheckRichEdit(kRichEditLibrary)) return 0;
+    if (!LoadInstallationKeyOrWarn(MakeFullPath(kKeyStoreFileName).GetString())) return 0;
     ConfigureDatabaseEngine();
     SetGenealogyUpgrade(UpgradeOnOpening);
     RunGuarded([] { RunMainFrame(); });

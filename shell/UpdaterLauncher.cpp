@@ -29,10 +29,18 @@ bool StartUpdater(bool check) {
 std::wstring WebPageAddress(WebPage page) {
     std::wstring address = kWebSite;
     switch (page) {
-    case WebPage::Home: address += L"/"; break;
-    case WebPage::Forum: address += L"/bbs/"; break;
-    case WebPage::Help: address += L"/help/help.htm"; break;
-    case WebPage::Download: address += L"/download.asp"; break;
+    case WebPage::Home:
+        address += L"/";
+        break;
+    case WebPage::Forum:
+        address += L"/bbs/";
+        break;
+    case WebPage::Help:
+        address += L"/help/help.htm";
+        break;
+    case WebPage::Download:
+        address += L"/download.asp";
+        break;
     }
     return address;
 }

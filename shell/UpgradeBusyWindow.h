@@ -9,8 +9,10 @@
 class UpgradeBusyWindow : public UpgradeProgress {
 public:
     void SetText(const wchar_t* text) override {
-        if (!m_busy.Window()) m_busy.Show(false, text);
-        else m_busy.SetText(L"%s", text);
+        if (!m_busy.Window())
+            m_busy.Show(false, text);
+        else
+            m_busy.SetText(L"%s", text);
     }
     void Pump() override { m_busy.Pump(); }
     void Close() { m_busy.Close(); }

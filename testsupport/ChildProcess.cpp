@@ -43,8 +43,7 @@ std::string RunChildAndKill(const std::wstring& program, const std::wstring& arg
     drain();
     if (output.compare(0, started.size(), started) == 0) output.erase(0, started.size());
     const ULONGLONG start = ::GetTickCount64();
-    while (::GetTickCount64() - start < milliseconds &&
-           ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
+    while (::GetTickCount64() - start < milliseconds && ::WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
         drain();
     }
     if (ranFor) *ranFor = static_cast<DWORD>(::GetTickCount64() - start);

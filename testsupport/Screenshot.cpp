@@ -11,7 +11,9 @@ namespace testsupport {
 namespace {
 
 struct FileCloser {
-    void operator()(FILE* f) const { if (f) fclose(f); }
+    void operator()(FILE* f) const {
+        if (f) fclose(f);
+    }
 };
 
 // Captures a rectangle of a DC-producing source into BGRA pixels.

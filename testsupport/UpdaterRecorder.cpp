@@ -6,7 +6,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     wchar_t path[MAX_PATH];
     DWORD n = GetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return 1;
-    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f =
+        CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return 2;
     const wchar_t* line = GetCommandLineW();
     DWORD written = 0;

@@ -19,9 +19,9 @@
 #include <vector>
 
 struct TextFault {
-    int start;        // [start, end) of the text
+    int start;  // [start, end) of the text
     int end;
-    bool strikeout;   // a field or clause given once too often
+    bool strikeout;  // a field or clause given once too often
 };
 
 // The faults of a person's text, in text order; empty for an accepted text.

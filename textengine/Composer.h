@@ -39,11 +39,11 @@ struct ComposeOptions {
     // the layout (+1625 and +1624).
     explicit ComposeOptions(const LayoutSettings& layout, bool familyTreeMode = false);
 
-    bool composeText = true;       // false: a print entry gets only its heading
-    bool printLayout = false;      // the printed book
-    bool chartText = false;        // a lineage chart or compact display
+    bool composeText = true;   // false: a print entry gets only its heading
+    bool printLayout = false;  // the printed book
+    bool chartText = false;    // a lineage chart or compact display
     bool childRunLines = false;
-    std::uint32_t spouseStyle = 0; // low 16 bits the keyword, high 16 bits the name (bit 0 run, >= 2 break)
+    std::uint32_t spouseStyle = 0;  // low 16 bits the keyword, high 16 bits the name (bit 0 run, >= 2 break)
     const PersonRecord* person = nullptr;
     bool tabAfterHead = false;
     bool noHeadBreak = false;
@@ -51,20 +51,20 @@ struct ComposeOptions {
     bool bodyAfterTab = false;
     bool chartChildRuns = false;
     bool headOnly = false;
-    int dateMode = 0;              // era-date annotation 0-9
+    int dateMode = 0;  // era-date annotation 0-9
     bool nameMarks = false;
     bool fatherHonorific = false;
     bool keepMarks = true;
     bool rankSons = false;
     bool rankDaughters = false;
-    int suMode = 0;                // 1 deceased detection for 讳, 2 the name before the body
+    int suMode = 0;  // 1 deceased detection for 讳, 2 the name before the body
     bool stripBrackets = false;
     bool daughtersInline = false;
     bool trimChartEnds = false;
     bool headRun = false;
     int noteWidth = 18;
     int nextRunCode = 500;
-    std::array<int, kNameOrderSize> nameOrder;   // po_id values of MZHHORD in po_order order, -1 after them
+    std::array<int, kNameOrderSize> nameOrder;  // po_id values of MZHHORD in po_order order, -1 after them
 
     const LayoutSettings* layout;  // the open genealogy's layout record
     bool familyTreeMode;           // config workmode = 1

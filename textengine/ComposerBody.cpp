@@ -16,8 +16,7 @@ using namespace composer;
 
 // ---- spouse clauses ---------------------------------------------------------------
 
-void MarkSpouseClauses(std::wstring& t, std::uint32_t spouseStyle)
-{
+void MarkSpouseClauses(std::wstring& t, std::uint32_t spouseStyle) {
     static Pattern spouse(
         L"((([元原再继续又副一二三四五六付次发侧偏庶复]*[妣配娶妻室聘]))[^殁歿薨卒崩葬]).*"
         L"(氏|，|。|女|([殁歿终薨崩卒][于於])|(生[于於子女庚缺殁歿卒逸])|(例*赠)|(诰封))");
@@ -26,8 +25,7 @@ void MarkSpouseClauses(std::wstring& t, std::uint32_t spouseStyle)
     int from = 0, s = 0, e = 0;
     while (spouse.Find(t, from, &s, &e)) {
         from = e;
-        if (e - s <= 2 || (s > 0 && IsIn(L"\\附同与公考", t[s - 1])))
-            continue;
+        if (e - s <= 2 || (s > 0 && IsIn(L"\\附同与公考", t[s - 1]))) continue;
         const int keyword = IsIn(L"妣配娶妻室聘", t[s]) ? 1 : 2;
         const wchar_t last = t[e - 1];
         int nameEnd = e - 2;
@@ -36,8 +34,7 @@ void MarkSpouseClauses(std::wstring& t, std::uint32_t spouseStyle)
         else if (last == L'。' || last == L'，' || last == L'；')
             nameEnd = e - 1;
         const int nameStart = s + keyword;
-        if (nameEnd < nameStart)
-            nameEnd = nameStart;
+        if (nameEnd < nameStart) nameEnd = nameStart;
         // Marks go in from the back, so the earlier positions stay valid.
         int grown = 0;
         if (nameStyle & 1) {
@@ -68,14 +65,13 @@ namespace {
 
 const wchar_t kDateContent[] =
     L"[^\n　 ，。！；※？、,\\.\\\\<^{&STYAMZJ\x01名字号讳先监監禀贡貢廪廕膳增庠继娶原适配妣室聘]";
-const wchar_t kDateTail[] =
-    L"[^\n，。！；※？、,\\.\\\\<^{&STYAMZJ\x01名字号讳先监監禀贡貢廪廕膳增庠继娶原适配妣室聘]*";
+const wchar_t kDateTail[] = L"[^\n，。！；※？、,\\.\\\\<^{&STYAMZJ\x01名字号讳先监監禀贡貢廪廕膳增庠继娶原适配妣室聘]*";
 const wchar_t kDateYear[] =
-    L"(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([一二三四五六七八九十廿卅1234567890１２３４５６７８９０]年))";
+    L"(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([一二三四五六七八九十廿卅1234567890１２３４５６７８９０]年)"
+    L")";
 const wchar_t kDateEnd[] = L"[生殁歿薨卒终崩]([\n，。！；※？、,\\.\\\\<^{&STYAMZJ\x01继娶原适配妣室聘]|$)";
 
-Pattern& DatePattern()
-{
+Pattern& DatePattern() {
     static Pattern p(std::wstring(L"((^|[氏生殁歿卒，。！；※？、,\\.])") + kDateContent + L"+" + kDateYear + kDateTail +
                      kDateEnd + L")|([生卒殁歿薨终崩][於于])");
     return p;
@@ -83,16 +79,13 @@ Pattern& DatePattern()
 
 // The same phrase without a separator before it: tells whether a match at the
 // search start took its first character as content.
-Pattern& AnchoredDatePattern()
-{
+Pattern& AnchoredDatePattern() {
     static Pattern p(std::wstring(L"^") + kDateContent + L"+" + kDateYear + kDateTail + kDateEnd);
     return p;
 }
 
-std::wstring YearDigits(int year, bool chinese)
-{
-    if (!chinese)
-        return std::to_wstring(year);
+std::wstring YearDigits(int year, bool chinese) {
+    if (!chinese) return std::to_wstring(year);
     wchar_t digits[8];
     NumberToChinese(year, digits, false);
     return digits;
@@ -100,10 +93,8 @@ std::wstring YearDigits(int year, bool chinese)
 
 }  // namespace
 
-void AnnotateEraDates(std::wstring& t, bool printLayout, int dateMode, int styleCode)
-{
-    if (dateMode <= 0 || dateMode > 9)
-        return;
+void AnnotateEraDates(std::wstring& t, bool printLayout, int dateMode, int styleCode) {
+    if (dateMode <= 0 || dateMode > 9) return;
     const bool traditional = IsTraditionalStyle(styleCode);
     std::wstring open = L"（", close = L"）";
     if (IsBookStyle(styleCode)) {
@@ -127,8 +118,7 @@ void AnnotateEraDates(std::wstring& t, bool printLayout, int dateMode, int style
         } else {
             int as = 0, ae = 0;
             const bool contentFirst = s == from && AnchoredDatePattern().Find(t, s, &as, &ae) && as == s;
-            if (!contentFirst)
-                start = s + 1;
+            if (!contentFirst) start = s + 1;
         }
         EraYearNames names;
         const int year = start < static_cast<int>(t.size()) ? ParseEraYear(t.c_str() + start, &names) : kYearNone;
@@ -146,13 +136,10 @@ void AnnotateEraDates(std::wstring& t, bool printLayout, int dateMode, int style
         const bool bracketed = t.compare(end, open.size(), open) == 0 || t.compare(end, 1, L"（") == 0;
         if (mode >= 2 && !bracketed && !names.isCommonEra) {
             replacement += open;
-            if (mode >= 4)
-                replacement += L"公元";
-            if (year < 1)
-                replacement += L"前";
+            if (mode >= 4) replacement += L"公元";
+            if (year < 1) replacement += L"前";
             replacement += YearDigits(year < 1 ? -year : year, traditional);
-            if (mode == 3 || mode == 5)
-                replacement += L"年";
+            if (mode == 3 || mode == 5) replacement += L"年";
             replacement += close;
         }
         t.replace(start, consumed, replacement);
@@ -164,7 +151,7 @@ void AnnotateEraDates(std::wstring& t, bool printLayout, int dateMode, int style
 
 namespace {
 
-constexpr wchar_t kNoteLive = L'\u037E';      // a note that begins with the birth
+constexpr wchar_t kNoteLive = L'\u037E';  // a note that begins with the birth
 constexpr wchar_t kNoteOther = L'\u037F';
 constexpr wchar_t kNoteContinue = L'\u0380';
 constexpr wchar_t kNoteClose = L'\u0381';
@@ -173,30 +160,24 @@ constexpr wchar_t kSmallClose = L'\u0383';
 constexpr wchar_t kNoteBurial = L'\u037D';
 
 // Inside a pair of full-width brackets opened before at.
-bool InsideBrackets(const std::wstring& t, int at)
-{
+bool InsideBrackets(const std::wstring& t, int at) {
     for (int i = at - 1; i >= 0; --i) {
-        if (t[i] == L'）')
-            return false;
-        if (t[i] == L'（')
-            return true;
+        if (t[i] == L'）') return false;
+        if (t[i] == L'（') return true;
     }
     return false;
 }
 
-int NoteLength(const std::wstring& t, int from, int to)
-{
+int NoteLength(const std::wstring& t, int from, int to) {
     int n = 0;
     for (int i = from; i < to; ++i)
-        if (!(t[i] >= L'\u037D' && t[i] <= L'\u0383'))
-            ++n;
+        if (!(t[i] >= L'\u037D' && t[i] <= L'\u0383')) ++n;
     return n;
 }
 
 }  // namespace
 
-void ComposeSuDateNotes(std::wstring& t, int* noteWidth)
-{
+void ComposeSuDateNotes(std::wstring& t, int* noteWidth) {
     static Pattern lifeDate(
         L"([生卒薨崩殁歿终][于於])|([(夫妇)(公妣)]*((生[缺逸])|(生失[考传])|(生[不未]详)|(早[世逝])|(幼殇)|"
         L"(生庚[不未]详)|(生庚[缺逸])|(生庚失[考传])|(生[殁歿卒终][缺逸])|(生[殁歿卒终][不未]详)|"
@@ -233,14 +214,13 @@ void ComposeSuDateNotes(std::wstring& t, int* noteWidth)
         }
         if (noteWidth) {
             const int width = NoteLength(t, i, noteEnd);
-            if (width > *noteWidth)
-                *noteWidth = width;
+            if (width > *noteWidth) *noteWidth = width;
         }
         if (i > 0 && t[i - 1] == kNoteClose) {
             t[i - 1] = kNoteContinue;
         } else {
-            const bool birth = t.compare(i, 1, L"生") == 0 || t.compare(i, 3, L"公妣生") == 0 ||
-                               t.compare(i, 3, L"夫妇生") == 0;
+            const bool birth =
+                t.compare(i, 1, L"生") == 0 || t.compare(i, 3, L"公妣生") == 0 || t.compare(i, 3, L"夫妇生") == 0;
             t.insert(i, 1, birth ? kNoteLive : kNoteOther);
             ++noteEnd;
             ++i;
@@ -262,11 +242,9 @@ void ComposeSuDateNotes(std::wstring& t, int* noteWidth)
     from = 0;
     while (burial.Find(t, from, &s, &e)) {
         from = e;
-        if (InsideBrackets(t, s))
-            continue;
+        if (InsideBrackets(t, s)) continue;
         int k = s;
-        while (k > 0 && IsIn(L"‘“\u3000、。，：；", t[k - 1]))
-            --k;
+        while (k > 0 && IsIn(L"‘“\u3000、。，：；", t[k - 1])) --k;
         if (k > 0 && t[k - 1] == kNoteClose) {
             t.replace(k - 1, s - (k - 1), 1, kNoteBurial);
             from = k + (e - s);
@@ -296,11 +274,9 @@ enum class ListKind { Sons, Daughters, Other };
 const wchar_t kPlacementStops[] = L"\\‘“\u3000、。，：；";
 
 // The character before the placeholder, passing over the ends of clauses.
-wchar_t LookBack(const std::wstring& t, int at)
-{
+wchar_t LookBack(const std::wstring& t, int at) {
     for (int i = at - 1; i >= 0; --i)
-        if (!IsIn(L"，。；？！", t[i]))
-            return t[i];
+        if (!IsIn(L"，。；？！", t[i])) return t[i];
     return 0;
 }
 
@@ -311,17 +287,17 @@ struct Clause {
 
 class ClauseWriter {
 public:
-    explicit ClauseWriter(ComposeOptions& o) : m_o(o), m_s(*o.layout)
-    {
+    explicit ClauseWriter(ComposeOptions& o) : m_o(o), m_s(*o.layout) {
         m_style = o.StyleCode();
         m_su = IsSuStyle(m_style);
         m_chartLike = o.chartText || o.trimChartEnds;
         m_smallBrackets = o.printLayout && m_s.Get(layout::kSmallBracketText);
     }
 
-    Clause Compose(const KString& list, const std::wstring& label, const std::wstring& t, int at)
-    {
-        const ListKind kind = label == L"生子" ? ListKind::Sons : label == L"生女" ? ListKind::Daughters : ListKind::Other;
+    Clause Compose(const KString& list, const std::wstring& label, const std::wstring& t, int at) {
+        const ListKind kind = label == L"生子"   ? ListKind::Sons
+                              : label == L"生女" ? ListKind::Daughters
+                                                 : ListKind::Other;
         const std::vector<std::wstring> names = ListNames(list);
         const int n = static_cast<int>(names.size());
         Clause c;
@@ -332,8 +308,7 @@ public:
         } else if (m_su) {
             c.separator = before == L'-' ? L"\u3000\u3000" : L"\n";
         } else if (inline1952) {
-            if (before != L'\u3000')
-                c.separator = L"\u3000";
+            if (before != L'\u3000') c.separator = L"\u3000";
         } else {
             c.separator = L"\n";
         }
@@ -346,14 +321,13 @@ public:
         if (!m_chartLike) {
             const bool marriageOnly = kind != ListKind::Daughters && n == 1 && !names[0].empty() &&
                                       (names[0][0] == L'适' || names[0][0] == L'盟');
-            if (!marriageOnly)
-                c.body += L'：';
+            if (!marriageOnly) c.body += L'：';
         }
-        const bool rank = (kind == ListKind::Sons && m_o.rankSons) || (kind == ListKind::Daughters && m_o.rankDaughters);
+        const bool rank =
+            (kind == ListKind::Sons && m_o.rankSons) || (kind == ListKind::Daughters && m_o.rankDaughters);
         for (int m = 1; m <= n; ++m) {
             c.body += Name(names[m - 1], m, n, kind, rank);
-            if (!m_chartLike)
-                c.body += m == n ? L'，' : L'、';
+            if (!m_chartLike) c.body += m == n ? L'，' : L'、';
         }
         if (m_chartLike) {
             if (m_su)
@@ -364,16 +338,13 @@ public:
         return c;
     }
 
-    std::wstring HeirName(const std::wstring& name)
-    {
-        if (!m_o.nameMarks)
-            return name;
+    std::wstring HeirName(const std::wstring& name) {
+        if (!m_o.nameMarks) return name;
         return name + MarkGroup(++m_o.nextRunCode, L"zzz");
     }
 
 private:
-    std::wstring Name(std::wstring name, int m, int n, ListKind kind, bool rank)
-    {
+    std::wstring Name(std::wstring name, int m, int n, ListKind kind, bool rank) {
         const bool daughter = kind == ListKind::Daughters;
         // Where the note begins: at "（", for a daughter at her marriage too.
         const size_t note = name.find_first_of(daughter ? L"（适盟许嫁殇字殀卒" : L"（");
@@ -390,8 +361,7 @@ private:
             if (daughter && !m_s.Get(layout::kDaughterOrderOnly)) {
                 const bool marriage = !name.empty() && IsIn(L"卒嫁字殀殇盟许适（", FirstVisible(name));
                 if (n == 1) {
-                    if (!marriage)
-                        prefix = L"名";
+                    if (!marriage) prefix = L"名";
                 } else {
                     prefix = marriage ? L"女" : L"名";
                 }
@@ -418,8 +388,7 @@ private:
                 lead = L"\u3000";
             } else if (m_o.childRunLines && m_o.chartChildRuns) {
                 run16 = true;
-                if (m > 1)
-                    lead = L"\n";
+                if (m > 1) lead = L"\n";
             } else if (m_o.rankSons || m_o.rankDaughters || m_smallBrackets) {
                 lead = L"\n\u3000";
             } else {
@@ -436,25 +405,20 @@ private:
                 }
             }
         }
-        if (m_o.nameMarks)
-            InsertNameMark(name, daughter);
+        if (m_o.nameMarks) InsertNameMark(name, daughter);
         std::wstring written = prefix + name;
-        if (run16)
-            written = RunOpen(L'\x10') + written + RunClose(L'\x10');
+        if (run16) written = RunOpen(L'\x10') + written + RunClose(L'\x10');
         return lead + written;
     }
 
     // The first character of the name that is not a run mark.
-    static wchar_t FirstVisible(const std::wstring& name)
-    {
+    static wchar_t FirstVisible(const std::wstring& name) {
         size_t i = 0;
-        while (i + 1 < name.size() && (name[i] == L'\x01' || name[i] == L'\x02'))
-            i += 2;
+        while (i + 1 < name.size() && (name[i] == L'\x01' || name[i] == L'\x02')) i += 2;
         return i < name.size() ? name[i] : 0;
     }
 
-    void InsertNameMark(std::wstring& name, bool daughter)
-    {
+    void InsertNameMark(std::wstring& name, bool daughter) {
         std::vector<std::wstring> opens;
         if (m_smallBrackets)
             opens.push_back(RunOpen(L'\x06'));
@@ -463,21 +427,16 @@ private:
         else
             opens.push_back(L"（");
         if (daughter)
-            for (const wchar_t* w : {L"适", L"盟", L"嫁", L"许"})
-                opens.push_back(w);
+            for (const wchar_t* w : {L"适", L"盟", L"嫁", L"许"}) opens.push_back(w);
         size_t at = std::wstring::npos;
         for (const std::wstring& o : opens) {
             const size_t p = name.find(o);
-            if (p != std::wstring::npos && p < at)
-                at = p;
+            if (p != std::wstring::npos && p < at) at = p;
         }
-        if (at == std::wstring::npos)
-            at = name.size();
+        if (at == std::wstring::npos) at = name.size();
         // A run-8 name keeps its mark inside the visible name: before the close mark.
-        if (at > 0 && at >= 2 && name.compare(at - 2, 2, RunClose(L'\x08')) == 0)
-            at -= 2;
-        if (daughter && at == 0)
-            return;
+        if (at > 0 && at >= 2 && name.compare(at - 2, 2, RunClose(L'\x08')) == 0) at -= 2;
+        if (daughter && at == 0) return;
         name.insert(at, MarkGroup(++m_o.nextRunCode, L"zzz"));
     }
 
@@ -490,15 +449,12 @@ private:
 };
 
 // Puts the clause in place of the placeholder at [at, at + length) of t.
-void Place(std::wstring& t, int at, int length, const Clause& c, const ComposeOptions& o)
-{
+void Place(std::wstring& t, int at, int length, const Clause& c, const ComposeOptions& o) {
     const bool chartLike = o.chartText || o.trimChartEnds;
     int end = at + length;
-    if (o.trimChartEnds && !o.chartText && end < static_cast<int>(t.size()) && IsIn(kPlacementStops, t[end]))
-        ++end;
+    if (o.trimChartEnds && !o.chartText && end < static_cast<int>(t.size()) && IsIn(kPlacementStops, t[end])) ++end;
     bool dropSeparator = at == 0;
-    if (!dropSeparator && !chartLike)
-        dropSeparator = IsIn(kPlacementStops, t[at - 1]);
+    if (!dropSeparator && !chartLike) dropSeparator = IsIn(kPlacementStops, t[at - 1]);
     if (!dropSeparator && chartLike)
         dropSeparator = t[at - 1] == L'\n' && !c.separator.empty() && c.separator[0] == L'\n';
     std::wstring clause = c.body;
@@ -510,31 +466,36 @@ void Place(std::wstring& t, int at, int length, const Clause& c, const ComposeOp
 }
 
 bool ReplaceClause(std::wstring& t, const std::wstring& placeholder, const KString& list, const std::wstring& label,
-                   ClauseWriter& writer, const ComposeOptions& o)
-{
+                   ClauseWriter& writer, const ComposeOptions& o) {
     const size_t at = t.find(placeholder);
-    if (at == std::wstring::npos)
-        return false;
+    if (at == std::wstring::npos) return false;
     const Clause c = writer.Compose(list, label, t, static_cast<int>(at));
     Place(t, static_cast<int>(at), static_cast<int>(placeholder.size()), c, o);
     return true;
 }
 
-struct SpecialToken { const wchar_t* token; const wchar_t* label; KString PersonRecord::*list; };
+struct SpecialToken {
+    const wchar_t* token;
+    const wchar_t* label;
+    KString PersonRecord::*list;
+};
 const SpecialToken kSpecialTokens[] = {
-    {L"SIZI", L"嗣子", &PersonRecord::sb_sizi2},    {L"TIAOZI", L"祧子", &PersonRecord::sb_tiaozi2},
-    {L"SINV", L"嗣女", &PersonRecord::sb_sinv},     {L"TIAONV", L"祧女", &PersonRecord::sb_tiaonv},
-    {L"YANGZI", L"养子", &PersonRecord::sb_yangzi}, {L"YANGNV", L"养女", &PersonRecord::sb_yangnv},
-    {L"AIZI", L"爱子", &PersonRecord::sb_aizi},     {L"YIZI", L"义子", &PersonRecord::sb_yizi},
-    {L"MIZI", L"螟蛉子", &PersonRecord::sb_mizi},   {L"ZHUIZI", L"赘子", &PersonRecord::sb_zhuizi},
-    {L"JIZI", L"继子", &PersonRecord::sb_jizi},     {L"AINV", L"爱女", &PersonRecord::sb_ainv},
-    {L"JINV", L"继女", &PersonRecord::sb_jinv},     {L"SISUN", L"嗣孙", &PersonRecord::sb_sisun2},
+    {L"SIZI", L"嗣子", &PersonRecord::sb_sizi2},       {L"TIAOZI", L"祧子", &PersonRecord::sb_tiaozi2},
+    {L"SINV", L"嗣女", &PersonRecord::sb_sinv},        {L"TIAONV", L"祧女", &PersonRecord::sb_tiaonv},
+    {L"YANGZI", L"养子", &PersonRecord::sb_yangzi},    {L"YANGNV", L"养女", &PersonRecord::sb_yangnv},
+    {L"AIZI", L"爱子", &PersonRecord::sb_aizi},        {L"YIZI", L"义子", &PersonRecord::sb_yizi},
+    {L"MIZI", L"螟蛉子", &PersonRecord::sb_mizi},      {L"ZHUIZI", L"赘子", &PersonRecord::sb_zhuizi},
+    {L"JIZI", L"继子", &PersonRecord::sb_jizi},        {L"AINV", L"爱女", &PersonRecord::sb_ainv},
+    {L"JINV", L"继女", &PersonRecord::sb_jinv},        {L"SISUN", L"嗣孙", &PersonRecord::sb_sisun2},
     {L"TIAOSUN", L"祧孙", &PersonRecord::sb_tiaosun2},
 };
 
-struct HeirMarker { wchar_t mark; KString PersonRecord::*list; };
+struct HeirMarker {
+    wchar_t mark;
+    KString PersonRecord::*list;
+};
 const HeirMarker kHeirMarkers[] = {
-    {L'*', &PersonRecord::sb_tiaozi1}, {L'#', &PersonRecord::sb_sizi1}, {L'@', &PersonRecord::s_tiaosun1},
+    {L'*', &PersonRecord::sb_tiaozi1}, {L'#', &PersonRecord::sb_sizi1},    {L'@', &PersonRecord::s_tiaosun1},
     {L'!', &PersonRecord::sb_sisun1},  {L'$', &PersonRecord::sb_sicunsun},
 };
 
@@ -542,19 +503,15 @@ std::wstring Enclosed(wchar_t open, int n, wchar_t close) { return open + std::t
 
 }  // namespace
 
-void ExpandChildClauses(std::wstring& t, ComposeOptions* o)
-{
+void ExpandChildClauses(std::wstring& t, ComposeOptions* o) {
     const PersonRecord& p = *o->person;
     const LayoutSettings& s = *o->layout;
     if (o->omitChildren) {
         for (int n = 1; n <= 6; ++n) {
-            if (!p.sb_zi[n - 1].IsEmpty())
-                ReplaceAllOf(t, Enclosed(L'<', n, L'>'), L"");
-            if (!p.sb_nv[n - 1].IsEmpty())
-                ReplaceAllOf(t, Enclosed(L'{', n, L'}'), L"");
+            if (!p.sb_zi[n - 1].IsEmpty()) ReplaceAllOf(t, Enclosed(L'<', n, L'>'), L"");
+            if (!p.sb_nv[n - 1].IsEmpty()) ReplaceAllOf(t, Enclosed(L'{', n, L'}'), L"");
         }
-        for (const SpecialToken& k : kSpecialTokens)
-            ReplaceAllOf(t, k.token, L"");
+        for (const SpecialToken& k : kSpecialTokens) ReplaceAllOf(t, k.token, L"");
         for (const HeirMarker& h : kHeirMarkers)
             for (int i = 1, count = static_cast<int>(ListNames(p.*h.list).size()); i <= count; ++i)
                 ReplaceAllOf(t, Enclosed(h.mark, i, h.mark), L"");
@@ -563,10 +520,8 @@ void ExpandChildClauses(std::wstring& t, ComposeOptions* o)
     ClauseWriter writer(*o);
     const bool chart = o->chartText;
     std::wstring sonLabel = L"生子", daughterLabel = L"生女";
-    if (s.Get(layout::kSonsWithoutSheng))
-        sonLabel = chart ? L"\u3000子" : L"子";
-    if (s.Get(layout::kDaughtersWithoutSheng))
-        daughterLabel = chart ? L"\u3000女" : L"女";
+    if (s.Get(layout::kSonsWithoutSheng)) sonLabel = chart ? L"\u3000子" : L"子";
+    if (s.Get(layout::kDaughtersWithoutSheng)) daughterLabel = chart ? L"\u3000女" : L"女";
     for (int n = 1; n <= 6; ++n) {
         if (!p.sb_zi[n - 1].IsEmpty() &&
             !ReplaceClause(t, Enclosed(L'<', n, L'>'), p.sb_zi[n - 1], sonLabel, writer, *o))
@@ -576,8 +531,7 @@ void ExpandChildClauses(std::wstring& t, ComposeOptions* o)
             ReplaceClause(t, Enclosed(L'&', n, L'&'), p.sb_nv[n - 1], L"养女", writer, *o);
     }
     for (const SpecialToken& k : kSpecialTokens)
-        if (!(p.*k.list).IsEmpty())
-            ReplaceClause(t, k.token, p.*k.list, k.label, writer, *o);
+        if (!(p.*k.list).IsEmpty()) ReplaceClause(t, k.token, p.*k.list, k.label, writer, *o);
     RemoveAllOf(t, L'-');
     for (const HeirMarker& h : kHeirMarkers) {
         const std::vector<std::wstring> names = ListNames(p.*h.list);

@@ -13,10 +13,10 @@ void FillDynastyCombo(HWND combo);
 void FillEraCombo(HWND combo, int dynasty);
 
 struct EraListRow {
-    int counter;          // from 1
+    int counter;  // from 1
     int year;
     std::wstring ganzhi;
-    std::wstring name;    // 清乾隆四十五年
+    std::wstring name;  // 清乾隆四十五年
 };
 // One row per year of an era row, or of every row of the dynasty for row -1.
 std::vector<EraListRow> ListEraYears(int dynasty, int row);

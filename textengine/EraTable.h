@@ -18,21 +18,21 @@
 #include <string>
 
 struct EraRow {
-    std::int32_t dynasty;            // DynastyTable id; 69 for the People's Republic
-    const wchar_t* dynastyPattern;   // '*' makes the character before it optional
-    const wchar_t* emperorPattern;   // null for none
-    const wchar_t* eraPattern;       // null for a reign without era name
+    std::int32_t dynasty;           // DynastyTable id; 69 for the People's Republic
+    const wchar_t* dynastyPattern;  // '*' makes the character before it optional
+    const wchar_t* emperorPattern;  // null for none
+    const wchar_t* eraPattern;      // null for a reign without era name
     std::int16_t firstYear;
     std::int16_t endYear;
-    const wchar_t* displayName;      // null: never chosen for writing
-    std::int16_t otherRow;           // -1 none
+    const wchar_t* displayName;  // null: never chosen for writing
+    std::int16_t otherRow;       // -1 none
     std::int16_t limitExtension;
 };
 
 constexpr int kEraRowCount = 989;
-constexpr int kEraSearchRows = 987;     // rows 0..986 are tried by pattern
-constexpr int kEraRepublicRow = 987;    // 民国
-constexpr int kEraNoRow = 988;          // what FormatEraYear returns when nothing applies
+constexpr int kEraSearchRows = 987;   // rows 0..986 are tried by pattern
+constexpr int kEraRepublicRow = 987;  // 民国
+constexpr int kEraNoRow = 988;        // what FormatEraYear returns when nothing applies
 constexpr int kDynastyCount = 69;
 
 const EraRow& EraTableRow(int row);
@@ -44,7 +44,7 @@ struct DynastyRow {
     const wchar_t* label;
 };
 extern const DynastyRow DynastyTable[kDynastyCount];
-const wchar_t* DynastyLabel(int id);     // null outside 0..68
+const wchar_t* DynastyLabel(int id);  // null outside 0..68
 
 // Year result codes (below -99999).
 constexpr int kYearNone = -100000;
@@ -86,6 +86,11 @@ using PackedDate = std::int32_t;
 // that a birth in 共和元年 is not taken for no date and still sorts first.
 constexpr PackedDate kPackedYearOnlyOfEarliestYear = 0x1F;
 PackedDate PackDate(int year, int monthCode, int day, int hour);
-struct UnpackedDate { int year; int monthCode; int day; int hour; };
+struct UnpackedDate {
+    int year;
+    int monthCode;
+    int day;
+    int hour;
+};
 // year kYearNone for 0.
 UnpackedDate UnpackDate(PackedDate date);

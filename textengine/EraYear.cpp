@@ -15,28 +15,28 @@ namespace {
 const wchar_t kPairPattern[] = L"[甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥]";
 
 struct SplitYear {
-    int code = 0;            // kYearNone or kYearVague when the split already decided
-    std::wstring eraText;    // before simplification
+    int code = 0;          // kYearNone or kYearVague when the split already decided
+    std::wstring eraText;  // before simplification
     std::wstring ganzhi;
     int extra = 0;
 };
 
 // Cuts a phrase into the era words, the sexagenary pair and what the year mark
 // and removed words took.
-SplitYear SplitYearPhrase(const wchar_t* text)
-{
+SplitYear SplitYearPhrase(const wchar_t* text) {
     SplitYear r;
     if (!text || !*text) {
         r.code = kYearNone;
         return r;
     }
-    static Pattern cut(L"(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥]年?)|年)(岁次)?([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])?");
+    static Pattern cut(
+        L"(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥]年?)|年)(岁次)?([甲乙丙丁戊己庚辛壬癸]["
+        L"子丑寅卯辰巳午未申酉戌亥])?");
     static Pattern noise(L"(公元)|(公历)|(农历)|(岁次)|(（.*）)");
     static Pattern pair(kPairPattern);
     std::wstring copy = text;
     int s = 0, e = 0;
-    if (cut.Find(copy, 0, &s, &e))
-        copy.resize(e);
+    if (cut.Find(copy, 0, &s, &e)) copy.resize(e);
     const int removed = noise.RemoveAll(copy);
     size_t p;
     if (pair.Find(copy, 0, &s, &e)) {
@@ -62,18 +62,15 @@ SplitYear SplitYearPhrase(const wchar_t* text)
         r.extra = removed + 1;
     }
     r.eraText = copy.substr(0, p);
-    if (r.eraText.find_first_of(L"吉某约\u3000") != std::wstring::npos)
-        r.code = kYearVague;
+    if (r.eraText.find_first_of(L"吉某约\u3000") != std::wstring::npos) r.code = kYearVague;
     return r;
 }
 
-bool StartsCommonEra(wchar_t c)
-{
+bool StartsCommonEra(wchar_t c) {
     return c == L'1' || c == L'2' || c == L'１' || c == L'２' || c == L'一' || c == L'二';
 }
 
-int CommonEraDigit(wchar_t c)
-{
+int CommonEraDigit(wchar_t c) {
     if (c >= L'0' && c <= L'9') return c - L'0';
     if (c >= L'０' && c <= L'９') return c - L'０';
     if (c == L'O' || c == L'○' || c == L'Ｏ' || c == L'〇' || c == L'零') return 0;
@@ -82,34 +79,31 @@ int CommonEraDigit(wchar_t c)
     return (c && d) ? static_cast<int>(d - kDigits) + 1 : -1;
 }
 
-int CommonEraYear(const std::wstring& eraText)
-{
-    if (eraText.size() > 4)
-        return kYearNone;
-    if (eraText.empty() || CommonEraDigit(eraText[0]) < 0)
-        return kYearUnreadable;
+int CommonEraYear(const std::wstring& eraText) {
+    if (eraText.size() > 4) return kYearNone;
+    if (eraText.empty() || CommonEraDigit(eraText[0]) < 0) return kYearUnreadable;
     int v = 0;
     for (wchar_t c : eraText) {
         const int d = CommonEraDigit(c);
-        if (d < 0)
-            break;
+        if (d < 0) break;
         v = v * 10 + d;
     }
     return v;
 }
 
 // 中华人民共和国五九 and its kin become digits; false when no such prefix stands.
-bool PrcYearToDigits(std::wstring& eraText, const std::wstring& ganzhi)
-{
+bool PrcYearToDigits(std::wstring& eraText, const std::wstring& ganzhi) {
     size_t prefix = 0;
-    if (eraText.rfind(L"中华人民共和国", 0) == 0) prefix = 7;
-    else if (eraText.rfind(L"共和国", 0) == 0) prefix = 3;
-    else if (eraText.rfind(L"建国", 0) == 0) prefix = 2;
+    if (eraText.rfind(L"中华人民共和国", 0) == 0)
+        prefix = 7;
+    else if (eraText.rfind(L"共和国", 0) == 0)
+        prefix = 3;
+    else if (eraText.rfind(L"建国", 0) == 0)
+        prefix = 2;
     else if (eraText.rfind(L"共和", 0) == 0 && eraText.size() >= 4 &&
              (eraText.size() > 5 || (eraText[2] != L'十' && eraText[3] != L'十')))
         prefix = 2;
-    if (prefix == 0)
-        return false;
+    if (prefix == 0) return false;
     std::wstring rest = eraText.substr(prefix);
     if (rest.empty() && !ganzhi.empty()) {
         wchar_t digits[8];
@@ -131,8 +125,7 @@ struct EraRowPattern {
     std::unique_ptr<Pattern> compiled;
 };
 
-std::vector<EraRowPattern>& EraPatterns()
-{
+std::vector<EraRowPattern>& EraPatterns() {
     static std::vector<EraRowPattern> patterns = [] {
         std::vector<EraRowPattern> v;
         v.reserve(kEraSearchRows);
@@ -153,8 +146,7 @@ int RowLimit(int row) { return EraTableRow(row).endYear + EraTableRow(row).limit
 // a shared era name goes to; the longest match keeps 汉文帝后元元年 from being
 // taken by the era-less reign row of 汉文帝 (which would leave 后元元年 to read
 // as a number) and 建武中元二年 from stopping at 建武.
-int LongestEraMatch(const std::wstring& text, int* matched)
-{
+int LongestEraMatch(const std::wstring& text, int* matched) {
     int best = -1, bestLength = 0;
     for (int row = 0; row < kEraSearchRows; ++row) {
         int length = 0;
@@ -163,41 +155,31 @@ int LongestEraMatch(const std::wstring& text, int* matched)
             bestLength = length;
         }
     }
-    if (matched)
-        *matched = bestLength;
+    if (matched) *matched = bestLength;
     return best;
 }
 
-int YearInRow(int row, const std::wstring& eraText, int matched, const std::wstring& ganzhi)
-{
+int YearInRow(int row, const std::wstring& eraText, int matched, const std::wstring& ganzhi) {
     return YearInEra(eraText.substr(matched), EraTableRow(row).firstYear - 1, ganzhi, RowLimit(row));
 }
 
 }  // namespace
 
-bool MatchEraRow(int row, const std::wstring& text, int* length)
-{
-    if (row < 0 || row >= kEraSearchRows)
-        return false;
+bool MatchEraRow(int row, const std::wstring& text, int* length) {
+    if (row < 0 || row >= kEraSearchRows) return false;
     const EraRowPattern& p = EraPatterns()[row];
-    if (text.empty() || p.source.find(text[0], 1) == std::wstring::npos)
-        return false;
+    if (text.empty() || p.source.find(text[0], 1) == std::wstring::npos) return false;
     int s = 0, e = 0;
-    if (!p.compiled->Find(text, 0, &s, &e) || s != 0)
-        return false;
-    if (length)
-        *length = e;
+    if (!p.compiled->Find(text, 0, &s, &e) || s != 0) return false;
+    if (length) *length = e;
     return true;
 }
 
-int ParseEraYear(const wchar_t* text, EraYearNames* names)
-{
+int ParseEraYear(const wchar_t* text, EraYearNames* names) {
     SplitYear split = SplitYearPhrase(text);
-    if (split.code)
-        return split.code;
+    if (split.code) return split.code;
     std::wstring eraText = SimplifiedText(split.eraText);
-    if (eraText.empty())
-        return kYearNone;
+    if (eraText.empty()) return kYearNone;
     EraYearNames found;
     int year = kYearNone;
     const bool prc = !StartsCommonEra(eraText[0]) && PrcYearToDigits(eraText, split.ganzhi);
@@ -215,8 +197,7 @@ int ParseEraYear(const wchar_t* text, EraYearNames* names)
     } else {
         int matched = 0;
         int row = LongestEraMatch(eraText, &matched);
-        if (row < 0)
-            return kYearNone;
+        if (row < 0) return kYearNone;
         year = YearInRow(row, eraText, matched, split.ganzhi);
         const int other = EraTableRow(row).otherRow;
         int otherMatched = 0;
@@ -230,8 +211,7 @@ int ParseEraYear(const wchar_t* text, EraYearNames* names)
         }
         found.eraYearText = eraText.substr(0, matched) + EraYearTextOf(year, row);
     }
-    if (year < -99999)
-        return year;
+    if (year < -99999) return year;
     if (names) {
         found.ganzhiText = GanzhiOfYear(year);
         found.consumed = static_cast<int>(split.eraText.size() + split.ganzhi.size()) + split.extra;
@@ -240,35 +220,26 @@ int ParseEraYear(const wchar_t* text, EraYearNames* names)
     return year;
 }
 
-int YearOfDatePhrase(const std::wstring& phrase, int* ambiguous)
-{
-    if (ambiguous)
-        *ambiguous = 0;
+int YearOfDatePhrase(const std::wstring& phrase, int* ambiguous) {
+    if (ambiguous) *ambiguous = 0;
     SplitYear split = SplitYearPhrase(phrase.c_str());
-    if (split.code)
-        return split.code;
+    if (split.code) return split.code;
     const std::wstring eraText = SimplifiedText(split.eraText);
-    if (eraText.empty())
-        return kYearNone;
-    if (StartsCommonEra(eraText[0]))
-        return CommonEraYear(eraText);
-    if (eraText.rfind(L"民国", 0) == 0)
-        return YearInEra(eraText.substr(2), 1911, split.ganzhi, 1949);
+    if (eraText.empty()) return kYearNone;
+    if (StartsCommonEra(eraText[0])) return CommonEraYear(eraText);
+    if (eraText.rfind(L"民国", 0) == 0) return YearInEra(eraText.substr(2), 1911, split.ganzhi, 1949);
     int matched = 0;
     const int row = LongestEraMatch(eraText, &matched);
-    if (row < 0)
-        return kYearNone;
+    if (row < 0) return kYearNone;
     const int year = YearInRow(row, eraText, matched, split.ganzhi);
     const int other = EraTableRow(row).otherRow;
     int otherMatched = 0;
     if (other > row && MatchEraRow(other, eraText, &otherMatched)) {
         const int second = YearInRow(other, eraText, otherMatched, split.ganzhi);
         const bool firstValid = year >= -99999, secondValid = second >= -99999;
-        if (!firstValid && secondValid)
-            return second;
+        if (!firstValid && secondValid) return second;
         if ((firstValid && secondValid) || (year == kYearOutOfRange && second == kYearOutOfRange)) {
-            if (ambiguous)
-                *ambiguous = 1;
+            if (ambiguous) *ambiguous = 1;
         }
     }
     return year;
@@ -276,7 +247,6 @@ int YearOfDatePhrase(const std::wstring& phrase, int* ambiguous)
 
 int YearOfDatePhrase(const KString& phrase, int* ambiguous) { return YearOfDatePhrase(Wide(phrase), ambiguous); }
 
-int YearOfDatePhrase(const wchar_t* phrase, int* ambiguous)
-{
+int YearOfDatePhrase(const wchar_t* phrase, int* ambiguous) {
     return YearOfDatePhrase(std::wstring(phrase ? phrase : L""), ambiguous);
 }

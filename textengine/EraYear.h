@@ -9,10 +9,10 @@
 
 // How ParseEraYear read a year; filled only on success.
 struct EraYearNames {
-    std::wstring eraYearText;   // 乾隆四十五年, 民国三十七年, 公元一九四九年
-    std::wstring ganzhiText;    // the sexagenary name of the year found
-    int consumed = 0;           // characters of the text the phrase took, through 年 or 岁
-    int isCommonEra = 0;        // 1 when written as a common-era number
+    std::wstring eraYearText;  // 乾隆四十五年, 民国三十七年, 公元一九四九年
+    std::wstring ganzhiText;   // the sexagenary name of the year found
+    int consumed = 0;          // characters of the text the phrase took, through 年 or 岁
+    int isCommonEra = 0;       // 1 when written as a common-era number
 };
 
 int ParseEraYear(const wchar_t* text, EraYearNames* names);

@@ -58,9 +58,9 @@ public:
                      bool link, int generation, int printOrder, int volumeId);
     // A partial text: a placeholder 失讳 for every generation missing between
     // the elder and the person, then the person, all in one unit.
-    int InsertPartialText(const LinkingContext& context, PersonRecord* person, int elderGeneration,
-                          int elderOldLineage, int elderId, int generation, int oldLineage, short relationCode,
-                          const KBuffer& photo1, const KBuffer& photo2, int volumeA, int volumeB, int volumeId);
+    int InsertPartialText(const LinkingContext& context, PersonRecord* person, int elderGeneration, int elderOldLineage,
+                          int elderId, int generation, int oldLineage, short relationCode, const KBuffer& photo1,
+                          const KBuffer& photo2, int volumeA, int volumeB, int volumeId);
 
     // Shows the current code's text in the framework's message box (warning
     // icon, OK, the application title); nothing for a code without text. The
@@ -78,14 +78,22 @@ private:
     bool ParseSpecialChildren(std::wstring& text, const wchar_t* word, KString& list, const wchar_t* token, int code);
     int TagRelationPhrases(std::wstring& text, int s, int e, PersonRecord* out);
     bool CheckDuplicateSiblingNames(const PersonRecord& r);
-    bool SettleChosenFather(const LinkingContext& context, PersonRecord* person, int fatherId, bool sync,
-                            bool resolve);
+    bool SettleChosenFather(const LinkingContext& context, PersonRecord* person, int fatherId, bool sync, bool resolve);
     bool Link(const LinkingContext& context, PersonRecord* person, int fatherId, int step);
     int InsertLinked(const LinkingContext& context, PersonRecord* person, int fatherId, int volumeA, int volumeB,
                      bool link, int generation, int printOrder, int volumeId);
-    bool Fail(int code) { m_code = code; return false; }
-    int Refuse(int code) { m_code = code; return 0; }
-    int RefuseInsert(int code) { m_code = code; return -1; }
+    bool Fail(int code) {
+        m_code = code;
+        return false;
+    }
+    int Refuse(int code) {
+        m_code = code;
+        return 0;
+    }
+    int RefuseInsert(int code) {
+        m_code = code;
+        return -1;
+    }
 
     int m_code = 0;
 };
@@ -93,15 +101,15 @@ private:
 // The old lineage (sx_id of tblYuanXi) of a placeholder of the generation
 // between an elder and a partial text, or -1; blocks of M generations (M of 0:
 // the old lineage is one block).
-int FindOldLineageForGeneration(const LinkingContext& context, int fatherId, int fatherGeneration,
-                                int fatherOldLineage, int personGeneration, int personOldLineage, int generation);
+int FindOldLineageForGeneration(const LinkingContext& context, int fatherId, int fatherGeneration, int fatherOldLineage,
+                                int personGeneration, int personOldLineage, int generation);
 
 // Field keywords: 32 patterns searched together; ids 1..26 are name fields,
 // kStopField ends the field part of the text.
 constexpr int kFieldKeywordCount = 32;
 constexpr int kStopField = 65535;
 struct FieldKeyword {
-    const wchar_t* pattern;   // a Pattern (regular expression) text
+    const wchar_t* pattern;  // a Pattern (regular expression) text
     int id;
 };
 extern const FieldKeyword FieldKeywordTable[kFieldKeywordCount];

@@ -8,8 +8,8 @@
 class LayoutSettings;
 
 struct KinshipTermOptions {
-    bool ziForZhiZi = false;      // layout +1672: 子 / 女 instead of 之子 / 之女
-    bool daughterZhiZi = false;   // layout +1931: every daughter is 之子
+    bool ziForZhiZi = false;     // layout +1672: 子 / 女 instead of 之子 / 之女
+    bool daughterZhiZi = false;  // layout +1931: every daughter is 之子
     static KinshipTermOptions From(const LayoutSettings& settings);
 };
 

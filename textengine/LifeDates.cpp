@@ -14,18 +14,17 @@ namespace {
 // Characters that cannot stand inside a date phrase before its year, and the
 // narrower set after the year (blanks allowed there).
 #define K_DATE_EXCLUDED_TAIL L"\n，。！；※？、,\\.\\<^{&STYAMZJ\u0001名字号讳先监監禀贡貢廪廕膳增庠继娶原适配妣室聘"
-#define K_DATE_EXCLUDED L"\u3000 " K_DATE_EXCLUDED_TAIL
-#define K_DATE_START L"(^|[氏生殁歿卒，。！；※？、,\\.])[^" K_DATE_EXCLUDED L"]+(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([一二三四五六七八九十廿卅0-9０-９]年))[^" K_DATE_EXCLUDED_TAIL L"]*"
+#define K_DATE_EXCLUDED      L"\u3000 " K_DATE_EXCLUDED_TAIL
+#define K_DATE_START \
+    L"(^|[氏生殁歿卒，。！；※？、,\\.])[^" K_DATE_EXCLUDED L"]+(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([一二三四五六七八九十廿卅0-9０-９]年))[^" K_DATE_EXCLUDED_TAIL L"]*"
 #define K_DATE_VERB_END L"([\n，。！；※？、,\\.\\<^{&STYAMZJ\u0001继娶原适配妣室聘]|$)"
 
-Pattern& BirthPattern()
-{
+Pattern& BirthPattern() {
     static Pattern p(L"(" K_DATE_START L"生" K_DATE_VERB_END L")|(生[于於])");
     return p;
 }
 
-Pattern& DeathPattern()
-{
+Pattern& DeathPattern() {
     static Pattern p(L"(" K_DATE_START L"[殁歿薨卒终崩]" K_DATE_VERB_END L")|([殁歿薨卒终崩][于於])");
     return p;
 }
@@ -34,10 +33,10 @@ bool IsIn(const wchar_t* set, wchar_t c) { return c != 0 && std::wcschr(set, c) 
 
 struct FoundDate {
     bool found = false;
-    int matchStart = 0;     // where the pattern matched
+    int matchStart = 0;  // where the pattern matched
     int dateStart = 0;
     int dateEnd = 0;
-    bool closingVerb = false; // the date stands before its verb (乾隆四十五年生), which goes with it
+    bool closingVerb = false;  // the date stands before its verb (乾隆四十五年生), which goes with it
     int year = kYearNone;
     int ambiguous = 0;
     std::wstring text;
@@ -45,8 +44,7 @@ struct FoundDate {
 
 // Reads the date at dateStart of w: its year part and, with whole phrases, up
 // to the next delimiter.
-void ReadDateAt(const std::wstring& w, FoundDate& d, bool wholePhrases)
-{
+void ReadDateAt(const std::wstring& w, FoundDate& d, bool wholePhrases) {
     const int length = DatePhraseLength(w.c_str() + d.dateStart);
     const int yearEnd = d.dateStart + (length > 0 ? length : 0);
     d.year = YearOfDatePhrase(w.substr(d.dateStart, yearEnd - d.dateStart), &d.ambiguous);
@@ -55,13 +53,11 @@ void ReadDateAt(const std::wstring& w, FoundDate& d, bool wholePhrases)
 }
 
 // A date found by the birth or death pattern in w[from, to).
-FoundDate FindDate(Pattern& pattern, const std::wstring& w, int from, int to, bool wholePhrases)
-{
+FoundDate FindDate(Pattern& pattern, const std::wstring& w, int from, int to, bool wholePhrases) {
     FoundDate d;
     const std::wstring part = w.substr(0, to);
     int s = 0, e = 0;
-    if (!pattern.Find(part, from, &s, &e))
-        return d;
+    if (!pattern.Find(part, from, &s, &e)) return d;
     d.found = true;
     d.matchStart = s;
     // 生于 and 卒于 match as two characters; a longer match ends with its verb.
@@ -78,8 +74,7 @@ FoundDate FindDate(Pattern& pattern, const std::wstring& w, int from, int to, bo
     return d;
 }
 
-void Assign(const FoundDate& d, std::wstring& text, int& year, int& ambiguous)
-{
+void Assign(const FoundDate& d, std::wstring& text, int& year, int& ambiguous) {
     text = d.text;
     year = d.year;
     ambiguous = d.ambiguous;
@@ -87,27 +82,22 @@ void Assign(const FoundDate& d, std::wstring& text, int& year, int& ambiguous)
 
 // An explicit 公生于 / 公卒于: read and cut out of w. True when it stood there.
 bool TakeExplicit(Pattern& explicitPattern, std::wstring& w, bool wholePhrases, std::wstring& text, int& year,
-                  int& ambiguous, int* where)
-{
+                  int& ambiguous, int* where) {
     int s = 0, e = 0;
-    if (!explicitPattern.Find(w, 0, &s, &e))
-        return false;
+    if (!explicitPattern.Find(w, 0, &s, &e)) return false;
     FoundDate d;
     d.dateStart = s + 3;
     ReadDateAt(w, d, wholePhrases);
     Assign(d, text, year, ambiguous);
     w.erase(s, d.dateEnd - s);
-    if (where)
-        *where = s;
+    if (where) *where = s;
     return true;
 }
 
 }  // namespace
 
-int DatePhraseLength(const wchar_t* p)
-{
-    if (!p)
-        return -1;
+int DatePhraseLength(const wchar_t* p) {
+    if (!p) return -1;
     const int n = static_cast<int>(std::wcslen(p));
     int firstPair = -1;
     for (int i = 0; i + 1 < n; ++i)
@@ -121,27 +111,21 @@ int DatePhraseLength(const wchar_t* p)
             mark = i;
             break;
         }
-    if (mark < 0)
-        return firstPair < 0 ? -1 : firstPair + 2;
-    if (mark + 2 < n + 0 && IsHeavenlyStem(p[mark + 1]) && IsEarthlyBranch(p[mark + 2]))
-        return mark + 3;
-    if (firstPair >= 0 && firstPair + 2 < mark)
-        return firstPair + 2;
+    if (mark < 0) return firstPair < 0 ? -1 : firstPair + 2;
+    if (mark + 2 < n + 0 && IsHeavenlyStem(p[mark + 1]) && IsEarthlyBranch(p[mark + 2])) return mark + 3;
+    if (firstPair >= 0 && firstPair + 2 < mark) return firstPair + 2;
     return mark + 1;
 }
 
-int ExtendToDelimiter(const wchar_t* text, int pos)
-{
+int ExtendToDelimiter(const wchar_t* text, int pos) {
     static const wchar_t kDelimiters[] = L"生崩殁歿终薨卒葬ＰＭ享公夫招适盟与合迁改坟※，。；、（Ｌ立抱以";
     const int n = static_cast<int>(std::wcslen(text));
     int i = pos < 0 ? 0 : pos;
-    while (i < n && !IsIn(kDelimiters, text[i]))
-        ++i;
+    while (i < n && !IsIn(kDelimiters, text[i])) ++i;
     return i < n ? i : n;
 }
 
-void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* spouses, bool wholePhrases)
-{
+void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* spouses, bool wholePhrases) {
     static Pattern typedMarkers(L"([公祖考]妣(生[殁歿卒终]葬))|Ｐ|Ｍ|Ｌ");
     static Pattern notes(L"[(（].*[）)]");
     static Pattern lost(L"[无待失未]考");
@@ -159,8 +143,7 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
     lost.ReplaceAll(w, L"Ｌ");
     spouseWord.ReplaceAll(w, L"Ｐ");
     int s = 0, e = 0;
-    for (int from = 0; spouseDated.Find(w, from, &s, &e); from = s + 1)
-        w[s] = L'Ｍ';
+    for (int from = 0; spouseDated.Find(w, from, &s, &e); from = s + 1) w[s] = L'Ｍ';
 
     // The person's own birth.
     int birthAt = 0;
@@ -171,8 +154,7 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
         if (d.found) {
             Assign(d, out.birthText, out.birthYear, out.birthAmbiguous);
             int cut = d.dateEnd + (d.closingVerb ? 1 : 0);
-            if (cut > static_cast<int>(w.size()))
-                cut = static_cast<int>(w.size());
+            if (cut > static_cast<int>(w.size())) cut = static_cast<int>(w.size());
             w.erase(d.matchStart, cut - d.matchStart);
             birthAt = d.matchStart;
         } else {
@@ -184,16 +166,13 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
     if (!TakeExplicit(explicitDeath, w, wholePhrases, out.deathText, out.deathYear, out.deathAmbiguous, nullptr)) {
         const size_t p = w.find(L'Ｐ');
         const int limit = p == std::wstring::npos ? static_cast<int>(w.size()) : static_cast<int>(p);
-        if (birthAt > limit)
-            birthAt = limit;
+        if (birthAt > limit) birthAt = limit;
         FoundDate d = FindDate(DeathPattern(), w, birthAt, limit, wholePhrases);
-        if (d.found)
-            Assign(d, out.deathText, out.deathYear, out.deathAmbiguous);
+        if (d.found) Assign(d, out.deathText, out.deathYear, out.deathAmbiguous);
         w.erase(birthAt, limit - birthAt);
     }
 
-    if (!spouses)
-        return;
+    if (!spouses) return;
     for (size_t p = w.find(L'Ｐ'); p != std::wstring::npos; p = w.find(L'Ｐ', p + 1)) {
         const size_t next = w.find(L'Ｐ', p + 1);
         std::wstring segment = w.substr(p + 1, next == std::wstring::npos ? std::wstring::npos : next - p - 1);
@@ -202,8 +181,7 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
         if (b.found) {
             Assign(b, spouse.birthText, spouse.birthYear, spouse.birthAmbiguous);
             int cut = b.dateEnd + (b.closingVerb ? 1 : 0);
-            if (cut > static_cast<int>(segment.size()))
-                cut = static_cast<int>(segment.size());
+            if (cut > static_cast<int>(segment.size())) cut = static_cast<int>(segment.size());
             segment.erase(b.matchStart, cut - b.matchStart);
         }
         FoundDate d = FindDate(DeathPattern(), segment, 0, static_cast<int>(segment.size()), wholePhrases);
@@ -228,14 +206,12 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
             if (told.IsCompiled() && told.Find(w, 0, &ms, &me)) {
                 const int length = DatePhraseLength(w.c_str() + me);
                 int end = me + (length > 0 ? length : 0);
-                if (wholePhrases)
-                    end = ExtendToDelimiter(w.c_str(), end);
+                if (wholePhrases) end = ExtendToDelimiter(w.c_str(), end);
                 const std::wstring part = w.substr(ms, end - ms);
                 w.erase(ms, end - ms);
                 FoundDate t = FindDate(DeathPattern(), part, 0, static_cast<int>(part.size()), wholePhrases);
-                if (t.found)
-                    Assign(t, spouse.deathText, spouse.deathYear, spouse.deathAmbiguous);
-                if (static_cast<size_t>(ms) < p)   // the cut part holds no Ｐ: it lies wholly before p
+                if (t.found) Assign(t, spouse.deathText, spouse.deathYear, spouse.deathAmbiguous);
+                if (static_cast<size_t>(ms) < p)  // the cut part holds no Ｐ: it lies wholly before p
                     p -= static_cast<size_t>(end - ms);
             }
         }
@@ -243,12 +219,10 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
     }
 }
 
-PackedDate ParseDatePhrase(const std::wstring& text)
-{
+PackedDate ParseDatePhrase(const std::wstring& text) {
     LifeDates dates;
     ExtractPersonFields(text, dates, nullptr, true);
-    if (dates.birthYear < -99999)
-        return 0;
+    if (dates.birthYear < -99999) return 0;
     static Pattern month(L"[又闰]*([正元一二三四五六七八九十冬腊]|(十一)|(十二))月");
     static Pattern day(L"^([初((一二三)*十)廿卅])*[一二三四五六七八九十]");
     std::wstring phrase = dates.birthText;
@@ -263,19 +237,23 @@ PackedDate ParseDatePhrase(const std::wstring& text)
         }
         int m = 0;
         const wchar_t c = phrase[i];
-        if (c == L'正' || c == L'元') m = 1;
-        else if (c == L'冬') m = 11;
-        else if (c == L'腊') m = 12;
-        else if (c == L'十') m = (phrase[i + 1] == L'一') ? 11 : (phrase[i + 1] == L'二') ? 12 : 10;
-        else m = static_cast<int>(std::wcschr(L"一二三四五六七八九", c) - L"一二三四五六七八九") + 1;
+        if (c == L'正' || c == L'元')
+            m = 1;
+        else if (c == L'冬')
+            m = 11;
+        else if (c == L'腊')
+            m = 12;
+        else if (c == L'十')
+            m = (phrase[i + 1] == L'一') ? 11 : (phrase[i + 1] == L'二') ? 12 : 10;
+        else
+            m = static_cast<int>(std::wcschr(L"一二三四五六七八九", c) - L"一二三四五六七八九") + 1;
         monthCode = leap ? 2 * m : 2 * m - 1;
         phrase = phrase.substr(e);
     }
     int dayOfMonth = 0;
     if (day.Find(phrase, 0, &s, &e) && s == 0) {
         std::wstring d = phrase.substr(0, e);
-        if (d[0] == L'初')
-            d.erase(0, 1);
+        if (d[0] == L'初') d.erase(0, 1);
         auto digit = [](wchar_t c) {
             const wchar_t* p = c ? std::wcschr(L"一二三四五六七八九", c) : nullptr;
             return p ? static_cast<int>(p - L"一二三四五六七八九") + 1 : 0;
@@ -288,31 +266,26 @@ PackedDate ParseDatePhrase(const std::wstring& text)
             } else {
                 const int tens = IsIn(L"一十", d[0]) ? 10 : IsIn(L"二廿", d[0]) ? 20 : 30;
                 size_t i = 1;
-                if (i < d.size() && d[i] == L'十')
-                    ++i;
+                if (i < d.size() && d[i] == L'十') ++i;
                 dayOfMonth = tens + (i < d.size() ? digit(d[i]) : 0);
             }
         }
         phrase = phrase.substr(e);
-        if (!phrase.empty() && phrase[0] == L'日')
-            phrase.erase(0, 1);
+        if (!phrase.empty() && phrase[0] == L'日') phrase.erase(0, 1);
     }
     int hour = 0;
     if (!phrase.empty()) {
         static const wchar_t kHours[] = L"子丑寅卯辰巳午未申酉戌亥";
-        if (const wchar_t* h = std::wcschr(kHours, phrase[0]); h && phrase[0])
-            hour = static_cast<int>(h - kHours) + 1;
+        if (const wchar_t* h = std::wcschr(kHours, phrase[0]); h && phrase[0]) hour = static_cast<int>(h - kHours) + 1;
     }
     return PackDate(dates.birthYear, monthCode, dayOfMonth, hour);
 }
 
-void ExtractPersonFields(const KString& text, LifeDates& out, SpouseList* spouses, bool wholePhrases)
-{
+void ExtractPersonFields(const KString& text, LifeDates& out, SpouseList* spouses, bool wholePhrases) {
     ExtractPersonFields(Wide(text), out, spouses, wholePhrases);
 }
 
-void ExtractPersonFields(const wchar_t* text, LifeDates& out, SpouseList* spouses, bool wholePhrases)
-{
+void ExtractPersonFields(const wchar_t* text, LifeDates& out, SpouseList* spouses, bool wholePhrases) {
     ExtractPersonFields(std::wstring(text ? text : L""), out, spouses, wholePhrases);
 }
 

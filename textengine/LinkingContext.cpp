@@ -6,8 +6,7 @@
 #include "settings/LayoutSettings.h"
 #include "textengine/detail/BoundQuery.h"
 
-LinkingContext LinkingContext::Read(KDatabase& db, const wchar_t* table, const LayoutSettings& settings)
-{
+LinkingContext LinkingContext::Read(KDatabase& db, const wchar_t* table, const LayoutSettings& settings) {
     LinkingContext c;
     c.db = &db;
     // The searches match names through regexp(); the opening of a genealogy

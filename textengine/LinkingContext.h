@@ -17,18 +17,18 @@ class PersonInsertBatch;
 
 struct LinkingContext {
     KDatabase* db = nullptr;
-    KString table = L"tblShiBiao";     // the current person table (a name from BOOKID: quoted in SQL)
-    bool hasOldLineages = false;       // the database has tblYuanXi
-    bool oldLineageArrangement = false;   // layout +1698 (with tblYuanXi: sb_yxid is the lineage column)
-    int styleCode = 0;                 // layout +1696
-    int generationsPerLineage = 0;     // N, layout +1697 as applied with the style; 0 = unlimited
-    int oldBookGenerationsPerLineage = 0;   // M, layout +1700
-    bool familyTreeMode = false;       // config workmode = 1
-    int firstGeneration = 1;           // config 起始世数
-    std::wstring generationPoem;       // config 行辈, one character per generation
-    LinkingDialogs* dialogs = nullptr;            // null: every question is answered as cancelled
-    PersonLineageAssigner* lineages = nullptr;    // required by InsertPerson
-    PersonInsertBatch* batch = nullptr;           // set while a batch of insertions (an import) runs
+    KString table = L"tblShiBiao";              // the current person table (a name from BOOKID: quoted in SQL)
+    bool hasOldLineages = false;                // the database has tblYuanXi
+    bool oldLineageArrangement = false;         // layout +1698 (with tblYuanXi: sb_yxid is the lineage column)
+    int styleCode = 0;                          // layout +1696
+    int generationsPerLineage = 0;              // N, layout +1697 as applied with the style; 0 = unlimited
+    int oldBookGenerationsPerLineage = 0;       // M, layout +1700
+    bool familyTreeMode = false;                // config workmode = 1
+    int firstGeneration = 1;                    // config 起始世数
+    std::wstring generationPoem;                // config 行辈, one character per generation
+    LinkingDialogs* dialogs = nullptr;          // null: every question is answered as cancelled
+    PersonLineageAssigner* lineages = nullptr;  // required by InsertPerson
+    PersonInsertBatch* batch = nullptr;         // set while a batch of insertions (an import) runs
 
     // The layout values and the config row of the database, tblYuanXi's
     // presence; the seams stay null. Registers the SQL functions the searches

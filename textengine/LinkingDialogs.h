@@ -26,10 +26,10 @@ struct LinkingContext;
 // One row of a candidate list: a possible father.
 struct FatherCandidate {
     int id = 0;
-    std::wstring name;       // sb_min as stored
-    int fatherId = -1;       // sb_fuid
-    int oldLineage = -1;     // sb_yxid
-    int lineage = 0;         // sb_sxid
+    std::wstring name;    // sb_min as stored
+    int fatherId = -1;    // sb_fuid
+    int oldLineage = -1;  // sb_yxid
+    int lineage = 0;      // sb_sxid
 };
 
 enum class SiblingRankAnswer { kYes, kNo, kCancel };

@@ -2,7 +2,10 @@
 
 namespace {
 
-struct ErrorText { int code; const wchar_t* text; };
+struct ErrorText {
+    int code;
+    const wchar_t* text;
+};
 
 // One row per code, in code order; codes without a row have no message.
 const ErrorText kErrorTexts[] = {
@@ -11,10 +14,8 @@ const ErrorText kErrorTexts[] = {
 
 }  // namespace
 
-const wchar_t* ParseErrorText(int code)
-{
+const wchar_t* ParseErrorText(int code) {
     for (const ErrorText& e : kErrorTexts)
-        if (e.code == code)
-            return e.text;
+        if (e.code == code) return e.text;
     return nullptr;
 }

@@ -16,13 +16,10 @@
 #include <cwchar>
 
 int GenealogyTextEngine::InsertPerson(const LinkingContext& c, PersonRecord* person, int fatherId, int volumeA,
-                                      int volumeB, bool link, int generation, int printOrder, int volumeId)
-{
-    if (!c.db || !c.lineages || !person)
-        return RefuseInsert(kErrSaveFailed);
+                                      int volumeB, bool link, int generation, int printOrder, int volumeId) {
+    if (!c.db || !c.lineages || !person) return RefuseInsert(kErrSaveFailed);
     KTransaction unit(*c.db, KTransaction::Savepoint);
-    if (!unit.IsOpen())
-        return RefuseInsert(kErrSaveFailed);
+    if (!unit.IsOpen()) return RefuseInsert(kErrSaveFailed);
     const PersonRecord before = *person;
     const int id = InsertLinked(c, person, fatherId, volumeA, volumeB, link, generation, printOrder, volumeId);
     if (id < 0) {
@@ -41,12 +38,11 @@ namespace {
 
 // The lineage key column of the open genealogy's lineage set.
 void AddToLineageCount(const LinkingContext& c, const wchar_t* lineageTable, int lineage, int personId,
-                       const wchar_t* column)
-{
+                       const wchar_t* column) {
     // A lineage made before its head was written (the founder's lineage of a
     // new genealogy) counts its members afresh when the head arrives.
-    const bool head = c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sx_id=%d AND sx_zhi=%d AND sx_yi=-1", lineageTable,
-                                      lineage, personId) == 1;
+    const bool head = c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sx_id=%d AND sx_zhi=%d AND sx_yi=-1",
+                                      lineageTable, lineage, personId) == 1;
     if (head)
         c.db->ExecF(L"UPDATE %s SET sx_peoples=(SELECT COUNT(*) FROM %s WHERE %s=%d) WHERE sx_id=%d", lineageTable,
                     c.Table().c_str(), column, lineage, lineage);
@@ -57,35 +53,28 @@ void AddToLineageCount(const LinkingContext& c, const wchar_t* lineageTable, int
 }  // namespace
 
 int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, int fatherId, int volumeA, int volumeB,
-                                      bool link, int generation, int printOrder, int volumeId)
-{
+                                      bool link, int generation, int printOrder, int volumeId) {
     SplitBracketedName(p);
     const std::wstring table = c.Table();
     if (link) {
-        if (!ValidatePersonRecord(*p, true))
-            return -1;
-        if (!FindFather(c, p, fatherId, volumeA, volumeB, generation))
-            return -1;
+        if (!ValidatePersonRecord(*p, true)) return -1;
+        if (!FindFather(c, p, fatherId, volumeA, volumeB, generation)) return -1;
         BoundQuery same(*c.db, L"SELECT COUNT(*) FROM %s WHERE sb_fuid=?1 AND regexp(?2, sb_min)", table.c_str());
         same.Bind(1, p->sb_fuid).Bind(2, L"^" + EscapedName(WithoutMarker(Wide(p->sb_min))) + L"[GZ]*$");
-        if (QueryIntOr(same, 0) > 0)
-            return RefuseInsert(kErrAlreadyStored);
+        if (QueryIntOr(same, 0) > 0) return RefuseInsert(kErrAlreadyStored);
     } else {
-        if (c.generationsPerLineage != 0 && !CheckOldLineageRange(c, p->sb_yxid, p->sb_shi))
-            return -1;
+        if (c.generationsPerLineage != 0 && !CheckOldLineageRange(c, p->sb_yxid, p->sb_shi)) return -1;
         const int n = p->sb_min.GetLength();
         if (n > 0 && (p->sb_min.GetAt(n - 1) == L'公' || p->sb_min.GetAt(n - 1) == L'祖'))
             p->sb_min.SetAt(n - 1, p->sb_min.GetAt(n - 1) == L'公' ? L'G' : L'Z');
     }
-    if (c.hasOldLineages && p->sb_yxid == -1)
-        return RefuseInsert(kErrNoOldLineage);
+    if (c.hasOldLineages && p->sb_yxid == -1) return RefuseInsert(kErrNoOldLineage);
 
     int order = printOrder;
     if (order == 0 && c.batch) {
         order = c.batch->Append();
     } else {
-        if (order == 0)
-            order = NextChildPrintOrder(c, p->sb_fuid, p->sb_bei);
+        if (order == 0) order = NextChildPrintOrder(c, p->sb_fuid, p->sb_bei);
         if (!c.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord+1 WHERE sb_prnord>=%d", table.c_str(), order))
             return RefuseInsert(kErrSaveFailed);
     }
@@ -93,11 +82,9 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
     p->sb_shixu = ParseDatePhrase(Wide(p->sb_text));
     p->sb_sxid = -1;
     const int id = WritePersonRow(*c.db, table, *p);
-    if (id < 0)
-        return RefuseInsert(kErrSaveFailed);
+    if (id < 0) return RefuseInsert(kErrSaveFailed);
     p->sb_id = id;
-    if (c.batch)
-        c.batch->AddFurtherNames(*p);
+    if (c.batch) c.batch->AddFurtherNames(*p);
     if (p->sb_fuid != -1 &&
         !c.db->ExecF(L"UPDATE %s SET sb_children=sb_children+1 WHERE sb_id=%d", table.c_str(), p->sb_fuid))
         return RefuseInsert(kErrSaveFailed);
@@ -107,8 +94,7 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
         const int old = p->sb_yxid;
         BoundQuery l(*c.db, L"SELECT sx_zhi, sx_shi, sx_book FROM [tblYuanXi] WHERE sx_id=?1");
         l.Bind(1, old);
-        if (!l.Next())
-            return RefuseInsert(kErrNoOldLineage);
+        if (!l.Next()) return RefuseInsert(kErrNoOldLineage);
         if (l.Int(0) != 0) {
             shizu = l.Int(1) == p->sb_shi
                         ? old
@@ -122,19 +108,16 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
             int last = 0;
             for (int steps = 0; steps < 100000; ++steps) {
                 last = c.db->QueryIntF(L"SELECT IFNULL(MAX(sx_prnord),0) FROM [tblYuanXi] WHERE sx_book=%d", volume);
-                if (last != 0)
-                    break;
+                if (last != 0) break;
                 const int earlier =
                     c.db->QueryIntF(L"SELECT IFNULL(MAX(sx_book),0) FROM [tblYuanXi] WHERE sx_book<%d", volume);
-                if (earlier <= 0 || earlier >= volume)
-                    break;
+                if (earlier <= 0 || earlier >= volume) break;
                 volume = earlier;
             }
-            if (last < 0)
-                last = 0;
+            if (last < 0) last = 0;
             c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_prnord=sx_prnord+1 WHERE sx_prnord>=%d", last + 1);
             int first = p->sb_shi;
-            int named = -1;   // the generation of the record named as father, for grandson heirs
+            int named = -1;  // the generation of the record named as father, for grandson heirs
             if (p->sb_bei == 3000 || (p->sb_bei >= 4000 && p->sb_bei <= 4099)) {
                 first = p->sb_shi - 1;
                 named = p->sb_shi - 2;
@@ -157,19 +140,16 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
                         id, last + 1, old);
             shizu = old;
         }
-        if (c.oldLineageArrangement)
-            lineage = old;
+        if (c.oldLineageArrangement) lineage = old;
     }
     if (lineage == -1) {
         lineage = c.lineages->AssignLineage(c, p->sb_shi, id, shizu, volumeId);
-        if (lineage <= 0)
-            return RefuseInsert(kErrSaveFailed);
+        if (lineage <= 0) return RefuseInsert(kErrSaveFailed);
     }
     if (!c.db->ExecF(L"UPDATE %s SET %s=%d, sb_shizu=%d WHERE sb_id=%d", table.c_str(), c.LineageColumn(), lineage,
                      shizu, id))
         return RefuseInsert(kErrSaveFailed);
-    if (!c.UsesOldLineageColumn())
-        AddToLineageCount(c, L"[tblShiXi]", lineage, id, L"sb_sxid");
+    if (!c.UsesOldLineageColumn()) AddToLineageCount(c, L"[tblShiXi]", lineage, id, L"sb_sxid");
     if (c.UsesOldLineageColumn())
         p->sb_yxid = lineage;
     else
@@ -179,38 +159,34 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
 }
 
 int FindOldLineageForGeneration(const LinkingContext& c, int fatherId, int fatherGeneration, int fatherOldLineage,
-                                int personGeneration, int personOldLineage, int generation)
-{
-    if (!c.UsesOldLineageColumn())
-        return -1;
+                                int personGeneration, int personOldLineage, int generation) {
+    if (!c.UsesOldLineageColumn()) return -1;
     const std::wstring table = c.Table();
-    const int base = c.db->QueryIntF(L"SELECT IFNULL((SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=(SELECT sb_shizu "
-                                     L"FROM %s WHERE sb_id=%d)),0)", table.c_str(), fatherId);
+    const int base = c.db->QueryIntF(
+        L"SELECT IFNULL((SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=(SELECT sb_shizu "
+        L"FROM %s WHERE sb_id=%d)),0)",
+        table.c_str(), fatherId);
     const int m = c.oldBookGenerationsPerLineage;
     // Without generations per old lineage the old lineage is one block.
     const auto block = [&](int x) {
-        if (m <= 0)
-            return 0;
+        if (m <= 0) return 0;
         const int d = x - base;
         return d >= 0 ? d / m : -((-d + m - 1) / m);
     };
-    if (block(generation) == block(fatherGeneration))
-        return fatherOldLineage;
-    if (block(generation) == block(personGeneration))
-        return personOldLineage;
+    if (block(generation) == block(fatherGeneration)) return fatherOldLineage;
+    if (block(generation) == block(personGeneration)) return personOldLineage;
     int i = block(personGeneration);
-    if (i <= 0)
-        return -1;
+    if (i <= 0) return -1;
     int lineage = personOldLineage;
     while (i != block(generation)) {
-        BoundQuery q(*c.db, L"SELECT f.sb_yxid FROM %s p JOIN %s f ON f.sb_id=p.sb_fuid WHERE p.sb_shi=?1 AND "
-                            L"p.sb_yxid=?2 LIMIT 1", table.c_str(), table.c_str());
+        BoundQuery q(*c.db,
+                     L"SELECT f.sb_yxid FROM %s p JOIN %s f ON f.sb_id=p.sb_fuid WHERE p.sb_shi=?1 AND "
+                     L"p.sb_yxid=?2 LIMIT 1",
+                     table.c_str(), table.c_str());
         q.Bind(1, base + m * i).Bind(2, lineage);
-        if (!q.Next())
-            return -1;
+        if (!q.Next()) return -1;
         lineage = q.Int(0);
-        if (--i <= 0)
-            return -1;
+        if (--i <= 0) return -1;
     }
     return lineage;
 }
@@ -218,15 +194,11 @@ int FindOldLineageForGeneration(const LinkingContext& c, int fatherId, int fathe
 int GenealogyTextEngine::InsertPartialText(const LinkingContext& c, PersonRecord* p, int elderGeneration,
                                            int elderOldLineage, int elderId, int generation, int oldLineage,
                                            short relationCode, const KBuffer& photo1, const KBuffer& photo2,
-                                           int volumeA, int volumeB, int volumeId)
-{
-    if (generation <= elderGeneration)
-        return RefuseInsert(kErrPartialGeneration);
-    if (!c.db)
-        return RefuseInsert(kErrSaveFailed);
+                                           int volumeA, int volumeB, int volumeId) {
+    if (generation <= elderGeneration) return RefuseInsert(kErrPartialGeneration);
+    if (!c.db) return RefuseInsert(kErrSaveFailed);
     KTransaction unit(*c.db, KTransaction::Savepoint);
-    if (!unit.IsOpen())
-        return RefuseInsert(kErrSaveFailed);
+    if (!unit.IsOpen()) return RefuseInsert(kErrSaveFailed);
     static const wchar_t kUnknown[] = L"失讳";
     if (generation == elderGeneration + 1) {
         p->sb_fu = kUnknown;
@@ -250,12 +222,10 @@ int GenealogyTextEngine::InsertPartialText(const LinkingContext& c, PersonRecord
             placeholder.sb_sxid = -1;
             placeholder.sb_yxid = FindOldLineageForGeneration(c, placeholder.sb_fuid, k - 1, placeholder.sb_yxid,
                                                               generation, oldLineage, k);
-            if (c.oldLineageArrangement && placeholder.sb_yxid == -1)
-                return RefuseInsert(kErrPartialLineageBetween);
+            if (c.oldLineageArrangement && placeholder.sb_yxid == -1) return RefuseInsert(kErrPartialLineageBetween);
             PersonRecord row = placeholder;
             const int id = InsertPerson(c, &row, row.sb_fuid, volumeA, volumeB, false, -1, 0, volumeId);
-            if (id < 0)
-                return -1;
+            if (id < 0) return -1;
             placeholder.sb_fuid = id;
             placeholder.sb_bei = kRelationUnstated;
         }
@@ -281,7 +251,6 @@ int GenealogyTextEngine::InsertPartialText(const LinkingContext& c, PersonRecord
     const int id = InsertPerson(c, p, p->sb_fuid, volumeA, volumeB, false, -1, 0, volumeId);
     p->sb_photo1 = KBuffer();
     p->sb_photo2 = KBuffer();
-    if (id < 0 || !unit.Commit())
-        return id < 0 ? -1 : RefuseInsert(kErrSaveFailed);
+    if (id < 0 || !unit.Commit()) return id < 0 ? -1 : RefuseInsert(kErrSaveFailed);
     return id;
 }

@@ -19,8 +19,8 @@ struct PersonRecord {
     std::int32_t sb_id;
     std::int32_t sb_fuid;
     std::int16_t sb_shi;
-    std::int16_t sb_bei;       // RelationCode
-    std::int16_t sb_bx;        // 0 ordinary, 1 details elsewhere, 2 approved
+    std::int16_t sb_bei;  // RelationCode
+    std::int16_t sb_bx;   // 0 ordinary, 1 details elsewhere, 2 approved
     std::int32_t sb_sxid;
     std::int32_t sb_yxid;
     std::int32_t sb_detail;
@@ -31,27 +31,27 @@ struct PersonRecord {
     std::int32_t sb_prnord;
     std::int32_t sb_children;
     std::int32_t sb_shizu;
-    std::int32_t sb_shixu;     // PackedDate of the birth
+    std::int32_t sb_shixu;  // PackedDate of the birth
     std::int32_t sb_hangxu;
     std::int32_t sb_linespace;
 
-    KString sb_min;            // the name as stored, with the honorific marker
-    KString sb_pname;          // a second name in brackets after the name
+    KString sb_min;    // the name as stored, with the honorific marker
+    KString sb_pname;  // a second name in brackets after the name
     KString sb_fu;
     KString sb_min1, sb_min2, sb_min3;
     KString sb_zihao1, sb_zihao2, sb_zihao3;
-    KString sb_hui;            // NameKindGroups
+    KString sb_hui;  // NameKindGroups
     KString sb_hao1, sb_hao2, sb_hao3;
     KString sb_hangji;
     KString sb_dictname;
     KString sb_tiaozi1, sb_sizi1, sb_sisun1, s_tiaosun1;
     KString sb_sisun2, sb_tiaosun2;
-    KString sb_zi[6];          // sb_zi1 .. sb_zi6
-    KString sb_nv[6];          // sb_nv1 .. sb_nv6
+    KString sb_zi[6];  // sb_zi1 .. sb_zi6
+    KString sb_nv[6];  // sb_nv1 .. sb_nv6
     KString sb_sizi2, sb_sinv, sb_tiaozi2, sb_tiaonv;
     KString sb_yangzi, sb_yangnv, sb_aizi, sb_yizi, sb_mizi, sb_jizi, sb_ainv, sb_jinv, sb_zhuizi;
     KString sb_sicunsun;
-    KString sb_text;           // the rest of the text with placeholders
+    KString sb_text;  // the rest of the text with placeholders
     KString sb_hangwen;
     KString sb_memo;
     KString sb_fangxi;

@@ -10,47 +10,41 @@
 
 #include <iterator>
 
-int GenealogyTextEngine::ValidatePersonRecord(const PersonRecord& r, bool withFather)
-{
+int GenealogyTextEngine::ValidatePersonRecord(const PersonRecord& r, bool withFather) {
     const auto chars = [](const KString& s) { return CharCount(Wide(s)); };
     const int name = chars(r.sb_min);
-    if (name < 1 || name > 10)
-        return Refuse(kErrNameLength);
+    if (name < 1 || name > 10) return Refuse(kErrNameLength);
     if (withFather) {
         const int father = chars(r.sb_fu);
-        if (father < 1 || father > 10)
-            return Refuse(kErrFatherNameLength);
+        if (father < 1 || father > 10) return Refuse(kErrFatherNameLength);
     }
-    if (r.sb_min == r.sb_fu)
-        return Refuse(kErrNameIsFather);
-    const struct { const KString* field; int limit; int code; } widths[] = {
+    if (r.sb_min == r.sb_fu) return Refuse(kErrNameIsFather);
+    const struct {
+        const KString* field;
+        int limit;
+        int code;
+    } widths[] = {
         {&r.sb_min1, 2, kErrMing1Long}, {&r.sb_min2, 2, kErrMing2Long}, {&r.sb_min3, 2, kErrMing3Long},
         {&r.sb_zihao1, 3, kErrZi1Long}, {&r.sb_zihao2, 3, kErrZi2Long}, {&r.sb_zihao3, 3, kErrZi3Long},
         {&r.sb_hao1, 10, kErrHao1Long}, {&r.sb_hao2, 10, kErrHao2Long}, {&r.sb_hao3, 10, kErrHao3Long},
     };
     for (const auto& w : widths)
-        if (chars(*w.field) > w.limit)
-            return Refuse(w.code);
+        if (chars(*w.field) > w.limit) return Refuse(w.code);
     return 1;
 }
 
-void SplitBracketedName(PersonRecord* r)
-{
+void SplitBracketedName(PersonRecord* r) {
     const std::wstring name = Wide(r->sb_min);
     const size_t open = name.find_first_of(L"(（");
-    if (open == std::wstring::npos)
-        return;
+    if (open == std::wstring::npos) return;
     std::wstring second = name.substr(open + 1);
     // Only a closing bracket is dropped: 王五（子明 keeps its last character.
-    if (!second.empty() && (second.back() == L')' || second.back() == L'）'))
-        second.pop_back();
+    if (!second.empty() && (second.back() == L')' || second.back() == L'）')) second.pop_back();
     r->sb_pname = ToKString(second);
     r->sb_min = ToKString(name.substr(0, open));
 }
 
-
-int WritePersonRow(KDatabase& db, const std::wstring& quotedTable, const PersonRecord& r)
-{
+int WritePersonRow(KDatabase& db, const std::wstring& quotedTable, const PersonRecord& r) {
     KStatement stmt(db.PrepareF(
         L"INSERT INTO %s(sb_shi,sb_min,sb_min1,sb_min2,sb_hui,sb_zihao1,sb_hao1,sb_fu,sb_fuid,sb_bei,sb_tiaozi1,"
         L"sb_sizi1,sb_zi1,sb_nv1,sb_zi2,sb_nv2,sb_zi3,sb_nv3,sb_zi4,sb_nv4,sb_zi5,sb_nv5,sb_zi6,sb_nv6,sb_text,sb_sxid,"
@@ -61,39 +55,32 @@ int WritePersonRow(KDatabase& db, const std::wstring& quotedTable, const PersonR
         L"?,?,?,?,?,?,?,?,?,?,%d,%d,%d,?,?,?,?,?,?,?,?,?,?,?,?,%u,0,?,?,?,0,?,?,?,?,?,?,%d,?,?,?,?,?,?,?,?,%d,?,?,?)",
         quotedTable.c_str(), static_cast<int>(r.sb_shi), r.sb_fuid, static_cast<int>(r.sb_bei), r.sb_sxid, r.sb_yxid,
         r.sb_detail, static_cast<unsigned>(r.sb_shixu), r.sb_prnord, static_cast<int>(r.sb_bx)));
-    if (!stmt)
-        return -1;
+    if (!stmt) return -1;
     const KString* before[] = {
-        &r.sb_min, &r.sb_min1, &r.sb_min2, &r.sb_hui, &r.sb_zihao1, &r.sb_hao1, &r.sb_fu,
-        &r.sb_tiaozi1, &r.sb_sizi1, &r.sb_zi[0], &r.sb_nv[0], &r.sb_zi[1], &r.sb_nv[1], &r.sb_zi[2],
-        &r.sb_nv[2], &r.sb_zi[3], &r.sb_nv[3], &r.sb_zi[4], &r.sb_nv[4], &r.sb_zi[5], &r.sb_nv[5],
-        &r.sb_text, &r.sb_min3, &r.sb_zihao2, &r.sb_zihao3, &r.sb_hao2, &r.sb_hao3, &r.sb_sizi2,
-        &r.sb_sinv, &r.sb_yangzi, &r.sb_yangnv,
+        &r.sb_min,    &r.sb_min1,  &r.sb_min2,  &r.sb_hui,   &r.sb_zihao1, &r.sb_hao1,   &r.sb_fu,     &r.sb_tiaozi1,
+        &r.sb_sizi1,  &r.sb_zi[0], &r.sb_nv[0], &r.sb_zi[1], &r.sb_nv[1],  &r.sb_zi[2],  &r.sb_nv[2],  &r.sb_zi[3],
+        &r.sb_nv[3],  &r.sb_zi[4], &r.sb_nv[4], &r.sb_zi[5], &r.sb_nv[5],  &r.sb_text,   &r.sb_min3,   &r.sb_zihao2,
+        &r.sb_zihao3, &r.sb_hao2,  &r.sb_hao3,  &r.sb_sizi2, &r.sb_sinv,   &r.sb_yangzi, &r.sb_yangnv,
     };
     const KString* after[] = {
-        &r.sb_memo, &r.sb_tiaozi2, &r.sb_tiaonv, &r.sb_hangji, &r.sb_aizi, &r.sb_jizi, &r.sb_ainv, &r.sb_jinv,
-        &r.sb_zhuizi, &r.sb_fangxi, &r.sb_zhixia, &r.sb_cebiantitle, &r.sb_sisun1, &r.s_tiaosun1, &r.sb_sisun2,
-        &r.sb_tiaosun2, &r.sb_sicunsun, &r.sb_dictname, &r.sb_yizi, &r.sb_mizi, &r.sb_pname,
+        &r.sb_memo,   &r.sb_tiaozi2,  &r.sb_tiaonv,   &r.sb_hangji,   &r.sb_aizi,        &r.sb_jizi,   &r.sb_ainv,
+        &r.sb_jinv,   &r.sb_zhuizi,   &r.sb_fangxi,   &r.sb_zhixia,   &r.sb_cebiantitle, &r.sb_sisun1, &r.s_tiaosun1,
+        &r.sb_sisun2, &r.sb_tiaosun2, &r.sb_sicunsun, &r.sb_dictname, &r.sb_yizi,        &r.sb_mizi,   &r.sb_pname,
     };
     static_assert(std::size(before) == 31 && std::size(after) == 21);
     int index = 1;
     bool ok = true;
-    for (const KString* text : before)
-        ok = ok && KDatabase::BindText(stmt.Get(), index++, text->GetString());
+    for (const KString* text : before) ok = ok && KDatabase::BindText(stmt.Get(), index++, text->GetString());
     ok = ok && KDatabase::BindBuffer(stmt.Get(), index++, r.sb_photo1) &&
          KDatabase::BindBuffer(stmt.Get(), index++, r.sb_photo2);
-    for (const KString* text : after)
-        ok = ok && KDatabase::BindText(stmt.Get(), index++, text->GetString());
-    if (!ok || !KDatabase::StepAndFinalize(stmt.Release()))
-        return -1;
+    for (const KString* text : after) ok = ok && KDatabase::BindText(stmt.Get(), index++, text->GetString());
+    if (!ok || !KDatabase::StepAndFinalize(stmt.Release())) return -1;
     return static_cast<int>(db.LastInsertRowId());
 }
 
-int GenealogyTextEngine::InsertPersonRow(KDatabase* db, PersonRecord* r, const wchar_t* table)
-{
+int GenealogyTextEngine::InsertPersonRow(KDatabase* db, PersonRecord* r, const wchar_t* table) {
     SplitBracketedName(r);
-    if (!ValidatePersonRecord(*r, false))
-        return -1;
+    if (!ValidatePersonRecord(*r, false)) return -1;
     // The print order read here must still be the largest when the row goes in.
     KTransaction unit(*db);
     if (!unit) {

@@ -7,26 +7,22 @@
 
 namespace {
 
-KString Text(const KRecordset& row, int column)
-{
+KString Text(const KRecordset& row, int column) {
     const wchar_t* t = row.GetText(column);
     return t ? KString(t) : KString();
 }
 
 // The six lists of one kind of the father, read together (/甲//乙/ for two lists).
-bool FatherLists(const PersonReadContext& c, int fatherId, bool daughters, std::wstring& out)
-{
-    if (!c.db)
-        return false;
+bool FatherLists(const PersonReadContext& c, int fatherId, bool daughters, std::wstring& out) {
+    if (!c.db) return false;
     KRecordset rs(c.db);
     const std::wstring table = KDatabase::QuoteIdentifier(c.table.GetString());
-    const bool opened = daughters
-        ? rs.OpenF(L"SELECT (sb_nv1||sb_nv2||sb_nv3||sb_nv4||sb_nv5||sb_nv6) AS 女 FROM %s WHERE sb_id=%u",
-                   table.c_str(), fatherId)
-        : rs.OpenF(L"SELECT (sb_zi1||sb_zi2||sb_zi3||sb_zi4||sb_zi5||sb_zi6) AS 子 FROM %s WHERE sb_id=%u",
-                   table.c_str(), fatherId);
-    if (!opened || rs.IsEOF())
-        return false;
+    const bool opened =
+        daughters ? rs.OpenF(L"SELECT (sb_nv1||sb_nv2||sb_nv3||sb_nv4||sb_nv5||sb_nv6) AS 女 FROM %s WHERE sb_id=%u",
+                             table.c_str(), fatherId)
+                  : rs.OpenF(L"SELECT (sb_zi1||sb_zi2||sb_zi3||sb_zi4||sb_zi5||sb_zi6) AS 子 FROM %s WHERE sb_id=%u",
+                             table.c_str(), fatherId);
+    if (!opened || rs.IsEOF()) return false;
     const wchar_t* t = rs.GetText(0);
     out = t ? t : L"";
     return true;
@@ -34,47 +30,35 @@ bool FatherLists(const PersonReadContext& c, int fatherId, bool daughters, std::
 
 // The last entry of a list that begins and ends with '/': between the last
 // two slashes. False when the list has no such entry.
-bool LastEntry(const std::wstring& list, std::wstring& entry)
-{
-    if (list.size() < 2)
-        return false;
+bool LastEntry(const std::wstring& list, std::wstring& entry) {
+    if (list.size() < 2) return false;
     const size_t slash = list.rfind(L'/', list.size() - 2);
-    if (slash == std::wstring::npos)
-        return false;
+    if (slash == std::wstring::npos) return false;
     entry = list.substr(slash + 1, list.size() - 1 - slash - 1);
     return true;
 }
 
-bool IsYoungest(const KString& name, const std::wstring& list, const wchar_t* follow)
-{
+bool IsYoungest(const KString& name, const std::wstring& list, const wchar_t* follow) {
     std::wstring entry;
-    if (!LastEntry(list, entry) || entry.empty())
-        return false;
+    if (!LastEntry(list, entry) || entry.empty()) return false;
     const std::wstring n = Wide(name);
-    if (n.compare(0, entry.size(), entry) != 0)
-        return false;
-    if (n.size() == entry.size())
-        return true;
+    if (n.compare(0, entry.size(), entry) != 0) return false;
+    if (n.size() == entry.size()) return true;
     const wchar_t next = n[entry.size()];
     for (const wchar_t* f = follow; *f; ++f)
-        if (*f == next)
-            return true;
+        if (*f == next) return true;
     return false;
 }
 
-int FieldCount(std::wstring list)
-{
+int FieldCount(std::wstring list) {
     ReplaceAllOf(list, L"//", L"/");
-    if (list.empty())
-        return 0;
+    if (list.empty()) return 0;
     int slashes = 0;
-    for (wchar_t c : list)
-        slashes += c == L'/';
+    for (wchar_t c : list) slashes += c == L'/';
     return slashes + 1;
 }
 
-void AdjustYoungest(PersonRecord* r, const PersonReadContext& c)
-{
+void AdjustYoungest(PersonRecord* r, const PersonReadContext& c) {
     const int code = r->sb_bei;
     std::wstring list;
     if (c.youngestWords) {
@@ -88,18 +72,15 @@ void AdjustYoungest(PersonRecord* r, const PersonReadContext& c)
         return;
     }
     if (code == kRelationYoungestDaughter) {
-        if (FatherLists(c, r->sb_fuid, true, list))
-            r->sb_bei = static_cast<std::int16_t>(FieldCount(list) + 98);
+        if (FatherLists(c, r->sb_fuid, true, list)) r->sb_bei = static_cast<std::int16_t>(FieldCount(list) + 98);
     } else if (code == kRelationYoungestSon) {
-        if (FatherLists(c, r->sb_fuid, false, list))
-            r->sb_bei = static_cast<std::int16_t>(FieldCount(list) - 2);
+        if (FatherLists(c, r->sb_fuid, false, list)) r->sb_bei = static_cast<std::int16_t>(FieldCount(list) - 2);
     }
 }
 
 }  // namespace
 
-void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context)
-{
+void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context) {
     out->sb_id = row.GetInt(0, 0);
     out->sb_shi = static_cast<std::int16_t>(row.GetInt(1, 0));
     out->sb_min = Text(row, 2);
@@ -128,8 +109,7 @@ void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonRead
     out->sb_linespace = row.GetInt(69, 0);
     out->sb_bx = static_cast<std::int16_t>(row.GetInt(70, 0));
     out->sb_pname = Text(row, 73);
-    if (context.familyTreeMode)
-        return;
+    if (context.familyTreeMode) return;
     out->sb_min1 = Text(row, 3);
     out->sb_min2 = Text(row, 4);
     out->sb_hui = Text(row, 5);
@@ -167,15 +147,11 @@ void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonRead
     out->sb_mizi = Text(row, 72);
 }
 
-void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context)
-{
+void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context) {
     ReadPersonFields(row, out, context);
     if (withPhotos) {
-        if (!row.GetBlobInto(31, out->sb_photo1))
-            out->sb_photo1.Free();
-        if (!row.GetBlobInto(32, out->sb_photo2))
-            out->sb_photo2.Free();
+        if (!row.GetBlobInto(31, out->sb_photo1)) out->sb_photo1.Free();
+        if (!row.GetBlobInto(32, out->sb_photo2)) out->sb_photo2.Free();
     }
-    if (!context.familyTreeMode)
-        AdjustYoungest(out, context);
+    if (!context.familyTreeMode) AdjustYoungest(out, context);
 }

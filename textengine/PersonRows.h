@@ -16,10 +16,10 @@ class KRecordset;
 // It holds its own copy of the table name, so a later switch of volume does
 // not change a context already handed out.
 struct PersonReadContext {
-    KDatabase* db = nullptr;                 // for the father's lists of the youngest-child adjustment
-    KString table = L"tblShiBiao";           // the current person table (a name from the file: quoted in SQL)
-    bool familyTreeMode = false;             // config workmode = 1: only the core columns are read
-    bool youngestWords = false;              // layout byte 1675: the last child is 幼子/幼女
+    KDatabase* db = nullptr;        // for the father's lists of the youngest-child adjustment
+    KString table = L"tblShiBiao";  // the current person table (a name from the file: quoted in SQL)
+    bool familyTreeMode = false;    // config workmode = 1: only the core columns are read
+    bool youngestWords = false;     // layout byte 1675: the last child is 幼子/幼女
 };
 
 // Copies the core columns and, outside the family-tree work mode, the full set

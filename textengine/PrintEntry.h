@@ -15,7 +15,7 @@ struct PersonRecord;
 
 struct PrintEntry {
     PrintEntry();
-    virtual ~PrintEntry();   // the book model may extend the record
+    virtual ~PrintEntry();  // the book model may extend the record
     PrintEntry(const PrintEntry&) = delete;
     PrintEntry& operator=(const PrintEntry&) = delete;
 
@@ -26,9 +26,9 @@ struct PrintEntry {
     KString displayName;
     KString body;
     KString bookTexts[7];
-    KString chartText;              // empty until ExtractChartText
+    KString chartText;  // empty until ExtractChartText
     KArray<void*> pointers;
-    std::uint16_t fatherLineHidden = 0;   // set by the book model: non-zero keeps the father line off the chart
+    std::uint16_t fatherLineHidden = 0;  // set by the book model: non-zero keeps the father line off the chart
     std::int32_t counter = 0;
 
     // The links the free operations follow.

@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-int LastPrintOrderOfSubtree(const LinkingContext& c, int personId)
-{
+int LastPrintOrderOfSubtree(const LinkingContext& c, int personId) {
     BoundQuery self(*c.db, L"SELECT sb_prnord FROM %s WHERE sb_id=?1", c.Table().c_str());
     self.Bind(1, personId);
     int last = self.Next() ? self.Int(0) : 0;
@@ -21,34 +20,32 @@ int LastPrintOrderOfSubtree(const LinkingContext& c, int personId)
     for (int steps = 0; steps < kMaxAncestorWalk; ++steps) {
         child.Reset();
         child.Bind(1, id);
-        if (!child.Next() || child.Int(1) <= last)
-            break;
+        if (!child.Next() || child.Int(1) <= last) break;
         id = child.Int(0);
         last = child.Int(1);
     }
     return last;
 }
 
-int NextChildPrintOrder(const LinkingContext& c, int fatherId, int code)
-{
+int NextChildPrintOrder(const LinkingContext& c, int fatherId, int code) {
     const std::wstring table = c.Table();
     if (fatherId == -1) {
         const int max = c.db->QueryIntF(L"SELECT IFNULL(MAX(sb_prnord),0) FROM %s", table.c_str());
         return (max < 0 ? 0 : max) + 1;
     }
     if (!c.familyTreeMode) {
-        BoundQuery q(*c.db, L"SELECT sb_bei, sb_prnord FROM %s WHERE sb_fuid=?1 AND sb_bei>=?2 "
-                            L"ORDER BY sb_bei, sb_prnord LIMIT 1", table.c_str());
+        BoundQuery q(*c.db,
+                     L"SELECT sb_bei, sb_prnord FROM %s WHERE sb_fuid=?1 AND sb_bei>=?2 "
+                     L"ORDER BY sb_bei, sb_prnord LIMIT 1",
+                     table.c_str());
         q.Bind(1, fatherId).Bind(2, code);
         if (q.Next()) {
-            if (q.Int(0) != code)
-                return q.Int(1);   // the new child takes its place
+            if (q.Int(0) != code) return q.Int(1);  // the new child takes its place
             // After the whole subtree of the newest child of that code.
             BoundQuery same(*c.db, L"SELECT sb_id FROM %s WHERE sb_fuid=?1 AND sb_bei=?2 ORDER BY sb_id DESC LIMIT 1",
                             table.c_str());
             same.Bind(1, fatherId).Bind(2, code);
-            if (same.Next())
-                return LastPrintOrderOfSubtree(c, same.Int(0)) + 1;
+            if (same.Next()) return LastPrintOrderOfSubtree(c, same.Int(0)) + 1;
         }
     }
     return LastPrintOrderOfSubtree(c, fatherId) + 1;
@@ -56,62 +53,54 @@ int NextChildPrintOrder(const LinkingContext& c, int fatherId, int code)
 
 // ---- the batch ---------------------------------------------------------------------
 
-PersonInsertBatch::PersonInsertBatch(LinkingContext& context) : m_context(context)
-{
+PersonInsertBatch::PersonInsertBatch(LinkingContext& context) : m_context(context) {
     const int max = context.db->QueryIntF(L"SELECT IFNULL(MAX(sb_prnord),0) FROM %s", context.Table().c_str());
     m_next = max < 0 ? 0 : max;
-    BoundQuery q(*context.db, L"SELECT sb_min1,sb_min2,sb_min3,sb_zihao1,sb_zihao2,sb_zihao3,sb_hangji,sb_hao1,sb_hao2,"
-                              L"sb_hao3 FROM %s", context.Table().c_str());
+    BoundQuery q(*context.db,
+                 L"SELECT sb_min1,sb_min2,sb_min3,sb_zihao1,sb_zihao2,sb_zihao3,sb_hangji,sb_hao1,sb_hao2,"
+                 L"sb_hao3 FROM %s",
+                 context.Table().c_str());
     while (q.Next())
         for (int i = 0; i < 10; ++i)
-            if (!q.Text(i).empty())
-                m_furtherNames.insert(q.Text(i));
+            if (!q.Text(i).empty()) m_furtherNames.insert(q.Text(i));
     context.batch = this;
 }
 
-PersonInsertBatch::~PersonInsertBatch()
-{
-    if (m_context.batch == this)
-        m_context.batch = nullptr;
+PersonInsertBatch::~PersonInsertBatch() {
+    if (m_context.batch == this) m_context.batch = nullptr;
 }
 
 int PersonInsertBatch::Append() { return ++m_next; }
 
 bool PersonInsertBatch::HasFurtherName(const std::wstring& name) const { return m_furtherNames.count(name) > 0; }
 
-void PersonInsertBatch::AddFurtherNames(const PersonRecord& r)
-{
-    for (const KString* s : {&r.sb_min1, &r.sb_min2, &r.sb_min3, &r.sb_zihao1, &r.sb_zihao2, &r.sb_zihao3,
-                             &r.sb_hangji, &r.sb_hao1, &r.sb_hao2, &r.sb_hao3})
-        if (!s->IsEmpty())
-            m_furtherNames.insert(Wide(*s));
+void PersonInsertBatch::AddFurtherNames(const PersonRecord& r) {
+    for (const KString* s : {&r.sb_min1, &r.sb_min2, &r.sb_min3, &r.sb_zihao1, &r.sb_zihao2, &r.sb_zihao3, &r.sb_hangji,
+                             &r.sb_hao1, &r.sb_hao2, &r.sb_hao3})
+        if (!s->IsEmpty()) m_furtherNames.insert(Wide(*s));
 }
 
-bool PersonInsertBatch::Finish()
-{
+bool PersonInsertBatch::Finish() {
     m_context.batch = nullptr;
-    if (m_finished)
-        return true;
+    if (m_finished) return true;
     m_finished = true;
     return RenumberPrintOrders(m_context);
 }
 
-bool RenumberPrintOrders(const LinkingContext& context)
-{
+bool RenumberPrintOrders(const LinkingContext& context) {
     const LinkingContext& m_context = context;
-    struct Person { int id, father, code, order; };
+    struct Person {
+        int id, father, code, order;
+    };
     std::vector<Person> persons;
     {
         BoundQuery q(*m_context.db, L"SELECT sb_id, sb_fuid, sb_bei, sb_prnord FROM %s ORDER BY sb_prnord, sb_id",
                      m_context.Table().c_str());
-        while (q.Next())
-            persons.push_back({q.Int(0), q.Int(1), q.Int(2), q.Int(3)});
-        if (!q.Ok())
-            return false;
+        while (q.Next()) persons.push_back({q.Int(0), q.Int(1), q.Int(2), q.Int(3)});
+        if (!q.Ok()) return false;
     }
     std::unordered_map<int, size_t> index;
-    for (size_t i = 0; i < persons.size(); ++i)
-        index[persons[i].id] = i;
+    for (size_t i = 0; i < persons.size(); ++i) index[persons[i].id] = i;
     // Every father's children in print order: the persons in print order
     // arrive as the old ones stood, each new one (appended, so after them in
     // id order) placed among his siblings by the rule of NextChildPrintOrder.
@@ -134,8 +123,7 @@ bool RenumberPrintOrders(const LinkingContext& context)
         size_t lowest = siblings.size();
         for (size_t k = 0; k < siblings.size(); ++k) {
             const Person& s = persons[siblings[k]];
-            if (s.code >= p.code && (lowest == siblings.size() || s.code < persons[siblings[lowest]].code))
-                lowest = k;
+            if (s.code >= p.code && (lowest == siblings.size() || s.code < persons[siblings[lowest]].code)) lowest = k;
         }
         if (lowest != siblings.size()) {
             if (persons[siblings[lowest]].code != p.code) {
@@ -161,28 +149,22 @@ bool RenumberPrintOrders(const LinkingContext& context)
         while (!stack.empty()) {
             const size_t i = stack.back();
             stack.pop_back();
-            if (placed[i])
-                continue;
+            if (placed[i]) continue;
             placed[i] = true;
             order[i] = ++next;
             const auto kids = children.find(persons[i].id);
             if (kids != children.end())
-                for (auto k = kids->second.rbegin(); k != kids->second.rend(); ++k)
-                    stack.push_back(*k);
+                for (auto k = kids->second.rbegin(); k != kids->second.rend(); ++k) stack.push_back(*k);
         }
     };
-    for (size_t r : roots)
-        visit(r);
+    for (size_t r : roots) visit(r);
     for (size_t i = 0; i < persons.size(); ++i)
-        if (!placed[i])
-            visit(i);
+        if (!placed[i]) visit(i);
     BoundQuery update(*m_context.db, L"UPDATE %s SET sb_prnord=?1 WHERE sb_id=?2", m_context.Table().c_str());
     for (size_t i = 0; i < persons.size(); ++i) {
-        if (order[i] == persons[i].order)
-            continue;
+        if (order[i] == persons[i].order) continue;
         update.Bind(1, order[i]).Bind(2, persons[i].id);
-        if (!update.Run())
-            return false;
+        if (!update.Run()) return false;
     }
     return true;
 }

@@ -10,55 +10,67 @@ struct Table {
     std::vector<std::wstring> words;
     std::vector<RelationKeyword> entries;
 
-    void Add(const std::wstring& word, int code)
-    {
+    void Add(const std::wstring& word, int code) {
         words.push_back(word);
         entries.push_back({nullptr, static_cast<std::int16_t>(code)});
     }
 
-    Table()
-    {
+    Table() {
         words.reserve(kRelationKeywordCount);
-        Add(L"公子", 0); Add(L"之子", 0);
-        Add(L"长子", 1); Add(L"長子", 1); Add(L"次子", 2); Add(L"幼子", 99);
-        for (int n = 2; n <= 15; ++n)
-            Add(OrdinalNumeral(n) + L"子", n);
-        Add(L"养子", 98); Add(L"爱子", 94); Add(L"继子", 95); Add(L"赘子", 93); Add(L"义子", 90); Add(L"螟蛉子", 89);
-        Add(L"嗣孙", 3000); Add(L"祧孙", 4000); Add(L"承祧孙", 4000); Add(L"嗣曾孙", 5000);
-        Add(L"嗣子", 1000); Add(L"祧子", 2000); Add(L"兼祧子", 2001); Add(L"兼祧嗣子", 2001);
-        Add(L"二祧嗣子", 2002); Add(L"两祧嗣子", 2002);
+        Add(L"公子", 0);
+        Add(L"之子", 0);
+        Add(L"长子", 1);
+        Add(L"長子", 1);
+        Add(L"次子", 2);
+        Add(L"幼子", 99);
+        for (int n = 2; n <= 15; ++n) Add(OrdinalNumeral(n) + L"子", n);
+        Add(L"养子", 98);
+        Add(L"爱子", 94);
+        Add(L"继子", 95);
+        Add(L"赘子", 93);
+        Add(L"义子", 90);
+        Add(L"螟蛉子", 89);
+        Add(L"嗣孙", 3000);
+        Add(L"祧孙", 4000);
+        Add(L"承祧孙", 4000);
+        Add(L"嗣曾孙", 5000);
+        Add(L"嗣子", 1000);
+        Add(L"祧子", 2000);
+        Add(L"兼祧子", 2001);
+        Add(L"兼祧嗣子", 2001);
+        Add(L"二祧嗣子", 2002);
+        Add(L"两祧嗣子", 2002);
         static const wchar_t kThreeToNine[] = L"三四五六七八九";
-        for (int n = 3; n <= 9; ++n)
-            Add(std::wstring(1, kThreeToNine[n - 3]) + L"祧嗣子", 2000 + n);
-        Add(L"之女", 100); Add(L"长女", 101); Add(L"長女", 101); Add(L"次女", 102); Add(L"幼女", 199);
-        for (int n = 2; n <= 15; ++n)
-            Add(OrdinalNumeral(n) + L"女", 100 + n);
-        Add(L"爱女", 194); Add(L"继女", 195); Add(L"祧女", 196); Add(L"嗣女", 197); Add(L"养女", 198);
-        for (int n = 16; n <= 50; ++n)
-            Add(OrdinalNumeral(n) + L"子", n);
-        for (size_t i = 0; i < entries.size(); ++i)
-            entries[i].word = words[i].c_str();
+        for (int n = 3; n <= 9; ++n) Add(std::wstring(1, kThreeToNine[n - 3]) + L"祧嗣子", 2000 + n);
+        Add(L"之女", 100);
+        Add(L"长女", 101);
+        Add(L"長女", 101);
+        Add(L"次女", 102);
+        Add(L"幼女", 199);
+        for (int n = 2; n <= 15; ++n) Add(OrdinalNumeral(n) + L"女", 100 + n);
+        Add(L"爱女", 194);
+        Add(L"继女", 195);
+        Add(L"祧女", 196);
+        Add(L"嗣女", 197);
+        Add(L"养女", 198);
+        for (int n = 16; n <= 50; ++n) Add(OrdinalNumeral(n) + L"子", n);
+        for (size_t i = 0; i < entries.size(); ++i) entries[i].word = words[i].c_str();
     }
 };
 
-const Table& KeywordTable()
-{
+const Table& KeywordTable() {
     static const Table table;
     return table;
 }
 
 }  // namespace
 
-std::wstring OrdinalNumeral(int n)
-{
+std::wstring OrdinalNumeral(int n) {
     static const wchar_t kDigits[] = L"〇一二三四五六七八九";
     std::wstring s;
-    if (n >= 20)
-        s += kDigits[n / 10];
-    if (n >= 10)
-        s += L'十';
-    if (n % 10 != 0 || n < 10)
-        s += kDigits[n % 10];
+    if (n >= 20) s += kDigits[n / 10];
+    if (n >= 10) s += L'十';
+    if (n % 10 != 0 || n < 10) s += kDigits[n % 10];
     return s;
 }
 
@@ -66,24 +78,20 @@ const RelationKeyword& RelationKeywordAt(int index) { return KeywordTable().entr
 
 const RelationKeyword* RelationKeywordTable() { return KeywordTable().entries.data(); }
 
-int FindRelationKeyword(const wchar_t* text, int* index)
-{
-    if (!text || !*text)
-        return -1;
+int FindRelationKeyword(const wchar_t* text, int* index) {
+    if (!text || !*text) return -1;
     const Table& t = KeywordTable();
     int best = -1;
     int bestIndex = -1;
     for (size_t i = 0; i < t.entries.size(); ++i) {
         const wchar_t* hit = std::wcsstr(text, t.entries[i].word);
-        if (!hit)
-            continue;
+        if (!hit) continue;
         const int pos = static_cast<int>(hit - text);
         if (best < 0 || pos < best) {
             best = pos;
             bestIndex = static_cast<int>(i);
         }
     }
-    if (index && best >= 0)
-        *index = bestIndex;
+    if (index && best >= 0) *index = bestIndex;
     return best;
 }

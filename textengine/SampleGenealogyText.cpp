@@ -12,16 +12,16 @@ const wchar_t* const kMonths[] = {L"正月", L"二月", L"三月", L"闰四月",
 const wchar_t* const kDays[] = {L"初一日", L"初五日", L"十五日", L"廿三日", L"二十九日", L"初十日"};
 const wchar_t* const kHours[] = {L"子时", L"寅时", L"午时", L"戌时", L""};
 const wchar_t* const kAlphabet[] = {
-    L"，", L"。", L"、", L"；", L"/", L"//", L"（", L"）", L"\\", L"|", L"生子", L"生女", L"养子", L"嗣子", L"祧",
-    L"立", L"为嗣", L"兼祧", L"孙", L"曾", L"字", L"号", L"名", L"行", L"讳", L"配", L"妣", L"生于", L"卒于",
-    L"年", L"月", L"日", L"二", L"十", L"三", L"廿", L"〇", L"甲子", L"王", L"长子", L"之子", L"适", L"详前",
-    L"<1>", L"YANGZI", L"#1#", L"\u3000", L"G", L"Z", L"\U00020000",
+    L"，",   L"。",   L"、",   L"；",   L"/",      L"//",  L"（",     L"）",   L"\\",   L"|",
+    L"生子", L"生女", L"养子", L"嗣子", L"祧",     L"立",  L"为嗣",   L"兼祧", L"孙",   L"曾",
+    L"字",   L"号",   L"名",   L"行",   L"讳",     L"配",  L"妣",     L"生于", L"卒于", L"年",
+    L"月",   L"日",   L"二",   L"十",   L"三",     L"廿",  L"〇",     L"甲子", L"王",   L"长子",
+    L"之子", L"适",   L"详前", L"<1>",  L"YANGZI", L"#1#", L"\u3000", L"G",    L"Z",    L"\U00020000",
 };
 
 }  // namespace
 
-std::uint32_t SampleGenealogyText::Random(std::uint32_t below)
-{
+std::uint32_t SampleGenealogyText::Random(std::uint32_t below) {
     // xorshift32: reproducible from the seed on every platform.
     m_state ^= m_state << 13;
     m_state ^= m_state >> 17;
@@ -29,16 +29,13 @@ std::uint32_t SampleGenealogyText::Random(std::uint32_t below)
     return below ? m_state % below : 0;
 }
 
-std::wstring SampleGenealogyText::Name(int length)
-{
+std::wstring SampleGenealogyText::Name(int length) {
     std::wstring n(1, kSurnames[Random(sizeof(kSurnames) / sizeof(wchar_t) - 1)]);
-    for (int i = 1; i < length; ++i)
-        n += kGiven[Random(sizeof(kGiven) / sizeof(wchar_t) - 1)];
+    for (int i = 1; i < length; ++i) n += kGiven[Random(sizeof(kGiven) / sizeof(wchar_t) - 1)];
     return n;
 }
 
-std::wstring SampleGenealogyText::Next()
-{
+std::wstring SampleGenealogyText::Next() {
     std::wstring t = Name(3) + L"，" + Name(2 + Random(2)) + kRelations[Random(7)];
     if (Random(2)) t += L"，字" + Name(2).substr(1) + L"子";
     if (Random(3) == 0) t += L"，号" + Name(3).substr(1);
@@ -74,8 +71,7 @@ std::wstring SampleGenealogyText::Next()
     return t;
 }
 
-std::wstring SampleGenealogyText::Mutate(const std::wstring& text)
-{
+std::wstring SampleGenealogyText::Mutate(const std::wstring& text) {
     std::wstring t = text;
     const int edits = 1 + static_cast<int>(Random(4));
     for (int i = 0; i < edits; ++i) {
@@ -101,11 +97,9 @@ std::wstring SampleGenealogyText::Mutate(const std::wstring& text)
     return t;
 }
 
-std::wstring SampleGenealogyText::Noise()
-{
+std::wstring SampleGenealogyText::Noise() {
     std::wstring t;
     const int pieces = static_cast<int>(Random(40));
-    for (int i = 0; i < pieces; ++i)
-        t += kAlphabet[Random(sizeof(kAlphabet) / sizeof(kAlphabet[0]))];
+    for (int i = 0; i < pieces; ++i) t += kAlphabet[Random(sizeof(kAlphabet) / sizeof(kAlphabet[0]))];
     return t;
 }

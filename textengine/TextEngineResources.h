@@ -3,4 +3,4 @@
 
 // The questions before a short name ending in 公 or 祖 is marked as honorific.
 #define IDS_HONORIFIC_GONG_QUESTION 57588
-#define IDS_HONORIFIC_ZU_QUESTION 57589
+#define IDS_HONORIFIC_ZU_QUESTION   57589

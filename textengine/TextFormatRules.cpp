@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr wchar_t kOpen = L'\x01';    // protects a treated key from shorter keys
+constexpr wchar_t kOpen = L'\x01';  // protects a treated key from shorter keys
 constexpr wchar_t kClose = L'\x02';
 
 struct CacheState {
@@ -18,32 +18,25 @@ struct CacheState {
     std::vector<TextFormatRule> rules;
 };
 
-std::unique_ptr<CacheState>& State()
-{
+std::unique_ptr<CacheState>& State() {
     static std::unique_ptr<CacheState> state;
     return state;
 }
 
-const wchar_t* RuleFault(const TextFormatRule& r)
-{
-    if (r.key.empty())
-        return L"没有关键字";
-    if (r.key.find_first_of(L"\x01\x02") != std::wstring::npos)
-        return L"关键字含有控制字符";
+const wchar_t* RuleFault(const TextFormatRule& r) {
+    if (r.key.empty()) return L"没有关键字";
+    if (r.key.find_first_of(L"\x01\x02") != std::wstring::npos) return L"关键字含有控制字符";
     if (r.symbol < 0 || r.symbol > 0xFFFF || (r.symbol >= 0xD800 && r.symbol <= 0xDFFF) ||
         (r.symbol != 0 && r.symbol < 0x20))
         return L"符号不是一个字符";
-    if (r.blanks < 0 || r.blanks > TextFormatRuleCache::kMaxBlanks)
-        return L"缩进的空格数超出范围";
+    if (r.blanks < 0 || r.blanks > TextFormatRuleCache::kMaxBlanks) return L"缩进的空格数超出范围";
     return nullptr;
 }
 
-void Load(KDatabase& db, std::vector<TextFormatRule>& rules)
-{
+void Load(KDatabase& db, std::vector<TextFormatRule>& rules) {
     rules.clear();
     KRecordset rs(&db);
-    if (!rs.Open(L"SELECT key,symbol,crlf,blanks,id FROM [symtbl] ORDER BY length(key) DESC"))
-        return;
+    if (!rs.Open(L"SELECT key,symbol,crlf,blanks,id FROM [symtbl] ORDER BY length(key) DESC")) return;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         TextFormatRule r;
         const wchar_t* key = rs.GetText(0);
@@ -65,21 +58,17 @@ void Load(KDatabase& db, std::vector<TextFormatRule>& rules)
 bool IsIn(const wchar_t* set, wchar_t c) { return c != 0 && std::wcschr(set, c) != nullptr; }
 
 // An earlier open mark not yet closed: the occurrence lies inside a treated key.
-bool InsideTreatedKey(const std::wstring& text, size_t at)
-{
+bool InsideTreatedKey(const std::wstring& text, size_t at) {
     for (size_t i = at; i > 0; --i) {
-        if (text[i - 1] == kClose)
-            return false;
-        if (text[i - 1] == kOpen)
-            return true;
+        if (text[i - 1] == kClose) return false;
+        if (text[i - 1] == kOpen) return true;
     }
     return false;
 }
 
 }  // namespace
 
-void TextFormatRuleCache::Acquire(KDatabase& db)
-{
+void TextFormatRuleCache::Acquire(KDatabase& db) {
     auto& state = State();
     if (state) {
         ++state->references;
@@ -90,31 +79,25 @@ void TextFormatRuleCache::Acquire(KDatabase& db)
     Load(db, state->rules);
 }
 
-void TextFormatRuleCache::Reload(KDatabase& db)
-{
-    if (auto& state = State())
-        Load(db, state->rules);
+void TextFormatRuleCache::Reload(KDatabase& db) {
+    if (auto& state = State()) Load(db, state->rules);
 }
 
-void TextFormatRuleCache::Release()
-{
+void TextFormatRuleCache::Release() {
     auto& state = State();
-    if (state && --state->references <= 0)
-        state.reset();
+    if (state && --state->references <= 0) state.reset();
 }
 
 bool TextFormatRuleCache::IsHeld() { return State() != nullptr; }
 
 int TextFormatRuleCache::ReferenceCount() { return State() ? State()->references : 0; }
 
-const std::vector<TextFormatRule>& TextFormatRuleCache::Rules()
-{
+const std::vector<TextFormatRule>& TextFormatRuleCache::Rules() {
     static const std::vector<TextFormatRule> none;
     return State() ? State()->rules : none;
 }
 
-void ApplyTextFormatRules(std::wstring& text, bool noBreaks, const std::vector<TextFormatRule>& rules)
-{
+void ApplyTextFormatRules(std::wstring& text, bool noBreaks, const std::vector<TextFormatRule>& rules) {
     bool touched = false;
     for (const TextFormatRule& rule : rules) {
         const size_t keyLength = rule.key.size();
@@ -126,11 +109,10 @@ void ApplyTextFormatRules(std::wstring& text, bool noBreaks, const std::vector<T
             touched = true;
             const wchar_t before = at > 0 ? text[at - 1] : 0;
             size_t blanksBefore = 0;
-            while (blanksBefore < at && text[at - 1 - blanksBefore] == L'\u3000')
-                ++blanksBefore;
+            while (blanksBefore < at && text[at - 1 - blanksBefore] == L'\u3000') ++blanksBefore;
             text.insert(at + keyLength, 1, kClose);
             text.insert(at, 1, kOpen);
-            size_t point = at;   // where the symbol, the break and the blanks go
+            size_t point = at;  // where the symbol, the break and the blanks go
             if (rule.symbol != 0 && (at == 0 || !IsIn(L"‘“、。，：；", before))) {
                 text.insert(point, 1, static_cast<wchar_t>(rule.symbol));
                 ++point;
@@ -146,7 +128,7 @@ void ApplyTextFormatRules(std::wstring& text, bool noBreaks, const std::vector<T
                     point += static_cast<size_t>(blanks);
                 }
             }
-            at = point + 1 + keyLength + 1;   // behind the key and its close mark
+            at = point + 1 + keyLength + 1;  // behind the key and its close mark
         }
     }
     if (touched) {
@@ -155,14 +137,11 @@ void ApplyTextFormatRules(std::wstring& text, bool noBreaks, const std::vector<T
     }
 }
 
-void ApplyTextFormatRules(std::wstring& text, bool noBreaks)
-{
-    if (State())
-        ApplyTextFormatRules(text, noBreaks, State()->rules);
+void ApplyTextFormatRules(std::wstring& text, bool noBreaks) {
+    if (State()) ApplyTextFormatRules(text, noBreaks, State()->rules);
 }
 
-void ApplyTextFormatRules(KString& text, bool noBreaks)
-{
+void ApplyTextFormatRules(KString& text, bool noBreaks) {
     std::wstring w = Wide(text);
     ApplyTextFormatRules(w, noBreaks);
     text = ToKString(w);

@@ -24,9 +24,9 @@ class KDatabase;
 
 struct TextFormatRule {
     std::wstring key;
-    int symbol = 0;    // a character inserted before the key; 0 none
-    int crlf = 0;      // non-zero: a line break before the key
-    int blanks = 0;    // U+3000 blanks of indentation before the key
+    int symbol = 0;  // a character inserted before the key; 0 none
+    int crlf = 0;    // non-zero: a line break before the key
+    int blanks = 0;  // U+3000 blanks of indentation before the key
 };
 
 class TextFormatRuleCache {

@@ -4,7 +4,7 @@
 
 // The steps of a request.
 enum : int { kStepConnect = 0, kStepOpen = 1, kStepSend = 2, kStepWrite = 100, kStepEnd = 101, kStepRead = 102 };
-constexpr DWORD kPending = ERROR_IO_PENDING;        // 997
+constexpr DWORD kPending = ERROR_IO_PENDING;           // 997
 constexpr DWORD kCompleted = ERROR_OPERATION_ABORTED;  // 995: the body is complete
 constexpr DWORD kNotFound = 12028;
 constexpr DWORD kBadUrl = 12005;
@@ -156,7 +156,9 @@ std::wstring HttpClient::ResolveLocation(const std::wstring& current, const std:
     const size_t colon = location.find(L':');
     if (colon != std::wstring::npos && colon > 0 && location.find_first_of(L"/?#") > colon) {
         bool letters = true;
-        for (size_t i = 0; i < colon; ++i) letters = letters && (iswalnum(location[i]) || location[i] == L'+' || location[i] == L'-' || location[i] == L'.');
+        for (size_t i = 0; i < colon; ++i)
+            letters =
+                letters && (iswalnum(location[i]) || location[i] == L'+' || location[i] == L'-' || location[i] == L'.');
         if (letters) return location;
     }
     const std::wstring scheme = current.substr(0, schemeEnd);
@@ -228,7 +230,7 @@ bool HttpClient::Get(DWORD_PTR context) {
     const std::uint64_t id = r.id;
     OnStep(r, kStepConnect);
     if (D::Alive(id) && D::Find(id)->step == kStepConnect && !D::Find(id)->connection && D::Find(id)->lastError == 0)
-        D::Find(id)->lastError = kBadUrl;   // the owner connected nothing
+        D::Find(id)->lastError = kBadUrl;  // the owner connected nothing
     return D::FinishStep(id, true);
 }
 
@@ -251,17 +253,16 @@ void HttpClient::Connect(HttpRequest& r, const wchar_t* url, const wchar_t* refe
     r.body.clear();
     r.received = 0;
     r.contentLength = -1;
-    r.connection = ::InternetConnectW(r.internet, parts.host.c_str(), parts.port,
-                                      credentials ? parts.user.c_str() : nullptr,
-                                      credentials ? parts.password.c_str() : nullptr, INTERNET_SERVICE_HTTP, 0,
-                                      static_cast<DWORD_PTR>(r.id));
+    r.connection = ::InternetConnectW(
+        r.internet, parts.host.c_str(), parts.port, credentials ? parts.user.c_str() : nullptr,
+        credentials ? parts.password.c_str() : nullptr, INTERNET_SERVICE_HTTP, 0, static_cast<DWORD_PTR>(r.id));
     r.path = parts.path;
     r.url = address;
     r.referrer = referrer ? referrer : L"";
     r.secure = secure;
     if (!r.connection) {
         r.lastError = ::GetLastError();
-        return;   // pending: the callback goes on
+        return;  // pending: the callback goes on
     }
     D::AfterConnect(r);
 }
@@ -392,12 +393,12 @@ void HttpClientDetail::ReadBody(HttpRequest& r) {
         r.block.dwBufferLength = 1024;
         if (!::InternetReadFileExA(r.request, &r.block, 0, static_cast<DWORD_PTR>(r.id))) {
             r.lastError = ::GetLastError();
-            return;   // pending or failed
+            return;  // pending or failed
         }
         const DWORD got = r.block.dwBufferLength;
         if (got == 0) {
             if (r.contentLength >= 0 && static_cast<std::int64_t>(r.received) != r.contentLength) {
-                r.lastError = ERROR_INTERNET_CONNECTION_ABORTED;   // cut short
+                r.lastError = ERROR_INTERNET_CONNECTION_ABORTED;  // cut short
                 return;
             }
             r.lastError = kCompleted;
@@ -437,17 +438,28 @@ void CALLBACK HttpClientDetail::StatusCallback(HINTERNET, DWORD_PTR context, DWO
     if (!r || !info) return;
     const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
     if (status == INTERNET_STATUS_HANDLE_CREATED) {
-        if (r->step == kStepConnect && !r->connection) r->connection = reinterpret_cast<HINTERNET>(result->dwResult);
-        else if (r->step == kStepOpen && !r->request) r->request = reinterpret_cast<HINTERNET>(result->dwResult);
+        if (r->step == kStepConnect && !r->connection)
+            r->connection = reinterpret_cast<HINTERNET>(result->dwResult);
+        else if (r->step == kStepOpen && !r->request)
+            r->request = reinterpret_cast<HINTERNET>(result->dwResult);
         return;
     }
     r->lastError = result->dwError;
     if (r->lastError == 0) {
         switch (r->step) {
-        case kStepConnect: AfterConnect(*r); break;
-        case kStepOpen: AfterOpen(*r); break;
-        case kStepSend: r->step = kStepWrite; WriteBody(*r); break;
-        case kStepWrite: WriteBody(*r); break;
+        case kStepConnect:
+            AfterConnect(*r);
+            break;
+        case kStepOpen:
+            AfterOpen(*r);
+            break;
+        case kStepSend:
+            r->step = kStepWrite;
+            WriteBody(*r);
+            break;
+        case kStepWrite:
+            WriteBody(*r);
+            break;
         case kStepEnd:
             if (!CheckStatus(*r)) {
                 r = Find(id);
@@ -473,7 +485,8 @@ void CALLBACK HttpClientDetail::StatusCallback(HINTERNET, DWORD_PTR context, DWO
                 if (Alive(id)) ReadBody(*Find(id));
             }
             break;
-        default: return;
+        default:
+            return;
         }
     }
     r = Find(id);

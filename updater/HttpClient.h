@@ -36,8 +36,8 @@ public:
     static constexpr int kMaxRedirects = 10;
     static constexpr std::uint64_t kMaxBody = 512ull * 1024 * 1024;
     // The open flags both owners use.
-    static constexpr DWORD kGetFlags =
-        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_PRAGMA_NOCACHE;
+    static constexpr DWORD kGetFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                                       INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_PRAGMA_NOCACHE;
 
     HttpClient();
     // Derived owners call ReleaseAll in their own destructor, before their

@@ -50,8 +50,7 @@ int UpdateDatabase::InstalledVersion(const wchar_t* target) {
     sqlite3_stmt* stmt = m_db.Prepare(KString(L"SELECT VERSION FROM ") + m_versions + L" WHERE FILE=?1");
     if (!stmt) return -1;
     int version = -1;
-    if (KDatabase::BindText(stmt, 1, target) && sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int(stmt, 0);
+    if (KDatabase::BindText(stmt, 1, target) && sqlite3_step(stmt) == SQLITE_ROW) version = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
     return version;
 }

@@ -32,8 +32,8 @@ public:
         m_db.CloseRollingBack();
     }
 
-    int StoredMsgId();   // 0 without a row
-    int SkipId();        // -1 without a row or column
+    int StoredMsgId();  // 0 without a row
+    int SkipId();       // -1 without a row or column
     // -1 when the target has no row.
     int InstalledVersion(const wchar_t* target);
     // Writes the skip id, adding the column to a database that predates it.
@@ -57,7 +57,7 @@ private:
     static KString Bracketed(const KString& name);
 
     KDatabase m_db;
-    KString m_versions;   // quoted table names
+    KString m_versions;  // quoted table names
     KString m_msgid;
     KString m_versionsName;
     KString m_msgidName;

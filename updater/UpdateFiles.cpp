@@ -15,7 +15,8 @@ namespace {
 
 KString RandomName() {
     unsigned char bytes[16] = {};
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return KString();
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return KString();
     KString name = L"{";
     for (unsigned char b : bytes) {
         wchar_t hex[3];
@@ -120,8 +121,7 @@ bool ExtractRarFiles(const KString& folder) {
                 continue;
             }
             const KString name(find.GetFileName());
-            if (name.GetLength() > 4 &&
-                ::CompareStringOrdinal(name.Right(4), 4, L".rar", 4, TRUE) == CSTR_EQUAL)
+            if (name.GetLength() > 4 && ::CompareStringOrdinal(name.Right(4), 4, L".rar", 4, TRUE) == CSTR_EQUAL)
                 archives.push_back(path);
         }
     }
@@ -152,7 +152,7 @@ bool RestoreFromBackup(const KString& targetFolder, const KString& backupFolder)
         const KString target = targetFolder + name;
         ::SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
         if (!::MoveFileExW(backupFolder + name, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-            all = false;   // the backup stays where it is
+            all = false;  // the backup stays where it is
     }
     return all;
 }

@@ -66,7 +66,7 @@ int UpdateInstaller::Install() {
         m_error = kErrorReplace;
         return 0;
     }
-    std::vector<std::pair<InstallPair, KString>> done;   // pair, backup folder
+    std::vector<std::pair<InstallPair, KString>> done;  // pair, backup folder
     for (const InstallPair& pair : m_pairs) {
         KString backup;
         if (!InstallFolder(pair, backup)) {

@@ -23,7 +23,7 @@
 class UpdateDatabase;
 
 struct InstallPair {
-    KString staging;   // both with a trailing backslash
+    KString staging;  // both with a trailing backslash
     KString target;
 };
 

@@ -21,23 +21,23 @@ struct ReleaseNote {
 struct UpdateListEntry {
     KString url;
     int version = 0;
-    KString target;   // as the list writes it, prefix included
+    KString target;  // as the list writes it, prefix included
 };
 
 enum class UpdateListStatus {
     Ok,
-    BadHeader,    // title, notes, warning or the empty lines around them
-    BadEntry,     // an entry's version or target line
-    BadTrailer,   // more than one line after the entries of a list without sections
+    BadHeader,   // title, notes, warning or the empty lines around them
+    BadEntry,    // an entry's version or target line
+    BadTrailer,  // more than one line after the entries of a list without sections
 };
 
 struct UpdateList {
     KString title;
-    std::uint32_t messageId = 0;   // identifies the list for "本次更新不升级"
+    std::uint32_t messageId = 0;  // identifies the list for "本次更新不升级"
     std::vector<ReleaseNote> notes;
     bool anyNote = false;
-    unsigned lastNoteNumber = 0;   // the number of the last note line read
-    KString warning;               // empty unless a starred note enabled it
+    unsigned lastNoteNumber = 0;  // the number of the last note line read
+    KString warning;              // empty unless a starred note enabled it
     bool hasSections = false;
     bool sectionFound = false;
     std::vector<UpdateListEntry> entries;

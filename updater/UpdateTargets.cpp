@@ -22,8 +22,7 @@ constexpr Prefix kPrefixes[] = {
 
 bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
     const int n = lstrlenW(prefix);
-    return lstrlenW(text) >= n &&
-           ::CompareStringOrdinal(text, n, prefix, n, TRUE) == CSTR_EQUAL;
+    return lstrlenW(text) >= n && ::CompareStringOrdinal(text, n, prefix, n, TRUE) == CSTR_EQUAL;
 }
 
 bool IsReservedDeviceName(const KString& name) {
@@ -96,18 +95,23 @@ UpdateRoots UpdateRoots::FromSystem(const KString& applicationFolder) {
 const KString& UpdateRoots::Of(UpdateTargetKind kind) const {
     static const KString kNone;
     switch (kind) {
-    case UpdateTargetKind::Application: return application;
-    case UpdateTargetKind::Windows: return windows;
-    case UpdateTargetKind::System: return system;
-    case UpdateTargetKind::Fonts: return fonts;
-    default: return kNone;
+    case UpdateTargetKind::Application:
+        return application;
+    case UpdateTargetKind::Windows:
+        return windows;
+    case UpdateTargetKind::System:
+        return system;
+    case UpdateTargetKind::Fonts:
+        return fonts;
+    default:
+        return kNone;
     }
 }
 
 bool IsExecutableFileName(const wchar_t* name) {
     static const wchar_t* const kExtensions[] = {
-        L".exe", L".dll", L".ocx", L".sys", L".com", L".scr", L".cpl", L".bat", L".cmd", L".js", L".jse", L".vbs",
-        L".vbe", L".wsf", L".wsh", L".lnk", L".pif", L".msi", L".msp", L".hta", L".ps1", L".drv", L".ax", L".sct"};
+        L".exe", L".dll", L".ocx", L".sys", L".com", L".scr", L".cpl", L".bat", L".cmd", L".js",  L".jse", L".vbs",
+        L".vbe", L".wsf", L".wsh", L".lnk", L".pif", L".msi", L".msp", L".hta", L".ps1", L".drv", L".ax",  L".sct"};
     const KString text(name ? name : L"");
     const int dot = text.ReverseFind(L'.');
     if (dot < 0) return false;
@@ -121,8 +125,8 @@ bool RegistryFileTouchesOnlyAppKey(const void* data, unsigned size, const wchar_
     if (!data || size == 0 || !appName || !*appName) return false;
     const KString app(appName);
     const KString allowed[] = {KString(L"HKEY_CURRENT_USER\\Software\\") + app,
-                               KString(L"HKEY_LOCAL_MACHINE\\Software\\") + app,
-                               KString(L"HKCU\\Software\\") + app, KString(L"HKLM\\Software\\") + app};
+                               KString(L"HKEY_LOCAL_MACHINE\\Software\\") + app, KString(L"HKCU\\Software\\") + app,
+                               KString(L"HKLM\\Software\\") + app};
     KTextFile file;
     if (!file.OpenMemory(data, size)) return false;
     KString line;

@@ -18,7 +18,7 @@ enum class UpdateTargetKind { None = 0, Application = 1, Windows = 2, System = 3
 
 struct UpdateTarget {
     UpdateTargetKind kind = UpdateTargetKind::None;
-    KString relative;   // normalised: backslashes, no leading one
+    KString relative;  // normalised: backslashes, no leading one
 };
 
 // None when the prefix is unknown or the relative path is refused.
@@ -28,7 +28,7 @@ bool IsSafeRelativePath(const KString& relative, KString* normalised = nullptr);
 
 // The installation folder of each kind, with its trailing backslash.
 struct UpdateRoots {
-    KString application;   // the updater's own folder
+    KString application;  // the updater's own folder
     KString windows;
     KString system;
     KString fonts;

@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr DWORD kErrorList = 1;      // bad list, bad target, update.dbf unusable
-constexpr DWORD kErrorSave = 2;      // a staging folder or file not written
+constexpr DWORD kErrorList = 1;  // bad list, bad target, update.dbf unusable
+constexpr DWORD kErrorSave = 2;  // a staging folder or file not written
 constexpr DWORD kErrorTimeout = 12002;
 constexpr wchar_t kNotifyClass[] = L"KinloomUpdaterNotify";
 
-constexpr int kPageDialogs[kUpdatePageCount] = {IDD_UPDATE_WELCOME,    IDD_UPDATE_CHECKING, IDD_UPDATE_NEWVERSION,
-                                                IDD_UPDATE_DOWNLOAD,   IDD_UPDATE_INSTALLING, IDD_UPDATE_FINISHED,
+constexpr int kPageDialogs[kUpdatePageCount] = {IDD_UPDATE_WELCOME,  IDD_UPDATE_CHECKING,   IDD_UPDATE_NEWVERSION,
+                                                IDD_UPDATE_DOWNLOAD, IDD_UPDATE_INSTALLING, IDD_UPDATE_FINISHED,
                                                 IDD_UPDATE_UPTODATE, IDD_UPDATE_FAILED};
 constexpr int kWarningLabel = 8;
 constexpr int kRestartLabel = 9;
@@ -40,14 +40,22 @@ KString Concat(std::initializer_list<const wchar_t*> parts) {
 
 KString UpdateErrorText(DWORD code, bool fetchingList) {
     switch (code) {
-    case 1: return KString(L"无效的更新配置文件，或在下载过程中损坏！");
-    case 2: return KString(L"您的系统操作权限不够，无法保存下载的更新！");
-    case 3: return KString(L"要更新的组件中，有组件正在使用，请重新启动计算机后再试。");
-    case 4: return KString(L"您的系统操作权限不够");
-    case 5: return KString(L"更新组件在下载过程中损坏，请稍候再试...");
-    case 12007: return KString(L"网络连接超时，可能是您的网络连接不到更新服务器。");
-    case 12028: return KString(fetchingList ? L"无法获取更新配置文件！" : L"更新文件未找到！请稍候更新！");
-    default: return GetInternetErrorText(code);
+    case 1:
+        return KString(L"无效的更新配置文件，或在下载过程中损坏！");
+    case 2:
+        return KString(L"您的系统操作权限不够，无法保存下载的更新！");
+    case 3:
+        return KString(L"要更新的组件中，有组件正在使用，请重新启动计算机后再试。");
+    case 4:
+        return KString(L"您的系统操作权限不够");
+    case 5:
+        return KString(L"更新组件在下载过程中损坏，请稍候再试...");
+    case 12007:
+        return KString(L"网络连接超时，可能是您的网络连接不到更新服务器。");
+    case 12028:
+        return KString(fetchingList ? L"无法获取更新配置文件！" : L"更新文件未找到！请稍候更新！");
+    default:
+        return GetInternetErrorText(code);
     }
 }
 
@@ -148,8 +156,7 @@ bool UpdateDownloader::SaveFile(const std::uint8_t* data, size_t size, DWORD& er
         return false;
     }
     const KString staged = staging + target.relative;
-    if (size > 0x7FFFFFFF || !CreateFolderPath(staged, true) ||
-        !WriteFileData(staged, data, static_cast<int>(size))) {
+    if (size > 0x7FFFFFFF || !CreateFolderPath(staged, true) || !WriteFileData(staged, data, static_cast<int>(size))) {
         error = kErrorSave;
         return false;
     }
@@ -168,10 +175,10 @@ void UpdateDownloader::OnDataComplete(HttpRequest& r, const std::uint8_t* data, 
     DWORD error = 0;
     if (!SaveFile(data, size, error)) {
         Post(UpdateWizard::kMsgError, error, 0);
-        return;   // the request ends here
+        return;  // the request ends here
     }
     if (m_started < m_files.size()) {
-        OnStep(r, 0);   // the next file on the same request
+        OnStep(r, 0);  // the next file on the same request
         return;
     }
     Post(UpdateWizard::kMsgAllDownloaded, 0, 0);
@@ -182,7 +189,9 @@ void UpdateDownloader::OnError(HttpRequest&, DWORD code) { Post(UpdateWizard::kM
 // ---- UpdateWizard ---------------------------------------------------------
 
 UpdateWizard::UpdateWizard(const UpdaterSettings& settings)
-    : m_settings(settings), m_database(settings.appName), m_downloader(*this, settings),
+    : m_settings(settings),
+      m_database(settings.appName),
+      m_downloader(*this, settings),
       m_installer(settings, m_database) {
     for (int id : kPageDialogs) AddPage(static_cast<UINT>(id));
 }
@@ -212,8 +221,8 @@ LRESULT CALLBACK UpdateWizard::NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 
 void UpdateWizard::OnInit(HWND) {
     RegisterWindowClass(kNotifyClass, &UpdateWizard::NotifyProc, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    m_notify = ::CreateWindowExW(0, kNotifyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetInstanceHandle(),
-                                 nullptr);
+    m_notify =
+        ::CreateWindowExW(0, kNotifyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetInstanceHandle(), nullptr);
     if (m_notify) {
         ::SetWindowLongPtrW(m_notify, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         ::SetTimer(m_notify, kStallTimer, 1000, nullptr);
@@ -293,7 +302,8 @@ void UpdateWizard::InitPage(int pageIndex, HWND page) {
         ::SetDlgItemTextW(page, IDC_UPD_LINK, m_settings.website);
         m_link.SetURL(m_settings.website);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -315,7 +325,9 @@ void UpdateWizard::StartFetch(int page, int mode) {
 
 void UpdateWizard::OnNext(int pageIndex) {
     switch (pageIndex) {
-    case kPageWelcome: StartFetch(kPageChecking, 1); break;
+    case kPageWelcome:
+        StartFetch(kPageChecking, 1);
+        break;
     case kPageNewVersion:
         StartFetch(kPageDownload, 2);
         break;
@@ -340,7 +352,8 @@ void UpdateWizard::OnNext(int pageIndex) {
     case kPageFinished:
         if (m_settings.rebootMode) RestartWindows();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -355,7 +368,9 @@ void UpdateWizard::OnNotify(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (m_failed && msg != kMsgInstalled) return;
     switch (msg) {
-    case kMsgListArrived: OnListArrived(); break;
+    case kMsgListArrived:
+        OnListArrived();
+        break;
     case kMsgFileStarted: {
         KString text;
         text.Format(L"正在下载更新文件(共 %u 个，正下载第 %u 个)：", static_cast<unsigned>(lParam),
@@ -373,14 +388,19 @@ void UpdateWizard::OnNotify(UINT msg, WPARAM wParam, LPARAM lParam) {
             SetPageText(kPageDownload, IDC_UPD_PERCENT, text);
         }
         break;
-    case kMsgAllDownloaded: OnAllDownloaded(); break;
+    case kMsgAllDownloaded:
+        OnAllDownloaded();
+        break;
     case kMsgError: {
         m_downloader.ReleaseAll();
         ShowUpdateError(static_cast<DWORD>(wParam), lParam != 0);
         break;
     }
-    case kMsgInstalled: OnInstalled(wParam != 0, static_cast<int>(lParam)); break;
-    default: break;
+    case kMsgInstalled:
+        OnInstalled(wParam != 0, static_cast<int>(lParam));
+        break;
+    default:
+        break;
     }
 }
 

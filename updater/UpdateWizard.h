@@ -70,7 +70,7 @@ public:
     // GetTickCount of the last sign of life of a request.
     DWORD LastActivity() const { return m_lastActivity; }
     void Touch() { m_lastActivity = ::GetTickCount(); }
-    std::atomic<int> mode{0};   // 1 list, 2 files, 0 otherwise
+    std::atomic<int> mode{0};  // 1 list, 2 files, 0 otherwise
 
 protected:
     void OnStep(HttpRequest& request, int step) override;
@@ -87,11 +87,11 @@ private:
     const UpdaterSettings& m_settings;
     std::string m_list;
     std::vector<UpdateListEntry> m_files;
-    size_t m_started = 0;   // files started so far
+    size_t m_started = 0;  // files started so far
     int m_lastPercent = -1;
     KString m_workFolder;
     UpdateRoots m_roots;
-    std::map<int, KString> m_staging;   // by target kind
+    std::map<int, KString> m_staging;  // by target kind
     std::vector<InstallPair> m_installList;
     std::atomic<DWORD> m_lastActivity{0};
 };
@@ -100,11 +100,11 @@ class UpdateWizard : public KWizard {
 public:
     // Posted to the notify window.
     static constexpr UINT kMsgListArrived = WM_APP + 1;
-    static constexpr UINT kMsgFileStarted = WM_APP + 2;   // wParam file number, lParam total
-    static constexpr UINT kMsgProgress = WM_APP + 3;      // wParam percent
+    static constexpr UINT kMsgFileStarted = WM_APP + 2;  // wParam file number, lParam total
+    static constexpr UINT kMsgProgress = WM_APP + 3;     // wParam percent
     static constexpr UINT kMsgAllDownloaded = WM_APP + 4;
-    static constexpr UINT kMsgError = WM_APP + 5;         // wParam code
-    static constexpr UINT kMsgInstalled = WM_APP + 6;     // wParam 1 or 0, lParam error code
+    static constexpr UINT kMsgError = WM_APP + 5;      // wParam code
+    static constexpr UINT kMsgInstalled = WM_APP + 6;  // wParam 1 or 0, lParam error code
     static constexpr UINT_PTR kStallTimer = 1;
 
     explicit UpdateWizard(const UpdaterSettings& settings);
@@ -150,7 +150,7 @@ private:
     KString m_title;
     KString m_notes;
     KString m_warning;
-    std::vector<KString> m_stagingFolders;   // of the install list, for cleanup
+    std::vector<KString> m_stagingFolders;  // of the install list, for cleanup
     std::vector<InstallPair> m_installList;
     bool m_installed = false;
     bool m_failed = false;

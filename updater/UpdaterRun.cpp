@@ -35,9 +35,12 @@ public:
 
 protected:
     void OnStep(HttpRequest& r, int step) override {
-        if (step == 0) Connect(r, m_settings.cfgFile);
-        else if (step == 1) OpenRequest(r, L"GET", kGetFlags);
-        else if (step == 2) SendRequest(r);
+        if (step == 0)
+            Connect(r, m_settings.cfgFile);
+        else if (step == 1)
+            OpenRequest(r, L"GET", kGetFlags);
+        else if (step == 2)
+            SendRequest(r);
     }
     void OnDataComplete(HttpRequest& r, const std::uint8_t* data, size_t size) override {
         m_body.assign(reinterpret_cast<const char*>(data), size);

@@ -34,8 +34,8 @@ R Swap(R& slot, R responder) {
 }
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 std::wstring NameOf(const std::wstring& path) {
@@ -87,7 +87,7 @@ bool VerifyCodeSignature(const wchar_t* path) {
 bool CloseProcessById(DWORD pid) {
     ::EnumWindows(AskWindowToEnd, static_cast<LPARAM>(pid));
     HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (!process) return true;   // gone already
+    if (!process) return true;  // gone already
     const bool ended = ::WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
     ::CloseHandle(process);
     return ended;

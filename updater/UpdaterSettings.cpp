@@ -31,10 +31,9 @@ bool ReadUpdaterCommandLine(const wchar_t* text, const KString& programFolder, c
     out.programFolder = programFolder;
     out.programFileName = programFileName;
     KString appPath;
-    if (!line.GetOption(L"appname", out.appName) || out.appName.IsEmpty() ||
-        !line.GetOption(L"website", out.website) || out.website.IsEmpty() ||
-        !line.GetOption(L"cfgfile", out.cfgFile) || out.cfgFile.IsEmpty() || !line.GetOption(L"apppath", appPath) ||
-        appPath.IsEmpty())
+    if (!line.GetOption(L"appname", out.appName) || out.appName.IsEmpty() || !line.GetOption(L"website", out.website) ||
+        out.website.IsEmpty() || !line.GetOption(L"cfgfile", out.cfgFile) || out.cfgFile.IsEmpty() ||
+        !line.GetOption(L"apppath", appPath) || appPath.IsEmpty())
         return false;
     out.cfgFile.Replace(L"/lfjbup.txt", L"/lfjb_update.txt");
     out.appPath = ConfinedApplicationPath(appPath, programFolder, programFileName);

@@ -4,14 +4,14 @@
 #include "framework/KString.h"
 
 struct UpdaterSettings {
-    KString appName;     // the application's name in the list and in update.dbf
-    KString appPath;     // the application's program, closed and restarted; empty when not allowed
+    KString appName;  // the application's name in the list and in update.dbf
+    KString appPath;  // the application's program, closed and restarted; empty when not allowed
     KString website;
-    KString cfgFile;     // address of the update list
+    KString cfgFile;  // address of the update list
     bool rebootMode = false;
     bool check = false;
-    KString programFolder;     // the updater's folder, with its backslash
-    KString programFileName;   // the updater's own file name
+    KString programFolder;    // the updater's folder, with its backslash
+    KString programFileName;  // the updater's own file name
 
     KString DatabasePath() const { return programFolder + L"update.dbf"; }
 };

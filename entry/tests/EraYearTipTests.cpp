@@ -9,7 +9,7 @@ namespace {
 struct TipCase {
     const char* name;
     const wchar_t* selection;
-    const wchar_t* tip;   // "" : no tip
+    const wchar_t* tip;  // "" : no tip
 };
 
 class EraYearTip : public ::testing::TestWithParam<TipCase> {};
@@ -23,8 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TipCase{"republic", L"民国三十七年", L"公元 1948 年【民国三十七年戊子】"},
                       TipCase{"beforeTheCommonEra", L"汉高祖元年", L"公元前 206 年【汉高祖元年乙未】"},
                       TipCase{"sexagenaryYearOutsideTheEra", L"光绪甲子年", L"无此年号或干支"},
-                      TipCase{"noYearAtAll", L"陈一公", L""},
-                      TipCase{"eraWithoutYear", L"乾隆年间", L""}),
+                      TipCase{"noYearAtAll", L"陈一公", L""}, TipCase{"eraWithoutYear", L"乾隆年间", L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,8 +23,7 @@ PackedDate Born(int year, int monthCode = 0) { return PackDate(year, monthCode, 
 
 class SiblingOrders : public ::testing::Test {
 protected:
-    void Create(const wchar_t* poem)
-    {
+    void Create(const wchar_t* poem) {
         NewGenealogyRows rows;
         rows.surname = L"王";
         rows.name = L"王氏宗谱";
@@ -34,19 +33,17 @@ protected:
         m_context = SiblingOrderContext::Read(m_db, L"tblShiBiao", m_layout);
     }
     // A person of the generation; returns its id.
-    int Add(int generation, PackedDate born, const wchar_t* hangji = L"", int printOrder = 0)
-    {
-        sqlite3_stmt* stmt = m_db.PrepareF(
-            L"INSERT INTO [tblShiBiao](sb_shi,sb_min,sb_shixu,sb_hangji,sb_prnord) VALUES(%d,?,%d,?,%d)", generation,
-            born, printOrder ? printOrder : ++m_order);
+    int Add(int generation, PackedDate born, const wchar_t* hangji = L"", int printOrder = 0) {
+        sqlite3_stmt* stmt =
+            m_db.PrepareF(L"INSERT INTO [tblShiBiao](sb_shi,sb_min,sb_shixu,sb_hangji,sb_prnord) VALUES(%d,?,%d,?,%d)",
+                          generation, born, printOrder ? printOrder : ++m_order);
         std::wstring name = L"王" + std::to_wstring(m_order);
         EXPECT_TRUE(KDatabase::BindText(stmt, 1, name.c_str()));
         EXPECT_TRUE(KDatabase::BindText(stmt, 2, hangji));
         EXPECT_TRUE(KDatabase::StepAndFinalize(stmt));
         return static_cast<int>(m_db.LastInsertRowId());
     }
-    std::pair<int, std::wstring> Order(int id)
-    {
+    std::pair<int, std::wstring> Order(int id) {
         KRecordset rs(&m_db);
         EXPECT_TRUE(rs.OpenF(L"SELECT sb_hangxu,sb_hangwen FROM [tblShiBiao] WHERE sb_id=%d", id));
         const wchar_t* text = rs.GetText(1);
@@ -60,8 +57,7 @@ protected:
     int m_order = 0;
 };
 
-TEST_F(SiblingOrders, OldestFirstWithThePoemCharacter)
-{
+TEST_F(SiblingOrders, OldestFirstWithThePoemCharacter) {
     Create(L"文德明");
     const int youngest = Add(2, Born(1790));
     const int oldest = Add(2, Born(1780, 5));
@@ -74,8 +70,7 @@ TEST_F(SiblingOrders, OldestFirstWithThePoemCharacter)
     EXPECT_EQ(Order(otherGeneration).first, 0);
 }
 
-TEST_F(SiblingOrders, WithoutPoemCharacterTheBareNumeral)
-{
+TEST_F(SiblingOrders, WithoutPoemCharacterTheBareNumeral) {
     Create(L"文\u3000");
     const int a = Add(2, Born(1780));
     const int b = Add(4, Born(1780));
@@ -85,8 +80,7 @@ TEST_F(SiblingOrders, WithoutPoemCharacterTheBareNumeral)
     EXPECT_EQ(Order(b), (std::pair<int, std::wstring>{1, L"一"}));
 }
 
-TEST_F(SiblingOrders, PoemCharacterCountsASurrogatePairOnce)
-{
+TEST_F(SiblingOrders, PoemCharacterCountsASurrogatePairOnce) {
     Create(L"\U00020000德明");
     EXPECT_EQ(GenerationPoemCharacter(m_context, 1), L"\U00020000");
     EXPECT_EQ(GenerationPoemCharacter(m_context, 2), L"德");
@@ -94,8 +88,7 @@ TEST_F(SiblingOrders, PoemCharacterCountsASurrogatePairOnce)
     EXPECT_EQ(GenerationPoemCharacter(m_context, 0), L"");
 }
 
-TEST_F(SiblingOrders, ManualOrdersStayAndTheRestFitsAroundThem)
-{
+TEST_F(SiblingOrders, ManualOrdersStayAndTheRestFitsAroundThem) {
     Create(L"文德明");
     const int a = Add(2, Born(1780));
     const int b = Add(2, Born(1785), L"三");
@@ -114,8 +107,7 @@ TEST_F(SiblingOrders, ManualOrdersStayAndTheRestFitsAroundThem)
 
 // The numbering as the stored procedure states it, one query at a time, on
 // plain arrays: the reference for the in-memory numbering.
-std::map<int, int> ReferenceNumbering(std::vector<std::tuple<int, PackedDate, int>> persons /* id, date, manual */)
-{
+std::map<int, int> ReferenceNumbering(std::vector<std::tuple<int, PackedDate, int>> persons /* id, date, manual */) {
     std::map<int, int> number;
     std::map<int, bool> automatic;
     for (auto& [id, date, manual] : persons) {
@@ -127,8 +119,7 @@ std::map<int, int> ReferenceNumbering(std::vector<std::tuple<int, PackedDate, in
         return std::get<1>(x) != std::get<1>(y) ? std::get<1>(x) > std::get<1>(y) : std::get<0>(x) < std::get<0>(y);
     });
     for (auto& [id, date, manual] : order) {
-        if (!automatic[id])
-            continue;
+        if (!automatic[id]) continue;
         int nextId = -1;
         PackedDate nextDate = 0;
         for (auto& [oid, odate, om] : persons)
@@ -138,19 +129,16 @@ std::map<int, int> ReferenceNumbering(std::vector<std::tuple<int, PackedDate, in
             }
         if (nextId < 0) {
             int largest = 0;
-            for (auto& [k, v] : number)
-                largest = std::max(largest, v);
+            for (auto& [k, v] : number) largest = std::max(largest, v);
             number[id] = largest + 1;
             continue;
         }
         const int y = number[nextId];
         bool taken = false;
-        for (auto& [k, v] : number)
-            taken = taken || v == y - 1;
+        for (auto& [k, v] : number) taken = taken || v == y - 1;
         if (y == 1 || taken) {
             for (auto& [k, v] : number)
-                if (automatic[k] && v > y - 1)
-                    ++v;
+                if (automatic[k] && v > y - 1) ++v;
             number[id] = y;
         } else {
             number[id] = y - 1;
@@ -159,8 +147,7 @@ std::map<int, int> ReferenceNumbering(std::vector<std::tuple<int, PackedDate, in
     return number;
 }
 
-TEST_F(SiblingOrders, AgreesWithTheStepByStepNumbering)
-{
+TEST_F(SiblingOrders, AgreesWithTheStepByStepNumbering) {
     Create(L"");
     std::mt19937 random(7);
     for (int round = 0; round < 4; ++round) {
@@ -171,8 +158,7 @@ TEST_F(SiblingOrders, AgreesWithTheStepByStepNumbering)
             const PackedDate date = random() % 5 == 0 ? 0 : Born(1700 + static_cast<int>(random() % 60));
             const int manual = random() % 6 == 0 ? 1 + static_cast<int>(random() % 40) : 0;
             wchar_t text[8] = L"";
-            if (manual)
-                NumberToChinese(manual, text, true);
+            if (manual) NumberToChinese(manual, text, true);
             persons.emplace_back(Add(generation, date, text), date, manual);
         }
         ASSERT_TRUE(m_db.CommitTransaction(true));
@@ -183,17 +169,18 @@ TEST_F(SiblingOrders, AgreesWithTheStepByStepNumbering)
     }
 }
 
-TEST_F(SiblingOrders, OneUnitThatRollsBackWhenAWriteFails)
-{
+TEST_F(SiblingOrders, OneUnitThatRollsBackWhenAWriteFails) {
     Create(L"文德明");
     const int a = Add(2, Born(1780));
     const int b = Add(2, Born(1790));
     ASSERT_TRUE(ComputeSiblingOrder(m_context, 2, nullptr));
-    ASSERT_TRUE(m_db.ExecF(L"CREATE TRIGGER refuse BEFORE UPDATE OF sb_hangxu ON [tblShiBiao] "
-                           L"WHEN NEW.sb_id=%d AND NEW.sb_hangxu<>0 BEGIN SELECT RAISE(ABORT, 'refused'); END", a));
+    ASSERT_TRUE(
+        m_db.ExecF(L"CREATE TRIGGER refuse BEFORE UPDATE OF sb_hangxu ON [tblShiBiao] "
+                   L"WHEN NEW.sb_id=%d AND NEW.sb_hangxu<>0 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                   a));
     ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_shixu=%d WHERE sb_id=%d", Born(1770), b));
     EXPECT_TRUE(ComputeSiblingOrder(m_context, 2, nullptr));
-    EXPECT_EQ(Order(a), (std::pair<int, std::wstring>{1, L"德一"}));   // as before: nothing of the run stayed
+    EXPECT_EQ(Order(a), (std::pair<int, std::wstring>{1, L"德一"}));  // as before: nothing of the run stayed
     EXPECT_EQ(Order(b), (std::pair<int, std::wstring>{2, L"德二"}));
     EXPECT_FALSE(m_db.InTransaction());
 
@@ -207,8 +194,7 @@ TEST_F(SiblingOrders, OneUnitThatRollsBackWhenAWriteFails)
     EXPECT_EQ(Order(a).first, 1);
 }
 
-TEST_F(SiblingOrders, PrintPathAsksForUndatedPersons)
-{
+TEST_F(SiblingOrders, PrintPathAsksForUndatedPersons) {
     Create(L"文德明");
     m_layout.Set(layout::kSuOrderBySeniority, true);
     m_context = SiblingOrderContext::Read(m_db, L"tblShiBiao", m_layout);
@@ -240,8 +226,7 @@ TEST_F(SiblingOrders, PrintPathAsksForUndatedPersons)
     EXPECT_EQ(Order(first).first, 0);
 }
 
-TEST_F(SiblingOrders, PrintPathWithoutTheSuOptionOnlyTells)
-{
+TEST_F(SiblingOrders, PrintPathWithoutTheSuOptionOnlyTells) {
     Create(L"文德明");
     const int dated = Add(2, Born(1780));
     Add(2, 0);
@@ -257,23 +242,27 @@ TEST_F(SiblingOrders, PrintPathWithoutTheSuOptionOnlyTells)
     EXPECT_EQ(Order(dated).first, 0);
 }
 
-struct DateCase { const char* name; int year, monthCode, day, hour; const wchar_t* text; };
+struct DateCase {
+    const char* name;
+    int year, monthCode, day, hour;
+    const wchar_t* text;
+};
 class PackedDates : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(PackedDates, ReadableForm)
-{
+TEST_P(PackedDates, ReadableForm) {
     const DateCase& c = GetParam();
     KString out;
     EXPECT_EQ(std::wstring(FormatPackedDate(out, PackDate(c.year, c.monthCode, c.day, c.hour)).GetString()), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PackedDates, ::testing::Values(
-    DateCase{"full", 1780, 5, 5, 1, L"公元一七八○年三月初五日子时"},
-    DateCase{"leapMonth", 1780, 6, 5, 1, L"公元一七八○年闰三月初五日子时"},
-    DateCase{"noMonth", 1780, 0, 0, 0, L"公元一七八○年\u3000月\u3000日\u3000时"},
-    DateCase{"lateDays", 1850, 23, 21, 12, L"公元一八五○年十二月二十一日亥时"},
-    DateCase{"beforeYearOne", -221, 1, 30, 0, L"公元前二二一年正月三十日\u3000时"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PackedDates,
+                         ::testing::Values(DateCase{"full", 1780, 5, 5, 1, L"公元一七八○年三月初五日子时"},
+                                           DateCase{"leapMonth", 1780, 6, 5, 1, L"公元一七八○年闰三月初五日子时"},
+                                           DateCase{"noMonth", 1780, 0, 0, 0, L"公元一七八○年\u3000月\u3000日\u3000时"},
+                                           DateCase{"lateDays", 1850, 23, 21, 12, L"公元一八五○年十二月二十一日亥时"},
+                                           DateCase{"beforeYearOne", -221, 1, 30, 0,
+                                                    L"公元前二二一年正月三十日\u3000时"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PackedDatesOf, NoDateIsEmpty) { EXPECT_EQ(FormatPackedDate(0), L""); }
 

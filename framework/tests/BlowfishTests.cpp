@@ -43,14 +43,13 @@ TEST_P(BlowfishPublishedVectors, EnciphersAndDeciphersTheBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BlowfishPublishedVectors,
-    ::testing::Values(
-        BlowfishVector{"zeroKeyZeroBlock", "0000000000000000", "0000000000000000", "4EF997456198DD78"},
-        BlowfishVector{"onesKeyOnesBlock", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
-        BlowfishVector{"highBitKey", "3000000000000000", "1000000000000001", "7D856F9A613063F2"},
-        BlowfishVector{"repeatedKey", "1111111111111111", "1111111111111111", "2466DD878B963C9D"},
-        BlowfishVector{"countingKey", "0123456789ABCDEF", "1111111111111111", "61F9C3802281B096"},
-        // "TESTKEY" (seven bytes) enciphering the halves 1 and 2.
-        BlowfishVector{"sevenByteKey", "544553544B4559", "0000000100000002", "DF333FD230A71BB4"}),
+    ::testing::Values(BlowfishVector{"zeroKeyZeroBlock", "0000000000000000", "0000000000000000", "4EF997456198DD78"},
+                      BlowfishVector{"onesKeyOnesBlock", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
+                      BlowfishVector{"highBitKey", "3000000000000000", "1000000000000001", "7D856F9A613063F2"},
+                      BlowfishVector{"repeatedKey", "1111111111111111", "1111111111111111", "2466DD878B963C9D"},
+                      BlowfishVector{"countingKey", "0123456789ABCDEF", "1111111111111111", "61F9C3802281B096"},
+                      // "TESTKEY" (seven bytes) enciphering the halves 1 and 2.
+                      BlowfishVector{"sevenByteKey", "544553544B4559", "0000000100000002", "DF333FD230A71BB4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlowfishInit, RefusesAnEmptyKeyAndReportsNoTableFault) {
@@ -65,7 +64,7 @@ TEST(BlowfishInit, RefusesAnEmptyKeyAndReportsNoTableFault) {
 struct CbcCase {
     const char* name;
     size_t length;
-    size_t changedPrefix;   // bytes that must differ in general (whole blocks)
+    size_t changedPrefix;  // bytes that must differ in general (whole blocks)
 };
 
 class BlowfishCbcLengths : public ::testing::TestWithParam<CbcCase> {};

@@ -64,7 +64,7 @@ TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) 
     std::mt19937 random(20261216);
     std::set<int> reported;
     int kills = 0;
-    int lastInFile = 0;   // the file's last batch after the previous run
+    int lastInFile = 0;  // the file's last batch after the previous run
     const ULONGLONG start = ::GetTickCount64();
     // Ten kills at least however slow the machine is; more while time allows.
     for (int run = 0; run < 24 && (kills < 10 || ::GetTickCount64() - start < 20000); ++run) {
@@ -81,7 +81,7 @@ TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) 
         WIN32_FILE_ATTRIBUTE_DATA file{};
         const bool exists = ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &file) != 0;
         if (reported.empty() && (!exists || (file.nFileSizeLow == 0 && file.nFileSizeHigh == 0))) {
-            continue;   // killed before the new file got its first page: nothing was committed
+            continue;  // killed before the new file got its first page: nothing was committed
         }
         ASSERT_TRUE(db.Open(path.c_str(), key.data(), int(key.size()))) << "run " << run;
         ASSERT_EQ(IntegrityOf(db), "ok") << "run " << run;
@@ -118,9 +118,10 @@ TEST(CrashSafety, KilledWhileChangingTheKeyLeavesTheFileWholeUnderOneOfTheKeys) 
         const std::string key = KeyBytes(names[0]);
         KDatabase db;
         ASSERT_TRUE(db.Create(path.c_str(), key.data(), int(key.size())));
-        ASSERT_TRUE(db.Exec(L"CREATE TABLE t(id integer primary key, batch integer, payload text);"
-                            L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
-                            L"INSERT INTO t(batch, payload) SELECT i / 20 + 1, hex(randomblob(150)) FROM n;"));
+        ASSERT_TRUE(
+            db.Exec(L"CREATE TABLE t(id integer primary key, batch integer, payload text);"
+                    L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                    L"INSERT INTO t(batch, payload) SELECT i / 20 + 1, hex(randomblob(150)) FROM n;"));
         rows = db.QueryInt(L"SELECT count(*) FROM t");
     }
     // One change of key left to finish shows how long a whole one takes; the

@@ -120,7 +120,8 @@ TEST(FillGradient, BandsFollowTheLargestChannelStep) {
     EXPECT_EQ(s.At(0, 0), RGB(0, 0, 0));
     EXPECT_EQ(s.At(247, 1), RGB(247, 178, 47));
     // Band i has each channel (int)(i * step): green step 179/248.
-    EXPECT_EQ(s.At(100, 0), RGB(100, static_cast<int>(100 * (179.0f / 248.0f)), static_cast<int>(100 * (48.0f / 248.0f))));
+    EXPECT_EQ(s.At(100, 0),
+              RGB(100, static_cast<int>(100 * (179.0f / 248.0f)), static_cast<int>(100 * (48.0f / 248.0f))));
 }
 
 TEST(FillGradient, EqualColoursPaintNothingAndOneStepPaintsOneBand) {
@@ -211,7 +212,8 @@ TEST_P(DrawArrowShape, MatchesThePolygonOfItsPoints) {
     Surface drawn(40, 40), expected(40, 40);
     const unsigned before = GdiCount();
     HGDIOBJ brushBefore = ::GetCurrentObject(drawn.Dc(), OBJ_BRUSH);
-    EXPECT_TRUE(DrawArrow(drawn.Dc(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, c.direction, kRed, c.inset));
+    EXPECT_TRUE(
+        DrawArrow(drawn.Dc(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, c.direction, kRed, c.inset));
     EXPECT_EQ(::GetCurrentObject(drawn.Dc(), OBJ_BRUSH), brushBefore);
     EXPECT_EQ(GdiCount(), before);
 
@@ -233,17 +235,16 @@ TEST_P(DrawArrowShape, MatchesThePolygonOfItsPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DrawArrowShape,
-    ::testing::Values(
-        ArrowCase{"upFillsTheRect", {0, 0, 10, 6}, kArrowUp, false, {{0, 6}, {5, 0}, {10, 6}}},
-        ArrowCase{"leftFillsTheRect", {2, 2, 12, 22}, kArrowLeft, false, {{2, 12}, {12, 2}, {12, 22}}},
-        ArrowCase{"rightFillsTheRect", {2, 2, 12, 22}, kArrowRight, false, {{2, 2}, {12, 12}, {2, 22}}},
-        ArrowCase{"downFillsTheRect", {0, 0, 20, 10}, kArrowDown, false, {{0, 0}, {10, 10}, {20, 0}}},
-        // 30 x 20: g = min(22, 10) = 10; mx = (30 - 20 + 1) / 2 = 5, my = 5.
-        ArrowCase{"downInset", {0, 0, 30, 20}, kArrowDown, true, {{5, 5}, {14, 15}, {24, 5}}},
-        ArrowCase{"upInset", {0, 0, 30, 20}, kArrowUp, true, {{5, 15}, {14, 4}, {24, 15}}},
-        // 20 x 30: g = min(12, 10) = 10; mx = 5, my = 5.
-        ArrowCase{"rightInset", {0, 0, 20, 30}, kArrowRight, true, {{5, 4}, {15, 14}, {5, 24}}},
-        ArrowCase{"leftInset", {0, 0, 20, 30}, kArrowLeft, true, {{15, 4}, {5, 14}, {15, 24}}}),
+    ::testing::Values(ArrowCase{"upFillsTheRect", {0, 0, 10, 6}, kArrowUp, false, {{0, 6}, {5, 0}, {10, 6}}},
+                      ArrowCase{"leftFillsTheRect", {2, 2, 12, 22}, kArrowLeft, false, {{2, 12}, {12, 2}, {12, 22}}},
+                      ArrowCase{"rightFillsTheRect", {2, 2, 12, 22}, kArrowRight, false, {{2, 2}, {12, 12}, {2, 22}}},
+                      ArrowCase{"downFillsTheRect", {0, 0, 20, 10}, kArrowDown, false, {{0, 0}, {10, 10}, {20, 0}}},
+                      // 30 x 20: g = min(22, 10) = 10; mx = (30 - 20 + 1) / 2 = 5, my = 5.
+                      ArrowCase{"downInset", {0, 0, 30, 20}, kArrowDown, true, {{5, 5}, {14, 15}, {24, 5}}},
+                      ArrowCase{"upInset", {0, 0, 30, 20}, kArrowUp, true, {{5, 15}, {14, 4}, {24, 15}}},
+                      // 20 x 30: g = min(12, 10) = 10; mx = 5, my = 5.
+                      ArrowCase{"rightInset", {0, 0, 20, 30}, kArrowRight, true, {{5, 4}, {15, 14}, {5, 24}}},
+                      ArrowCase{"leftInset", {0, 0, 20, 30}, kArrowLeft, true, {{15, 4}, {5, 14}, {15, 24}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrawArrow, UnknownDirectionDrawsNothingVisible) {

@@ -268,15 +268,14 @@ TEST_P(DibBitsPointerOffset, SkipsHeaderMasksAndTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DibBitsPointerOffset,
-    ::testing::Values(HeaderCase{"eightBitsFullTable", 40, 8, BI_RGB, 0, 40 + 1024},
-                      HeaderCase{"eightBitsSixteenUsed", 40, 8, BI_RGB, 16, 40 + 64},
-                      HeaderCase{"bitfieldsMasks", 40, 16, BI_BITFIELDS, 0, 40 + 12},
-                      HeaderCase{"coreHeaderThreeByteEntries", 12, 4, 0, 0, 12 + 48},
-                      HeaderCase{"v5HeaderNoTable", 124, 24, BI_RGB, 0, 124},
-                      HeaderCase{"unknownHeaderSize", 64, 8, BI_RGB, 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DibBitsPointerOffset,
+                         ::testing::Values(HeaderCase{"eightBitsFullTable", 40, 8, BI_RGB, 0, 40 + 1024},
+                                           HeaderCase{"eightBitsSixteenUsed", 40, 8, BI_RGB, 16, 40 + 64},
+                                           HeaderCase{"bitfieldsMasks", 40, 16, BI_BITFIELDS, 0, 40 + 12},
+                                           HeaderCase{"coreHeaderThreeByteEntries", 12, 4, 0, 0, 12 + 48},
+                                           HeaderCase{"v5HeaderNoTable", 124, 24, BI_RGB, 0, 124},
+                                           HeaderCase{"unknownHeaderSize", 64, 8, BI_RGB, 0, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A tiny bottom-up 24-bit BMP file in memory.
 std::string BmpFile(int width, int height, COLORREF colour) {

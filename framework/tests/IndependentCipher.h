@@ -17,8 +17,7 @@ inline bool Md5(const void* bytes, size_t length, std::uint8_t digest[16]) {
     if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0) != 0) return false;
     BCRYPT_HASH_HANDLE hash = nullptr;
     bool ok = BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0 &&
-              BCryptHashData(hash, (PUCHAR)bytes, ULONG(length), 0) == 0 &&
-              BCryptFinishHash(hash, digest, 16, 0) == 0;
+              BCryptHashData(hash, (PUCHAR)bytes, ULONG(length), 0) == 0 && BCryptFinishHash(hash, digest, 16, 0) == 0;
     if (hash) BCryptDestroyHash(hash);
     BCryptCloseAlgorithmProvider(algorithm, 0);
     return ok;
@@ -62,7 +61,8 @@ inline void XxteaEncode(std::uint32_t* v, int n, const std::uint32_t k[4]) {
 inline bool KeyWords(const std::string& keyBytes, std::uint32_t k[4]) {
     std::uint8_t d[16];
     if (!Md5(keyBytes.data(), keyBytes.size(), d)) return false;
-    for (int i = 0; i < 4; ++i) k[i] = d[4 * i] | (d[4 * i + 1] << 8) | (d[4 * i + 2] << 16) | (std::uint32_t(d[4 * i + 3]) << 24);
+    for (int i = 0; i < 4; ++i)
+        k[i] = d[4 * i] | (d[4 * i + 1] << 8) | (d[4 * i + 2] << 16) | (std::uint32_t(d[4 * i + 3]) << 24);
     return true;
 }
 

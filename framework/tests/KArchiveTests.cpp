@@ -20,7 +20,7 @@ Bytes Written(KArchive& a) { return Bytes(a.GetData(), a.GetData() + a.GetLength
 struct LengthCase {
     const char* name;
     size_t units;
-    Bytes prefix;   // what stands before the units
+    Bytes prefix;  // what stands before the units
 };
 
 class ArchiveStringLengths : public ::testing::TestWithParam<LengthCase> {};
@@ -73,13 +73,13 @@ TEST_P(ArchiveNarrowStrings, ReadsOlderFiles) {
     EXPECT_EQ(in.GetRemaining(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ArchiveNarrowStrings,
-    ::testing::Values(NarrowCase{"byteLength", {0x03, 'a', 'b', 'c'}, L"abc"},
-                      NarrowCase{"wordLength", {0xFF, 0x03, 0x00, 'x', 'y', 'z'}, L"xyz"},
-                      NarrowCase{"dwordLength", {0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0, 'h', 'i'}, L"hi"},
-                      NarrowCase{"empty", {0x00}, L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ArchiveNarrowStrings,
+                         ::testing::Values(NarrowCase{"byteLength", {0x03, 'a', 'b', 'c'}, L"abc"},
+                                           NarrowCase{"wordLength", {0xFF, 0x03, 0x00, 'x', 'y', 'z'}, L"xyz"},
+                                           NarrowCase{
+                                               "dwordLength", {0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0, 'h', 'i'}, L"hi"},
+                                           NarrowCase{"empty", {0x00}, L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ShortCase {
     const char* name;
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KArchive, TypedValuesAreLittleEndianAndShortReadsThrow) {
-    KArchive out(2);   // grows many times
+    KArchive out(2);  // grows many times
     out.WriteByte(0x12);
     out.WriteWord(0x3456);
     out.WriteDword(0x789ABCDEu);

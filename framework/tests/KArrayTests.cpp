@@ -63,8 +63,7 @@ TEST(KArray, SetAtGrowFillsGapWithZero) {
     KPtrArray array;
     array.SetAtGrow(5, P(9));
     ASSERT_EQ(array.GetSize(), 6);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(array[i], nullptr);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(array[i], nullptr);
     EXPECT_EQ(array[5], P(9));
     array.SetAtGrow(-1, P(3));  // ignored
     EXPECT_EQ(array.GetSize(), 6);
@@ -72,13 +71,11 @@ TEST(KArray, SetAtGrowFillsGapWithZero) {
 
 TEST(KArray, InsertRemoveAndUnique) {
     KPtrArray array;
-    for (int i = 0; i < 5; ++i)
-        array.Add(P(i));
+    for (int i = 0; i < 5; ++i) array.Add(P(i));
     array.InsertAt(1, P(7), 2);
     ASSERT_EQ(array.GetSize(), 7);
     const intptr_t expected[] = {0, 7, 7, 1, 2, 3, 4};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(array[i], P(expected[i])) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(array[i], P(expected[i])) << i;
     EXPECT_EQ(array.RemoveAt(1, 2), 5);
     EXPECT_EQ(array[1], P(1));
     array.InsertAt(8, P(5), 2);  // past the end: the gap stays zero
@@ -91,8 +88,7 @@ TEST(KArray, InsertRemoveAndUnique) {
 
 TEST(KArray, AddUniqueFindsFirstEqualAndAddsNothing) {
     KPtrArray array;
-    for (int i = 0; i < 8; ++i)
-        array.Add(i == 2 || i == 7 ? P(42) : P(i + 100));
+    for (int i = 0; i < 8; ++i) array.Add(i == 2 || i == 7 ? P(42) : P(i + 100));
     EXPECT_EQ(array.AddUnique(P(42)), 2);
     EXPECT_EQ(array.GetSize(), 8);
     EXPECT_EQ(array.AddUnique(P(43)), 8);
@@ -102,8 +98,7 @@ TEST(KArray, AddUniqueFindsFirstEqualAndAddsNothing) {
 TEST(KArray, RemoveValueTakesLastOccurrenceEachPass) {
     KPtrArray array;
     const intptr_t values[] = {1, 2, 1, 3, 1};
-    for (intptr_t v : values)
-        array.Add(P(v));
+    for (intptr_t v : values) array.Add(P(v));
     array.RemoveValue(P(1), 2);
     ASSERT_EQ(array.GetSize(), 3);
     EXPECT_EQ(array[0], P(1));
@@ -143,8 +138,7 @@ TEST(KStringArray, GrowthMovesStringsWithoutCopyingTexts) {
     strings.Add(text);
     const wchar_t* buffer = strings[0].GetString();
     EXPECT_EQ(text.GetRefCount(), 2);
-    for (int i = 0; i < 100; ++i)
-        strings.Add(KString(L"x"));
+    for (int i = 0; i < 100; ++i) strings.Add(KString(L"x"));
     EXPECT_EQ(strings[0].GetString(), buffer);
     EXPECT_EQ(text.GetRefCount(), 2);
     strings.RemoveAt(0);
@@ -179,19 +173,17 @@ TEST_P(KStringArraySplit, Parts) {
     const SplitCase& c = GetParam();
     EXPECT_EQ(strings.Split(c.text, c.separator), static_cast<int>(c.parts.size()));
     ASSERT_EQ(strings.GetSize(), static_cast<int>(c.parts.size()));
-    for (size_t i = 0; i < c.parts.size(); ++i)
-        EXPECT_EQ(std::wstring(strings[static_cast<int>(i)]), c.parts[i]) << i;
+    for (size_t i = 0; i < c.parts.size(); ++i) EXPECT_EQ(std::wstring(strings[static_cast<int>(i)]), c.parts[i]) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KStringArraySplit,
-    ::testing::Values(SplitCase{"emptyMiddle", L"a,,b", L",", {L"a", L"", L"b"}},
-                      SplitCase{"emptyText", L"", L",", {L""}},
-                      SplitCase{"noSeparator", L"abc", L",", {L"abc"}},
-                      SplitCase{"trailing", L"a||b||", L"||", {L"a", L"b", L""}},
-                      SplitCase{"chinese", L"甲、乙", L"、", {L"甲", L"乙"}},
-                      SplitCase{"emptySeparator", L"a,b", L"", {L"a,b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, KStringArraySplit,
+                         ::testing::Values(SplitCase{"emptyMiddle", L"a,,b", L",", {L"a", L"", L"b"}},
+                                           SplitCase{"emptyText", L"", L",", {L""}},
+                                           SplitCase{"noSeparator", L"abc", L",", {L"abc"}},
+                                           SplitCase{"trailing", L"a||b||", L"||", {L"a", L"b", L""}},
+                                           SplitCase{"chinese", L"甲、乙", L"、", {L"甲", L"乙"}},
+                                           SplitCase{"emptySeparator", L"a,b", L"", {L"a,b"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KStringItemArray, NewItemsAreZeroAndFirstAllocationHonoursGrowBy) {
     KStringItemArray items;
@@ -204,11 +196,9 @@ TEST(KStringItemArray, NewItemsAreZeroAndFirstAllocationHonoursGrowBy) {
 TEST(Sorting, IntArrayBothDirections) {
     int32_t values[] = {5, -1, 9, 3, 3, 0, 12, -7, 5};
     ASSERT_TRUE(SortIntArray(values, 9, true));
-    for (int i = 1; i < 9; ++i)
-        EXPECT_LE(values[i - 1], values[i]);
+    for (int i = 1; i < 9; ++i) EXPECT_LE(values[i - 1], values[i]);
     ASSERT_TRUE(SortIntArray(values, 9, false));
-    for (int i = 1; i < 9; ++i)
-        EXPECT_GE(values[i - 1], values[i]);
+    for (int i = 1; i < 9; ++i) EXPECT_GE(values[i - 1], values[i]);
     EXPECT_EQ(values[0], 12);
 }
 
@@ -229,14 +219,10 @@ TEST(Sorting, StringItemsKeepTheirNumbersAndSurviveThrowingCompare) {
         item.values[0] = i;
         items.Add(item);
     }
-    auto byText = [](const KStringItem& item, const KStringItem& pivot) {
-        return std::wcscmp(item.text, pivot.text);
-    };
+    auto byText = [](const KStringItem& item, const KStringItem& pivot) { return std::wcscmp(item.text, pivot.text); };
     ASSERT_TRUE(SortStringItems(items.GetData(), items.GetSize(), true, byText));
-    for (int i = 1; i < 4; ++i)
-        EXPECT_LT(std::wcscmp(items[i - 1].text, items[i].text), 0);
-    for (const KStringItem& item : items)
-        EXPECT_EQ(item.text, names[item.values[0]]);
+    for (int i = 1; i < 4; ++i) EXPECT_LT(std::wcscmp(items[i - 1].text, items[i].text), 0);
+    for (const KStringItem& item : items) EXPECT_EQ(item.text, names[item.values[0]]);
 
     ::SetLastError(0);
     auto throwing = [](const KStringItem&, const KStringItem&) -> int { throw std::runtime_error("bad"); };

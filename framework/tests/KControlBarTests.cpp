@@ -41,26 +41,25 @@ TEST_P(BarBorderConversion, TurnsTheBorderTowardsTheClientIntoA3DLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BarBorderConversion,
-    ::testing::Values(BorderCase{"TopWithBottomBorder", kAlignTop | kBorderBottom, kAlignTop | kBorderTop | kBorder3D},
-                      BorderCase{"BottomWithTopBorder", kAlignBottom | kBorderTop,
-                                 kAlignBottom | kBorderBottom | kBorder3D},
-                      BorderCase{"LeftWithRightBorder", kAlignLeft | kBorderRight,
-                                 kAlignLeft | kBorderTop | kBorderBottom | kBorder3D},
-                      BorderCase{"RightWithLeftBorder", kAlignRight | kBorderLeft,
-                                 kAlignRight | kBorderTop | kBorderBottom | kBorder3D},
-                      BorderCase{"TopWithTopBorderStays", kAlignTop | kBorderTop, kAlignTop | kBorderTop},
-                      BorderCase{"TopWithTwoBordersStays", kAlignTop | kBorderTop | kBorderBottom,
-                                 kAlignTop | kBorderTop | kBorderBottom},
-                      BorderCase{"AlreadyThreeDStays", kAlignTop | kBorderBottom | kBorder3D,
-                                 kAlignTop | kBorderBottom | kBorder3D},
-                      BorderCase{"NoBorderStays", kAlignTop, kAlignTop}),
+    ::testing::Values(
+        BorderCase{"TopWithBottomBorder", kAlignTop | kBorderBottom, kAlignTop | kBorderTop | kBorder3D},
+        BorderCase{"BottomWithTopBorder", kAlignBottom | kBorderTop, kAlignBottom | kBorderBottom | kBorder3D},
+        BorderCase{"LeftWithRightBorder", kAlignLeft | kBorderRight,
+                   kAlignLeft | kBorderTop | kBorderBottom | kBorder3D},
+        BorderCase{"RightWithLeftBorder", kAlignRight | kBorderLeft,
+                   kAlignRight | kBorderTop | kBorderBottom | kBorder3D},
+        BorderCase{"TopWithTopBorderStays", kAlignTop | kBorderTop, kAlignTop | kBorderTop},
+        BorderCase{"TopWithTwoBordersStays", kAlignTop | kBorderTop | kBorderBottom,
+                   kAlignTop | kBorderTop | kBorderBottom},
+        BorderCase{"AlreadyThreeDStays", kAlignTop | kBorderBottom | kBorder3D, kAlignTop | kBorderBottom | kBorder3D},
+        BorderCase{"NoBorderStays", kAlignTop, kAlignTop}),
     [](const ::testing::TestParamInfo<BorderCase>& info) { return std::string(info.param.name); });
 
 struct InsideCase {
     const char* name;
     uint32_t style;
     bool horizontal;
-    RECT expected;   // from {0, 0, 200, 100}, margins 6 left/right and 1 top/bottom
+    RECT expected;  // from {0, 0, 200, 100}, margins 6 left/right and 1 top/bottom
 };
 
 class BarInsideRect : public ::testing::TestWithParam<InsideCase> {};
@@ -83,17 +82,16 @@ TEST_P(BarInsideRect, TakesBordersMarginsAndTheGripper) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BarInsideRect,
-    ::testing::Values(
-        InsideCase{"HorizontalPlain", kAlignTop, true, {6, 1, 194, 99}},
-        InsideCase{"HorizontalTopBorder", kAlignTop | kBorderTop, true, {6, 3, 194, 99}},
-        InsideCase{"HorizontalAllBorders", kAlignTop | kBorderAny, true, {8, 3, 192, 97}},
-        InsideCase{"HorizontalGripperOnTheLeft", kAlignTop | kGripper, true, {13, 1, 194, 99}},
-        InsideCase{"VerticalSwapsTheMargins", kAlignLeft, false, {1, 6, 199, 94}},
-        InsideCase{"VerticalGripperOnTop", kAlignLeft | kGripper, false, {1, 13, 199, 94}},
-        InsideCase{"FloatingHasNoGripper", kAlignTop | kGripper | kFloating, true, {6, 1, 194, 99}}),
+    ::testing::Values(InsideCase{"HorizontalPlain", kAlignTop, true, {6, 1, 194, 99}},
+                      InsideCase{"HorizontalTopBorder", kAlignTop | kBorderTop, true, {6, 3, 194, 99}},
+                      InsideCase{"HorizontalAllBorders", kAlignTop | kBorderAny, true, {8, 3, 192, 97}},
+                      InsideCase{"HorizontalGripperOnTheLeft", kAlignTop | kGripper, true, {13, 1, 194, 99}},
+                      InsideCase{"VerticalSwapsTheMargins", kAlignLeft, false, {1, 6, 199, 94}},
+                      InsideCase{"VerticalGripperOnTop", kAlignLeft | kGripper, false, {1, 13, 199, 94}},
+                      InsideCase{"FloatingHasNoGripper", kAlignTop | kGripper | kFloating, true, {6, 1, 194, 99}}),
     [](const ::testing::TestParamInfo<InsideCase>& info) { return std::string(info.param.name); });
 
-constexpr COLORREF kBlank = RGB(255, 0, 255);   // every pixel a bar draws shows on it
+constexpr COLORREF kBlank = RGB(255, 0, 255);  // every pixel a bar draws shows on it
 
 // The frame's toolbar is aligned top with a bottom border; after the
 // conversion it draws only its top line pair: shadow above highlight.

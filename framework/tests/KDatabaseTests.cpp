@@ -29,9 +29,10 @@ bool StartsWithSqliteHeader(const std::string& bytes) { return bytes.rfind("SQLi
 void MakeRows(const std::wstring& path, const std::string& key) {
     KDatabase db;
     ASSERT_TRUE(db.Create(path.c_str(), key.data(), int(key.size())));
-    ASSERT_TRUE(db.Exec(L"CREATE TABLE t(id integer primary key, x text);"
-                        L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
-                        L"INSERT INTO t(x) SELECT printf('%04d', i) || substr(hex(zeroblob(100)), 1, 196) FROM n;"));
+    ASSERT_TRUE(
+        db.Exec(L"CREATE TABLE t(id integer primary key, x text);"
+                L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                L"INSERT INTO t(x) SELECT printf('%04d', i) || substr(hex(zeroblob(100)), 1, 196) FROM n;"));
 }
 
 TEST(KDatabaseOpen, MissingFileFailsAndIsNotCreatedWhileCreateMakesAnEncipheredUtf16File) {
@@ -97,23 +98,23 @@ TEST_P(KDatabaseBadFiles, OpenFailsCleanlyAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KDatabaseBadFiles,
-    ::testing::Values(
-        BadFileCase{"empty", [](const std::string&) { return std::string(); }},
-        BadFileCase{"cutInsideAPage", [](const std::string& g) { return g.substr(0, g.size() - 300); }},
-        BadFileCase{"cutAtAPage", [](const std::string& g) { return g.substr(0, g.size() / 2 / 1024 * 1024); }},
-        BadFileCase{"notADatabase", [](const std::string&) { return std::string(4096, 'z'); }},
-        BadFileCase{"firstPageDamaged",
-                    [](const std::string& g) {
-                        std::string b = g;
-                        b[40] ^= 0x10;
-                        return b;
-                    }},
-        BadFileCase{"plainSqliteFile",
-                    [](const std::string& g) {
-                        std::string plain;
-                        independent::DecipherFile(g, std::string(128, '\x5C'), plain);
-                        return plain;
-                    }}),
+    ::testing::Values(BadFileCase{"empty", [](const std::string&) { return std::string(); }},
+                      BadFileCase{"cutInsideAPage", [](const std::string& g) { return g.substr(0, g.size() - 300); }},
+                      BadFileCase{"cutAtAPage",
+                                  [](const std::string& g) { return g.substr(0, g.size() / 2 / 1024 * 1024); }},
+                      BadFileCase{"notADatabase", [](const std::string&) { return std::string(4096, 'z'); }},
+                      BadFileCase{"firstPageDamaged",
+                                  [](const std::string& g) {
+                                      std::string b = g;
+                                      b[40] ^= 0x10;
+                                      return b;
+                                  }},
+                      BadFileCase{"plainSqliteFile",
+                                  [](const std::string& g) {
+                                      std::string plain;
+                                      independent::DecipherFile(g, std::string(128, '\x5C'), plain);
+                                      return plain;
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KDatabaseOpen, AnotherKeyFailsAtTheProbeAndLeavesTheFileUnchanged) {
@@ -179,12 +180,13 @@ TEST_F(KDatabaseWork, OrderlyCloseCommitsAndTheFailurePathRollsBack) {
 }
 
 TEST_F(KDatabaseWork, AFailedCommitRollsBackClearsTheMarkAndTheNextUnitGetsATransaction) {
-    ASSERT_TRUE(m_db.Exec(L"PRAGMA foreign_keys=ON; CREATE TABLE parent(id integer primary key);"
-                          L"CREATE TABLE child(pid integer REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+    ASSERT_TRUE(
+        m_db.Exec(L"PRAGMA foreign_keys=ON; CREATE TABLE parent(id integer primary key);"
+                  L"CREATE TABLE child(pid integer REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
     const bool began = m_db.BeginTransaction();
     ASSERT_TRUE(began);
     ASSERT_TRUE(m_db.Exec(L"INSERT INTO p(name) VALUES('first half')"));
-    ASSERT_TRUE(m_db.Exec(L"INSERT INTO child VALUES(99)"));   // fails only at the commit
+    ASSERT_TRUE(m_db.Exec(L"INSERT INTO child VALUES(99)"));  // fails only at the commit
     EXPECT_FALSE(m_db.CommitTransaction(began));
     EXPECT_FALSE(m_db.InTransaction());
     EXPECT_NE(sqlite3_get_autocommit(m_db.GetHandle()), 0);
@@ -281,7 +283,7 @@ TEST_F(KDatabaseWork, TableExistsBindsTheNameSoNoTextChangesTheQuery) {
 TEST(KDatabaseAttach, AnEncipheredFileWhosePathHoldsAnApostropheAttachesUnderItsKey) {
     ScratchFolder folder;
     const std::wstring other = folder.File(L"O'Brien's export.zp");
-    MakeRows(other, "");   // the pass phrase, as exchange documents are
+    MakeRows(other, "");  // the pass phrase, as exchange documents are
     KDatabase db;
     ASSERT_TRUE(db.Create(folder.File(L"main.zpd").c_str(), kKey.data(), int(kKey.size())));
     ASSERT_TRUE(db.Attach(other.c_str(), L"doc", nullptr, 0));
@@ -398,7 +400,7 @@ int Collect(void* argument, int columns, wchar_t** values, wchar_t** names) {
         rows->text += values[i] ? values[i] : L"NULL";
         rows->text += L";";
     }
-    return rows->text.size() > 12 ? 1 : 0;   // enough after the second row
+    return rows->text.size() > 12 ? 1 : 0;  // enough after the second row
 }
 
 TEST(KSqliteExec16, RunsEveryStatementHandsRowsOverAndReportsErrors) {
@@ -414,13 +416,14 @@ TEST(KSqliteExec16, RunsEveryStatementHandsRowsOverAndReportsErrors) {
               SQLITE_OK);
     EXPECT_EQ(error, nullptr);
     EXPECT_EQ(rows.text, L"a=甲;b=NULL;");
-    EXPECT_EQ(KSqliteExec16(db.GetHandle(), L"INSERT INTO e VALUES(1,2); SELECT nothing FROM e; INSERT INTO e VALUES(3,4)",
-                            nullptr, nullptr, &error),
-              SQLITE_ERROR);
+    EXPECT_EQ(
+        KSqliteExec16(db.GetHandle(), L"INSERT INTO e VALUES(1,2); SELECT nothing FROM e; INSERT INTO e VALUES(3,4)",
+                      nullptr, nullptr, &error),
+        SQLITE_ERROR);
     ASSERT_NE(error, nullptr);
     EXPECT_NE(std::wstring(error).find(L"nothing"), std::wstring::npos);
     sqlite3_free(error);
-    EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM e"), 2);   // the run stopped at the error
+    EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM e"), 2);  // the run stopped at the error
     ASSERT_TRUE(db.Exec(L"INSERT INTO e SELECT a, b FROM e; INSERT INTO e SELECT a, b FROM e"));
     rows.text.clear();
     EXPECT_EQ(KSqliteExec16(db.GetHandle(), L"SELECT a FROM e", Collect, &rows, nullptr), SQLITE_ABORT);
@@ -434,7 +437,7 @@ TEST(KDatabaseChangeKey, ThatCannotReplaceTheFileLeavesItUnderTheOldKeyAndOpen) 
     MakeRows(path, kKey);
     KDatabase db, reader;
     ASSERT_TRUE(db.Open(path.c_str(), kKey.data(), int(kKey.size())));
-    ASSERT_TRUE(reader.Open(path.c_str(), kKey.data(), int(kKey.size())));   // holds the file open
+    ASSERT_TRUE(reader.Open(path.c_str(), kKey.data(), int(kKey.size())));  // holds the file open
     EXPECT_FALSE(db.ChangeKey(kOtherKey.data(), int(kOtherKey.size())));
     EXPECT_TRUE(db.IsOpen());
     EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), 300);

@@ -31,8 +31,7 @@ bool IsFile(const std::wstring& path) {
 
 std::set<std::wstring> Names(KFindFile& find, bool first) {
     std::set<std::wstring> names;
-    for (bool more = first; more; more = find.FindNext())
-        names.insert(find.GetFileName());
+    for (bool more = first; more; more = find.FindNext()) names.insert(find.GetFileName());
     return names;
 }
 
@@ -58,12 +57,11 @@ TEST_P(FindFileFilter, TakenFromTheNamePart) {
     EXPECT_EQ(W(find.GetFolder()), folder.Path() + L"\\");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FindFileFilter, ::testing::Values(
-    FilterCase{"suffix", L"*.ZPD", L".ZPD"},
-    FilterCase{"anyExtension", L"*.*", L""},
-    FilterCase{"noDot", L"any*", L""},
-    FilterCase{"starInTail", L"a*y.Z*PD", L"PD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FindFileFilter,
+                         ::testing::Values(FilterCase{"suffix", L"*.ZPD", L".ZPD"},
+                                           FilterCase{"anyExtension", L"*.*", L""}, FilterCase{"noDot", L"any*", L""},
+                                           FilterCase{"starInTail", L"a*y.Z*PD", L"PD"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindFile, ListsOnlyNamesWithTheSuffix) {
     ScratchFolder folder;
@@ -136,7 +134,7 @@ TEST(MemStream, AttachedReadsInPieces) {
     EXPECT_EQ(stream.Tell(), 9);
     EXPECT_FALSE(stream.Seek(2, 1));
     EXPECT_FALSE(stream.Seek(0, 3));
-    EXPECT_EQ(stream.Write(data, 1), -1);   // the caller's bytes stay read-only
+    EXPECT_EQ(stream.Write(data, 1), -1);  // the caller's bytes stay read-only
     EXPECT_EQ(stream.Detach(), nullptr);
 }
 
@@ -178,7 +176,7 @@ TEST(FileStream, WritesReadsAndSeeks) {
     EXPECT_EQ(stream.Read(out, 8), 2);
     EXPECT_STREQ(out, "o!");
     EXPECT_FALSE(stream.OpenRead(folder.File(L"missing").c_str()));
-    EXPECT_TRUE(stream.IsOpen());   // a failed open leaves the stream as it was
+    EXPECT_TRUE(stream.IsOpen());  // a failed open leaves the stream as it was
     stream.Close();
     EXPECT_FALSE(stream.IsOpen());
 }
@@ -199,16 +197,17 @@ TEST_P(FullPath, RelativeToTheFolder) {
     EXPECT_EQ(W(MakeFullPathIn(GetParam().folder, GetParam().path)), GetParam().full);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FullPath, ::testing::Values(
-    FullPathCase{"relative", L"D:\\apps\\prog", L"ZPDATA\\a.ZPD", L"D:\\apps\\prog\\ZPDATA\\a.ZPD"},
-    FullPathCase{"driveUnchanged", L"D:\\apps\\prog", L"C:\\x", L"C:\\x"},
-    FullPathCase{"colonAnywhereUnchanged", L"D:\\apps\\prog", L"a:b", L"a:b"},
-    FullPathCase{"shareUnchanged", L"D:\\apps\\prog", L"\\\\server\\share", L"\\\\server\\share"},
-    FullPathCase{"parent", L"D:\\apps\\prog", L"..\\x", L"D:\\apps\\x"},
-    FullPathCase{"forwardSlashes", L"D:\\apps\\prog", L"a/b", L"D:\\apps\\prog\\a\\b"},
-    FullPathCase{"parentWithSlash", L"D:\\apps\\prog", L"../x", L"D:\\apps\\x"},
-    FullPathCase{"tooManyParents", L"D:\\apps\\prog", L"..\\..\\..\\x", L"..\\..\\..\\x"},
-    FullPathCase{"folderWithBackslash", L"D:\\", L"x", L"D:\\x"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullPath,
+    ::testing::Values(FullPathCase{"relative", L"D:\\apps\\prog", L"ZPDATA\\a.ZPD", L"D:\\apps\\prog\\ZPDATA\\a.ZPD"},
+                      FullPathCase{"driveUnchanged", L"D:\\apps\\prog", L"C:\\x", L"C:\\x"},
+                      FullPathCase{"colonAnywhereUnchanged", L"D:\\apps\\prog", L"a:b", L"a:b"},
+                      FullPathCase{"shareUnchanged", L"D:\\apps\\prog", L"\\\\server\\share", L"\\\\server\\share"},
+                      FullPathCase{"parent", L"D:\\apps\\prog", L"..\\x", L"D:\\apps\\x"},
+                      FullPathCase{"forwardSlashes", L"D:\\apps\\prog", L"a/b", L"D:\\apps\\prog\\a\\b"},
+                      FullPathCase{"parentWithSlash", L"D:\\apps\\prog", L"../x", L"D:\\apps\\x"},
+                      FullPathCase{"tooManyParents", L"D:\\apps\\prog", L"..\\..\\..\\x", L"..\\..\\..\\x"},
+                      FullPathCase{"folderWithBackslash", L"D:\\", L"x", L"D:\\x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Paths, ProgramFolderAndName) {
@@ -227,7 +226,7 @@ TEST(Paths, FileExistsAndWriteFileData) {
     EXPECT_FALSE(FileExists(path.c_str()));
     ASSERT_TRUE(WriteFileData(path.c_str(), "\x01\x02\x03", 3));
     EXPECT_TRUE(FileExists(path.c_str()));
-    EXPECT_FALSE(FileExists(folder.Path().c_str()));   // a folder is no file
+    EXPECT_FALSE(FileExists(folder.Path().c_str()));  // a folder is no file
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, bytes));
     EXPECT_EQ(bytes, "\x01\x02\x03");
@@ -279,7 +278,7 @@ TEST(Folders, CreateFolderPathMakesEveryMissingFolder) {
     EXPECT_FALSE(IsFile(file));
     EXPECT_TRUE(CreateFolderPath(folder.File(L"x/y/z").c_str(), false));
     EXPECT_TRUE(IsFolder(folder.File(L"x\\y\\z")));
-    EXPECT_TRUE(CreateFolderPath(folder.File(L"x\\y").c_str(), false));   // already there
+    EXPECT_TRUE(CreateFolderPath(folder.File(L"x\\y").c_str(), false));  // already there
     ASSERT_TRUE(WriteFileBytes(folder.File(L"blocker"), "x"));
     EXPECT_FALSE(CreateFolderPath(folder.File(L"blocker\\inside\\f.txt").c_str(), true));
 }

@@ -35,8 +35,7 @@ TEST(KFixedAlloc, FreedNodeIsReusedAndBlocksGrowOnDemand) {
 
 TEST(KFixedAlloc, FreeAllReleasesEveryBlock) {
     KFixedAlloc pool(16, 8);
-    for (int i = 0; i < 20; ++i)
-        ASSERT_NE(pool.Alloc(), nullptr);
+    for (int i = 0; i < 20; ++i) ASSERT_NE(pool.Alloc(), nullptr);
     EXPECT_EQ(pool.BlockCount(), 3);
     pool.FreeAll();
     EXPECT_EQ(pool.BlockCount(), 0);
@@ -78,8 +77,7 @@ TEST(KFixedAlloc, ThreadsShareOnePoolSafely) {
             }
         });
     }
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     std::set<void*> distinct;
     size_t total = 0;
     for (auto& list : taken) {

@@ -13,8 +13,7 @@ void* P(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 std::vector<std::wstring> Texts(const KStringList& list) {
     std::vector<std::wstring> out;
-    for (KPosition pos = list.GetHeadPosition(); pos;)
-        out.emplace_back(list.GetNext(pos).GetString());
+    for (KPosition pos = list.GetHeadPosition(); pos;) out.emplace_back(list.GetNext(pos).GetString());
     return out;
 }
 
@@ -22,8 +21,7 @@ TEST(KList, NodesComeFromBlocksInAddressOrder) {
     KPtrList list(4);
     KPosition a = list.AddTail(P(1));
     KPosition b = list.AddTail(P(2));
-    EXPECT_EQ(reinterpret_cast<char*>(b) - reinterpret_cast<char*>(a),
-              static_cast<ptrdiff_t>(sizeof(KPtrList::Node)));
+    EXPECT_EQ(reinterpret_cast<char*>(b) - reinterpret_cast<char*>(a), static_cast<ptrdiff_t>(sizeof(KPtrList::Node)));
     EXPECT_EQ(list.GetCount(), 2);
 }
 
@@ -35,8 +33,7 @@ TEST(KList, LinksBothWaysAndRemovesInTheMiddle) {
     list.InsertBefore(three, P(25));
     list.InsertAfter(three, P(4));
     std::vector<intptr_t> forward;
-    for (KPosition pos = list.GetHeadPosition(); pos;)
-        forward.push_back(reinterpret_cast<intptr_t>(list.GetNext(pos)));
+    for (KPosition pos = list.GetHeadPosition(); pos;) forward.push_back(reinterpret_cast<intptr_t>(list.GetNext(pos)));
     EXPECT_EQ(forward, (std::vector<intptr_t>{1, 2, 25, 3, 4}));
     list.RemoveAt(list.Find(P(25)));
     std::vector<intptr_t> backward;
@@ -50,10 +47,8 @@ TEST(KList, LinksBothWaysAndRemovesInTheMiddle) {
 
 TEST(KList, EmptyingFreesEveryBlockAndStartsAgain) {
     KPtrList list(2);
-    for (int i = 0; i < 5; ++i)
-        list.AddTail(P(i));
-    while (!list.IsEmpty())
-        list.RemoveHead();
+    for (int i = 0; i < 5; ++i) list.AddTail(P(i));
+    while (!list.IsEmpty()) list.RemoveHead();
     EXPECT_EQ(list.GetHeadPosition(), nullptr);
     EXPECT_EQ(list.GetTailPosition(), nullptr);
     list.AddTail(P(7));

@@ -89,8 +89,7 @@ TEST(KMap, RemovingTheLastKeyFreesTheTableAndNextInsertMakesOneOfStoredSize) {
 
 TEST(KMap, IterationVisitsEveryAssociationOnce) {
     KPtrMap map;
-    for (int i = 0; i < 200; ++i)
-        map.ValueAt(i * 7) = P(i);
+    for (int i = 0; i < 200; ++i) map.ValueAt(i * 7) = P(i);
     std::set<int32_t> seen;
     for (KPosition pos = map.GetStartPosition(); pos;) {
         int32_t key;

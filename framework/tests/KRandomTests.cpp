@@ -48,7 +48,7 @@ TEST(KRandom, TwisterIsMt19937SeededWithSecondsPlusOneAfter37Draws) {
     KRandom r(seconds);
     std::mt19937 reference(seconds + 1u);
     reference.discard(37);
-    for (int i = 0; i < 1500; ++i) {   // crosses two regenerations of the state
+    for (int i = 0; i < 1500; ++i) {  // crosses two regenerations of the state
         ASSERT_EQ(r.NextMt(), reference()) << i;
     }
 }

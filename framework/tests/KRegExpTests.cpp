@@ -15,26 +15,42 @@ std::wstring Disassemble(const KRegExp& re) {
     const int size = re.GetProgramSize();
     std::wstring out;
     for (int i = 0; i < size;) {
-        if (!out.empty())
-            out += L' ';
+        if (!out.empty()) out += L' ';
         const std::uint16_t op = p[i];
         i += 3;
         switch (op) {
-        case KRegExp::kEnd: out += L"END"; break;
-        case KRegExp::kBol: out += L"BOL"; break;
-        case KRegExp::kEol: out += L"EOL"; break;
-        case KRegExp::kAny: out += L"ANY"; break;
-        case KRegExp::kBranch: out += L"BRANCH"; break;
-        case KRegExp::kBack: out += L"BACK"; break;
-        case KRegExp::kNothing: out += L"NOTHING"; break;
-        case KRegExp::kStar: out += L"STAR"; break;
-        case KRegExp::kPlus: out += L"PLUS"; break;
+        case KRegExp::kEnd:
+            out += L"END";
+            break;
+        case KRegExp::kBol:
+            out += L"BOL";
+            break;
+        case KRegExp::kEol:
+            out += L"EOL";
+            break;
+        case KRegExp::kAny:
+            out += L"ANY";
+            break;
+        case KRegExp::kBranch:
+            out += L"BRANCH";
+            break;
+        case KRegExp::kBack:
+            out += L"BACK";
+            break;
+        case KRegExp::kNothing:
+            out += L"NOTHING";
+            break;
+        case KRegExp::kStar:
+            out += L"STAR";
+            break;
+        case KRegExp::kPlus:
+            out += L"PLUS";
+            break;
         case KRegExp::kExactly:
         case KRegExp::kAnyOf:
         case KRegExp::kAnyBut:
             out += op == KRegExp::kExactly ? L"EXACTLY(" : op == KRegExp::kAnyOf ? L"ANYOF(" : L"ANYBUT(";
-            while (p[i])
-                out += static_cast<wchar_t>(p[i++]);
+            while (p[i]) out += static_cast<wchar_t>(p[i++]);
             ++i;
             out += L')';
             break;
@@ -71,53 +87,33 @@ TEST_P(RegExpCompile, AcceptsOrRejects) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegExpCompile, ::testing::Values(
-    CompileCase{"nullPattern", nullptr, false},
-    CompileCase{"emptyPattern", L"", false},
-    CompileCase{"starFirst", L"*a", false},
-    CompileCase{"plusFirst", L"+a", false},
-    CompileCase{"questionFirst", L"?a", false},
-    CompileCase{"starAfterBar", L"a|*b", false},
-    CompileCase{"starInGroupFirst", L"(*a)", false},
-    CompileCase{"twoStars", L"a**", false},
-    CompileCase{"starQuestion", L"a*?", false},
-    CompileCase{"questionStar", L"a?*", false},
-    CompileCase{"plusStar", L"a+*", false},
-    CompileCase{"starredGroupThatCanBeEmpty", L"(a*)*", false},
-    CompileCase{"plusGroupWithEmptyAlternative", L"(a|)+", false},
-    CompileCase{"starredEmptyGroup", L"()*", false},
-    CompileCase{"starredCaret", L"^*", false},
-    CompileCase{"plusDollar", L"$+", false},
-    CompileCase{"starredOptionalGroup", L"(a?)*", false},
-    CompileCase{"unclosedGroup", L"(a", false},
-    CompileCase{"lonelyOpen", L"(", false},
-    CompileCase{"unmatchedClose", L"a)", false},
-    CompileCase{"lonelyClose", L")", false},
-    CompileCase{"classWithoutEnd", L"[ab", false},
-    CompileCase{"bracketOnlyClass", L"[]", false},
-    CompileCase{"negatedBracketOnlyClass", L"[^]", false},
-    CompileCase{"rangeBackwards", L"[z-a]", false},
-    CompileCase{"rangeAfterLeadingBracket", L"[]-a]", false},
-    CompileCase{"rangeAfterLeadingHyphen", L"[--a]", false},
-    CompileCase{"rangeEndPlainBackslash", L"[a-\\x]", false},
-    CompileCase{"trailingBackslash", L"ab\\", false},
-    CompileCase{"zeroUnitEscape", L"a\\u0000", false},
-    CompileCase{"zeroUnitEscapeInClass", L"[a\\u0000]", false},
-    CompileCase{"emptySecondAlternative", L"a|", true},
-    CompileCase{"emptyFirstAlternativeInGroup", L"(|a)", true},
-    CompileCase{"emptyGroup", L"()", true},
-    CompileCase{"optionalEmptyGroup", L"()?", true},
-    CompileCase{"optionalOptionalGroup", L"(a?)?", true},
-    CompileCase{"bracesAreLiteral", L"a{2}", true},
-    CompileCase{"notAUnicodeEscape", L"\\uZZ", true},
-    CompileCase{"hyphensOnly", L"[--]", true},
-    CompileCase{"trailingHyphen", L"[a-]", true},
-    CompileCase{"leadingBracket", L"[]a]", true},
-    CompileCase{"rangeToEscape", L"[a-\\u0062]", true},
-    CompileCase{"equalRangeEnds", L"[a-a]", true},
-    CompileCase{"backslashInClass", L"[\\.]", true},
-    CompileCase{"starredGroupWithWidth", L"(（.*）)*", true},
-    CompileCase{"nestedStarredGroups", L"((a|b)c)+", true}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegExpCompile,
+    ::testing::Values(
+        CompileCase{"nullPattern", nullptr, false}, CompileCase{"emptyPattern", L"", false},
+        CompileCase{"starFirst", L"*a", false}, CompileCase{"plusFirst", L"+a", false},
+        CompileCase{"questionFirst", L"?a", false}, CompileCase{"starAfterBar", L"a|*b", false},
+        CompileCase{"starInGroupFirst", L"(*a)", false}, CompileCase{"twoStars", L"a**", false},
+        CompileCase{"starQuestion", L"a*?", false}, CompileCase{"questionStar", L"a?*", false},
+        CompileCase{"plusStar", L"a+*", false}, CompileCase{"starredGroupThatCanBeEmpty", L"(a*)*", false},
+        CompileCase{"plusGroupWithEmptyAlternative", L"(a|)+", false}, CompileCase{"starredEmptyGroup", L"()*", false},
+        CompileCase{"starredCaret", L"^*", false}, CompileCase{"plusDollar", L"$+", false},
+        CompileCase{"starredOptionalGroup", L"(a?)*", false}, CompileCase{"unclosedGroup", L"(a", false},
+        CompileCase{"lonelyOpen", L"(", false}, CompileCase{"unmatchedClose", L"a)", false},
+        CompileCase{"lonelyClose", L")", false}, CompileCase{"classWithoutEnd", L"[ab", false},
+        CompileCase{"bracketOnlyClass", L"[]", false}, CompileCase{"negatedBracketOnlyClass", L"[^]", false},
+        CompileCase{"rangeBackwards", L"[z-a]", false}, CompileCase{"rangeAfterLeadingBracket", L"[]-a]", false},
+        CompileCase{"rangeAfterLeadingHyphen", L"[--a]", false},
+        CompileCase{"rangeEndPlainBackslash", L"[a-\\x]", false}, CompileCase{"trailingBackslash", L"ab\\", false},
+        CompileCase{"zeroUnitEscape", L"a\\u0000", false}, CompileCase{"zeroUnitEscapeInClass", L"[a\\u0000]", false},
+        CompileCase{"emptySecondAlternative", L"a|", true}, CompileCase{"emptyFirstAlternativeInGroup", L"(|a)", true},
+        CompileCase{"emptyGroup", L"()", true}, CompileCase{"optionalEmptyGroup", L"()?", true},
+        CompileCase{"optionalOptionalGroup", L"(a?)?", true}, CompileCase{"bracesAreLiteral", L"a{2}", true},
+        CompileCase{"notAUnicodeEscape", L"\\uZZ", true}, CompileCase{"hyphensOnly", L"[--]", true},
+        CompileCase{"trailingHyphen", L"[a-]", true}, CompileCase{"leadingBracket", L"[]a]", true},
+        CompileCase{"rangeToEscape", L"[a-\\u0062]", true}, CompileCase{"equalRangeEnds", L"[a-a]", true},
+        CompileCase{"backslashInClass", L"[\\.]", true}, CompileCase{"starredGroupWithWidth", L"(（.*）)*", true},
+        CompileCase{"nestedStarredGroups", L"((a|b)c)+", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgramCase {
@@ -136,19 +132,22 @@ TEST_P(RegExpProgram, CompilesToNodes) {
     EXPECT_EQ(Disassemble(re), GetParam().program);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegExpProgram, ::testing::Values(
-    ProgramCase{"starOnLastUnitOfRun", L"abc*", L"BRANCH EXACTLY(ab) STAR EXACTLY(c) END"},
-    ProgramCase{"plusOnSet", L"[ab]+", L"BRANCH PLUS ANYOF(ab) END"},
-    ProgramCase{"starredGroupLoops", L"(ab)*", L"BRANCH BRANCH OPEN1 BRANCH EXACTLY(ab) CLOSE1 BACK BRANCH NOTHING END"},
-    ProgramCase{"plusGroupLoopsBack", L"(a)+", L"BRANCH OPEN1 BRANCH EXACTLY(a) CLOSE1 BRANCH BACK BRANCH NOTHING END"},
-    ProgramCase{"questionIsABranch", L"a?", L"BRANCH BRANCH EXACTLY(a) BRANCH NOTHING END"},
-    ProgramCase{"alternatives", L"a|", L"BRANCH EXACTLY(a) BRANCH NOTHING END"},
-    ProgramCase{"anchorsAnywhere", L"a^$", L"BRANCH EXACTLY(a) BOL EOL END"},
-    ProgramCase{"escapeIsOneUnit", L"\\.\\u4E00", L"BRANCH EXACTLY(.) EXACTLY(一) END"},
-    ProgramCase{"bracketFirstMember", L"[]a]", L"BRANCH ANYOF(]a) END"},
-    ProgramCase{"hyphenLastMember", L"[^a-]", L"BRANCH ANYBUT(a-) END"},
-    ProgramCase{"backslashMemberAndNext", L"[\\.]", L"BRANCH ANYOF(\\.) END"},
-    ProgramCase{"metaMembersInClass", L"[(*|).]", L"BRANCH ANYOF((*|).) END"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegExpProgram,
+    ::testing::Values(ProgramCase{"starOnLastUnitOfRun", L"abc*", L"BRANCH EXACTLY(ab) STAR EXACTLY(c) END"},
+                      ProgramCase{"plusOnSet", L"[ab]+", L"BRANCH PLUS ANYOF(ab) END"},
+                      ProgramCase{"starredGroupLoops", L"(ab)*",
+                                  L"BRANCH BRANCH OPEN1 BRANCH EXACTLY(ab) CLOSE1 BACK BRANCH NOTHING END"},
+                      ProgramCase{"plusGroupLoopsBack", L"(a)+",
+                                  L"BRANCH OPEN1 BRANCH EXACTLY(a) CLOSE1 BRANCH BACK BRANCH NOTHING END"},
+                      ProgramCase{"questionIsABranch", L"a?", L"BRANCH BRANCH EXACTLY(a) BRANCH NOTHING END"},
+                      ProgramCase{"alternatives", L"a|", L"BRANCH EXACTLY(a) BRANCH NOTHING END"},
+                      ProgramCase{"anchorsAnywhere", L"a^$", L"BRANCH EXACTLY(a) BOL EOL END"},
+                      ProgramCase{"escapeIsOneUnit", L"\\.\\u4E00", L"BRANCH EXACTLY(.) EXACTLY(一) END"},
+                      ProgramCase{"bracketFirstMember", L"[]a]", L"BRANCH ANYOF(]a) END"},
+                      ProgramCase{"hyphenLastMember", L"[^a-]", L"BRANCH ANYBUT(a-) END"},
+                      ProgramCase{"backslashMemberAndNext", L"[\\.]", L"BRANCH ANYOF(\\.) END"},
+                      ProgramCase{"metaMembersInClass", L"[(*|).]", L"BRANCH ANYOF((*|).) END"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegExpProgram, RangeIsFirstUnitPlusMarkedRange) {
@@ -157,8 +156,7 @@ TEST(RegExpProgram, RangeIsFirstUnitPlusMarkedRange) {
     const std::uint16_t* p = re.GetProgram();
     ASSERT_EQ(p[3], KRegExp::kAnyOf);
     const std::uint16_t expected[] = {0x4E00, 0xFEFE, 0xFFEE, 0x4E01, 0x9FA5, 0xEEFF, 0xEFEF, 0};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(p[6 + i], expected[i]) << "unit " << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(p[6 + i], expected[i]) << "unit " << i;
     EXPECT_TRUE(KRegExp::ClassContains(p + 6, L'\u4E00'));
     EXPECT_TRUE(KRegExp::ClassContains(p + 6, L'\u9FA5'));
     EXPECT_FALSE(KRegExp::ClassContains(p + 6, L'\u9FA6'));
@@ -179,14 +177,12 @@ TEST(RegExpProgram, NodeOffsetsStayWithinTheProgram) {
             const std::uint16_t op = p[i];
             i += 3;
             if (op == KRegExp::kExactly || op == KRegExp::kAnyOf || op == KRegExp::kAnyBut) {
-                while (p[i])
-                    ++i;
+                while (p[i]) ++i;
                 ++i;
             }
         }
         for (int i = 0; i < size; ++i) {
-            if (!isNode[i] || p[i + 1] == 0)
-                continue;
+            if (!isNode[i] || p[i + 1] == 0) continue;
             int target = p[i] == KRegExp::kBack ? i - p[i + 1] : i + p[i + 1];
             ASSERT_TRUE(target >= 0 && target < size && isNode[target]) << "node at " << i;
         }
@@ -199,7 +195,7 @@ struct HintCase {
     const wchar_t* pattern;
     wchar_t firstUnit;
     bool anchored;
-    const wchar_t* mustLiteral;   // null: none
+    const wchar_t* mustLiteral;  // null: none
 };
 
 void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
@@ -220,15 +216,15 @@ TEST_P(RegExpHints, SetAfterCompilation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegExpHints, ::testing::Values(
-    HintCase{"literalFirst", L"abc", L'a', false, nullptr},
-    HintCase{"caretFirst", L"^ab", 0, true, nullptr},
-    HintCase{"twoAlternativesNoHints", L"ab|cd", 0, false, nullptr},
-    HintCase{"starFirstLongestLiteral", L"a*bcd*e", 0, false, L"bc"},
-    HintCase{"tieGoesToLater", L"x*ab.*cd", 0, false, L"cd"},
-    HintCase{"literalThenWildcardNotComplex", L"x.*yy", L'x', false, nullptr},
-    HintCase{"groupLoopFirst", L"(ab)*cd", 0, false, L"cd"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RegExpHints,
+                         ::testing::Values(HintCase{"literalFirst", L"abc", L'a', false, nullptr},
+                                           HintCase{"caretFirst", L"^ab", 0, true, nullptr},
+                                           HintCase{"twoAlternativesNoHints", L"ab|cd", 0, false, nullptr},
+                                           HintCase{"starFirstLongestLiteral", L"a*bcd*e", 0, false, L"bc"},
+                                           HintCase{"tieGoesToLater", L"x*ab.*cd", 0, false, L"cd"},
+                                           HintCase{"literalThenWildcardNotComplex", L"x.*yy", L'x', false, nullptr},
+                                           HintCase{"groupLoopFirst", L"(ab)*cd", 0, false, L"cd"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MatchCase {
     const char* name;
@@ -257,104 +253,109 @@ TEST_P(RegExpMatch, FindsMatchAndSpan) {
 constexpr bool kNo = false;
 #define NO_MATCH kNo, -1, -1, -1, -1
 
-INSTANTIATE_TEST_SUITE_P(Rules, RegExpMatch, ::testing::Values(
-    MatchCase{"bracketedSpan", L"（.*）", L"甲（乙丙）丁", 0, true, 1, 5, 2, 4},
-    MatchCase{"shortestBracketedText", L"[(（].*[）)]", L"a（b）c）d", 0, true, 1, 4, 2, 3},
-    MatchCase{"lazyWildcard", L"a.*b", L"axbxb", 0, true, 0, 3, 1, 2},
-    MatchCase{"wildcardAtEndTakesAll", L"a.*", L"abc", 0, true, 0, 3, 1, 3},
-    MatchCase{"plusAtEndTakesAll", L"a+", L"aaab", 0, true, 0, 3, -1, -1},
-    MatchCase{"lazyPlusInMiddle", L"a.+b", L"abb", 0, true, 0, 3, 1, 2},
-    MatchCase{"lazySetBeforeLiteral", L"[0-9]*5", L"15255", 0, true, 0, 2, -1, -1},
-    MatchCase{"lazySetBeforeSet", L"a.*[xy]", L"aaxby", 0, true, 0, 3, 1, 2},
-    MatchCase{"closingParenthesisMakesLazy", L"(a[0-9]*)", L"a123", 0, true, 0, 1, -1, -1},
-    MatchCase{"lastNodeTakesAll", L"a[0-9]*", L"a123", 0, true, 0, 4, -1, -1},
-    MatchCase{"lastNodeOfAlternativeTakesAll", L"a[0-9]*|b", L"a123", 0, true, 0, 4, -1, -1},
-    MatchCase{"groupStarIsGreedy", L"(ab)*", L"ababx", 0, true, 0, 4, -1, -1},
-    MatchCase{"groupStarBacktracks", L"(ab)*abc", L"ababc", 0, true, 0, 5, -1, -1},
-    MatchCase{"groupPlusIsGreedy", L"(ab)+a", L"abababa", 0, true, 0, 7, -1, -1},
-    MatchCase{"questionIsGreedy", L"ab?", L"abc", 0, true, 0, 2, -1, -1},
-    MatchCase{"questionOnGroupIsGreedy", L"a(bc)?", L"abcd", 0, true, 0, 3, -1, -1},
-    MatchCase{"firstAlternativeWins", L"a|ab", L"ab", 0, true, 0, 1, -1, -1},
-    MatchCase{"longerFirstAlternativeWins", L"ab|a", L"ab", 0, true, 0, 2, -1, -1},
-    MatchCase{"leftmostPositionWins", L"b|a", L"ab", 0, true, 0, 1, -1, -1},
-    MatchCase{"emptyAlternativeMatchesEmpty", L"x|", L"ab", 0, true, 0, 0, -1, -1},
-    MatchCase{"quantifierOnLastUnitOnly", L"ab*", L"a", 0, true, 0, 1, -1, -1},
-    MatchCase{"plusOnLastUnitOnly", L"ab+c", L"abbc", 0, true, 0, 4, -1, -1},
-    MatchCase{"bracesAreLiteral", L"a{2}", L"aa{2}", 0, true, 1, 5, -1, -1},
-    MatchCase{"bracesCountNothing", L"a{2}", L"aa", 0, NO_MATCH},
-    MatchCase{"escapedPeriod", L"a\\.b", L"axb a.b", 0, true, 4, 7, -1, -1},
-    MatchCase{"escapedBackslash", L"\\\\", L"a\\b", 0, true, 1, 2, -1, -1},
-    MatchCase{"unicodeEscape", L"\\u4E00", L"x一", 0, true, 1, 2, -1, -1},
-    MatchCase{"ideographicSpaceEscape", L"王\\u3000五", L"李王\u3000五", 0, true, 1, 4, -1, -1},
-    MatchCase{"unicodeRangeInSet", L"[\\u4E00-\\u9FA5]+", L"ab中文c", 0, true, 2, 4, -1, -1},
-    MatchCase{"rangeEndIncluded", L"[\\u4E00-\\u9FA5]", L"\u9FA5", 0, true, 0, 1, -1, -1},
-    MatchCase{"pastRangeEnd", L"[\\u4E00-\\u9FA5]", L"\u9FA6", 0, NO_MATCH},
-    MatchCase{"negatedUnicodeRange", L"[^\\u4E00-\\u9FA5]", L"中x", 0, true, 1, 2, -1, -1},
-    MatchCase{"brokenEscapeIsLiteral", L"\\uZZ", L"auZZ", 0, true, 1, 4, -1, -1},
-    MatchCase{"wildcardTakesLineFeed", L"a.b", L"a\nb", 0, true, 0, 3, 1, 2},
-    MatchCase{"wildcardTakesCarriageReturn", L"a.b", L"a\rb", 0, true, 0, 3, 1, 2},
-    MatchCase{"negatedSetNotAtEnd", L"a[^x]", L"a", 0, NO_MATCH},
-    MatchCase{"bracketFirstInSet", L"[]a]", L"x]", 0, true, 1, 2, -1, -1},
-    MatchCase{"hyphenLastInSet", L"[a-]", L"x-", 0, true, 1, 2, -1, -1},
-    MatchCase{"rangeMembers", L"[b-d]+", L"abcde", 0, true, 1, 4, -1, -1},
-    MatchCase{"backslashIsSetMember", L"[\\.]", L"a\\", 0, true, 1, 2, -1, -1},
-    MatchCase{"periodAfterBackslashInSet", L"[\\.]", L"a.", 0, true, 1, 2, -1, -1},
-    MatchCase{"metaCharactersInSet", L"[(*|)]", L"a|b", 0, true, 1, 2, -1, -1},
-    MatchCase{"caretMatchesAtSearchStart", L"^b", L"ab", 1, true, 1, 2, -1, -1},
-    MatchCase{"caretNotAtTextStartAfterStart", L"^b", L"ab", 0, NO_MATCH},
-    MatchCase{"caretInsideGroup", L"(^|，)王", L"李，王", 0, true, 1, 3, -1, -1},
-    MatchCase{"caretInsideGroupAtSearchStart", L"(^|，)王", L"李，王", 2, true, 2, 3, -1, -1},
-    MatchCase{"caretAfterConsumedText", L"a^b", L"ab", 0, NO_MATCH},
-    MatchCase{"dollarAtEnd", L"b$", L"ab", 0, true, 1, 2, -1, -1},
-    MatchCase{"dollarBeforeEnd", L"a$", L"ab", 0, NO_MATCH},
-    MatchCase{"noWildcardNoSpan", L"abc", L"xabc", 0, true, 1, 4, -1, -1},
-    MatchCase{"spanKeptFromFailedAlternative", L"(a.x)|(ab)", L"aby", 0, true, 0, 2, 1, 2},
-    MatchCase{"spanStartAloneIsNoSpan", L"a.+|a", L"a", 0, true, 0, 1, -1, -1},
-    MatchCase{"searchFromOffset", L"ab", L"abab", 1, true, 2, 4, -1, -1},
-    MatchCase{"emptyText", L"a*", L"", 0, NO_MATCH},
-    MatchCase{"emptyTextEmptyPattern", L"x|", L"", 0, NO_MATCH},
-    MatchCase{"startAtLength", L"a", L"ab", 2, NO_MATCH},
-    MatchCase{"negativeStart", L"a", L"a", -1, NO_MATCH},
-    MatchCase{"mustLiteralAbsent", L"a*bc", L"aaab", 0, NO_MATCH},
-    MatchCase{"mustLiteralPresent", L"x*bc", L"abcd", 0, true, 1, 3, -1, -1}),
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RegExpMatch,
+    ::testing::Values(MatchCase{"bracketedSpan", L"（.*）", L"甲（乙丙）丁", 0, true, 1, 5, 2, 4},
+                      MatchCase{"shortestBracketedText", L"[(（].*[）)]", L"a（b）c）d", 0, true, 1, 4, 2, 3},
+                      MatchCase{"lazyWildcard", L"a.*b", L"axbxb", 0, true, 0, 3, 1, 2},
+                      MatchCase{"wildcardAtEndTakesAll", L"a.*", L"abc", 0, true, 0, 3, 1, 3},
+                      MatchCase{"plusAtEndTakesAll", L"a+", L"aaab", 0, true, 0, 3, -1, -1},
+                      MatchCase{"lazyPlusInMiddle", L"a.+b", L"abb", 0, true, 0, 3, 1, 2},
+                      MatchCase{"lazySetBeforeLiteral", L"[0-9]*5", L"15255", 0, true, 0, 2, -1, -1},
+                      MatchCase{"lazySetBeforeSet", L"a.*[xy]", L"aaxby", 0, true, 0, 3, 1, 2},
+                      MatchCase{"closingParenthesisMakesLazy", L"(a[0-9]*)", L"a123", 0, true, 0, 1, -1, -1},
+                      MatchCase{"lastNodeTakesAll", L"a[0-9]*", L"a123", 0, true, 0, 4, -1, -1},
+                      MatchCase{"lastNodeOfAlternativeTakesAll", L"a[0-9]*|b", L"a123", 0, true, 0, 4, -1, -1},
+                      MatchCase{"groupStarIsGreedy", L"(ab)*", L"ababx", 0, true, 0, 4, -1, -1},
+                      MatchCase{"groupStarBacktracks", L"(ab)*abc", L"ababc", 0, true, 0, 5, -1, -1},
+                      MatchCase{"groupPlusIsGreedy", L"(ab)+a", L"abababa", 0, true, 0, 7, -1, -1},
+                      MatchCase{"questionIsGreedy", L"ab?", L"abc", 0, true, 0, 2, -1, -1},
+                      MatchCase{"questionOnGroupIsGreedy", L"a(bc)?", L"abcd", 0, true, 0, 3, -1, -1},
+                      MatchCase{"firstAlternativeWins", L"a|ab", L"ab", 0, true, 0, 1, -1, -1},
+                      MatchCase{"longerFirstAlternativeWins", L"ab|a", L"ab", 0, true, 0, 2, -1, -1},
+                      MatchCase{"leftmostPositionWins", L"b|a", L"ab", 0, true, 0, 1, -1, -1},
+                      MatchCase{"emptyAlternativeMatchesEmpty", L"x|", L"ab", 0, true, 0, 0, -1, -1},
+                      MatchCase{"quantifierOnLastUnitOnly", L"ab*", L"a", 0, true, 0, 1, -1, -1},
+                      MatchCase{"plusOnLastUnitOnly", L"ab+c", L"abbc", 0, true, 0, 4, -1, -1},
+                      MatchCase{"bracesAreLiteral", L"a{2}", L"aa{2}", 0, true, 1, 5, -1, -1},
+                      MatchCase{"bracesCountNothing", L"a{2}", L"aa", 0, NO_MATCH},
+                      MatchCase{"escapedPeriod", L"a\\.b", L"axb a.b", 0, true, 4, 7, -1, -1},
+                      MatchCase{"escapedBackslash", L"\\\\", L"a\\b", 0, true, 1, 2, -1, -1},
+                      MatchCase{"unicodeEscape", L"\\u4E00", L"x一", 0, true, 1, 2, -1, -1},
+                      MatchCase{"ideographicSpaceEscape", L"王\\u3000五", L"李王\u3000五", 0, true, 1, 4, -1, -1},
+                      MatchCase{"unicodeRangeInSet", L"[\\u4E00-\\u9FA5]+", L"ab中文c", 0, true, 2, 4, -1, -1},
+                      MatchCase{"rangeEndIncluded", L"[\\u4E00-\\u9FA5]", L"\u9FA5", 0, true, 0, 1, -1, -1},
+                      MatchCase{"pastRangeEnd", L"[\\u4E00-\\u9FA5]", L"\u9FA6", 0, NO_MATCH},
+                      MatchCase{"negatedUnicodeRange", L"[^\\u4E00-\\u9FA5]", L"中x", 0, true, 1, 2, -1, -1},
+                      MatchCase{"brokenEscapeIsLiteral", L"\\uZZ", L"auZZ", 0, true, 1, 4, -1, -1},
+                      MatchCase{"wildcardTakesLineFeed", L"a.b", L"a\nb", 0, true, 0, 3, 1, 2},
+                      MatchCase{"wildcardTakesCarriageReturn", L"a.b", L"a\rb", 0, true, 0, 3, 1, 2},
+                      MatchCase{"negatedSetNotAtEnd", L"a[^x]", L"a", 0, NO_MATCH},
+                      MatchCase{"bracketFirstInSet", L"[]a]", L"x]", 0, true, 1, 2, -1, -1},
+                      MatchCase{"hyphenLastInSet", L"[a-]", L"x-", 0, true, 1, 2, -1, -1},
+                      MatchCase{"rangeMembers", L"[b-d]+", L"abcde", 0, true, 1, 4, -1, -1},
+                      MatchCase{"backslashIsSetMember", L"[\\.]", L"a\\", 0, true, 1, 2, -1, -1},
+                      MatchCase{"periodAfterBackslashInSet", L"[\\.]", L"a.", 0, true, 1, 2, -1, -1},
+                      MatchCase{"metaCharactersInSet", L"[(*|)]", L"a|b", 0, true, 1, 2, -1, -1},
+                      MatchCase{"caretMatchesAtSearchStart", L"^b", L"ab", 1, true, 1, 2, -1, -1},
+                      MatchCase{"caretNotAtTextStartAfterStart", L"^b", L"ab", 0, NO_MATCH},
+                      MatchCase{"caretInsideGroup", L"(^|，)王", L"李，王", 0, true, 1, 3, -1, -1},
+                      MatchCase{"caretInsideGroupAtSearchStart", L"(^|，)王", L"李，王", 2, true, 2, 3, -1, -1},
+                      MatchCase{"caretAfterConsumedText", L"a^b", L"ab", 0, NO_MATCH},
+                      MatchCase{"dollarAtEnd", L"b$", L"ab", 0, true, 1, 2, -1, -1},
+                      MatchCase{"dollarBeforeEnd", L"a$", L"ab", 0, NO_MATCH},
+                      MatchCase{"noWildcardNoSpan", L"abc", L"xabc", 0, true, 1, 4, -1, -1},
+                      MatchCase{"spanKeptFromFailedAlternative", L"(a.x)|(ab)", L"aby", 0, true, 0, 2, 1, 2},
+                      MatchCase{"spanStartAloneIsNoSpan", L"a.+|a", L"a", 0, true, 0, 1, -1, -1},
+                      MatchCase{"searchFromOffset", L"ab", L"abab", 1, true, 2, 4, -1, -1},
+                      MatchCase{"emptyText", L"a*", L"", 0, NO_MATCH},
+                      MatchCase{"emptyTextEmptyPattern", L"x|", L"", 0, NO_MATCH},
+                      MatchCase{"startAtLength", L"a", L"ab", 2, NO_MATCH},
+                      MatchCase{"negativeStart", L"a", L"a", -1, NO_MATCH},
+                      MatchCase{"mustLiteralAbsent", L"a*bc", L"aaab", 0, NO_MATCH},
+                      MatchCase{"mustLiteralPresent", L"x*bc", L"abcd", 0, true, 1, 3, -1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The patterns of the genealogy-text parser, on genealogy phrases.
 const wchar_t kHeirSentence[] =
-    L"[立抱以].*[^祠(有碑)(有茔)(有祠)，。！；※？,\\.].*(([兼二两三四五六七八九]祧([为承继爲]*嗣曾*孙*)*)|([为承继兼爲][(祧*嗣)祧]曾*孙*))";
+    L"[立抱以].*[^祠(有碑)(有茔)(有祠)，。！；※？,\\.].*(([兼二两三四五六七八九]祧([为承继爲]*嗣曾*孙*)*)|([为承继兼爲]"
+    L"[(祧*嗣)祧]曾*孙*))";
 const wchar_t kKinshipWords[] =
-    L"([胞亲族(从*堂)房内外义从长幼二三四五六七八九袂(出*继)嗣]*[兄弟])|([兼两二三四五六七八发]祧)|(（.*）)|([女赘]*婿)|(外*甥)|([胞亲族堂从房内外][子侄])|(本姓侄)|(.*裔孙)|(.*后裔)|(.*支下)";
+    L"([胞亲族(从*堂)房内外义从长幼二三四五六七八九袂(出*继)嗣]*[兄弟])|([兼两二三四五六七八发]祧)|(（.*）)|([女赘]*婿)"
+    L"|(外*甥)|([胞亲族堂从房内外][子侄])|(本姓侄)|(.*裔孙)|(.*后裔)|(.*支下)";
 const wchar_t kSonName[] = L"/王五(（.*）)*/";
 const wchar_t kHonorificSonName[] = L"/王G*(（.*）)*/";
 const wchar_t kDaughterName[] = L"/秀英(（.*）)*((适|盟|嫁).*)*(（.*）)*/";
 
-INSTANTIATE_TEST_SUITE_P(Genealogy, RegExpMatch, ::testing::Values(
-    MatchCase{"heirNephew", kHeirSentence, L"立侄王五为嗣", 0, true, 0, 6, 1, 4},
-    MatchCase{"heirDoubleLine", kHeirSentence, L"抱养张三之子兼祧为嗣", 0, true, 0, 10, 1, 6},
-    MatchCase{"heirTrailingGrandsonLeftOut", kHeirSentence, L"立王五为嗣孙", 0, true, 0, 5, 1, 3},
-    MatchCase{"heirAcrossComma", kHeirSentence, L"立王五，为嗣", 0, true, 0, 6, 1, 4},
-    MatchCase{"heirInsideText", kHeirSentence, L"长子王大，立侄王五为嗣，娶李氏", 0, true, 5, 11, 6, 9},
-    MatchCase{"heirWithoutName", kHeirSentence, L"立为嗣", 0, NO_MATCH},
-    MatchCase{"heirExcludedFirst", kHeirSentence, L"以祠为嗣", 0, NO_MATCH},
-    MatchCase{"kinBrother", kKinshipWords, L"胞弟王五", 0, true, 0, 2, -1, -1},
-    MatchCase{"kinCousin", kKinshipWords, L"从堂兄王五（早卒）", 0, true, 0, 3, -1, -1},
-    MatchCase{"kinNote", kKinshipWords, L"王五（早卒）", 0, true, 2, 6, 3, 5},
-    MatchCase{"kinBranch", kKinshipWords, L"某某支下王五", 0, true, 0, 4, 0, 2},
-    MatchCase{"kinNephew", kKinshipWords, L"族侄王五", 0, true, 0, 2, -1, -1},
-    MatchCase{"kinSonInLaw", kKinshipWords, L"王五之婿", 0, true, 3, 4, -1, -1},
-    MatchCase{"kinNone", kKinshipWords, L"王五", 0, NO_MATCH},
-    MatchCase{"sonWithNote", kSonName, L"/王四/王五（早卒）/王六/", 0, true, 3, 11, 7, 9},
-    MatchCase{"sonNotAPrefix", kSonName, L"/王五六/", 0, NO_MATCH},
-    MatchCase{"sonHonorificMissing", kHonorificSonName, L"/李/王/", 0, true, 2, 5, -1, -1},
-    MatchCase{"daughterMarried", kDaughterName, L"/秀英适李/秀兰/", 0, true, 0, 6, 4, 5},
-    MatchCase{"daughterOtherName", kDaughterName, L"/秀兰/秀芳/", 0, NO_MATCH}),
+INSTANTIATE_TEST_SUITE_P(
+    Genealogy, RegExpMatch,
+    ::testing::Values(MatchCase{"heirNephew", kHeirSentence, L"立侄王五为嗣", 0, true, 0, 6, 1, 4},
+                      MatchCase{"heirDoubleLine", kHeirSentence, L"抱养张三之子兼祧为嗣", 0, true, 0, 10, 1, 6},
+                      MatchCase{"heirTrailingGrandsonLeftOut", kHeirSentence, L"立王五为嗣孙", 0, true, 0, 5, 1, 3},
+                      MatchCase{"heirAcrossComma", kHeirSentence, L"立王五，为嗣", 0, true, 0, 6, 1, 4},
+                      MatchCase{"heirInsideText", kHeirSentence, L"长子王大，立侄王五为嗣，娶李氏", 0, true, 5, 11, 6,
+                                9},
+                      MatchCase{"heirWithoutName", kHeirSentence, L"立为嗣", 0, NO_MATCH},
+                      MatchCase{"heirExcludedFirst", kHeirSentence, L"以祠为嗣", 0, NO_MATCH},
+                      MatchCase{"kinBrother", kKinshipWords, L"胞弟王五", 0, true, 0, 2, -1, -1},
+                      MatchCase{"kinCousin", kKinshipWords, L"从堂兄王五（早卒）", 0, true, 0, 3, -1, -1},
+                      MatchCase{"kinNote", kKinshipWords, L"王五（早卒）", 0, true, 2, 6, 3, 5},
+                      MatchCase{"kinBranch", kKinshipWords, L"某某支下王五", 0, true, 0, 4, 0, 2},
+                      MatchCase{"kinNephew", kKinshipWords, L"族侄王五", 0, true, 0, 2, -1, -1},
+                      MatchCase{"kinSonInLaw", kKinshipWords, L"王五之婿", 0, true, 3, 4, -1, -1},
+                      MatchCase{"kinNone", kKinshipWords, L"王五", 0, NO_MATCH},
+                      MatchCase{"sonWithNote", kSonName, L"/王四/王五（早卒）/王六/", 0, true, 3, 11, 7, 9},
+                      MatchCase{"sonNotAPrefix", kSonName, L"/王五六/", 0, NO_MATCH},
+                      MatchCase{"sonHonorificMissing", kHonorificSonName, L"/李/王/", 0, true, 2, 5, -1, -1},
+                      MatchCase{"daughterMarried", kDaughterName, L"/秀英适李/秀兰/", 0, true, 0, 6, 4, 5},
+                      MatchCase{"daughterOtherName", kDaughterName, L"/秀兰/秀芳/", 0, NO_MATCH}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EditCase {
     const char* name;
     const wchar_t* pattern;
     const wchar_t* text;
-    bool remove;                 // RemoveAll, else ReplaceAll
+    bool remove;  // RemoveAll, else ReplaceAll
     const wchar_t* replacement;
     const wchar_t* result;
 };
@@ -381,18 +382,20 @@ TEST_P(RegExpEdit, EditsEveryMatch) {
 constexpr bool kRemove = true;
 constexpr bool kReplace = false;
 
-INSTANTIATE_TEST_SUITE_P(Table, RegExpEdit, ::testing::Values(
-    EditCase{"removeFindsMatchBehindRemoved", L"a", L"aab", kRemove, nullptr, L"b"},
-    EditCase{"removeAnchorFollowsRemoved", L"^x", L"xxy", kRemove, nullptr, L"y"},
-    EditCase{"removeNotes", L"（.*）", L"王五（早卒）李四（无考）", kRemove, nullptr, L"王五李四"},
-    EditCase{"removeKinshipWords", kKinshipWords, L"从堂兄王五（早卒）", kRemove, nullptr, L"王五"},
-    EditCase{"removeWithEmptyMatchesEnds", L"x*", L"axxb", kRemove, nullptr, L"ab"},
-    EditCase{"replaceAdjacent", L"a", L"aa", kReplace, L"b", L"bb"},
-    EditCase{"replaceSeparated", L"a", L"axa", kReplace, L"b", L"bxb"},
-    EditCase{"replaceAdjacentPhrases", L"(无考)|(失考)", L"生卒无考失考", kReplace, L"不详", L"生卒不详不详"},
-    EditCase{"replacementHoldsMatch", L"a", L"aa", kReplace, L"aa", L"aaaa"},
-    EditCase{"replaceWithEmptyMatchesEnds", L"x*", L"ab", kReplace, L"-", L"-a-b"},
-    EditCase{"replaceByNothing", L"a", L"aba", kReplace, nullptr, L"b"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegExpEdit,
+    ::testing::Values(EditCase{"removeFindsMatchBehindRemoved", L"a", L"aab", kRemove, nullptr, L"b"},
+                      EditCase{"removeAnchorFollowsRemoved", L"^x", L"xxy", kRemove, nullptr, L"y"},
+                      EditCase{"removeNotes", L"（.*）", L"王五（早卒）李四（无考）", kRemove, nullptr, L"王五李四"},
+                      EditCase{"removeKinshipWords", kKinshipWords, L"从堂兄王五（早卒）", kRemove, nullptr, L"王五"},
+                      EditCase{"removeWithEmptyMatchesEnds", L"x*", L"axxb", kRemove, nullptr, L"ab"},
+                      EditCase{"replaceAdjacent", L"a", L"aa", kReplace, L"b", L"bb"},
+                      EditCase{"replaceSeparated", L"a", L"axa", kReplace, L"b", L"bxb"},
+                      EditCase{"replaceAdjacentPhrases", L"(无考)|(失考)", L"生卒无考失考", kReplace, L"不详",
+                               L"生卒不详不详"},
+                      EditCase{"replacementHoldsMatch", L"a", L"aa", kReplace, L"aa", L"aaaa"},
+                      EditCase{"replaceWithEmptyMatchesEnds", L"x*", L"ab", kReplace, L"-", L"-a-b"},
+                      EditCase{"replaceByNothing", L"a", L"aba", kReplace, nullptr, L"b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegExpSearch, FailedCompileDropsEarlierProgram) {
@@ -458,7 +461,7 @@ TEST(RegExpLimits, RandomPatternsCompileOrFailCleanly) {
             ASSERT_TRUE(re.spanStart == -1 || (re.spanStart <= n && re.spanEnd >= 0 && re.spanEnd <= n));
         }
     }
-    EXPECT_GT(compiled, 400);   // the mix holds plenty of valid patterns
+    EXPECT_GT(compiled, 400);  // the mix holds plenty of valid patterns
 }
 
 TEST(RegExpLimits, ProgramTooLargeFailsToCompile) {
@@ -472,8 +475,7 @@ TEST(RegExpLimits, ProgramTooLargeFailsToCompile) {
 
 TEST(RegExpLimits, AtMostNinetyNineGroups) {
     std::wstring groups;
-    for (int i = 0; i < 99; ++i)
-        groups += L"(a)";
+    for (int i = 0; i < 99; ++i) groups += L"(a)";
     KRegExp re;
     EXPECT_TRUE(re.Compile(groups.c_str()));
     groups += L"(a)";
@@ -482,8 +484,7 @@ TEST(RegExpLimits, AtMostNinetyNineGroups) {
 
 TEST(RegExpLimits, LongGroupLoopMatches) {
     std::wstring text;
-    for (int i = 0; i < 1000; ++i)
-        text += L"ab";
+    for (int i = 0; i < 1000; ++i) text += L"ab";
     text += L"c";
     KRegExp re(L"(ab)*c");
     ASSERT_TRUE(re.Search(text.c_str(), 0));
@@ -494,8 +495,7 @@ TEST(RegExpLimits, LongGroupLoopMatches) {
 TEST(RegExpLimits, RunawayGroupLoopEndsWithoutCrashing) {
     // Far deeper than the stack could follow one frame per repetition.
     std::wstring text;
-    for (int i = 0; i < 200000; ++i)
-        text += L"ab";
+    for (int i = 0; i < 200000; ++i) text += L"ab";
     KRegExp re(L"(ab)*(c|d)");
     ASSERT_EQ(re.GetMustLiteral(), nullptr);
     EXPECT_FALSE(re.Search(text.c_str(), 0));

@@ -21,12 +21,10 @@ protected:
     std::optional<int> Value(const wchar_t* sql) {
         sqlite3_stmt* stmt = nullptr;
         EXPECT_EQ(sqlite3_prepare16_v2(m_db, sql, -1, &stmt, nullptr), SQLITE_OK);
-        if (!stmt)
-            return std::nullopt;
+        if (!stmt) return std::nullopt;
         std::optional<int> result;
         EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-        if (sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-            result = sqlite3_column_int(stmt, 0);
+        if (sqlite3_column_type(stmt, 0) != SQLITE_NULL) result = sqlite3_column_int(stmt, 0);
         sqlite3_finalize(stmt);
         return result;
     }
@@ -59,25 +57,26 @@ TEST_P(SqlFunctionValues, GivesTheValue) {
 constexpr bool kNull = true;
 constexpr bool kInt = false;
 
-INSTANTIATE_TEST_SUITE_P(Table, SqlFunctionValues, ::testing::Values(
-    SqlCase{"loWordOfMinusOne", L"SELECT LoWord(-1)", kInt, 65535},
-    SqlCase{"hiWordOfMinusOne", L"SELECT HiWord(-1)", kInt, 65535},
-    SqlCase{"hiWordIsUnsigned", L"SELECT HiWord(-2147483648)", kInt, 32768},
-    SqlCase{"lowerCaseNames", L"SELECT loword(131077) * 10 + hiword(131077)", kInt, 52},
-    SqlCase{"makeLong", L"SELECT MakeLong(5, 2)", kInt, 131077},
-    SqlCase{"makeLongTakesLowHalfOfFirst", L"SELECT MakeLong(70000, 0)", kInt, 4464},
-    SqlCase{"makeLongAllBits", L"SELECT MakeLong(-1, -1)", kInt, -1},
-    SqlCase{"mod", L"SELECT Mod(65537, 3)", kInt, 1},
-    SqlCase{"modLowHalfOfDivisor", L"SELECT MOD(7, 65539)", kInt, 1},
-    SqlCase{"modByZeroIsNull", L"SELECT Mod(5, 65536)", kNull, 0},
-    SqlCase{"regexpAnchored", L"SELECT regexp('^陈', '陈大')", kInt, 1},
-    SqlCase{"regexpAnchoredElsewhere", L"SELECT regexp('^大', '陈大')", kInt, 0},
-    SqlCase{"regexpUpperCaseName", L"SELECT REGEXP('大', '陈大')", kInt, 1},
-    SqlCase{"regexpEmptyText", L"SELECT regexp('^陈', '')", kInt, 0},
-    SqlCase{"regexpNullPattern", L"SELECT regexp(NULL, 'x')", kNull, 0},
-    SqlCase{"regexpNullText", L"SELECT regexp('x', NULL)", kNull, 0},
-    SqlCase{"regexpBadPatternMatchesNothing", L"SELECT regexp('(x', 'x')", kInt, 0},
-    SqlCase{"regexpLazyRules", L"SELECT regexp('/王五(（.*）)*/', '/王四/王五（早卒）/')", kInt, 1}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, SqlFunctionValues,
+    ::testing::Values(SqlCase{"loWordOfMinusOne", L"SELECT LoWord(-1)", kInt, 65535},
+                      SqlCase{"hiWordOfMinusOne", L"SELECT HiWord(-1)", kInt, 65535},
+                      SqlCase{"hiWordIsUnsigned", L"SELECT HiWord(-2147483648)", kInt, 32768},
+                      SqlCase{"lowerCaseNames", L"SELECT loword(131077) * 10 + hiword(131077)", kInt, 52},
+                      SqlCase{"makeLong", L"SELECT MakeLong(5, 2)", kInt, 131077},
+                      SqlCase{"makeLongTakesLowHalfOfFirst", L"SELECT MakeLong(70000, 0)", kInt, 4464},
+                      SqlCase{"makeLongAllBits", L"SELECT MakeLong(-1, -1)", kInt, -1},
+                      SqlCase{"mod", L"SELECT Mod(65537, 3)", kInt, 1},
+                      SqlCase{"modLowHalfOfDivisor", L"SELECT MOD(7, 65539)", kInt, 1},
+                      SqlCase{"modByZeroIsNull", L"SELECT Mod(5, 65536)", kNull, 0},
+                      SqlCase{"regexpAnchored", L"SELECT regexp('^陈', '陈大')", kInt, 1},
+                      SqlCase{"regexpAnchoredElsewhere", L"SELECT regexp('^大', '陈大')", kInt, 0},
+                      SqlCase{"regexpUpperCaseName", L"SELECT REGEXP('大', '陈大')", kInt, 1},
+                      SqlCase{"regexpEmptyText", L"SELECT regexp('^陈', '')", kInt, 0},
+                      SqlCase{"regexpNullPattern", L"SELECT regexp(NULL, 'x')", kNull, 0},
+                      SqlCase{"regexpNullText", L"SELECT regexp('x', NULL)", kNull, 0},
+                      SqlCase{"regexpBadPatternMatchesNothing", L"SELECT regexp('(x', 'x')", kInt, 0},
+                      SqlCase{"regexpLazyRules", L"SELECT regexp('/王五(（.*）)*/', '/王四/王五（早卒）/')", kInt, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlFunctions, WrongArgumentCountIsRefused) {
@@ -102,8 +101,6 @@ TEST_F(SqlFunctions, ConstantPatternCompiledOncePerStatement) {
     EXPECT_EQ(GetSqlRegExpCompileCount() - before, 1);
 }
 
-TEST(SqlFunctionRegistration, NullConnectionIsMisuse) {
-    EXPECT_EQ(RegisterSqlFunctions(nullptr), SQLITE_MISUSE);
-}
+TEST(SqlFunctionRegistration, NullConnectionIsMisuse) { EXPECT_EQ(RegisterSqlFunctions(nullptr), SQLITE_MISUSE); }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST(MeasureFormat, NumbersAndArgumentSizes) {
     EXPECT_EQ(Measure(L"%e", 1.0), 128);
     EXPECT_EQ(Measure(L"%g|%s", 2.5, L"xy"), 128 + 1 + 2);
     EXPECT_EQ(Measure(L"%p", nullptr), 32);
-    EXPECT_EQ(Measure(L"%f", 3.25), 8);      // "3.250000": no precision given, printed at 0 + 6
-    EXPECT_EQ(Measure(L"%.1f", 12.5), 10);   // "12.5000000"
+    EXPECT_EQ(Measure(L"%f", 3.25), 8);     // "3.250000": no precision given, printed at 0 + 6
+    EXPECT_EQ(Measure(L"%.1f", 12.5), 10);  // "12.5000000"
     EXPECT_EQ(Measure(L"%20f", 1.0), 20);
     int written = 0;
     EXPECT_EQ(Measure(L"ab%n", &written), 2);
@@ -147,7 +147,9 @@ TEST_P(AnsiConversion, RoundTripsThroughCodePage936) {
 INSTANTIATE_TEST_SUITE_P(Table, AnsiConversion,
                          ::testing::Values(ConversionCase{"ascii", L"abc", "abc"},
                                            ConversionCase{"chinese", L"宗谱", "\xD7\xDA\xC6\xD7"},
-                                           ConversionCase{"mixed", L"a宗1", "a\xD7\xDA" "1"}),
+                                           ConversionCase{"mixed", L"a宗1",
+                                                          "a\xD7\xDA"
+                                                          "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnsiConversionEdges, NullOrEmptySourceAndFullDestination) {

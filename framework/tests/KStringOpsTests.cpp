@@ -26,20 +26,20 @@ TEST_P(StringGetField, ByUnitAndByText) {
     KString wide(c.text);
     wide.Replace(L",", L"||");
     KString wideField(c.field);
-    wideField.Replace(L",", L"||");   // only the whole text holds separators
+    wideField.Replace(L",", L"||");  // only the whole text holds separators
     EXPECT_EQ(W(wide.GetFieldStr(c.index, L"||")), W(wideField));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StringGetField, ::testing::Values(
-    FieldCase{"first", L"a,b,,c", 0, L"a"},
-    FieldCase{"emptyBetweenSeparators", L"a,b,,c", 2, L""},
-    FieldCase{"last", L"a,b,,c", 3, L"c"},
-    FieldCase{"pastLast", L"a,b,,c", 4, L""},
-    FieldCase{"negativeIsWhole", L"a,b,,c", -1, L"a,b,,c"},
-    FieldCase{"noSeparator", L"王五", 0, L"王五"},
-    FieldCase{"trailingSeparatorGivesEmptyLast", L"a,", 1, L""},
-    FieldCase{"leadingSeparatorGivesEmptyFirst", L",a", 0, L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StringGetField,
+                         ::testing::Values(FieldCase{"first", L"a,b,,c", 0, L"a"},
+                                           FieldCase{"emptyBetweenSeparators", L"a,b,,c", 2, L""},
+                                           FieldCase{"last", L"a,b,,c", 3, L"c"},
+                                           FieldCase{"pastLast", L"a,b,,c", 4, L""},
+                                           FieldCase{"negativeIsWhole", L"a,b,,c", -1, L"a,b,,c"},
+                                           FieldCase{"noSeparator", L"王五", 0, L"王五"},
+                                           FieldCase{"trailingSeparatorGivesEmptyLast", L"a,", 1, L""},
+                                           FieldCase{"leadingSeparatorGivesEmptyFirst", L",a", 0, L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StringFields, CountsOfFields) {
     EXPECT_EQ(KString().GetFieldCount(L','), 0);
@@ -47,7 +47,7 @@ TEST(StringFields, CountsOfFields) {
     EXPECT_EQ(KString(L",").GetFieldCount(L','), 2);
     EXPECT_EQ(KString(L"a||b||").GetFieldCountStr(L"||"), 3);
     EXPECT_EQ(KString().GetFieldCountStr(L"||"), 0);
-    EXPECT_EQ(KString(L"aaaa").CountStr(L"aa"), 2);   // no overlaps
+    EXPECT_EQ(KString(L"aaaa").CountStr(L"aa"), 2);  // no overlaps
     EXPECT_EQ(KString(L"a,b,,c").Count(L','), 3);
 }
 
@@ -76,14 +76,14 @@ TEST_P(StringSetField, ReplacesOrAppends) {
     EXPECT_EQ(W(text), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StringSetField, ::testing::Values(
-    SetFieldCase{"appendsMissingFields", L"a,b", 3, L"x", L"a,b,,x"},
-    SetFieldCase{"replacesMiddle", L"a,b,c", 1, L"y", L"a,y,c"},
-    SetFieldCase{"fillsEmptyLast", L"a,", 1, L"x", L"a,x"},
-    SetFieldCase{"replacesFirst", L"a,b", 0, L"zz", L"zz,b"},
-    SetFieldCase{"intoEmptyText", L"", 2, L"q", L",,q"},
-    SetFieldCase{"negativeChangesNothing", L"a,b", -1, L"q", L"a,b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StringSetField,
+                         ::testing::Values(SetFieldCase{"appendsMissingFields", L"a,b", 3, L"x", L"a,b,,x"},
+                                           SetFieldCase{"replacesMiddle", L"a,b,c", 1, L"y", L"a,y,c"},
+                                           SetFieldCase{"fillsEmptyLast", L"a,", 1, L"x", L"a,x"},
+                                           SetFieldCase{"replacesFirst", L"a,b", 0, L"zz", L"zz,b"},
+                                           SetFieldCase{"intoEmptyText", L"", 2, L"q", L",,q"},
+                                           SetFieldCase{"negativeChangesNothing", L"a,b", -1, L"q", L"a,b"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RangeCase {
     const char* name;
@@ -103,15 +103,15 @@ TEST_P(StringReplaceRange, RemovesThenInserts) {
     EXPECT_EQ(W(text), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StringReplaceRange, ::testing::Values(
-    RangeCase{"middle", L"abcd", 1, 3, L"X", L"aXd"},
-    RangeCase{"negativeEndInserts", L"abcd", 2, -1, L"X", L"abXcd"},
-    RangeCase{"endPastLength", L"abcd", 2, 99, L"X", L"abX"},
-    RangeCase{"negativeStartPrepends", L"abcd", -3, 2, L"X", L"Xabcd"},
-    RangeCase{"startPastLengthAppends", L"abcd", 9, 12, L"X", L"abcdX"},
-    RangeCase{"nullTextDeletes", L"abcd", 0, 2, nullptr, L"cd"},
-    RangeCase{"wholeText", L"abcd", 0, 4, L"", L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StringReplaceRange,
+                         ::testing::Values(RangeCase{"middle", L"abcd", 1, 3, L"X", L"aXd"},
+                                           RangeCase{"negativeEndInserts", L"abcd", 2, -1, L"X", L"abXcd"},
+                                           RangeCase{"endPastLength", L"abcd", 2, 99, L"X", L"abX"},
+                                           RangeCase{"negativeStartPrepends", L"abcd", -3, 2, L"X", L"Xabcd"},
+                                           RangeCase{"startPastLengthAppends", L"abcd", 9, 12, L"X", L"abcdX"},
+                                           RangeCase{"nullTextDeletes", L"abcd", 0, 2, nullptr, L"cd"},
+                                           RangeCase{"wholeText", L"abcd", 0, 4, L"", L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ReplaceCase {
     const char* name;
@@ -132,16 +132,17 @@ TEST_P(StringReplace, EveryOccurrenceOnce) {
     EXPECT_EQ(W(text), c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StringReplace, ::testing::Values(
-    ReplaceCase{"insertedTextNotSearchedAgain", L"aaa", L"a", L"ab", L"ababab", 3},
-    ReplaceCase{"nonOverlapping", L"aaaa", L"aa", L"b", L"bb", 2},
-    ReplaceCase{"shrinks", L"无考失考无考", L"无考", L"", L"失考", 2},
-    ReplaceCase{"nullNewDeletes", L"a-b-c", L"-", nullptr, L"abc", 2},
-    ReplaceCase{"allGone", L"xx", L"x", nullptr, L"", 2},
-    ReplaceCase{"absent", L"abc", L"x", L"y", L"abc", 0},
-    ReplaceCase{"emptyOld", L"abc", L"", L"y", L"abc", 0},
-    ReplaceCase{"nullOld", L"abc", nullptr, L"y", L"abc", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StringReplace,
+                         ::testing::Values(ReplaceCase{"insertedTextNotSearchedAgain", L"aaa", L"a", L"ab", L"ababab",
+                                                       3},
+                                           ReplaceCase{"nonOverlapping", L"aaaa", L"aa", L"b", L"bb", 2},
+                                           ReplaceCase{"shrinks", L"无考失考无考", L"无考", L"", L"失考", 2},
+                                           ReplaceCase{"nullNewDeletes", L"a-b-c", L"-", nullptr, L"abc", 2},
+                                           ReplaceCase{"allGone", L"xx", L"x", nullptr, L"", 2},
+                                           ReplaceCase{"absent", L"abc", L"x", L"y", L"abc", 0},
+                                           ReplaceCase{"emptyOld", L"abc", L"", L"y", L"abc", 0},
+                                           ReplaceCase{"nullOld", L"abc", nullptr, L"y", L"abc", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StringReplace, AbsentTextLeavesSharedBufferShared) {
     KString a(L"abc");
@@ -157,7 +158,7 @@ TEST(StringReplace, AbsentTextLeavesSharedBufferShared) {
 
 TEST(StringReplace, TextFromInsideTheBuffer) {
     KString s(L"abcabc");
-    s.Replace(s.GetString() + 3, s.GetString());   // "abc" by "abcabc"
+    s.Replace(s.GetString() + 3, s.GetString());  // "abc" by "abcabc"
     EXPECT_EQ(W(s), L"abcabcabcabc");
     KString t(L"xy");
     t.Insert(1, t.GetString(), 2);
@@ -173,14 +174,14 @@ TEST(StringCutting, MidLeftRight) {
     EXPECT_EQ(W(abcd.MidFrom(3)), L"d");
     EXPECT_EQ(W(abcd.Right(2)), L"cd");
     EXPECT_EQ(W(abcd.Left(-4)), L"");
-    EXPECT_EQ(abcd.Left(10).GetString(), abcd.GetString());   // shares the buffer
+    EXPECT_EQ(abcd.Left(10).GetString(), abcd.GetString());  // shares the buffer
     EXPECT_EQ(abcd.Right(4).GetString(), abcd.GetString());
     EXPECT_EQ(abcd.Mid(0, 4).GetString(), abcd.GetString());
     EXPECT_EQ(W(abcd.SpanExcluding(L"dc")), L"ab");
 }
 
 TEST(StringCutting, CharactersCountSurrogatePairsOnce) {
-    KString text(L"a\U00020000b");   // a, one pair, b
+    KString text(L"a\U00020000b");  // a, one pair, b
     EXPECT_EQ(text.GetLength(), 4);
     EXPECT_EQ(text.GetCharCount(), 3);
     EXPECT_EQ(W(text.LeftChars(2)), L"a\U00020000");
@@ -202,7 +203,7 @@ TEST(StringChanging, DeleteInsertRemove) {
     EXPECT_EQ(s.Insert(2, L"XYZ", 2), 6);
     EXPECT_EQ(W(s), L"bcXYde");
     EXPECT_EQ(s.Insert(0, nullptr), 6);
-    EXPECT_EQ(s.Insert(0, L"12", 0), 8);   // a length below 1 takes the whole text
+    EXPECT_EQ(s.Insert(0, L"12", 0), 8);  // a length below 1 takes the whole text
     EXPECT_EQ(W(s), L"12bcXYde");
     KString many(L"a-b-c");
     EXPECT_EQ(many.Remove(L'-'), 2);
@@ -222,7 +223,7 @@ TEST(StringChanging, InsertIntoSharedLeavesOtherHolder) {
 TEST(StringChanging, CaseAndReverse) {
     KString s(L"AbZ王É");
     s.MakeLower();
-    EXPECT_EQ(W(s), L"abz王É");   // only A to Z fold
+    EXPECT_EQ(W(s), L"abz王É");  // only A to Z fold
     const wchar_t units[] = {L'a', L'b', L'c', 0, L'd'};
     KString r(units, 5);
     r.MakeReverse();
@@ -271,7 +272,7 @@ TEST(StringSearching, ForwardFinds) {
     EXPECT_EQ(KString(L"abcd").FindFrom(L"", 4), 4);
     EXPECT_EQ(KString(L"abcd").FindFrom(L"a", 5), -1);
     EXPECT_EQ(KString(L"xabcx").FindNoCase(L"ABC"), 1);
-    EXPECT_EQ(KString(L"xÉx").FindNoCase(L"é"), -1);   // only A to Z fold
+    EXPECT_EQ(KString(L"xÉx").FindNoCase(L"é"), -1);  // only A to Z fold
 }
 
 TEST(StringSearching, BackwardFinds) {
@@ -287,7 +288,7 @@ TEST(StringSearching, BackwardFinds) {
     EXPECT_EQ(s.ReverseFindOneOf(L"c"), 2);
     EXPECT_EQ(s.ReverseFindOneOf(L"b", 3), 1);
     const wchar_t units[] = {L'a', 0, L'a'};
-    EXPECT_EQ(KString(units, 3).ReverseFind(L'a'), 0);   // up to the first zero unit
+    EXPECT_EQ(KString(units, 3).ReverseFind(L'a'), 0);  // up to the first zero unit
 }
 
 TEST(StringFields, ExtractFieldOfCText) {
@@ -318,12 +319,12 @@ TEST_P(ChineseScript, BothWays) {
     EXPECT_EQ(W(ToSimplifiedChinese(GetParam().traditional)), GetParam().simplified);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChineseScript, ::testing::Values(
-    ScriptCase{"surnames", L"陈东刘", L"陳東劉"},
-    ScriptCase{"genealogyWords", L"宗谱世系传记", L"宗譜世系傳記"},
-    ScriptCase{"dateWords", L"四十五年殁于", L"四十五年歿於"},
-    ScriptCase{"unchangedText", L"王五 ABC 123", L"王五 ABC 123"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ChineseScript,
+                         ::testing::Values(ScriptCase{"surnames", L"陈东刘", L"陳東劉"},
+                                           ScriptCase{"genealogyWords", L"宗谱世系传记", L"宗譜世系傳記"},
+                                           ScriptCase{"dateWords", L"四十五年殁于", L"四十五年歿於"},
+                                           ScriptCase{"unchangedText", L"王五 ABC 123", L"王五 ABC 123"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChineseScript, LengthAndEmptyText) {
     EXPECT_EQ(W(ToTraditionalChinese(L"陈东刘", 2)), L"陳東");

@@ -96,8 +96,7 @@ TEST(KStringSharing, CopiesMayBeReleasedOnOtherThreads) {
             }
         });
     }
-    for (auto& thread : threads)
-        thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(shared.GetRefCount(), 1);
     EXPECT_EQ(shared, L"shared text");
 }
@@ -119,10 +118,8 @@ TEST_P(KStringCapacity, LengthPicksItsClass) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KStringCapacity,
                          ::testing::Values(CapacityCase{"one", 1, 64}, CapacityCase{"fullFirstPool", 64, 64},
-                                           CapacityCase{"secondPool", 65, 128},
-                                           CapacityCase{"thirdPool", 129, 256},
-                                           CapacityCase{"fullLastPool", 512, 512},
-                                           CapacityCase{"heapExact", 513, 513},
+                                           CapacityCase{"secondPool", 65, 128}, CapacityCase{"thirdPool", 129, 256},
+                                           CapacityCase{"fullLastPool", 512, 512}, CapacityCase{"heapExact", 513, 513},
                                            CapacityCase{"heapLarge", 5000, 5000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -291,8 +288,7 @@ TEST(KStringBuffer, GetBufferSetLengthAndFreeExtra) {
     wchar_t* p = s.GetBufferSetLength(100);
     EXPECT_EQ(s.GetLength(), 100);
     EXPECT_EQ(s.GetCapacity(), 128);
-    for (int i = 0; i < 100; ++i)
-        p[i] = L'a';
+    for (int i = 0; i < 100; ++i) p[i] = L'a';
     s.ReleaseBuffer(10);
     EXPECT_EQ(s.GetCapacity(), 128);
     s.FreeExtra();

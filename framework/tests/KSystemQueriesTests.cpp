@@ -13,7 +13,7 @@ TEST(KStringDigits, IsAllDigits) {
     EXPECT_TRUE(IsAllDigits(KString(L"007")));
     EXPECT_FALSE(IsAllDigits(KString(L"7a")));
     EXPECT_FALSE(IsAllDigits(KString(L"-1")));
-    EXPECT_FALSE(IsAllDigits(KString(L"１２")));   // full-width digits are not digits here
+    EXPECT_FALSE(IsAllDigits(KString(L"１２")));  // full-width digits are not digits here
 }
 
 TEST(HashString, MultipliesBy33FromZeroAndWraps) {
@@ -38,9 +38,7 @@ TEST(SystemFolders, EndWithBackslash) {
     EXPECT_EQ(sys.GetAt(sys.GetLength() - 1), L'\\');
 }
 
-TEST(SystemErrorText, KnownCodeHasText) {
-    EXPECT_FALSE(FormatSystemErrorText(ERROR_FILE_NOT_FOUND).IsEmpty());
-}
+TEST(SystemErrorText, KnownCodeHasText) { EXPECT_FALSE(FormatSystemErrorText(ERROR_FILE_NOT_FOUND).IsEmpty()); }
 
 TEST(RegistryString, ReadsValueAndEmptiesOnMissing) {
     const wchar_t* key = L"Software\\KinloomTests\\RegistryString";
@@ -72,7 +70,10 @@ std::vector<std::wstring> LinesOf(const std::string& bytes) {
 }
 
 TEST(KTextFileMemory, Utf16AndAnsiReadTheSameLines) {
-    const std::string unicode("\xFF\xFE" "a\0\r\0\n\0b\0", 10);
+    const std::string unicode(
+        "\xFF\xFE"
+        "a\0\r\0\n\0b\0",
+        10);
     EXPECT_EQ(LinesOf(unicode), (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_EQ(LinesOf("a\r\nb"), (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_EQ(LinesOf("a\r\rb\n"), (std::vector<std::wstring>{L"a", L"", L"b"}));

@@ -12,9 +12,7 @@
 
 namespace {
 
-TEST(KSystem, InstanceHandleIsTheProgramModule) {
-    EXPECT_EQ(GetInstanceHandle(), ::GetModuleHandleW(nullptr));
-}
+TEST(KSystem, InstanceHandleIsTheProgramModule) { EXPECT_EQ(GetInstanceHandle(), ::GetModuleHandleW(nullptr)); }
 
 TEST(KSystem, TitleDefaultsToProgramNameWithoutExtension) {
     SetAppTitle(L"");
@@ -115,8 +113,7 @@ TEST_P(RunProcessArguments, FirstWordIsLeftForTheProgramName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunProcessArguments,
-                         ::testing::Values(ArgsCase{"blankAdded", L"-x", L" -x"},
-                                           ArgsCase{"blankKept", L" -x", L" -x"},
+                         ::testing::Values(ArgsCase{"blankAdded", L"-x", L" -x"}, ArgsCase{"blankKept", L" -x", L" -x"},
                                            ArgsCase{"twoWords", L"-appname:a -check", L" -appname:a -check"},
                                            ArgsCase{"none", nullptr, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -152,12 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WindowsVersionCodes,
     ::testing::Values(VersionCase{"win95", k9x, 4, 0, 950, 0, 1}, VersionCase{"win95osr", k9x, 4, 0, 1080, 0, 2},
                       VersionCase{"win95late", k9x, 4, 3, 1214, 0, 3}, VersionCase{"win98", k9x, 4, 10, 1998, 0, 4},
-                      VersionCase{"win98early", k9x, 4, 10, 2000, 0, 5},
-                      VersionCase{"win98se", k9x, 4, 10, 2222, 0, 6}, VersionCase{"winMe", k9x, 4, 90, 3000, 0, 7},
-                      VersionCase{"other9x", k9x, 4, 20, 0, 0, 15}, VersionCase{"major5on9x", k9x, 5, 0, 0, 0, 0},
-                      VersionCase{"nt351", kNt, 3, 51, 0, kWs, 16}, VersionCase{"nt4", kNt, 4, 0, 0, kWs, 17},
-                      VersionCase{"win2000", kNt, 5, 0, 0, kWs, 18}, VersionCase{"xp", kNt, 5, 1, 0, kWs, 19},
-                      VersionCase{"server2003", kNt, 5, 2, 0, kSrv, 20},
+                      VersionCase{"win98early", k9x, 4, 10, 2000, 0, 5}, VersionCase{"win98se", k9x, 4, 10, 2222, 0, 6},
+                      VersionCase{"winMe", k9x, 4, 90, 3000, 0, 7}, VersionCase{"other9x", k9x, 4, 20, 0, 0, 15},
+                      VersionCase{"major5on9x", k9x, 5, 0, 0, 0, 0}, VersionCase{"nt351", kNt, 3, 51, 0, kWs, 16},
+                      VersionCase{"nt4", kNt, 4, 0, 0, kWs, 17}, VersionCase{"win2000", kNt, 5, 0, 0, kWs, 18},
+                      VersionCase{"xp", kNt, 5, 1, 0, kWs, 19}, VersionCase{"server2003", kNt, 5, 2, 0, kSrv, 20},
                       VersionCase{"vista", kNt, 6, 0, 0, kWs, 23}, VersionCase{"server2008", kNt, 6, 0, 0, kSrv, 21},
                       VersionCase{"win7", kNt, 6, 1, 0, kWs, 24}, VersionCase{"server2008r2", kNt, 6, 1, 0, kSrv, 22},
                       VersionCase{"win10", kNt, 10, 0, 0, kWs, 240}, VersionCase{"unknownPlatform", 7, 6, 1, 0, 0, 0}),
@@ -212,13 +208,20 @@ TEST_P(CountCharactersTable, Counts) {
     EXPECT_EQ(CountCharacters(GetParam().text, GetParam().units), GetParam().characters);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CountCharactersTable,
-    ::testing::Values(CountCase{"plain", L"宗谱ab", 4, 4}, CountCase{"stopsAtTerminator", L"ab", 10, 2},
-                      CountCase{"pairOnce", L"a\xD840\xDC00" L"b", 4, 3},
-                      CountCase{"pairCutByLimit", L"a\xD840\xDC00" L"b", 2, 2},
-                      CountCase{"limitBeforeText", L"abc", 0, 0}, CountCase{"null", nullptr, 3, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CountCharactersTable,
+                         ::testing::Values(CountCase{"plain", L"宗谱ab", 4, 4},
+                                           CountCase{"stopsAtTerminator", L"ab", 10, 2},
+                                           CountCase{"pairOnce",
+                                                     L"a\xD840\xDC00"
+                                                     L"b",
+                                                     4, 3},
+                                           CountCase{"pairCutByLimit",
+                                                     L"a\xD840\xDC00"
+                                                     L"b",
+                                                     2, 2},
+                                           CountCase{"limitBeforeText", L"abc", 0, 0},
+                                           CountCase{"null", nullptr, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SingleInstance, FirstCheckOwnsTheMappingAndLaterChecksFail) {
     KThreadState* state = KThreadState::Get();

@@ -15,8 +15,7 @@ namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
+    for (int v : values) s += static_cast<char>(v);
     return s;
 }
 
@@ -56,20 +55,22 @@ TEST_P(TextFileRead, YieldsTheLines) {
     EXPECT_FALSE(file.ReadLine(line));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TextFileRead, ::testing::Values(
-    ReadCase{"utf16CrLf", kMark + Utf16(L"A\r\nB"), {L"A", L"B"}},
-    ReadCase{"utf16OnlyMark", kMark, {}},
-    ReadCase{"utf16LoneCrAndLoneLf", kMark + Utf16(L"a\rb\nc"), {L"a", L"b", L"c"}},
-    ReadCase{"utf16CrCrLf", kMark + Utf16(L"a\r\r\nb"), {L"a", L"", L"b"}},
-    ReadCase{"utf16TrailingLineEnd", kMark + Utf16(L"王五\r\n"), {L"王五"}},
-    ReadCase{"utf16TwoLineFeeds", kMark + Utf16(L"王五\n\n李四"), {L"王五", L"", L"李四"}},
-    ReadCase{"utf16OddByteCount", kMark + Utf16(L"AB") + Bytes({0x43}), {L"AB"}},
-    ReadCase{"utf16BrokenSurrogateTail", kMark + Utf16(L"A\r\n") + Bytes({0x40, 0xD8}), {L"A", L"\xD840"}},
-    ReadCase{"utf16ZeroUnitPassedOver", kMark + Utf16(std::wstring(L"A\0B", 3)), {L"AB"}},
-    ReadCase{"ansiCrCrLf", std::string("a\r\r\nb"), {L"a", L"", L"b"}},
-    ReadCase{"ansiCodePage936", Bytes({0xCD, 0xF5, 0xCE, 0xE5, 0x0D, 0x0A, 0xC0, 0xEE, 0xCB, 0xC4}), {L"王五", L"李四"}},
-    ReadCase{"ansiZeroBytePassedOver", std::string("a\0b\nc", 5), {L"ab", L"c"}},
-    ReadCase{"oneByteIsAnsi", std::string("x"), {L"x"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextFileRead,
+    ::testing::Values(
+        ReadCase{"utf16CrLf", kMark + Utf16(L"A\r\nB"), {L"A", L"B"}}, ReadCase{"utf16OnlyMark", kMark, {}},
+        ReadCase{"utf16LoneCrAndLoneLf", kMark + Utf16(L"a\rb\nc"), {L"a", L"b", L"c"}},
+        ReadCase{"utf16CrCrLf", kMark + Utf16(L"a\r\r\nb"), {L"a", L"", L"b"}},
+        ReadCase{"utf16TrailingLineEnd", kMark + Utf16(L"王五\r\n"), {L"王五"}},
+        ReadCase{"utf16TwoLineFeeds", kMark + Utf16(L"王五\n\n李四"), {L"王五", L"", L"李四"}},
+        ReadCase{"utf16OddByteCount", kMark + Utf16(L"AB") + Bytes({0x43}), {L"AB"}},
+        ReadCase{"utf16BrokenSurrogateTail", kMark + Utf16(L"A\r\n") + Bytes({0x40, 0xD8}), {L"A", L"\xD840"}},
+        ReadCase{"utf16ZeroUnitPassedOver", kMark + Utf16(std::wstring(L"A\0B", 3)), {L"AB"}},
+        ReadCase{"ansiCrCrLf", std::string("a\r\r\nb"), {L"a", L"", L"b"}},
+        ReadCase{
+            "ansiCodePage936", Bytes({0xCD, 0xF5, 0xCE, 0xE5, 0x0D, 0x0A, 0xC0, 0xEE, 0xCB, 0xC4}), {L"王五", L"李四"}},
+        ReadCase{"ansiZeroBytePassedOver", std::string("a\0b\nc", 5), {L"ab", L"c"}},
+        ReadCase{"oneByteIsAnsi", std::string("x"), {L"x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextFileRead, EmptyAndMissingFilesDoNotOpen) {
@@ -110,7 +111,7 @@ TEST(TextFileWrite, NewUnicodeFileBeginsWithMark) {
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, bytes));
     EXPECT_EQ(bytes, kMark + Utf16(L"王五\r\n李四"));
-    EXPECT_EQ(file.Write(L"x"), -1);   // closed
+    EXPECT_EQ(file.Write(L"x"), -1);  // closed
 }
 
 TEST(TextFileWrite, AppendKeepsTheFilesEncoding) {

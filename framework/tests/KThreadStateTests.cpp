@@ -27,8 +27,7 @@ struct AfterExitCheck {
         if (local.GetData(&MakeCounted) != nullptr || g_recordsMade != made || KThreadState::Get() != nullptr)
             std::_Exit(3);
         // Every record still held at exit was deleted by its slot's release.
-        if (g_recordsDeleted != g_recordsMade)
-            std::_Exit(4);
+        if (g_recordsDeleted != g_recordsMade) std::_Exit(4);
     }
 };
 AfterExitCheck g_afterExit __attribute__((init_priority(101)));
@@ -63,12 +62,10 @@ TEST(KThreadLocal, NoSlotMeansNoRecord) {
 
 TEST(KThreadSlots, HintFirstThenLowestFreeSlot) {
     KThreadSlots slots;
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(slots.AllocSlot(), i);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(slots.AllocSlot(), i);
     slots.FreeSlot(1);
     EXPECT_EQ(slots.AllocSlot(), 4);  // the hint (4) is free: slot 1 waits
-    for (int i = 5; i < 32; ++i)
-        EXPECT_EQ(slots.AllocSlot(), i);
+    for (int i = 5; i < 32; ++i) EXPECT_EQ(slots.AllocSlot(), i);
     EXPECT_EQ(slots.Capacity(), 32);
     // The hint is past the flags now: the scan finds the lowest free slot.
     EXPECT_EQ(slots.AllocSlot(), 1);
@@ -85,8 +82,7 @@ TEST(KThreadSlots, HintFirstThenLowestFreeSlot) {
 TEST(KThreadSlots, TablesGrowToTheHighestSlot) {
     KThreadSlots slots;
     const int low = slots.AllocSlot();
-    for (int i = 0; i < 40; ++i)
-        slots.AllocSlot();
+    for (int i = 0; i < 40; ++i) slots.AllocSlot();
     const int high = slots.AllocSlot();
     const int deletedBefore = g_recordsDeleted;
     slots.SetValue(low, new CountedRecord());
@@ -145,8 +141,7 @@ TEST(KThreadState, HalftoneBrushIsMadeOnceAndAlternatesPixels) {
     RECT all{0, 0, 8, 8};
     ::FillRect(dc, &all, brush);
     for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 7; ++x)
-            EXPECT_NE(::GetPixel(dc, x, y), ::GetPixel(dc, x + 1, y)) << x << "," << y;
+        for (int x = 0; x < 7; ++x) EXPECT_NE(::GetPixel(dc, x, y), ::GetPixel(dc, x + 1, y)) << x << "," << y;
         EXPECT_NE(::GetPixel(dc, 0, y), ::GetPixel(dc, 0, (y + 1) % 8)) << y;
     }
     ::SelectObject(dc, old);

@@ -49,8 +49,9 @@ TEST_F(KTransactionTest, AnOwnedUnitKeepsItsRowsOnlyWhenCommitted) {
 
 TEST_F(KTransactionTest, AFailedCommitRollsBackAndSaysSo) {
     // A deferred foreign key is checked at COMMIT, so the commit itself fails.
-    ASSERT_TRUE(m_db.Exec(L"PRAGMA foreign_keys=ON; CREATE TABLE parent(id integer primary key);"
-                          L"CREATE TABLE child(p integer REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+    ASSERT_TRUE(
+        m_db.Exec(L"PRAGMA foreign_keys=ON; CREATE TABLE parent(id integer primary key);"
+                  L"CREATE TABLE child(p integer REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
     KTransaction unit(m_db);
     ASSERT_TRUE(Insert(1));
     ASSERT_TRUE(m_db.Exec(L"INSERT INTO child VALUES(7)"));

@@ -52,7 +52,7 @@ TEST(KWorkerThread, MessageQueueOnlyWhenAsked) {
     EXPECT_EQ(with.GetExitCode(), 42);
 
     CountingThread none;
-    EXPECT_EQ(none.GetExitCode(), 0);   // no thread yet
+    EXPECT_EQ(none.GetExitCode(), 0);  // no thread yet
 }
 
 TEST(KWorkerThread, StartAgainWaitsForTheEarlierThread) {

@@ -31,17 +31,16 @@ TEST_P(MD5PublishedVectors, GivesTheDigest) { EXPECT_EQ(Digest(GetParam().messag
 
 INSTANTIATE_TEST_SUITE_P(
     Rfc1321Suite, MD5PublishedVectors,
-    ::testing::Values(
-        Md5Vector{"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
-        Md5Vector{"a", "a", "0cc175b9c0f1b6a831c399e269772661"},
-        Md5Vector{"abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
-        Md5Vector{"messageDigest", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        Md5Vector{"alphabet", "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        Md5Vector{"alphanumeric", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                  "d174ab98d277d9f5a5611c2c9f419d9f"},
-        Md5Vector{"eightyDigits",
-                  "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-                  "57edf4a22be3c955ac49da2e2107b67a"}),
+    ::testing::Values(Md5Vector{"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
+                      Md5Vector{"a", "a", "0cc175b9c0f1b6a831c399e269772661"},
+                      Md5Vector{"abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
+                      Md5Vector{"messageDigest", "message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+                      Md5Vector{"alphabet", "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+                      Md5Vector{"alphanumeric", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                "d174ab98d277d9f5a5611c2c9f419d9f"},
+                      Md5Vector{"eightyDigits",
+                                "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+                                "57edf4a22be3c955ac49da2e2107b67a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MD5Update, PiecesAcrossBlockBoundariesGiveTheWholeDigest) {

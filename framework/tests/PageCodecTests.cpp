@@ -89,13 +89,13 @@ TEST(PageCodec, FileDeciphersPageByPageWithTheIndependentReaderToAValidDatabase)
     std::string plain;
     ASSERT_TRUE(independent::DecipherFile(cipher, kKey, plain));
     ASSERT_TRUE(StartsWithSqliteHeader(plain));
-    EXPECT_EQ(std::uint8_t(plain[16]), 0x04);   // page size 1024, big-endian
+    EXPECT_EQ(std::uint8_t(plain[16]), 0x04);  // page size 1024, big-endian
     EXPECT_EQ(std::uint8_t(plain[17]), 0x00);
-    EXPECT_EQ(std::uint8_t(plain[20]), 0x00);   // no reserved bytes
+    EXPECT_EQ(std::uint8_t(plain[20]), 0x00);  // no reserved bytes
 
     const std::wstring plainPath = folder.File(L"plain.db");
     ASSERT_TRUE(WriteFileBytes(plainPath, plain));
-    Connection alone(plainPath, "", "win32");   // SQLite's own VFS, no cipher at all
+    Connection alone(plainPath, "", "win32");  // SQLite's own VFS, no cipher at all
     ASSERT_EQ(alone.OpenResult(), SQLITE_OK);
     EXPECT_EQ(alone.Query("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(alone.Query("SELECT count(*) FROM t"), "200");
@@ -133,7 +133,7 @@ TEST_P(PageCodecWrongKey, FirstReadFailsAndTheFileIsUnchanged) {
     ASSERT_TRUE(ReadFileBytes(path, before));
     {
         Connection c(path, GetParam().key);
-        EXPECT_EQ(c.Query("SELECT count(type) FROM sqlite_master"), "error 26");   // SQLITE_NOTADB
+        EXPECT_EQ(c.Query("SELECT count(type) FROM sqlite_master"), "error 26");  // SQLITE_NOTADB
         EXPECT_NE(c.Exec("INSERT INTO t(x) VALUES('x')"), SQLITE_OK);
     }
     ASSERT_TRUE(ReadFileBytes(path, after));
@@ -143,8 +143,7 @@ TEST_P(PageCodecWrongKey, FirstReadFailsAndTheFileIsUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Table, PageCodecWrongKey,
                          ::testing::Values(WrongKeyCase{"otherKey", "another installation"},
                                            WrongKeyCase{"prefixOfTheKey", kKey.substr(0, kKey.size() - 1)},
-                                           WrongKeyCase{"keyWithMore", kKey + "x"},
-                                           WrongKeyCase{"noKey", ""}),
+                                           WrongKeyCase{"keyWithMore", kKey + "x"}, WrongKeyCase{"noKey", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageCodec, AFileWithoutKeyStaysAnOrdinarySqliteFile) {
@@ -168,7 +167,7 @@ TEST(PageCodec, AFlippedByteInAStoredPageGivesAnErrorNotRows) {
     bytes[(pages / 2) * 1024 + 517] ^= 0x01;
     ASSERT_TRUE(WriteFileBytes(path, bytes));
     Connection c(path, kKey);
-    EXPECT_EQ(c.Query("SELECT count(type) FROM sqlite_master"), "1");   // page 1 is intact
+    EXPECT_EQ(c.Query("SELECT count(type) FROM sqlite_master"), "1");  // page 1 is intact
     const std::string scan = c.Query("SELECT sum(length(x)) FROM t");
     const std::string check = c.Query("PRAGMA integrity_check");
     EXPECT_TRUE(scan.rfind("error", 0) == 0 || check != "ok") << scan << " / " << check;
@@ -214,9 +213,9 @@ TEST(PageCodec, JournalHoldsPageImagesUnderTheKeyAndPlainHeaders) {
     ASSERT_TRUE(independent::DecipherFile(cipher, kKey, plain));
     const std::string journal = JournalOfAnUpdate(path);
     ASSERT_GT(journal.size(), 512u + 1032u);
-    EXPECT_EQ(BigEndian(journal, 0), 0xd9d505f9u);   // header magic stays plain
-    EXPECT_EQ(BigEndian(journal, 20), 512u);         // sector size
-    EXPECT_EQ(BigEndian(journal, 24), 1024u);        // page size
+    EXPECT_EQ(BigEndian(journal, 0), 0xd9d505f9u);  // header magic stays plain
+    EXPECT_EQ(BigEndian(journal, 20), 512u);        // sector size
+    EXPECT_EQ(BigEndian(journal, 24), 1024u);       // page size
     const std::uint32_t pgno = BigEndian(journal, 512);
     ASSERT_GE(pgno, 1u);
     ASSERT_LE(size_t(pgno) * 1024, plain.size());
@@ -295,7 +294,7 @@ TEST(PageCodec, DerivedKeyIsTheDigestOfExactlyTheGivenBytes) {
     ASSERT_TRUE(PageCodec::DeriveKey("abc", 3, a));
     ASSERT_TRUE(PageCodec::DeriveKey("abcd", 3, b));
     ASSERT_TRUE(PageCodec::DeriveKey("abcd", 4, c));
-    EXPECT_EQ(a[0], 0x98500190u);   // MD5("abc") = 90015098 3cd24fb0 ... read little-endian
+    EXPECT_EQ(a[0], 0x98500190u);  // MD5("abc") = 90015098 3cd24fb0 ... read little-endian
     EXPECT_EQ(std::memcmp(a, b, sizeof(a)), 0);
     EXPECT_NE(std::memcmp(a, c, sizeof(a)), 0);
     EXPECT_FALSE(PageCodec::DeriveKey(nullptr, 3, a));

@@ -77,7 +77,12 @@ std::wstring NameAndMargin(const wchar_t* name, const wchar_t* margin) {
     return PackLineageName(p);
 }
 
-struct MalformedCase { const char* name; std::wstring text; std::wstring plain; std::wstring margin; };
+struct MalformedCase {
+    const char* name;
+    std::wstring text;
+    std::wstring plain;
+    std::wstring margin;
+};
 class MalformedLineageText : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedLineageText, ReadersFindTheFirstBoundaries) {
@@ -85,14 +90,16 @@ TEST_P(MalformedLineageText, ReadersFindTheFirstBoundaries) {
     EXPECT_EQ(GetLineageMarginTitle(GetParam().text, false), GetParam().margin);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MalformedLineageText, ::testing::Values(
-    // A name with "[" is cut before it.
-    MalformedCase{"bracketInName", NameAndMargin(L"陈[氏", L"页边"), L"陈", L"氏\x0005\x0006[页边"},
-    MalformedCase{"emptyText", L"", L"", L""},
-    MalformedCase{"openingWithoutClosing", L"陈氏[页边", L"陈氏[页边", L""},
-    MalformedCase{"plainText", L"陈氏宗谱", L"陈氏宗谱", L""},
-    // A closing character of another part ends the removal early.
-    MalformedCase{"foreignCloserInsidePart", L"甲[乙}丙]丁", L"甲丙]丁", L"乙}丙"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MalformedLineageText,
+                         ::testing::Values(
+                             // A name with "[" is cut before it.
+                             MalformedCase{"bracketInName", NameAndMargin(L"陈[氏", L"页边"), L"陈",
+                                           L"氏\x0005\x0006[页边"},
+                             MalformedCase{"emptyText", L"", L"", L""},
+                             MalformedCase{"openingWithoutClosing", L"陈氏[页边", L"陈氏[页边", L""},
+                             MalformedCase{"plainText", L"陈氏宗谱", L"陈氏宗谱", L""},
+                             // A closing character of another part ends the removal early.
+                             MalformedCase{"foreignCloserInsidePart", L"甲[乙}丙]丁", L"甲丙]丁", L"乙}丙"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

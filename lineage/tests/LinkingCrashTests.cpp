@@ -11,8 +11,7 @@
 
 namespace {
 
-std::wstring ChildPath()
-{
+std::wstring ChildPath() {
     wchar_t self[MAX_PATH];
     const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::wstring path(self, n);
@@ -21,8 +20,7 @@ std::wstring ChildPath()
 
 using LinkingCrash = LinkingGenealogy;
 
-TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPersonAndASoundGenealogy)
-{
+TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPersonAndASoundGenealogy) {
     constexpr int kPersons = 1000;
     m_assigner.reset();
     m_db.Close();
@@ -33,8 +31,8 @@ TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPe
     const ULONGLONG start = ::GetTickCount64();
     while (!done && ::GetTickCount64() - start < 240000) {
         const DWORD delay = 500 + random() % 3000;
-        const std::string output =
-            testsupport::RunChildAndKill(ChildPath(), L"insert \"" + m_path + L"\" " + std::to_wstring(kPersons), delay);
+        const std::string output = testsupport::RunChildAndKill(
+            ChildPath(), L"insert \"" + m_path + L"\" " + std::to_wstring(kPersons), delay);
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) {
             if (line == "done")
@@ -42,8 +40,7 @@ TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPe
             else if (!line.empty() && line[0] >= '0' && line[0] <= '9')
                 reported.insert(std::stoi(line));
         }
-        if (!done)
-            ++kills;
+        if (!done) ++kills;
         ASSERT_TRUE(m_db.Open(m_path.c_str(), nullptr, 0));
         KString check;
         m_db.QueryString(check, L"PRAGMA integrity_check");

@@ -28,62 +28,53 @@ class ScriptedDialogs : public LinkingDialogs {
 public:
     int chooseFather = 0;
     bool renameOk = false;
-    std::wstring renameTo;             // the child's new name on OK (empty: keep)
-    int bindSameName = 0;              // index + 1 into the candidates, 0 cancels
+    std::wstring renameTo;  // the child's new name on OK (empty: keep)
+    int bindSameName = 0;   // index + 1 into the candidates, 0 cancels
     int fatherLineage = 0;
-    SiblingRankAnswer rankAnswer = SiblingRankAnswer::kNo;   // keep what was entered
+    SiblingRankAnswer rankAnswer = SiblingRankAnswer::kNo;  // keep what was entered
     bool honorific = false;
 
     int chooseFatherCalls = 0, renameCalls = 0, bindCalls = 0, lineageCalls = 0, rankCalls = 0, warnCalls = 0;
     std::vector<FatherCandidate> lastCandidates;
     std::wstring lastMessage;
 
-    int ChooseFather(const LinkingContext&, const PersonRecord&, int, int, int) override
-    {
+    int ChooseFather(const LinkingContext&, const PersonRecord&, int, int, int) override {
         ++chooseFatherCalls;
         return chooseFather;
     }
-    bool RenameChild(const LinkingContext&, int, PersonRecord* person) override
-    {
+    bool RenameChild(const LinkingContext&, int, PersonRecord* person) override {
         ++renameCalls;
-        if (renameOk && !renameTo.empty())
-            person->sb_min = renameTo.c_str();
+        if (renameOk && !renameTo.empty()) person->sb_min = renameTo.c_str();
         return renameOk;
     }
-    int BindSameName(const LinkingContext&, const std::vector<FatherCandidate>& candidates, const PersonRecord&) override
-    {
+    int BindSameName(const LinkingContext&, const std::vector<FatherCandidate>& candidates,
+                     const PersonRecord&) override {
         ++bindCalls;
         lastCandidates = candidates;
-        return bindSameName > 0 && bindSameName <= static_cast<int>(candidates.size())
-                   ? candidates[bindSameName - 1].id
-                   : 0;
+        return bindSameName > 0 && bindSameName <= static_cast<int>(candidates.size()) ? candidates[bindSameName - 1].id
+                                                                                       : 0;
     }
     int ChooseFatherLineage(const LinkingContext&, const std::vector<FatherCandidate>& candidates, const PersonRecord&,
-                            int* oldLineage) override
-    {
+                            int* oldLineage) override {
         ++lineageCalls;
         lastCandidates = candidates;
-        if (fatherLineage == 0 || candidates.empty())
-            return 0;
+        if (fatherLineage == 0 || candidates.empty()) return 0;
         *oldLineage = fatherLineage;
         return candidates[0].id;
     }
-    SiblingRankAnswer AskSiblingRank(const wchar_t* message, bool* remember) override
-    {
+    SiblingRankAnswer AskSiblingRank(const wchar_t* message, bool* remember) override {
         ++rankCalls;
         lastMessage = message;
         *remember = false;
         return rankAnswer;
     }
-    void Warn(const wchar_t* message) override
-    {
+    void Warn(const wchar_t* message) override {
         ++warnCalls;
         lastMessage = message;
     }
     bool AskHonorific(const wchar_t*) override { return honorific; }
     int CorrectLineage(const LinkingContext&, const std::vector<FatherCandidate>& candidates,
-                       const PersonRecord&) override
-    {
+                       const PersonRecord&) override {
         lastCandidates = candidates;
         return 0;
     }
@@ -92,8 +83,7 @@ public:
 class LinkingGenealogy : public ::testing::Test {
 protected:
     void SetUp() override { Open(0); }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_assigner.reset();
         m_db.Close();
         ForgetSiblingRankAnswer();
@@ -102,8 +92,7 @@ protected:
     // A fresh genealogy with generationsPerLineage generations per lineage
     // (0: unlimited), its founder 王始祖 (generation 1, record 1) inserted
     // through InsertPerson.
-    void Open(int generationsPerLineage, const wchar_t* founderText = L"王始祖，生子二/王德/王仁/")
-    {
+    void Open(int generationsPerLineage, const wchar_t* founderText = L"王始祖，生子二/王德/王仁/") {
         m_assigner.reset();
         m_db.Close();
         NewGenealogyRows rows;
@@ -132,36 +121,29 @@ protected:
 
     // Parses and inserts with the father searched; the new id, or -1 (code in
     // m_lastCode), -2 when the text does not parse.
-    int Insert(const wchar_t* source, int generation = -1, PersonRecord* out = nullptr)
-    {
+    int Insert(const wchar_t* source, int generation = -1, PersonRecord* out = nullptr) {
         return InsertUnder(source, -1, generation, out);
     }
     // The same under a father the caller chose (the family-tree form's way).
-    int InsertUnder(const wchar_t* source, int fatherId, int generation = -1, PersonRecord* out = nullptr)
-    {
+    int InsertUnder(const wchar_t* source, int fatherId, int generation = -1, PersonRecord* out = nullptr) {
         GenealogyTextEngine engine;
         PersonRecord r;
         KString text(source);
-        if (!engine.ParseEntry(text, &r, false))
-            return -2;
+        if (!engine.ParseEntry(text, &r, false)) return -2;
         const int id = engine.InsertPerson(m_context, &r, fatherId, 0, 0, true, generation, 0, 0);
         m_lastCode = engine.GetErrorCode();
-        if (id < 0)
-            std::printf("insert of %s refused: code %d\n", Narrow(source).c_str(), m_lastCode);
-        if (out)
-            *out = r;
+        if (id < 0) std::printf("insert of %s refused: code %d\n", Narrow(source).c_str(), m_lastCode);
+        if (out) *out = r;
         ExpectSound();
         return id;
     }
 
-    void ExpectSound()
-    {
+    void ExpectSound() {
         const std::vector<std::wstring> faults = CheckVolumeInvariants(m_context);
         EXPECT_TRUE(faults.empty()) << Narrow(JoinInvariantFaults(faults));
     }
 
-    static std::string Narrow(const std::wstring& w)
-    {
+    static std::string Narrow(const std::wstring& w) {
         std::string out;
         for (wchar_t c : w) {
             if (c < 0x80) {
@@ -178,29 +160,24 @@ protected:
         return out;
     }
 
-    int IdOf(const wchar_t* name)
-    {
+    int IdOf(const wchar_t* name) {
         BoundQuery q(m_db, L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min=?1 ORDER BY sb_id");
         q.Bind(1, name);
         return q.Next() ? q.Int(0) : -1;
     }
-    int Column(int id, const wchar_t* column)
-    {
+    int Column(int id, const wchar_t* column) {
         return m_db.QueryIntF(L"SELECT %s FROM [tblShiBiao] WHERE sb_id=%d", column, id);
     }
-    std::wstring Text(int id, const wchar_t* column)
-    {
+    std::wstring Text(int id, const wchar_t* column) {
         BoundQuery q(m_db, L"SELECT %s FROM [tblShiBiao] WHERE sb_id=?1", column);
         q.Bind(1, id);
         return q.Next() ? q.Text(0) : std::wstring();
     }
     // The names in print order.
-    std::vector<std::wstring> PrintOrder()
-    {
+    std::vector<std::wstring> PrintOrder() {
         std::vector<std::wstring> names;
         BoundQuery q(m_db, L"SELECT sb_min FROM [tblShiBiao] ORDER BY sb_prnord");
-        while (q.Next())
-            names.push_back(q.Text(0));
+        while (q.Next()) names.push_back(q.Text(0));
         return names;
     }
 

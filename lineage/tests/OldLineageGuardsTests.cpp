@@ -6,8 +6,7 @@ namespace {
 
 class OldLineageGuards : public ::testing::Test {
 protected:
-    void Make(int oldBookGenerations, int styleCode)
-    {
+    void Make(int oldBookGenerations, int styleCode) {
         NewGenealogyRows rows;
         rows.surname = L"王";
         rows.name = L"王氏宗谱";
@@ -21,10 +20,12 @@ protected:
         settings.Set(layout::kOldGenealogyMode, true);
         m_context = LinkingContext::Read(m_db, L"tblShiBiao", settings);
         // Founder (old lineage 1) and a summary entry of his son as the newest record.
-        ASSERT_TRUE(m_db.Exec(L"INSERT INTO [tblShiBiao](sb_min,sb_fuid,sb_shi,sb_bei,sb_yxid,sb_shizu,sb_prnord,"
-                              L"sb_zi1) VALUES('王始',-1,1,-1,1,1,1,'/王德/')"));
-        ASSERT_TRUE(m_db.Exec(L"INSERT INTO [tblShiBiao](sb_min,sb_fuid,sb_shi,sb_bei,sb_yxid,sb_shizu,sb_prnord,sb_bx) "
-                              L"VALUES('王德',1,2,1,1,1,2,1)"));
+        ASSERT_TRUE(
+            m_db.Exec(L"INSERT INTO [tblShiBiao](sb_min,sb_fuid,sb_shi,sb_bei,sb_yxid,sb_shizu,sb_prnord,"
+                      L"sb_zi1) VALUES('王始',-1,1,-1,1,1,1,'/王德/')"));
+        ASSERT_TRUE(
+            m_db.Exec(L"INSERT INTO [tblShiBiao](sb_min,sb_fuid,sb_shi,sb_bei,sb_yxid,sb_shizu,sb_prnord,sb_bx) "
+                      L"VALUES('王德',1,2,1,1,1,2,1)"));
     }
     void TearDown() override { m_db.Close(); }
 
@@ -33,8 +34,7 @@ protected:
     LinkingContext m_context;
 };
 
-TEST_F(OldLineageGuards, SearchesWithZeroOrOneGenerationsPerOldLineageStayDefined)
-{
+TEST_F(OldLineageGuards, SearchesWithZeroOrOneGenerationsPerOldLineageStayDefined) {
     const struct { int m, style; } cases[] = {{0, 0}, {1, 0}, {1, 2}, {0, 2}, {5, 2}};
     for (const auto& c : cases) {
         Make(c.m, c.style);

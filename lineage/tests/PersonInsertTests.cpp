@@ -11,8 +11,7 @@ namespace {
 
 using Genealogy = LinkingGenealogy;
 
-TEST_F(Genealogy, FourGenerationsAreLinkedUnderTheirFathersInDepthFirstOrder)
-{
+TEST_F(Genealogy, FourGenerationsAreLinkedUnderTheirFathersInDepthFirstOrder) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子二/王明/王亮/，生女一/秀英适张门/"), 0);
     ASSERT_GT(Insert(L"王仁，王始祖次子，立胞兄王德之子王亮为嗣"), 0);
     // A daughter before her brothers: she is placed after them, by her code.
@@ -35,16 +34,15 @@ TEST_F(Genealogy, FourGenerationsAreLinkedUnderTheirFathersInDepthFirstOrder)
     EXPECT_EQ(Column(IdOf(L"秀英"), L"sb_bei"), 101);
     EXPECT_EQ(Column(IdOf(L"王兴"), L"sb_shi"), 4);
     // The founder's final 祖 is stored as its marker.
-    const std::vector<std::wstring> expected = {L"王始Z", L"王德", L"王明", L"王光", L"王华", L"王亮", L"王兴",
-                                                L"秀英",   L"王仁", L"王亮"};
+    const std::vector<std::wstring> expected = {L"王始Z", L"王德", L"王明", L"王光", L"王华",
+                                                L"王亮",  L"王兴", L"秀英", L"王仁", L"王亮"};
     EXPECT_EQ(PrintOrder(), expected);
     // Every person stands in the founder's lineage, counted there.
     EXPECT_EQ(m_db.QueryInt(L"SELECT sx_peoples FROM [tblShiXi] WHERE sx_id=1"), 10);
     EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid<>1"), 0);
 }
 
-TEST_F(Genealogy, AChildMissingFromTheFathersListsGoesToTheUsersChoice)
-{
+TEST_F(Genealogy, AChildMissingFromTheFathersListsGoesToTheUsersChoice) {
     const int de = Insert(L"王德，王始祖长子，生子一/王明/");
     ASSERT_GT(de, 0);
     const int count = m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]");
@@ -78,8 +76,7 @@ TEST_F(Genealogy, AChildMissingFromTheFathersListsGoesToTheUsersChoice)
     EXPECT_EQ(r.sb_shi, 3);
 }
 
-TEST_F(Genealogy, NamesakeFathersAreResolvedThroughTheSeam)
-{
+TEST_F(Genealogy, NamesakeFathersAreResolvedThroughTheSeam) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王光/"), 0);
     ASSERT_GT(Insert(L"王仁，王始祖次子，生子一/王光/"), 0);
     ASSERT_GT(Insert(L"王光，王德长子，生子一/王兴/"), 0);
@@ -99,8 +96,7 @@ TEST_F(Genealogy, NamesakeFathersAreResolvedThroughTheSeam)
     EXPECT_EQ(m_lastCode, kErrAlreadyStored);
 }
 
-TEST_F(Genealogy, TheSiblingRankQuestionCorrectsOrKeepsOrRefuses)
-{
+TEST_F(Genealogy, TheSiblingRankQuestionCorrectsOrKeepsOrRefuses) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子三/王甲/王乙/王丙/"), 0);
     m_dialogs.rankAnswer = SiblingRankAnswer::kYes;
     PersonRecord r;
@@ -120,8 +116,7 @@ TEST_F(Genealogy, TheSiblingRankQuestionCorrectsOrKeepsOrRefuses)
     EXPECT_EQ(r.sb_bei, 2);
 }
 
-TEST_F(Genealogy, APartialTextGetsPlaceholdersForTheMissingGenerationsInOneUnit)
-{
+TEST_F(Genealogy, APartialTextGetsPlaceholdersForTheMissingGenerationsInOneUnit) {
     const int de = Insert(L"王德，王始祖长子");
     ASSERT_GT(de, 0);
     GenealogyTextEngine engine;
@@ -150,8 +145,7 @@ TEST_F(Genealogy, APartialTextGetsPlaceholdersForTheMissingGenerationsInOneUnit)
     EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"), count);
 }
 
-TEST_F(Genealogy, AFailedInsertInsideTheCallersTransactionLeavesEverythingAsItWas)
-{
+TEST_F(Genealogy, AFailedInsertInsideTheCallersTransactionLeavesEverythingAsItWas) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子一/乙/"), 0);
     ASSERT_TRUE(m_db.BeginTransaction());
     ASSERT_GT(Insert(L"王仁，王始祖次子"), 0);
@@ -169,8 +163,7 @@ TEST_F(Genealogy, AFailedInsertInsideTheCallersTransactionLeavesEverythingAsItWa
     EXPECT_EQ(Text(IdOf(L"王德"), L"sb_zi1"), L"/王乙/");
 }
 
-TEST_F(Genealogy, NamesWithPatternCharactersMatchOnlyThemselves)
-{
+TEST_F(Genealogy, NamesWithPatternCharactersMatchOnlyThemselves) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王X明/"), 0);
     ASSERT_GT(Insert(L"王仁，王始祖次子，生子一/王.明/"), 0);
     m_dialogs.chooseFather = 0;
@@ -182,8 +175,7 @@ TEST_F(Genealogy, NamesWithPatternCharactersMatchOnlyThemselves)
     EXPECT_EQ(r.sb_fuid, IdOf(L"王仁"));
 }
 
-TEST_F(Genealogy, FiveGenerationsPerLineageMakeAutomaticLineagesNamedAfterTheRightAncestors)
-{
+TEST_F(Genealogy, FiveGenerationsPerLineageMakeAutomaticLineagesNamedAfterTheRightAncestors) {
     Open(5);
     ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王明/"), 0);
     ASSERT_GT(Insert(L"王仁，王始祖次子，生子一/王亮/"), 0);
@@ -221,10 +213,10 @@ TEST_F(Genealogy, FiveGenerationsPerLineageMakeAutomaticLineagesNamedAfterTheRig
     // Rebuilding gives the same lineages to the same persons.
     const auto snapshot = [&] {
         std::map<std::wstring, std::tuple<int, int, std::wstring>> out;
-        BoundQuery q(m_db, L"SELECT p.sb_min, l.sx_yi, l.sx_zhi, l.sx_name FROM [tblShiBiao] p JOIN [tblShiXi] l "
-                           L"ON l.sx_id=p.sb_sxid");
-        while (q.Next())
-            out[q.Text(0) + std::to_wstring(q.Int(1))] = {q.Int(1), q.Int(2), q.Text(3)};
+        BoundQuery q(m_db,
+                     L"SELECT p.sb_min, l.sx_yi, l.sx_zhi, l.sx_name FROM [tblShiBiao] p JOIN [tblShiXi] l "
+                     L"ON l.sx_id=p.sb_sxid");
+        while (q.Next()) out[q.Text(0) + std::to_wstring(q.Int(1))] = {q.Int(1), q.Int(2), q.Text(3)};
         return out;
     };
     const auto before = snapshot();
@@ -235,15 +227,15 @@ TEST_F(Genealogy, FiveGenerationsPerLineageMakeAutomaticLineagesNamedAfterTheRig
     // The remaining lineages go to the first volume of the program-managed
     // list, whatever its id.
     ASSERT_TRUE(m_db.Exec(L"UPDATE [BOOKID] SET bkord=2 WHERE bkid=2"));
-    ASSERT_TRUE(m_db.Exec(L"INSERT INTO [BOOKID](bkid,name,tblname,pgstart,type,bkord,func) "
-                          L"VALUES(7,'卷首','tblShiBiao',0,2,1,3)"));
+    ASSERT_TRUE(
+        m_db.Exec(L"INSERT INTO [BOOKID](bkid,name,tblname,pgstart,type,bkord,func) "
+                  L"VALUES(7,'卷首','tblShiBiao',0,2,1,3)"));
     ASSERT_TRUE(ResetLineages(m_context, -1));
     ExpectSound();
     EXPECT_EQ(m_db.QueryInt(L"SELECT sx_book FROM [tblShiXi] WHERE sx_id=1"), 7);
 }
 
-TEST_F(Genealogy, DeletingTheHeadOfALineageHandsItOnAndASubtreeKeepsThePrintOrderWhole)
-{
+TEST_F(Genealogy, DeletingTheHeadOfALineageHandsItOnAndASubtreeKeepsThePrintOrderWhole) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子二/王明/王亮/"), 0);
     ASSERT_GT(Insert(L"王明，王德长子，生子一/王光/"), 0);
     ASSERT_GT(Insert(L"王亮，王德次子"), 0);
@@ -251,8 +243,9 @@ TEST_F(Genealogy, DeletingTheHeadOfALineageHandsItOnAndASubtreeKeepsThePrintOrde
     ASSERT_GT(Insert(L"王仁，王始祖次子"), 0);
     // A founded lineage headed by 王亮 with 王仁 as its other member.
     const int liang = IdOf(L"王亮"), ren = IdOf(L"王仁");
-    ASSERT_TRUE(m_db.Exec(L"INSERT INTO [tblShiXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord,sx_peoples) "
-                          L"VALUES(3,-1,0,'亮支',2,2,2)"));
+    ASSERT_TRUE(
+        m_db.Exec(L"INSERT INTO [tblShiXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord,sx_peoples) "
+                  L"VALUES(3,-1,0,'亮支',2,2,2)"));
     const int founded = static_cast<int>(m_db.LastInsertRowId());
     m_db.ExecF(L"UPDATE [tblShiXi] SET sx_zhi=%d WHERE sx_id=%d", liang, founded);
     m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=%d WHERE sb_id IN (%d,%d)", founded, liang, ren);
@@ -284,12 +277,13 @@ TEST_F(Genealogy, DeletingTheHeadOfALineageHandsItOnAndASubtreeKeepsThePrintOrde
     EXPECT_EQ(boxes, 1);
 }
 
-TEST_F(Genealogy, DeletingALinkedDetailRecordLetsItsSummaryEntriesBeLinkedAgain)
-{
+TEST_F(Genealogy, DeletingALinkedDetailRecordLetsItsSummaryEntriesBeLinkedAgain) {
     const int de = Insert(L"王德，王始祖长子");
     ASSERT_GT(de, 0);
-    m_db.ExecF(L"INSERT INTO [tblShiBiao](sb_min,sb_fuid,sb_shi,sb_bei,sb_bx,sb_detail,sb_prnord,sb_sxid) "
-               L"VALUES('王德',1,2,2,2,%d,3,1)", de);
+    m_db.ExecF(
+        L"INSERT INTO [tblShiBiao](sb_min,sb_fuid,sb_shi,sb_bei,sb_bx,sb_detail,sb_prnord,sb_sxid) "
+        L"VALUES('王德',1,2,2,2,%d,3,1)",
+        de);
     m_db.Exec(L"UPDATE [tblShiBiao] SET sb_children=2 WHERE sb_id=1");
     m_db.Exec(L"UPDATE [tblShiXi] SET sx_peoples=3 WHERE sx_id=1");
     ExpectSound();
@@ -299,12 +293,11 @@ TEST_F(Genealogy, DeletingALinkedDetailRecordLetsItsSummaryEntriesBeLinkedAgain)
     EXPECT_EQ(m_db.QueryInt(L"SELECT sb_detail FROM [tblShiBiao] WHERE sb_min='王德'"), -1);
 }
 
-TEST_F(Genealogy, CorrectingTheLineageNeverOffersTheOwnDescendants)
-{
+TEST_F(Genealogy, CorrectingTheLineageNeverOffersTheOwnDescendants) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王明/"), 0);
     ASSERT_GT(Insert(L"王仁，王始祖次子，生子一/王德/"), 0);
     ASSERT_GT(Insert(L"王明，王德长子，生子一/王德/"), 0);
-    ASSERT_GT(Insert(L"王德，王明长子，生子一/王明/"), 0);   // his grandson of the same name lists a 王明 too
+    ASSERT_GT(Insert(L"王德，王明长子，生子一/王明/"), 0);  // his grandson of the same name lists a 王明 too
     ASSERT_GT(Insert(L"王德，王仁长子，生子一/王明/"), 0);
     const int ming = IdOf(L"王明");
     EXPECT_EQ(CorrectPersonLineage(m_context, ming), 0);

@@ -5,8 +5,7 @@ namespace {
 
 using PrintOrderTools = LinkingGenealogy;
 
-TEST_F(PrintOrderTools, ASubtreeMovesAsOneBlockAndTwoRecordsSwap)
-{
+TEST_F(PrintOrderTools, ASubtreeMovesAsOneBlockAndTwoRecordsSwap) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子二/王明/王亮/"), 0);
     ASSERT_GT(Insert(L"王明，王德长子，生子一/王光/"), 0);
     ASSERT_GT(Insert(L"王光，王明长子"), 0);
@@ -30,12 +29,11 @@ TEST_F(PrintOrderTools, ASubtreeMovesAsOneBlockAndTwoRecordsSwap)
     EXPECT_EQ(PrintOrder(), swapped);
 }
 
-TEST_F(PrintOrderTools, MakingRoomForRecordsMovesEveryReferenceAlong)
-{
+TEST_F(PrintOrderTools, MakingRoomForRecordsMovesEveryReferenceAlong) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王明/"), 0);
     ASSERT_GT(Insert(L"王明，王德长子"), 0);
     const int count = m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]");
-    EXPECT_FALSE(MakeRoomForRecords(m_context, 99, 2));   // no such record: nothing changes
+    EXPECT_FALSE(MakeRoomForRecords(m_context, 99, 2));  // no such record: nothing changes
     EXPECT_EQ(IdOf(L"王德"), 2);
     ASSERT_TRUE(MakeRoomForRecords(m_context, 2, 2));
     EXPECT_EQ(IdOf(L"王德"), 4);
@@ -45,8 +43,9 @@ TEST_F(PrintOrderTools, MakingRoomForRecordsMovesEveryReferenceAlong)
     EXPECT_EQ(Column(4, L"sb_prnord"), 4);
     EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"), count);
     // The two freed ids are written as the caller's new records: sound again.
-    ASSERT_TRUE(m_db.Exec(L"INSERT INTO [tblShiBiao](sb_id,sb_min,sb_fuid,sb_shi,sb_bei,sb_prnord,sb_sxid,sb_children) "
-                          L"VALUES(2,'甲',1,2,2,2,1,1),(3,'乙',2,3,1,3,1,0)"));
+    ASSERT_TRUE(
+        m_db.Exec(L"INSERT INTO [tblShiBiao](sb_id,sb_min,sb_fuid,sb_shi,sb_bei,sb_prnord,sb_sxid,sb_children) "
+                  L"VALUES(2,'甲',1,2,2,2,1,1),(3,'乙',2,3,1,3,1,0)"));
     ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_children=2 WHERE sb_id=1"));
     ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples+2 WHERE sx_id=1"));
     ExpectSound();

@@ -23,8 +23,8 @@ protected:
             FileFrontMatter(volume, -4, L"tblQltCatalog", L"tblQiuLongTu", 200000, ++catalogue, true);
             FileFrontMatter(volume, -5, L"tblYltCatalog", L"tblYuanLiu", 300000, ++catalogue, false);
         }
-        ASSERT_TRUE(ApplicationDatabase.ExecF(L"INSERT INTO [tblYuanXi](sx_yi, sx_zhi, sx_book) VALUES(-1, 1, %d)",
-                                              m_volume));
+        ASSERT_TRUE(
+            ApplicationDatabase.ExecF(L"INSERT INTO [tblYuanXi](sx_yi, sx_zhi, sx_book) VALUES(-1, 1, %d)", m_volume));
     }
 
     // A catalogue row in both lineage tables, the catalogue, one item (with a
@@ -39,8 +39,8 @@ protected:
         if (picture) {
             ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [IMAGES](image) VALUES(x'0102')"));
             image = static_cast<int>(ApplicationDatabase.LastInsertRowId());
-            ASSERT_TRUE(ApplicationDatabase.ExecF(L"INSERT INTO [%s](catalog, rec_imgidx) VALUES(%d, %d)", items, id,
-                                                  image));
+            ASSERT_TRUE(
+                ApplicationDatabase.ExecF(L"INSERT INTO [%s](catalog, rec_imgidx) VALUES(%d, %d)", items, id, image));
         } else {
             ASSERT_TRUE(ApplicationDatabase.ExecF(L"INSERT INTO [%s](catalog) VALUES(%d)", items, id));
         }

@@ -29,11 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, GetVolumeNameOf,
     ::testing::Values(VolumeNameCase{"plain", L"卷二", L"卷二"}, VolumeNameCase{"empty", L"", L""},
                       VolumeNameCase{"quoteAndSql", L"卷'); DROP TABLE [BOOKID];--", L"卷'); DROP TABLE [BOOKID];--"},
-                      VolumeNameCase{"exactly33", k33, k33},
-                      VolumeNameCase{"longerIsCut", k33 + L"之下", k33},
+                      VolumeNameCase{"exactly33", k33, k33}, VolumeNameCase{"longerIsCut", k33 + L"之下", k33},
                       // a pair that would straddle the end is left out whole
                       VolumeNameCase{"pairAtTheEnd", std::wstring(32, L'卷') + kHighLow, std::wstring(32, L'卷')},
-                      VolumeNameCase{"pairInside", kHighLow + std::wstring(31, L'卷'), kHighLow + std::wstring(31, L'卷')}),
+                      VolumeNameCase{"pairInside", kHighLow + std::wstring(31, L'卷'),
+                                     kHighLow + std::wstring(31, L'卷')}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VolumeTest, GetVolumeNameOfAMissingVolumeIsEmptyAndSharesOneBuffer) {

@@ -23,6 +23,7 @@ public:
         return v;
     }
     uint16_t U16(int at) const { return static_cast<uint16_t>(m_data[at] | (m_data[at + 1] << 8)); }
+
 private:
     const uint8_t* m_data;
     int m_length;
@@ -33,8 +34,7 @@ private:
 void MaskShape(uint32_t mask, int* shift, int* width) {
     *shift = 0;
     *width = 0;
-    if (!mask)
-        return;
+    if (!mask) return;
     while (!(mask & 1)) {
         mask >>= 1;
         ++*shift;
@@ -48,11 +48,9 @@ void MaskShape(uint32_t mask, int* shift, int* width) {
 uint8_t Widen(uint32_t value, uint32_t mask) {
     int shift, width;
     MaskShape(mask, &shift, &width);
-    if (width == 0)
-        return 0;
+    if (width == 0) return 0;
     uint32_t v = (value & mask) >> shift;
-    if (width >= 8)
-        return static_cast<uint8_t>(v >> (width - 8));
+    if (width >= 8) return static_cast<uint8_t>(v >> (width - 8));
     // Spread a narrow field over 8 bits (31 -> 255).
     uint32_t out = 0;
     int filled = 0;
@@ -74,24 +72,21 @@ bool KDib::ReadBmp(const uint8_t* bytes, int length) {
         in.Seek(kFileHeaderSize);
     }
     const int headerStart = in.Position();
-    if (!in.Has(4))
-        return false;
+    if (!in.Has(4)) return false;
     const uint32_t headerSize = in.U32(headerStart);
     int64_t width = 0, height = 0;
     int bits = 0, planes = 1;
     uint32_t compression = BI_RGB, imageSize = 0, colours = 0;
     int xRes = 0, yRes = 0, paletteEntrySize = 4;
     if (headerSize == 12) {
-        if (!in.Has(12))
-            return false;
+        if (!in.Has(12)) return false;
         width = in.U16(headerStart + 4);
         height = static_cast<int16_t>(in.U16(headerStart + 6));
         planes = in.U16(headerStart + 8);
         bits = in.U16(headerStart + 10);
         paletteEntrySize = 3;
     } else if (headerSize >= 40 && headerSize <= 1024) {
-        if (!in.Has(static_cast<int>(headerSize)))
-            return false;
+        if (!in.Has(static_cast<int>(headerSize))) return false;
         width = static_cast<int32_t>(in.U32(headerStart + 4));
         height = static_cast<int32_t>(in.U32(headerStart + 8));
         planes = in.U16(headerStart + 12);
@@ -105,22 +100,15 @@ bool KDib::ReadBmp(const uint8_t* bytes, int length) {
         return false;
     }
     const bool topDown = height < 0;
-    if (topDown)
-        height = -height;
-    if (width <= 0 || height <= 0 || planes != 1)
-        return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return false;
+    if (topDown) height = -height;
+    if (width <= 0 || height <= 0 || planes != 1) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     const int64_t sourceStride = (width * bits + 31) / 32 * 4;
     const int64_t computed = sourceStride * height;
-    if (headerSize > 64 && (imageSize < computed || colours != 0))
-        return false;
-    if (imageSize == 0)
-        imageSize = static_cast<uint32_t>(computed > 0xFFFFFFFFll ? 0xFFFFFFFFu : computed);
-    if (colours == 0 && bits <= 8)
-        colours = 1u << bits;
-    if (bits <= 8 && colours > (1u << bits))
-        return false;
+    if (headerSize > 64 && (imageSize < computed || colours != 0)) return false;
+    if (imageSize == 0) imageSize = static_cast<uint32_t>(computed > 0xFFFFFFFFll ? 0xFFFFFFFFu : computed);
+    if (colours == 0 && bits <= 8) colours = 1u << bits;
+    if (bits <= 8 && colours > (1u << bits)) return false;
 
     // Bit-field masks stand in the header (from 52 bytes on) or after it.
     uint32_t masks[3] = {0, 0, 0};
@@ -128,37 +116,32 @@ bool KDib::ReadBmp(const uint8_t* bytes, int length) {
     const bool bitFields = compression == BI_BITFIELDS && (bits == 16 || bits == 32);
     if (bitFields) {
         const int maskAt = headerSize >= 52 ? headerStart + 40 : afterHeader;
-        if (!in.Has(0) || maskAt + 12 > length)
-            return false;
-        for (int i = 0; i < 3; ++i)
-            masks[i] = in.U32(maskAt + 4 * i);
-        if (headerSize < 52)
-            afterHeader += 12;
+        if (!in.Has(0) || maskAt + 12 > length) return false;
+        for (int i = 0; i < 3; ++i) masks[i] = in.U32(maskAt + 4 * i);
+        if (headerSize < 52) afterHeader += 12;
     } else if (bits == 16) {
-        masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
     } else if (bits == 32) {
-        masks[0] = 0xFF0000; masks[1] = 0xFF00; masks[2] = 0xFF;
+        masks[0] = 0xFF0000;
+        masks[1] = 0xFF00;
+        masks[2] = 0xFF;
     }
     const bool rle = (compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4);
-    if (compression != BI_RGB && !rle && !bitFields)
-        return false;
-    if ((bits == 24 && compression != BI_RGB))
-        return false;
+    if (compression != BI_RGB && !rle && !bitFields) return false;
+    if ((bits == 24 && compression != BI_RGB)) return false;
 
     const int paletteBytes = bits <= 8 ? static_cast<int>(colours) * paletteEntrySize : 0;
-    if (afterHeader + paletteBytes > length)
-        return false;
+    if (afterHeader + paletteBytes > length) return false;
     int dataStart = afterHeader + paletteBytes;
-    if (pixelOffset >= dataStart && pixelOffset < length)
-        dataStart = pixelOffset;
+    if (pixelOffset >= dataStart && pixelOffset < length) dataStart = pixelOffset;
     const int64_t available = length - dataStart;
     if (!rle && available < computed - (sourceStride - (width * bits + 7) / 8))
-        return false;   // the rows are not all there
-    if (!SizeIsPlausible(width, height, bits == 16 || bits == 32 ? 24 : bits, available))
-        return false;
+        return false;  // the rows are not all there
+    if (!SizeIsPlausible(width, height, bits == 16 || bits == 32 ? 24 : bits, available)) return false;
 
-    if (!Create(static_cast<int>(width), static_cast<int>(height), bits))
-        return false;
+    if (!Create(static_cast<int>(width), static_cast<int>(height), bits)) return false;
     SetResolution(xRes, yRes);
     RGBQUAD* palette = GetPalette();
     for (uint32_t i = 0; palette && i < colours; ++i) {
@@ -187,34 +170,30 @@ bool KDib::ReadBmp(const uint8_t* bytes, int length) {
         int x = 0, y = 0;
         int64_t p = 0;
         auto put = [&](int index) {
-            if (x < w && y < h)
-                SetPixelIndex(x, y, static_cast<uint8_t>(index));
+            if (x < w && y < h) SetPixelIndex(x, y, static_cast<uint8_t>(index));
             ++x;
         };
         while (p + 1 < available && y < h) {
             const int count = src[p], value = src[p + 1];
             p += 2;
             if (count > 0) {
-                for (int i = 0; i < count; ++i)
-                    put(bits == 8 ? value : ((i & 1) ? (value & 0x0F) : (value >> 4)));
+                for (int i = 0; i < count; ++i) put(bits == 8 ? value : ((i & 1) ? (value & 0x0F) : (value >> 4)));
                 continue;
             }
-            if (value == 0) {          // end of line
+            if (value == 0) {  // end of line
                 x = 0;
                 ++y;
-            } else if (value == 1) {   // end of bitmap
+            } else if (value == 1) {  // end of bitmap
                 break;
-            } else if (value == 2) {   // delta
-                if (p + 1 >= available)
-                    break;
+            } else if (value == 2) {  // delta
+                if (p + 1 >= available) break;
                 x += src[p];
                 y += src[p + 1];
                 p += 2;
-            } else {                   // absolute run, padded to 16 bits
+            } else {  // absolute run, padded to 16 bits
                 const int n = value;
                 const int64_t used = bits == 8 ? n : (n + 1) / 2;
-                if (p + used > available)
-                    break;
+                if (p + used > available) break;
                 for (int i = 0; i < n; ++i)
                     put(bits == 8 ? src[p + i] : ((i & 1) ? (src[p + i / 2] & 0x0F) : (src[p + i / 2] >> 4)));
                 p += (used + 1) & ~1;
@@ -265,11 +244,9 @@ bool KDib::ReadBmp(const uint8_t* bytes, int length) {
             }
         }
         // A mask that is 0 everywhere was never meant as transparency.
-        if (withAlpha && !anyAlpha)
-            made.InvertAlpha();
+        if (withAlpha && !anyAlpha) made.InvertAlpha();
         made.MoveTo(*this);
     }
-    if (topDown)
-        FlipVertical();
+    if (topDown) FlipVertical();
     return true;
 }

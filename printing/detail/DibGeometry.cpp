@@ -22,16 +22,13 @@ void CopyPixel(const KDib& from, int fx, int fy, KDib& to, int tx, int ty) {
 
 bool MakeLike(const KDib& source, KDib& made, int width, int height) {
     BITMAPINFOHEADER* h = made.Create(width, height, source.GetBitCount());
-    if (!h)
-        return false;
+    if (!h) return false;
     const BITMAPINFOHEADER* s = source.GetHeader();
     h->biXPelsPerMeter = s->biXPelsPerMeter;
     h->biYPelsPerMeter = s->biYPelsPerMeter;
     h->biClrUsed = s->biClrUsed;
-    if (source.GetPaletteSize() > 0)
-        made.CopyPalette(source.GetPalette(), source.GetPaletteSize());
-    if (source.HasAlpha() && !made.CreateAlpha())
-        return false;
+    if (source.GetPaletteSize() > 0) made.CopyPalette(source.GetPalette(), source.GetPaletteSize());
+    if (source.HasAlpha() && !made.CreateAlpha()) return false;
     return true;
 }
 
@@ -40,29 +37,22 @@ bool IsBitmap(const KDib& dib) { return dib.GetHeader() != nullptr; }
 }  // namespace
 
 bool KDib::Resize(int width, int height) {
-    if (!IsBitmap(*this) || GetBitCount() < 8)
-        return false;
-    if (width <= 0)
-        width = 1;
-    if (height <= 0)
-        height = 1;
+    if (!IsBitmap(*this) || GetBitCount() < 8) return false;
+    if (width <= 0) width = 1;
+    if (height <= 0) height = 1;
     const int w = GetWidth(), h = GetHeight();
     KDib made;
-    if (!MakeLike(*this, made, width, height))
-        return false;
+    if (!MakeLike(*this, made, width, height)) return false;
     const int sx = static_cast<int>(static_cast<double>(w) / width * 256);
     const int sy = static_cast<int>(static_cast<double>(h) / height * 256);
     for (int y = 0; y < height; ++y) {
         int from = static_cast<int>((static_cast<int64_t>(y) * sy) >> 8);
-        if (from >= h)
-            from = h - 1;
+        if (from >= h) from = h - 1;
         for (int x = 0; x < width; ++x) {
             int fx = static_cast<int>((static_cast<int64_t>(x) * sx) >> 8);
-            if (fx >= w)
-                fx = w - 1;
+            if (fx >= w) fx = w - 1;
             CopyPixel(*this, fx, from, made, x, y);
-            if (alpha)
-                made.SetAlpha(x, y, GetAlpha(fx, from));
+            if (alpha) made.SetAlpha(x, y, GetAlpha(fx, from));
         }
     }
     TakeBitmapFrom(made);
@@ -70,25 +60,21 @@ bool KDib::Resize(int width, int height) {
 }
 
 bool KDib::MirrorHorizontal() {
-    if (!IsBitmap(*this))
-        return false;
+    if (!IsBitmap(*this)) return false;
     const int w = GetWidth(), h = GetHeight();
     KDib made;
-    if (!MakeLike(*this, made, w, h))
-        return false;
+    if (!MakeLike(*this, made, w, h)) return false;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             CopyPixel(*this, x, y, made, w - 1 - x, y);
-            if (alpha)
-                made.SetAlpha(w - 1 - x, y, GetAlpha(x, y));
+            if (alpha) made.SetAlpha(w - 1 - x, y, GetAlpha(x, y));
         }
     TakeBitmapFrom(made);
     return true;
 }
 
 bool KDib::FlipVertical() {
-    if (!IsBitmap(*this))
-        return false;
+    if (!IsBitmap(*this)) return false;
     const int w = GetWidth(), h = GetHeight();
     std::vector<uint8_t> swap(static_cast<size_t>(stride));
     for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
@@ -112,14 +98,12 @@ bool KDib::FlipVertical() {
 template <class Place>
 bool QuarterTurn(KDib& dib, KDib& made, Place place) {
     const int w = dib.GetWidth(), h = dib.GetHeight();
-    if (!MakeLike(dib, made, h, w))
-        return false;
+    if (!MakeLike(dib, made, h, w)) return false;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const POINT to = place(x, y, w, h);
             CopyPixel(dib, x, h - 1 - y, made, to.x, w - 1 - to.y);
-            if (dib.HasAlpha())
-                made.SetAlpha(to.x, w - 1 - to.y, dib.GetAlpha(x, h - 1 - y));
+            if (dib.HasAlpha()) made.SetAlpha(to.x, w - 1 - to.y, dib.GetAlpha(x, h - 1 - y));
         }
     return true;
 }
@@ -141,8 +125,7 @@ bool KDib::RotateLeft() {
 }
 
 bool KDib::Rotate(double degrees) {
-    if (!IsBitmap(*this))
-        return false;
+    if (!IsBitmap(*this)) return false;
     const double radians = degrees * 3.14159265358979323846 / 180.0;
     const double c = std::cos(radians), s = std::sin(radians);
     const int w = GetWidth(), h = GetHeight();
@@ -156,10 +139,10 @@ bool KDib::Rotate(double degrees) {
         if (i == 0 || y < minY) minY = y;
         if (i == 0 || y > maxY) maxY = y;
     }
-    const int nw = static_cast<int>(std::ceil(maxX - minX - 1e-9)), nh = static_cast<int>(std::ceil(maxY - minY - 1e-9));
+    const int nw = static_cast<int>(std::ceil(maxX - minX - 1e-9)),
+              nh = static_cast<int>(std::ceil(maxY - minY - 1e-9));
     KDib made;
-    if (!MakeLike(*this, made, nw > 0 ? nw : 1, nh > 0 ? nh : 1))
-        return false;
+    if (!MakeLike(*this, made, nw > 0 ? nw : 1, nh > 0 ? nh : 1)) return false;
     made.ClearAlpha();
     const bool palette = GetPaletteSize() > 0;
     for (int ty = 0; ty < made.GetHeight(); ++ty)
@@ -172,8 +155,7 @@ bool KDib::Rotate(double degrees) {
             const int memoryRow = made.GetHeight() - 1 - ty;
             if (inside) {
                 CopyPixel(*this, sx, h - 1 - sy, made, tx, memoryRow);
-                if (alpha)
-                    made.SetAlpha(tx, memoryRow, GetAlpha(sx, h - 1 - sy));
+                if (alpha) made.SetAlpha(tx, memoryRow, GetAlpha(sx, h - 1 - sy));
             } else if (palette) {
                 made.SetPixelIndex(tx, memoryRow, GetPixelIndex(-1, -1));
             } else {

@@ -65,8 +65,7 @@ bool KDib::ReadJpeg(const uint8_t* bytes, int length) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    if (components == 1)
-        SetGrayPalette();
+    if (components == 1) SetGrayPalette();
     if (info.density_unit == 1)
         SetResolution(static_cast<int>(info.X_density * kInchesPerMetre + 0.5),
                       static_cast<int>(info.Y_density * kInchesPerMetre + 0.5));
@@ -81,8 +80,7 @@ bool KDib::ReadJpeg(const uint8_t* bytes, int length) {
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[1] = {row};
         const int y = static_cast<int>(info.output_scanline);
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
-            break;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
         uint8_t* out = GetScanLine(h - 1 - y);
         if (components == 1) {
             std::memcpy(out, row, static_cast<size_t>(w));
@@ -110,12 +108,10 @@ bool KDib::ReadJpeg(const uint8_t* bytes, int length) {
 
 bool KDib::SaveJpeg(KBuffer& out, int quality) const {
     const BITMAPINFOHEADER* header = GetHeader();
-    if (!header || !pixels)
-        return false;
+    if (!header || !pixels) return false;
     const int bits = header->biBitCount;
     const bool grey = bits == 8 && IsGrayPalette();
-    if (bits <= 8 && !grey)
-        return false;
+    if (bits <= 8 && !grey) return false;
     const int w = header->biWidth, h = header->biHeight;
     jpeg_compress_struct info{};
     JpegError error{};

@@ -18,8 +18,7 @@ struct PngSource {
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (source->length - source->position < count)
-        png_error(png, "short read");
+    if (source->length - source->position < count) png_error(png, "short read");
     std::memcpy(out, source->data + source->position, count);
     source->position += count;
 }
@@ -35,8 +34,7 @@ bool KDib::ReadPng(const uint8_t* bytes, int length) {
     Free();
     PngSource source{bytes, static_cast<size_t>(length), 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    if (!png)
-        return false;
+    if (!png) return false;
     png_infop info = png_create_info_struct(png);
     uint8_t* volatile image = nullptr;
     png_bytep* volatile rows = nullptr;
@@ -54,30 +52,23 @@ bool KDib::ReadPng(const uint8_t* bytes, int length) {
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     int depth = png_get_bit_depth(png, info);
-    if (!SizeIsPlausible(width, height, 32, length))
-        png_error(png, "implausible size");
-    if (depth == 16)
-        png_set_strip_16(png);
+    if (!SizeIsPlausible(width, height, 32, length)) png_error(png, "implausible size");
+    if (depth == 16) png_set_strip_16(png);
     png_set_bgr(png);
     const bool twoBit = depth == 2;
-    if (twoBit)
-        png_set_packing(png);   // one byte a sample, repacked into 4-bit pixels below
+    if (twoBit) png_set_packing(png);  // one byte a sample, repacked into 4-bit pixels below
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes == 0 || rowBytes > static_cast<size_t>(width) * 8)
-        png_error(png, "row size");
+    if (rowBytes == 0 || rowBytes > static_cast<size_t>(width) * 8) png_error(png, "row size");
     image = static_cast<uint8_t*>(std::malloc(rowBytes * height));
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-    if (!image || !rows)
-        png_error(png, "memory");
-    for (png_uint_32 r = 0; r < height; ++r)
-        rows[r] = image + r * rowBytes;
+    if (!image || !rows) png_error(png, "memory");
+    for (png_uint_32 r = 0; r < height; ++r) rows[r] = image + r * rowBytes;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
 
-    if (depth == 16)
-        depth = 8;
+    if (depth == 16) depth = 8;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     bool ok = true;
     png_bytep transAlpha = nullptr;
@@ -94,10 +85,10 @@ bool KDib::ReadPng(const uint8_t* bytes, int length) {
         }
         for (int r = 0; r < h; ++r) {
             if (twoBit) {
-                for (int c = 0; c < w; ++c)
-                    SetPixelIndex(c, h - 1 - r, rows[r][c]);
+                for (int c = 0; c < w; ++c) SetPixelIndex(c, h - 1 - r, rows[r][c]);
             } else {
-                std::memcpy(GetScanLine(h - 1 - r), rows[r], rowBytes < static_cast<size_t>(stride) ? rowBytes : stride);
+                std::memcpy(GetScanLine(h - 1 - r), rows[r],
+                            rowBytes < static_cast<size_t>(stride) ? rowBytes : stride);
             }
         }
         if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -105,20 +96,16 @@ bool KDib::ReadPng(const uint8_t* bytes, int length) {
             int count = 0;
             if (png_get_PLTE(png, info, &palette, &count)) {
                 const int limit = depth == 1 ? 2 : (depth <= 4 ? 16 : 256);
-                if (count > limit)
-                    count = limit;
-                for (int i = 0; i < count; ++i)
-                    SetPaletteColor(i, palette[i].red, palette[i].green, palette[i].blue);
+                if (count > limit) count = limit;
+                for (int i = 0; i < count; ++i) SetPaletteColor(i, palette[i].red, palette[i].green, palette[i].blue);
                 reinterpret_cast<BITMAPINFOHEADER*>(block)->biClrUsed = static_cast<DWORD>(count);
             }
             if (hasTrns && transCount == 1) {
                 transparentIndex = transColour ? transColour->index : 0;
-                if (transparentIndex >= GetPaletteSize())
-                    transparentIndex = 0;
+                if (transparentIndex >= GetPaletteSize()) transparentIndex = 0;
             } else if (hasTrns && transCount > 1) {
                 RGBQUAD* pal = GetPalette();
-                for (int i = 0; i < GetPaletteSize(); ++i)
-                    pal[i].rgbReserved = i < transCount ? transAlpha[i] : 255;
+                for (int i = 0; i < GetPaletteSize(); ++i) pal[i].rgbReserved = i < transCount ? transAlpha[i] : 255;
                 paletteAlpha = 1;
             }
         } else {
@@ -130,8 +117,7 @@ bool KDib::ReadPng(const uint8_t* bytes, int length) {
             }
             if (hasTrns && transColour) {
                 int level = transColour->gray;
-                if (png_get_bit_depth(png, info) == 16 || level > 255)
-                    level >>= 8;
+                if (png_get_bit_depth(png, info) == 16 || level > 255) level >>= 8;
                 transparentIndex = level;
             }
         }
@@ -163,8 +149,7 @@ bool KDib::ReadPng(const uint8_t* bytes, int length) {
             uint8_t* out = GetScanLine(h - 1 - r);
             for (int c = 0; c < w; ++c) {
                 std::memcpy(out + 3 * c, rows[r] + step * c, 3);
-                if (withAlpha)
-                    SetAlpha(c, h - 1 - r, rows[r][4 * c + 3]);
+                if (withAlpha) SetAlpha(c, h - 1 - r, rows[r][4 * c + 3]);
             }
         }
         if (!withAlpha && hasTrns && transColour) {
@@ -186,13 +171,13 @@ bool KDib::ReadPng(const uint8_t* bytes, int length) {
             if (unit == PNG_RESOLUTION_METER)
                 SetResolution(static_cast<int>(xRes), static_cast<int>(yRes));
             else
-                SetResolution(static_cast<int>(xRes * kInchesPerMetre + 0.5), static_cast<int>(yRes * kInchesPerMetre + 0.5));
+                SetResolution(static_cast<int>(xRes * kInchesPerMetre + 0.5),
+                              static_cast<int>(yRes * kInchesPerMetre + 0.5));
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(image);
     std::free(rows);
-    if (!ok)
-        Free();
+    if (!ok) Free();
     return ok;
 }

@@ -18,8 +18,7 @@ struct TiffSource {
 
 tmsize_t ReadProc(thandle_t handle, void* out, tmsize_t count) {
     TiffSource* s = static_cast<TiffSource*>(handle);
-    if (count < 0 || s->position >= s->length)
-        return 0;
+    if (count < 0 || s->position >= s->length) return 0;
     const toff_t left = s->length - s->position;
     const tmsize_t n = static_cast<toff_t>(count) < left ? count : static_cast<tmsize_t>(left);
     std::memcpy(out, s->data + s->position, static_cast<size_t>(n));
@@ -33,8 +32,7 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     TiffSource* s = static_cast<TiffSource*>(handle);
     toff_t base = whence == SEEK_CUR ? s->position : (whence == SEEK_END ? s->length : 0);
     const toff_t target = base + offset;
-    if (target > s->length)
-        return static_cast<toff_t>(-1);
+    if (target > s->length) return static_cast<toff_t>(-1);
     s->position = target;
     return target;
 }
@@ -53,8 +51,7 @@ bool KDib::ReadTiff(const uint8_t* bytes, int length) {
     Free();
     TiffSource source{bytes, static_cast<toff_t>(length), 0};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
-        return false;
+    if (!options) return false;
     // The library allocates for strips and tiles as the file declares them:
     // no single block beyond what these bytes could carry.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(length) * kMaxDecodeRatio + 65536);
@@ -63,8 +60,7 @@ bool KDib::ReadTiff(const uint8_t* bytes, int length) {
     TIFF* tif = TIFFClientOpenExt("memory", "rm", &source, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                   UnmapProc, options);
     TIFFOpenOptionsFree(options);
-    if (!tif)
-        return false;
+    if (!tif) return false;
     bool ok = false;
     uint32_t width = 0, height = 0;
     uint16_t samples = 1, orientation = ORIENTATION_TOPLEFT, unit = RESUNIT_INCH;
@@ -81,8 +77,7 @@ bool KDib::ReadTiff(const uint8_t* bytes, int length) {
     if (SizeIsPlausible(width, height, 32, length) && TIFFRGBAImageOK(tif, message) &&
         TIFFRGBAImageBegin(&image, tif, 0, message)) {
         // The rows as stored; the orientation is ours to apply.
-        if (orientation >= 1 && orientation <= 8)
-            image.req_orientation = orientation;
+        if (orientation >= 1 && orientation <= 8) image.req_orientation = orientation;
         const size_t count = static_cast<size_t>(width) * height;
         uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(count * 4)));
         if (raster && TIFFRGBAImageGet(&image, raster, width, height)) {
@@ -93,24 +88,43 @@ bool KDib::ReadTiff(const uint8_t* bytes, int length) {
             if (Create(outW, outH, 24) && (!withAlpha || CreateAlpha())) {
                 for (int r = 0; r < H; ++r)
                     for (int c = 0; c < W; ++c) {
-                        int x = c, y = r;   // visual position from the top-left
+                        int x = c, y = r;  // visual position from the top-left
                         switch (orientation) {
-                        case 2: x = W - 1 - c; break;
-                        case 3: x = W - 1 - c; y = H - 1 - r; break;
-                        case 4: y = H - 1 - r; break;
-                        case 5: x = r; y = c; break;
-                        case 6: x = H - 1 - r; y = c; break;
-                        case 7: x = H - 1 - r; y = W - 1 - c; break;
-                        case 8: x = r; y = W - 1 - c; break;
-                        default: break;
+                        case 2:
+                            x = W - 1 - c;
+                            break;
+                        case 3:
+                            x = W - 1 - c;
+                            y = H - 1 - r;
+                            break;
+                        case 4:
+                            y = H - 1 - r;
+                            break;
+                        case 5:
+                            x = r;
+                            y = c;
+                            break;
+                        case 6:
+                            x = H - 1 - r;
+                            y = c;
+                            break;
+                        case 7:
+                            x = H - 1 - r;
+                            y = W - 1 - c;
+                            break;
+                        case 8:
+                            x = r;
+                            y = W - 1 - c;
+                            break;
+                        default:
+                            break;
                         }
                         const uint32_t v = raster[static_cast<size_t>(r) * W + c];
                         uint8_t* p = GetScanLine(outH - 1 - y) + 3 * x;
                         p[0] = static_cast<uint8_t>(TIFFGetB(v));
                         p[1] = static_cast<uint8_t>(TIFFGetG(v));
                         p[2] = static_cast<uint8_t>(TIFFGetR(v));
-                        if (withAlpha)
-                            SetAlpha(x, outH - 1 - y, static_cast<uint8_t>(TIFFGetA(v)));
+                        if (withAlpha) SetAlpha(x, outH - 1 - y, static_cast<uint8_t>(TIFFGetA(v)));
                     }
                 double factor = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
                 SetResolution(static_cast<int>(xRes * factor * kInchesPerMetre + 0.5),
@@ -118,12 +132,10 @@ bool KDib::ReadTiff(const uint8_t* bytes, int length) {
                 ok = true;
             }
         }
-        if (raster)
-            _TIFFfree(raster);
+        if (raster) _TIFFfree(raster);
         TIFFRGBAImageEnd(&image);
     }
     TIFFClose(tif);
-    if (!ok)
-        Free();
+    if (!ok) Free();
     return ok;
 }

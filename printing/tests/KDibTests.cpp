@@ -37,12 +37,14 @@ void ExpectPattern(const KDib& dib, int w, int h, int tolerance, const char* wha
         for (int qx = 0; qx < 2; ++qx) {
             const int x = w / 4 + qx * w / 2, y = h / 4 + qy * h / 2;
             const COLORREF got = VisualColour(dib, x, y), want = PatternAt(x, y, w, h);
-            EXPECT_TRUE(Near(got, want, tolerance)) << what << " at " << x << "," << y << ": " << std::hex << got
-                                                    << " want " << want;
+            EXPECT_TRUE(Near(got, want, tolerance))
+                << what << " at " << x << "," << y << ": " << std::hex << got << " want " << want;
         }
 }
 
-bool Load(KDib& dib, const std::string& bytes) { return dib.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size())); }
+bool Load(KDib& dib, const std::string& bytes) {
+    return dib.LoadFromMemory(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 TEST(KDibFormats, DetectsEachFormatByItsBytes) {
     EXPECT_EQ(DetectImageFormat(fixtures::MakeBmp(8, 8, 24, false).data(), 300), kImageBmp);
@@ -81,8 +83,7 @@ TEST(KDibFormats, Bmp32WithZeroAlphaIsOpaque) {
     ASSERT_TRUE(Load(dib, fixtures::MakeBmp(8, 8, 32, false, 0)));
     ASSERT_TRUE(dib.HasAlpha());
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(dib.GetAlpha(x, y), 255);
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(dib.GetAlpha(x, y), 255);
     KDib half;
     ASSERT_TRUE(Load(half, fixtures::MakeBmp(8, 8, 32, false, 128)));
     EXPECT_EQ(half.GetAlpha(3, 3), 128);
@@ -221,7 +222,7 @@ TEST(KDibGeometry, QuarterTurnsAndMirror) {
 TEST(KDibGeometry, TurnByAngleGrowsAndFillsCorners) {
     KDib dib;
     ASSERT_TRUE(Load(dib, fixtures::MakeBmp(100, 50, 24, false)));
-    const COLORREF outside = VisualColour(dib, 0, 49);   // the picture's pixel (0, 0): its first row in memory
+    const COLORREF outside = VisualColour(dib, 0, 49);  // the picture's pixel (0, 0): its first row in memory
     ASSERT_TRUE(dib.Rotate(30));
     EXPECT_GT(dib.GetWidth(), 100);
     EXPECT_GT(dib.GetHeight(), 50);
@@ -260,7 +261,7 @@ TEST(KDibSafety, AbsurdDimensionsAreRefusedBeforeAllocation) {
     EXPECT_TRUE(dib.IsEmpty());
     // A declared size the bytes cannot carry.
     std::string png = fixtures::MakePngWithAlpha(8, 8);
-    const unsigned char big[4] = {0, 0, 0x4E, 0x20};   // 20000
+    const unsigned char big[4] = {0, 0, 0x4E, 0x20};  // 20000
     std::memcpy(&png[16], big, 4);
     std::memcpy(&png[20], big, 4);
     EXPECT_FALSE(Load(dib, png));
@@ -277,13 +278,27 @@ class MutatedPictures : public ::testing::TestWithParam<int> {};
 TEST_P(MutatedPictures, RefusedOrDrawn) {
     std::string fixture;
     switch (GetParam()) {
-    case 0: fixture = fixtures::MakeBmp(12, 10, 24, false); break;
-    case 1: fixture = fixtures::MakeBmp(12, 10, 32, true, 200); break;
-    case 2: fixture = fixtures::MakeBmp(12, 10, 8, false); break;
-    case 3: fixture = fixtures::MakePngWithAlpha(12, 10); break;
-    case 4: fixture = fixtures::MakeTiff(12, 10, 6); break;
-    case 5: fixture = fixtures::MakeGif(12, 10); break;
-    case 6: fixture = fixtures::MakeEmf(12, 10); break;
+    case 0:
+        fixture = fixtures::MakeBmp(12, 10, 24, false);
+        break;
+    case 1:
+        fixture = fixtures::MakeBmp(12, 10, 32, true, 200);
+        break;
+    case 2:
+        fixture = fixtures::MakeBmp(12, 10, 8, false);
+        break;
+    case 3:
+        fixture = fixtures::MakePngWithAlpha(12, 10);
+        break;
+    case 4:
+        fixture = fixtures::MakeTiff(12, 10, 6);
+        break;
+    case 5:
+        fixture = fixtures::MakeGif(12, 10);
+        break;
+    case 6:
+        fixture = fixtures::MakeEmf(12, 10);
+        break;
     default: {
         KDib source;
         ASSERT_TRUE(Load(source, fixtures::MakeBmp(12, 10, 24, false)));
@@ -306,12 +321,13 @@ TEST_P(MutatedPictures, RefusedOrDrawn) {
             const int flips = 1 + random() % 4;
             for (int i = 0; i < flips; ++i) {
                 // Headers hold the sizes: aim most mutations there.
-                const size_t at = (random() % 3 == 0) ? random() % bytes.size() : random() % std::min<size_t>(64, bytes.size());
-                bytes[at] = kind == 1 ? static_cast<char>(random()) : static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
+                const size_t at =
+                    (random() % 3 == 0) ? random() % bytes.size() : random() % std::min<size_t>(64, bytes.size());
+                bytes[at] =
+                    kind == 1 ? static_cast<char>(random()) : static_cast<char>(bytes[at] ^ (1 << (random() % 8)));
             }
         }
-        if (bytes.empty())
-            continue;
+        if (bytes.empty()) continue;
         KDib dib;
         if (!Load(dib, bytes)) {
             ASSERT_TRUE(dib.IsEmpty());

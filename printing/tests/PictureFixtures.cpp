@@ -18,8 +18,7 @@ const COLORREF kPatternColours[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 2
 int PatternIndex(int x, int y, int w, int h) {
     const COLORREF c = PatternAt(x, y, w, h);
     for (int i = 0; i < 4; ++i)
-        if (kPatternColours[i] == c)
-            return i;
+        if (kPatternColours[i] == c) return i;
     return 0;
 }
 
@@ -42,7 +41,7 @@ std::string MakeBmp(int w, int h, int bits, bool topDown, uint8_t alphaByte) {
     Put32(s, 38, 2835);
     Put32(s, 42, 2835);
     if (bits == 8) {
-        Put32(s, 46, 4);   // four colours used
+        Put32(s, 46, 4);  // four colours used
         for (int i = 0; i < 4; ++i) {
             s[54 + 4 * i] = static_cast<char>(GetBValue(kPatternColours[i]));
             s[55 + 4 * i] = static_cast<char>(GetGValue(kPatternColours[i]));
@@ -55,7 +54,7 @@ std::string MakeBmp(int w, int h, int bits, bool topDown, uint8_t alphaByte) {
     }
     const size_t pixelsAt = bits == 8 ? 54 + 16 : static_cast<size_t>(offset);
     for (int row = 0; row < h; ++row) {
-        const int y = topDown ? row : h - 1 - row;   // visual row stored at this position
+        const int y = topDown ? row : h - 1 - row;  // visual row stored at this position
         char* out = &s[pixelsAt + static_cast<size_t>(row) * stride];
         for (int x = 0; x < w; ++x) {
             const COLORREF c = PatternAt(x, y, w, h);
@@ -66,8 +65,7 @@ std::string MakeBmp(int w, int h, int bits, bool topDown, uint8_t alphaByte) {
                 p[0] = static_cast<char>(GetBValue(c));
                 p[1] = static_cast<char>(GetGValue(c));
                 p[2] = static_cast<char>(GetRValue(c));
-                if (bits == 32)
-                    p[3] = static_cast<char>(alphaByte);
+                if (bits == 32) p[3] = static_cast<char>(alphaByte);
             }
         }
     }
@@ -118,16 +116,14 @@ struct TiffSink {
 tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
     TiffSink* s = static_cast<TiffSink*>(h);
     const tmsize_t left = static_cast<tmsize_t>(s->data.size() - s->position);
-    if (n > left)
-        n = left;
+    if (n > left) n = left;
     std::memcpy(buf, s->data.data() + s->position, static_cast<size_t>(n));
     s->position += n;
     return n;
 }
 tmsize_t TiffWrite(thandle_t h, void* buf, tmsize_t n) {
     TiffSink* s = static_cast<TiffSink*>(h);
-    if (s->position + n > s->data.size())
-        s->data.resize(s->position + n);
+    if (s->position + n > s->data.size()) s->data.resize(s->position + n);
     std::memcpy(&s->data[s->position], buf, static_cast<size_t>(n));
     s->position += n;
     return n;
@@ -146,12 +142,11 @@ void TiffUnmap(thandle_t, void*, toff_t) {}
 
 std::string MakeTiff(int w, int h, int orientation) {
     TiffSink sink;
-    TIFF* tif = TIFFClientOpen("fixture", "w", &sink, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                               TiffUnmap);
-    if (!tif)
-        return std::string();
+    TIFF* tif =
+        TIFFClientOpen("fixture", "w", &sink, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
+    if (!tif) return std::string();
     const bool turned = orientation >= 5;
-    const int sw = turned ? h : w, sh = turned ? w : h;   // stored size
+    const int sw = turned ? h : w, sh = turned ? w : h;  // stored size
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, sw);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, sh);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
@@ -166,14 +161,34 @@ std::string MakeTiff(int w, int h, int orientation) {
             // Where stored (r, c) appears when the tag is applied.
             int x = c, y = r;
             switch (orientation) {
-            case 2: x = sw - 1 - c; break;
-            case 3: x = sw - 1 - c; y = sh - 1 - r; break;
-            case 4: y = sh - 1 - r; break;
-            case 5: x = r; y = c; break;
-            case 6: x = sh - 1 - r; y = c; break;
-            case 7: x = sh - 1 - r; y = sw - 1 - c; break;
-            case 8: x = r; y = sw - 1 - c; break;
-            default: break;
+            case 2:
+                x = sw - 1 - c;
+                break;
+            case 3:
+                x = sw - 1 - c;
+                y = sh - 1 - r;
+                break;
+            case 4:
+                y = sh - 1 - r;
+                break;
+            case 5:
+                x = r;
+                y = c;
+                break;
+            case 6:
+                x = sh - 1 - r;
+                y = c;
+                break;
+            case 7:
+                x = sh - 1 - r;
+                y = sw - 1 - c;
+                break;
+            case 8:
+                x = r;
+                y = sw - 1 - c;
+                break;
+            default:
+                break;
             }
             const COLORREF col = PatternAt(x, y, w, h);
             row[3 * c] = GetRValue(col);
@@ -194,7 +209,7 @@ std::string MakeGif(int w, int h) {
     };
     u16(w);
     u16(h);
-    s += static_cast<char>(0xF1);   // global colour table of 4 entries
+    s += static_cast<char>(0xF1);  // global colour table of 4 entries
     s += '\0';
     s += '\0';
     for (COLORREF c : kPatternColours) {
@@ -236,8 +251,7 @@ std::string MakeGif(int w, int h) {
             ++sinceClear;
         }
     emit(end);
-    if (bitCount > 0)
-        data += static_cast<char>(buffer & 0xFF);
+    if (bitCount > 0) data += static_cast<char>(buffer & 0xFF);
     for (size_t at = 0; at < data.size(); at += 255) {
         const size_t n = std::min<size_t>(255, data.size() - at);
         s += static_cast<char>(n);

@@ -13,8 +13,7 @@ namespace fixtures {
 // in the left half of the top half, green right of it, blue and white below.
 inline COLORREF PatternAt(int x, int y, int w, int h) {
     const bool left = x < w / 2, top = y < h / 2;
-    if (top)
-        return left ? RGB(255, 0, 0) : RGB(0, 255, 0);
+    if (top) return left ? RGB(255, 0, 0) : RGB(0, 255, 0);
     return left ? RGB(0, 0, 255) : RGB(255, 255, 255);
 }
 

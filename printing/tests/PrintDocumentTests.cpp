@@ -30,9 +30,9 @@ struct MapCase {
     int sheetsPerBooklet;
     bool autoBooklet;
     int pages;
-    int sides;                  // sheet sides expected
-    std::vector<Pair> pairs;    // every pair of the document in order
-    std::vector<Pair> lower;    // with four pages a side: (upper, lower) pair of each side
+    int sides;                // sheet sides expected
+    std::vector<Pair> pairs;  // every pair of the document in order
+    std::vector<Pair> lower;  // with four pages a side: (upper, lower) pair of each side
 };
 
 class PageMap : public ::testing::TestWithParam<MapCase> {};
@@ -73,9 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"pairsOddCount", 1, 2, 0, false, 5, 3, {{1, 2}, {3, 4}, {5, 6}}, {}},
         MapCase{"pairsReversed", 2, 2, 0, false, 4, 2, {{2, 1}, {4, 3}}, {}},
         MapCase{"bookletTenPages", 3, 2, 0, false, 10, 6, {{12, 1}, {2, 11}, {10, 3}, {4, 9}, {8, 5}, {6, 7}}, {}},
-        MapCase{"bookletReversedTenPages", 4, 2, 0, false, 10, 6, {{1, 12}, {11, 2}, {3, 10}, {9, 4}, {5, 8}, {7, 6}}, {}},
-        MapCase{"bookletsOfFourPairs", 3, 2, 4, false, 16, 8,
-                {{8, 1}, {2, 7}, {6, 3}, {4, 5}, {16, 9}, {10, 15}, {14, 11}, {12, 13}}, {}},
+        MapCase{
+            "bookletReversedTenPages", 4, 2, 0, false, 10, 6, {{1, 12}, {11, 2}, {3, 10}, {9, 4}, {5, 8}, {7, 6}}, {}},
+        MapCase{"bookletsOfFourPairs",
+                3,
+                2,
+                4,
+                false,
+                16,
+                8,
+                {{8, 1}, {2, 7}, {6, 3}, {4, 5}, {16, 9}, {10, 15}, {14, 11}, {12, 13}},
+                {}},
         MapCase{"fourASidePairs", 1, 4, 0, false, 8, 2, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}, {{1, 4}, {2, 3}}},
         MapCase{"fourASideBooklet", 3, 4, 0, false, 8, 2, {{8, 1}, {2, 7}, {6, 3}, {4, 5}}, {{1, 4}, {2, 3}}},
         MapCase{"fourASideBookletReversed", 4, 4, 0, false, 6, 2, {{1, 8}, {7, 2}, {3, 6}, {5, 4}}, {{1, 4}, {2, 3}}}),
@@ -107,7 +115,7 @@ TEST(PageMapLimits, CustomOrderIsSizedByPairsAndBounded) {
     ASSERT_TRUE(doc.GetSheetPages(4, &a, &b));
     EXPECT_EQ(Pair(a, b), Pair(5, 4));
     EXPECT_FALSE(doc.GetSheetPages(5, &a, &b));
-    doc.CountSheetSides(8);   // every repagination drops the custom order
+    doc.CountSheetSides(8);  // every repagination drops the custom order
     ASSERT_TRUE(doc.GetSheetPages(1, &a, &b));
     EXPECT_EQ(Pair(a, b), Pair(8, 1));
 }

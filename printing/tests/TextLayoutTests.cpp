@@ -19,8 +19,7 @@ public:
         font = renderer.CreateFont(tenths, face, vertical, false, false, false, false, 100);
     }
     ~FontFixture() {
-        if (font)
-            renderer.DeleteFont(font);
+        if (font) renderer.DeleteFont(font);
     }
     KTextRenderer renderer;
     KFont* font = nullptr;
@@ -30,8 +29,7 @@ int CountInk(const testsupport::PixelCanvas& canvas, const RECT& r) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            if (canvas.At(x, y) != RGB(255, 255, 255))
-                ++n;
+            if (canvas.At(x, y) != RGB(255, 255, 255)) ++n;
     return n;
 }
 
@@ -44,8 +42,7 @@ std::vector<std::wstring> Lines(KFont* font, const std::wstring& text, int measu
     for (int guard = 0; guard < 1000; ++guard) {
         int units = 0;
         const wchar_t* line = breaker.NextLine(&units, buffer.advances.data());
-        if (!line)
-            break;
+        if (!line) break;
         lines.emplace_back(line, static_cast<size_t>(units));
     }
     return lines;
@@ -98,7 +95,8 @@ TEST_P(BookFaces, CommaHangsWhenSqueezingCoversIt) {
     FontFixture f(GetParam());
     // Eight characters fill the measure and the comma follows: it stays on
     // the line (hung or squeezed) rather than pushing 荒 down.
-    const std::vector<std::wstring> lines = Lines(f.font, L"天地玄黄宇宙洪荒，日月", 8 * f.font->cellWidth + f.font->cellWidth * 3 / 4);
+    const std::vector<std::wstring> lines =
+        Lines(f.font, L"天地玄黄宇宙洪荒，日月", 8 * f.font->cellWidth + f.font->cellWidth * 3 / 4);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], L"天地玄黄宇宙洪荒，");
 }
@@ -179,7 +177,8 @@ TEST_P(BookFaces, MeasureAndDrawBreakAlike) {
     const std::wstring text = L"夫家之有谱，犹国之有史。史以纪一代之兴衰，谱以明一族之源流。Genealogy 1921 年修。";
     const RECT box{10, 10, 410, 400};
     int measured[2] = {}, drawn[2] = {};
-    const int a = f.renderer.DrawTextInRect(canvas.Dc(), text.c_str(), -1, &box, kTextMultiLine | kTextMeasureOnly, measured);
+    const int a =
+        f.renderer.DrawTextInRect(canvas.Dc(), text.c_str(), -1, &box, kTextMultiLine | kTextMeasureOnly, measured);
     const int b = f.renderer.DrawTextInRect(canvas.Dc(), text.c_str(), -1, &box, kTextMultiLine, drawn);
     f.renderer.RestoreObject(canvas.Dc(), old);
     EXPECT_EQ(a, static_cast<int>(text.size()));
@@ -239,7 +238,8 @@ TEST(TextRenderer, WidthPercentNarrowsHorizontalAdvances) {
     KFont* normal = renderer.CreateFont(400, L"宋体", false, false, false, false, false, 100);
     KFont* narrow = renderer.CreateFont(400, L"宋体", false, false, false, false, false, 80);
     ASSERT_TRUE(normal && narrow);
-    const int a = renderer.GetTextWidth(normal, L"宗谱宗谱宗谱", 6), b = renderer.GetTextWidth(narrow, L"宗谱宗谱宗谱", 6);
+    const int a = renderer.GetTextWidth(normal, L"宗谱宗谱宗谱", 6),
+              b = renderer.GetTextWidth(narrow, L"宗谱宗谱宗谱", 6);
     EXPECT_NEAR(static_cast<double>(b) / a, 0.8, 0.08);
     renderer.DeleteFont(normal);
     renderer.DeleteFont(narrow);
@@ -256,8 +256,7 @@ TEST(FormattedText, LongLineNeedsNoFixedArrays) {
     runs[0].flags = kRunTextColor;
     runs[0].textColor = RGB(255, 0, 0);
     std::wstring text;
-    for (int i = 0; i < 1000; ++i)
-        text += L"\1B谱\2B文";
+    for (int i = 0; i < 1000; ++i) text += L"\1B谱\2B文";
     const RECT wide{0, 0, 100000000, 1000};
     int size[2] = {};
     EXPECT_EQ(f.renderer.DrawFormattedText(nullptr, text.c_str(), -1, 0, &wide, runs, 1, kTextMeasureOnly, size),

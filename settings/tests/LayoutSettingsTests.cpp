@@ -17,40 +17,67 @@ using namespace layout;
 struct RawRecord {
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(2876, 0);
     void U8(int off, int v) { bytes[off] = std::uint8_t(v); }
-    void U16(int off, int v) { U8(off, v & 0xFF); U8(off + 1, (v >> 8) & 0xFF); }
-    void U32(int off, std::uint32_t v) { for (int i = 0; i < 4; ++i) U8(off + i, (v >> (8 * i)) & 0xFF); }
-    void Text(int off, const std::wstring& t) { for (size_t i = 0; i < t.size(); ++i) U16(off + 2 * int(i), t[i]); }
-    void Font(int off, const wchar_t* face, std::uint32_t word) { Text(off, face); U32(off + 32, word); }
+    void U16(int off, int v) {
+        U8(off, v & 0xFF);
+        U8(off + 1, (v >> 8) & 0xFF);
+    }
+    void U32(int off, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) U8(off + i, (v >> (8 * i)) & 0xFF);
+    }
+    void Text(int off, const std::wstring& t) {
+        for (size_t i = 0; i < t.size(); ++i) U16(off + 2 * int(i), t[i]);
+    }
+    void Font(int off, const wchar_t* face, std::uint32_t word) {
+        Text(off, face);
+        U32(off + 32, word);
+    }
 };
 
-RawRecord ExpectedDefaults(const std::wstring& name, int style, int generations, int chartGenerations,
-                           bool oldMode, bool professional) {
+RawRecord ExpectedDefaults(const std::wstring& name, int style, int generations, int chartGenerations, bool oldMode,
+                           bool professional) {
     RawRecord r;
     const wchar_t* song = L"宋体";
     const wchar_t* hei = L"黑体";
-    r.Font(0, song, 1607);    r.Font(540, song, 1606);
-    r.Font(36, hei, 1604);    r.Font(612, song, 1609);
-    r.Font(72, hei, 1605);    r.Font(648, hei, 1606);
-    r.Font(108, song, 1606);  r.Font(684, hei, 1605);
-    r.Font(144, hei, 1602);   r.Font(720, hei, 1604);
-    r.Font(180, song, 1608);  r.Font(756, song, 1607);
-    r.Font(216, hei, 1603);   r.Font(792, hei, 1605);
-    r.Font(252, song, 1606);  r.Font(828, hei, 1608);
+    r.Font(0, song, 1607);
+    r.Font(540, song, 1606);
+    r.Font(36, hei, 1604);
+    r.Font(612, song, 1609);
+    r.Font(72, hei, 1605);
+    r.Font(648, hei, 1606);
+    r.Font(108, song, 1606);
+    r.Font(684, hei, 1605);
+    r.Font(144, hei, 1602);
+    r.Font(720, hei, 1604);
+    r.Font(180, song, 1608);
+    r.Font(756, song, 1607);
+    r.Font(216, hei, 1603);
+    r.Font(792, hei, 1605);
+    r.Font(252, song, 1606);
+    r.Font(828, hei, 1608);
     for (int off : {288, 324, 360, 396, 432, 468}) r.Font(off, hei, 1603);
     for (int off : {864, 900, 936}) r.Font(off, hei, 1609);
-    r.Font(1776, song, 1606); r.Font(2168, hei, 1604);
-    r.Font(1852, hei, 1602);  r.Font(2204, hei, 1604);
-    r.Font(1888, song, 1608); r.Font(2240, hei, 1605);
-    r.Text(1960, hei);        r.Font(2276, song, 1606);
-    r.Font(2132, song, 1608); r.Font(2312, song, 1608);
-    r.Font(2348, hei, 1609);  r.Font(2432, song, 1606);
+    r.Font(1776, song, 1606);
+    r.Font(2168, hei, 1604);
+    r.Font(1852, hei, 1602);
+    r.Font(2204, hei, 1604);
+    r.Font(1888, song, 1608);
+    r.Font(2240, hei, 1605);
+    r.Text(1960, hei);
+    r.Font(2276, song, 1606);
+    r.Font(2132, song, 1608);
+    r.Font(2312, song, 1608);
+    r.Font(2348, hei, 1609);
+    r.Font(2432, song, 1606);
     r.Font(2476, song, 1609);
     r.Text(972, name.substr(0, 31));
     r.Text(1164, name.substr(0, 31));
     r.Text(1036, L"%name%");
     r.Text(1932, L"第");
     r.Text(1940, L"部分 ");
-    r.U16(1638, 0x25B2); r.U16(2652, 0x25B2); r.U16(2602, 0x8F88); r.U16(2594, 1);
+    r.U16(1638, 0x25B2);
+    r.U16(2652, 0x25B2);
+    r.U16(2602, 0x8F88);
+    r.U16(2594, 1);
     r.U32(1712, 1609);
     r.U32(2616, professional ? 0x1FFF7249u : 1u);
     for (int off : {1613, 1614, 1616, 1618}) r.U8(off, 150);
@@ -64,8 +91,11 @@ RawRecord ExpectedDefaults(const std::wstring& name, int style, int generations,
     r.U8(1719, 25);
     r.U8(1721, 12);
     for (int off = 2468; off <= 2471; ++off) r.U8(off, 8);
-    r.U8(1696, style); r.U8(1699, style);
-    r.U8(1697, generations); r.U8(1700, generations); r.U8(1701, generations);
+    r.U8(1696, style);
+    r.U8(1699, style);
+    r.U8(1697, generations);
+    r.U8(1700, generations);
+    r.U8(1701, generations);
     r.U8(1698, oldMode ? 1 : 0);
     r.U8(1925, chartGenerations);
     return r;
@@ -103,19 +133,21 @@ TEST_P(CreationDefaults, MatchTableByteForByte) {
     choices.oldGenealogyMode = c.oldMode;
     choices.founderTypedByEntryRules = c.professional;
     LayoutSettings record = MakeCreationDefaults(choices);
-    RawRecord expected = ExpectedDefaults(c.genealogy, c.style, c.generations, c.chartGenerations, c.oldMode,
-                                          c.professional);
+    RawRecord expected =
+        ExpectedDefaults(c.genealogy, c.style, c.generations, c.chartGenerations, c.oldMode, c.professional);
     ASSERT_EQ(LayoutSettings::Size(), 2876u);
     EXPECT_EQ(0, std::memcmp(record.Data(), expected.bytes.data(), 2876)) << DescribeDifferences(record, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CreationDefaults, ::testing::Values(
-    DefaultsCase{"professionalOuStyle", L"陈氏宗谱", 0, 5, 5, true, true},
-    DefaultsCase{"familyTreeBookStyle", L"李氏族谱", 9, 0, 7, false, false},
-    DefaultsCase{"suStyleChartGenerations", L"王氏宗谱", 4, 6, 6, false, true},
-    // A 40-character name: the name texts keep the first 31 and stay terminated.
-    DefaultsCase{"longNameIsCut", L"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
-                 10, 8, 8, false, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreationDefaults,
+    ::testing::Values(DefaultsCase{"professionalOuStyle", L"陈氏宗谱", 0, 5, 5, true, true},
+                      DefaultsCase{"familyTreeBookStyle", L"李氏族谱", 9, 0, 7, false, false},
+                      DefaultsCase{"suStyleChartGenerations", L"王氏宗谱", 4, 6, 6, false, true},
+                      // A 40-character name: the name texts keep the first 31 and stay terminated.
+                      DefaultsCase{"longNameIsCut",
+                                   L"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+                                   10, 8, 8, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutSettingsRecord, DefaultsReadBackThroughFields) {
@@ -127,7 +159,7 @@ TEST(LayoutSettingsRecord, DefaultsReadBackThroughFields) {
     EXPECT_EQ(s.Get(kBodyFont), (FontSpec{L"宋体", fontword::Make(6)}));
     EXPECT_EQ(FormatFontText(s.Get(kBodyFont)), L"宋体，四号");
     EXPECT_EQ(s.Get(kChartLineageNoteFont), (FontSpec{L"黑体", 1609}));
-    EXPECT_EQ(s.Get(kChildrenNameFont), FontSpec{});   // an "empty" font stays unset
+    EXPECT_EQ(s.Get(kChildrenNameFont), FontSpec{});  // an "empty" font stays unset
     EXPECT_EQ(s.Get(kChartMarkPrefixChar), 0x25B2);
     EXPECT_EQ(s.Get(kResultColumns), 0x1FFF7249u);
     EXPECT_EQ(s.Get(kStyleCode), 1);
@@ -150,7 +182,7 @@ TEST(LayoutSettingsRecord, IntegersAreLittleEndianAtTheirOffsets) {
 
 TEST(LayoutSettingsRecord, TextsAreCutAndTerminatedInsideTheirField) {
     LayoutSettings s;
-    s.SetByteAt(1940, 0xAA);   // the byte after the prefix field belongs to the suffix
+    s.SetByteAt(1940, 0xAA);  // the byte after the prefix field belongs to the suffix
     s.Set(kChapterPrefixText, L"第一二三四");
     EXPECT_EQ(s.Get(kChapterPrefixText), L"第一二");
     EXPECT_EQ(s.U16At(1938), 0);
@@ -170,7 +202,7 @@ TEST(LayoutSettingsRecord, ChartLineageNoteFontWordLivesApartFromItsFace) {
     s.Set(kChildrenNameFont, FontSpec{L"楷体", 1605});
     s.Set(kChartLineageNoteFont, FontSpec{L"黑体", 0xABCD});
     EXPECT_EQ(s.U32At(1712), 0xABCDu);
-    EXPECT_EQ(s.Get(kChildrenNameFont), (FontSpec{L"楷体", 1605}));   // +1992 untouched
+    EXPECT_EQ(s.Get(kChildrenNameFont), (FontSpec{L"楷体", 1605}));  // +1992 untouched
 }
 
 TEST(LayoutSettingsRecord, AssignBlobCopiesAtMostTheRecord) {
@@ -180,7 +212,7 @@ TEST(LayoutSettingsRecord, AssignBlobCopiesAtMostTheRecord) {
     EXPECT_EQ(s.AssignBlob(shortBlob.data(), shortBlob.size()), 100u);
     EXPECT_EQ(s.ByteAt(99), 3);
     EXPECT_EQ(s.ByteAt(100), 0);
-    EXPECT_EQ(s.ByteAt(2875), 7);   // the rest stays as it was
+    EXPECT_EQ(s.ByteAt(2875), 7);  // the rest stays as it was
     std::vector<std::uint8_t> longBlob(3000, 9);
     EXPECT_EQ(s.AssignBlob(longBlob.data(), longBlob.size()), 2876u);
     EXPECT_EQ(s.ByteAt(2875), 9);
@@ -189,7 +221,11 @@ TEST(LayoutSettingsRecord, AssignBlobCopiesAtMostTheRecord) {
 
 // ---- repagination decision ---------------------------------------------------
 
-struct ChangeCase { const char* name; int offset; bool resets; };
+struct ChangeCase {
+    const char* name;
+    int offset;
+    bool resets;
+};
 class PageLinkReset : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(PageLinkReset, DependsOnlyOnTheFirst2576Bytes) {
@@ -200,33 +236,33 @@ TEST_P(PageLinkReset, DependsOnlyOnTheFirst2576Bytes) {
     EXPECT_EQ(LayoutChangeResetsPageLinks(before, after), GetParam().resets);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PageLinkReset, ::testing::Values(
-    ChangeCase{"pageNumberFont", 0, true},
-    ChangeCase{"borderStyle", 1680, true},
-    ChangeCase{"lastComparedByte", 2575, true},
-    ChangeCase{"hangingLineColour", 2576, false},
-    ChangeCase{"chartLineColour", 2580, false},
-    ChangeCase{"nameAutoSpaceFlag", 2600, false},
-    ChangeCase{"entryFormOptions", 2634, false},
-    ChangeCase{"lastByte", 2875, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageLinkReset,
+    ::testing::Values(ChangeCase{"pageNumberFont", 0, true}, ChangeCase{"borderStyle", 1680, true},
+                      ChangeCase{"lastComparedByte", 2575, true}, ChangeCase{"hangingLineColour", 2576, false},
+                      ChangeCase{"chartLineColour", 2580, false}, ChangeCase{"nameAutoSpaceFlag", 2600, false},
+                      ChangeCase{"entryFormOptions", 2634, false}, ChangeCase{"lastByte", 2875, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- style normalisation -------------------------------------------------------
 
-struct Byte { int offset; int value; };
+struct Byte {
+    int offset;
+    int value;
+};
 struct NormaliseCase {
     const char* name;
     int style;
     std::vector<Byte> before;
-    std::vector<Byte> changed;   // the bytes that must differ afterwards; all others stay
-    const wchar_t* footMiddle;   // expected +2064, or null when it must stay as it was
+    std::vector<Byte> changed;  // the bytes that must differ afterwards; all others stay
+    const wchar_t* footMiddle;  // expected +2064, or null when it must stay as it was
 };
 class StyleNormalisation : public ::testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(StyleNormalisation, ChangesExactlyTheNamedBytes) {
     const NormaliseCase& c = GetParam();
     LayoutSettings s = MakeCreationDefaults({L"陈氏宗谱", std::uint8_t(c.style), 5, 5, false, true});
-    s.Set(kNameDisplay, 0);   // so that the hanging-line rule is visible
+    s.Set(kNameDisplay, 0);  // so that the hanging-line rule is visible
     for (const Byte& b : c.before) s.SetByteAt(b.offset, std::uint8_t(b.value));
     s.Set(kFootMiddleText, L"页脚");
     LayoutSettings expected = s;
@@ -234,29 +270,39 @@ TEST_P(StyleNormalisation, ChangesExactlyTheNamedBytes) {
     if (c.footMiddle) expected.Set(kFootMiddleText, c.footMiddle);
 
     NormaliseLayoutForStyle(s, c.style);
-    for (size_t i = 0; i < LayoutSettings::kSize; ++i)
-        EXPECT_EQ(s.ByteAt(i), expected.ByteAt(i)) << "offset " << i;
+    for (size_t i = 0; i < LayoutSettings::kSize; ++i) EXPECT_EQ(s.ByteAt(i), expected.ByteAt(i)) << "offset " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StyleNormalisation, ::testing::Values(
-    NormaliseCase{"ouStyleLeavesAll", 0, {}, {}, nullptr},
-    NormaliseCase{"hangingLineSetsNameDisplay", 1, {}, {{1666, 1}}, nullptr},
-    NormaliseCase{"hangingLineKeepsNameDisplay2", 6, {{1666, 2}}, {}, nullptr},
-    NormaliseCase{"suBoxChartBecomesHanging", 4, {{1645, 1}}, {{1645, 3}, {1648, 1}}, nullptr},
-    NormaliseCase{"suLineChartBecomesHanging", 4, {{1645, 2}}, {{1645, 3}, {1648, 1}}, nullptr},
-    NormaliseCase{"suDropsHorizontalHeads", 4, {{1680, 8}}, {{1680, 0}}, nullptr},
-    NormaliseCase{"suWithoutTopFatherClearsAncestors", 4, {{1650, 0}, {2389, 1}, {1717, 3}, {1957, 1}},
-                  {{2389, 0}, {1717, 0}, {1957, 0}}, nullptr},
-    NormaliseCase{"suWithTopFatherKeepsTwoGenerations", 4, {{1650, 2}, {2389, 1}, {1717, 4}, {1957, 1}},
-                  {{1717, 2}}, nullptr},
-    NormaliseCase{"bookTableKeepsAncestorList", 9, {{1667, 3}, {2389, 1}, {1717, 1}}, {{1717, 2}}, L"·%page%·"},
-    NormaliseCase{"bookWithoutTableClearsAncestorList", 9, {{1667, 1}, {2389, 1}, {1717, 3}},
-                  {{2389, 0}, {1717, 0}}, L"·%page%·"},
-    NormaliseCase{"bookColumnsHasNoTable", 10, {{1667, 3}}, {{1667, 2}}, L"·%page%·"},
-    NormaliseCase{"bookStyleHangingChartBecomesLine", 9, {{1645, 3}}, {{1645, 2}}, L"·%page%·"},
-    NormaliseCase{"modernHangingChartBecomesLine", 5, {{1645, 3}}, {{1645, 2}}, nullptr},
-    NormaliseCase{"traditionalHangingChartStandsTogether", 0, {{1645, 3}}, {{1648, 1}}, nullptr},
-    NormaliseCase{"traditionalLineChartStays", 2, {{1645, 2}}, {}, nullptr}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, StyleNormalisation,
+    ::testing::Values(NormaliseCase{"ouStyleLeavesAll", 0, {}, {}, nullptr},
+                      NormaliseCase{"hangingLineSetsNameDisplay", 1, {}, {{1666, 1}}, nullptr},
+                      NormaliseCase{"hangingLineKeepsNameDisplay2", 6, {{1666, 2}}, {}, nullptr},
+                      NormaliseCase{"suBoxChartBecomesHanging", 4, {{1645, 1}}, {{1645, 3}, {1648, 1}}, nullptr},
+                      NormaliseCase{"suLineChartBecomesHanging", 4, {{1645, 2}}, {{1645, 3}, {1648, 1}}, nullptr},
+                      NormaliseCase{"suDropsHorizontalHeads", 4, {{1680, 8}}, {{1680, 0}}, nullptr},
+                      NormaliseCase{"suWithoutTopFatherClearsAncestors",
+                                    4,
+                                    {{1650, 0}, {2389, 1}, {1717, 3}, {1957, 1}},
+                                    {{2389, 0}, {1717, 0}, {1957, 0}},
+                                    nullptr},
+                      NormaliseCase{"suWithTopFatherKeepsTwoGenerations",
+                                    4,
+                                    {{1650, 2}, {2389, 1}, {1717, 4}, {1957, 1}},
+                                    {{1717, 2}},
+                                    nullptr},
+                      NormaliseCase{
+                          "bookTableKeepsAncestorList", 9, {{1667, 3}, {2389, 1}, {1717, 1}}, {{1717, 2}}, L"·%page%·"},
+                      NormaliseCase{"bookWithoutTableClearsAncestorList",
+                                    9,
+                                    {{1667, 1}, {2389, 1}, {1717, 3}},
+                                    {{2389, 0}, {1717, 0}},
+                                    L"·%page%·"},
+                      NormaliseCase{"bookColumnsHasNoTable", 10, {{1667, 3}}, {{1667, 2}}, L"·%page%·"},
+                      NormaliseCase{"bookStyleHangingChartBecomesLine", 9, {{1645, 3}}, {{1645, 2}}, L"·%page%·"},
+                      NormaliseCase{"modernHangingChartBecomesLine", 5, {{1645, 3}}, {{1645, 2}}, nullptr},
+                      NormaliseCase{"traditionalHangingChartStandsTogether", 0, {{1645, 3}}, {{1648, 1}}, nullptr},
+                      NormaliseCase{"traditionalLineChartStays", 2, {{1645, 2}}, {}, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutSettingsRecord, CopySettingsKeepsTheTargetsIdentity) {
@@ -285,19 +331,25 @@ TEST(LayoutSettingsRecord, CopySettingsKeepsTheTargetsIdentity) {
     }
 }
 
-struct FontTextCase { const char* name; const wchar_t* face; std::uint32_t word; const wchar_t* text; };
+struct FontTextCase {
+    const char* name;
+    const wchar_t* face;
+    std::uint32_t word;
+    const wchar_t* text;
+};
 class FontText : public ::testing::TestWithParam<FontTextCase> {};
-TEST_P(FontText, Describes) {
-    EXPECT_EQ(FormatFontText(FontSpec{GetParam().face, GetParam().word}), GetParam().text);
-}
-INSTANTIATE_TEST_SUITE_P(Table, FontText, ::testing::Values(
-    FontTextCase{"sizeCode", L"宋体", fontword::Make(8), L"宋体，五号"},
-    FontTextCase{"firstCode", L"黑体", fontword::Make(0), L"黑体，一号"},
-    FontTextCase{"explicitSizeWins", L"黑体", fontword::WithExplicitSize(fontword::Make(8), 333), L"黑体，333px"},
-    FontTextCase{"stylesInOrder", L"楷体",
-                 fontword::Make(9, 100, fontword::kStrikeOut | fontword::kBold | fontword::kUnderline | fontword::kItalic),
-                 L"楷体，小五号，粗体，倾斜，下划线，删除线"},
-    FontTextCase{"widened", L"宋体", fontword::Make(6, 150, fontword::kBold), L"宋体，四号，粗体，加宽150%"}),
+TEST_P(FontText, Describes) { EXPECT_EQ(FormatFontText(FontSpec{GetParam().face, GetParam().word}), GetParam().text); }
+INSTANTIATE_TEST_SUITE_P(
+    Table, FontText,
+    ::testing::Values(
+        FontTextCase{"sizeCode", L"宋体", fontword::Make(8), L"宋体，五号"},
+        FontTextCase{"firstCode", L"黑体", fontword::Make(0), L"黑体，一号"},
+        FontTextCase{"explicitSizeWins", L"黑体", fontword::WithExplicitSize(fontword::Make(8), 333), L"黑体，333px"},
+        FontTextCase{
+            "stylesInOrder", L"楷体",
+            fontword::Make(9, 100, fontword::kStrikeOut | fontword::kBold | fontword::kUnderline | fontword::kItalic),
+            L"楷体，小五号，粗体，倾斜，下划线，删除线"},
+        FontTextCase{"widened", L"宋体", fontword::Make(6, 150, fontword::kBold), L"宋体，四号，粗体，加宽150%"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutSettingsRecord, FontSizesInTenthsOfAPoint) {

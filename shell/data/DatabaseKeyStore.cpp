@@ -15,7 +15,8 @@ static_assert(kKeyStoreCheck1Offset + 4 <= kDatabaseKeyOffset ||
               kKeyStoreCheck1Offset >= kDatabaseKeyOffset + kDatabaseKeyLength);
 static_assert(kKeyStoreCheck2Offset + 4 <= kDatabaseKeyOffset ||
               kKeyStoreCheck2Offset >= kDatabaseKeyOffset + kDatabaseKeyLength);
-static_assert(kKeyStoreCheck1Offset + 4 <= int(sizeof(KeyRecord)) && kKeyStoreCheck2Offset + 4 <= int(sizeof(KeyRecord)));
+static_assert(kKeyStoreCheck1Offset + 4 <= int(sizeof(KeyRecord)) &&
+              kKeyStoreCheck2Offset + 4 <= int(sizeof(KeyRecord)));
 
 std::unique_ptr<KeyRecord> g_installationKey;
 
@@ -24,10 +25,8 @@ void Wipe(void* p, size_t n) {
     while (n--) *b++ = 0;
 }
 
-
 std::uint32_t LoadDword(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 void StoreDword(std::uint32_t v, std::uint8_t* p) {
@@ -35,15 +34,14 @@ void StoreDword(std::uint32_t v, std::uint8_t* p) {
 }
 
 bool ReadWholeFile(const wchar_t* path, KBuffer& bytes) {
-    HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
     bool ok = ::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 65536 &&
               bytes.Reserve(int(size.QuadPart), true);
     DWORD read = 0;
-    ok = ok && ::ReadFile(file, bytes.GetData(), DWORD(size.QuadPart), &read, nullptr) &&
-         read == DWORD(size.QuadPart);
+    ok = ok && ::ReadFile(file, bytes.GetData(), DWORD(size.QuadPart), &read, nullptr) && read == DWORD(size.QuadPart);
     ::CloseHandle(file);
     return ok;
 }
@@ -53,8 +51,7 @@ bool ReadWholeFile(const wchar_t* path, KBuffer& bytes) {
 std::unique_ptr<KeyRecord> ReadKeyStore(const wchar_t* path) {
     if (path == nullptr) return nullptr;
     KBuffer file, plain;
-    if (!ReadWholeFile(path, file) ||
-        !ReadProtectedBlock(file.GetData(), file.GetLength(), kKeyStoreKeyText, plain) ||
+    if (!ReadWholeFile(path, file) || !ReadProtectedBlock(file.GetData(), file.GetLength(), kKeyStoreKeyText, plain) ||
         plain.GetLength() != int(sizeof(KeyRecord))) {
         return nullptr;
     }
@@ -89,7 +86,7 @@ std::unique_ptr<KeyRecord> CreateKeyStore(const wchar_t* path) {
               written == DWORD(block.GetLength()) && ::FlushFileBuffers(file);
     ::CloseHandle(file);
     if (!ok) {
-        ::DeleteFileW(path);   // ours, and unusable: the next start makes it again
+        ::DeleteFileW(path);  // ours, and unusable: the next start makes it again
         return nullptr;
     }
     return record;

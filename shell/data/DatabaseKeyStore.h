@@ -35,6 +35,4 @@ const KeyRecord* InstallationKey();
 // Wipes and frees it.
 void FreeInstallationKey();
 
-inline const std::uint8_t* DatabaseKeyBytes(const KeyRecord& record) {
-    return record.data() + kDatabaseKeyOffset;
-}
+inline const std::uint8_t* DatabaseKeyBytes(const KeyRecord& record) { return record.data() + kDatabaseKeyOffset; }

@@ -69,27 +69,25 @@ void AppendHex(std::wstring& text, const std::uint8_t* bytes, std::size_t n) {
 bool DigestOf(const wchar_t* password, const std::uint8_t* salt, std::uint32_t iterations,
               std::uint8_t (&digest)[kDigestBytes]) {
     const wchar_t* text = password ? password : L"";
-    return DerivePbkdf2Sha256(text, std::wcslen(text) * sizeof(wchar_t), salt, kSaltBytes, iterations,
-                              digest, kDigestBytes);
+    return DerivePbkdf2Sha256(text, std::wcslen(text) * sizeof(wchar_t), salt, kSaltBytes, iterations, digest,
+                              kDigestBytes);
 }
 
 }  // namespace
 
-bool DerivePbkdf2Sha256(const void* secret, std::size_t secretBytes, const void* salt,
-                        std::size_t saltBytes, std::uint32_t iterations, void* out,
-                        std::size_t outBytes) {
+bool DerivePbkdf2Sha256(const void* secret, std::size_t secretBytes, const void* salt, std::size_t saltBytes,
+                        std::uint32_t iterations, void* out, std::size_t outBytes) {
     if (iterations == 0 || !out || outBytes == 0) return false;
     BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                                    BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+    if (!BCRYPT_SUCCESS(
+            BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
         return false;
     // BCrypt wants non-const pointers and rejects a null secret even when empty.
     std::uint8_t none = 0;
     NTSTATUS status = BCryptDeriveKeyPBKDF2(
         algorithm, secretBytes ? static_cast<PUCHAR>(const_cast<void*>(secret)) : &none,
-        static_cast<ULONG>(secretBytes),
-        saltBytes ? static_cast<PUCHAR>(const_cast<void*>(salt)) : &none, static_cast<ULONG>(saltBytes),
-        iterations, static_cast<PUCHAR>(out), static_cast<ULONG>(outBytes), 0);
+        static_cast<ULONG>(secretBytes), saltBytes ? static_cast<PUCHAR>(const_cast<void*>(salt)) : &none,
+        static_cast<ULONG>(saltBytes), iterations, static_cast<PUCHAR>(out), static_cast<ULONG>(outBytes), 0);
     BCryptCloseAlgorithmProvider(algorithm, 0);
     return BCRYPT_SUCCESS(status);
 }
@@ -113,8 +111,8 @@ StoredKind Classify(const wchar_t* stored) {
     return ParseRecord(stored, record) ? StoredKind::Record : StoredKind::Plain;
 }
 
-bool MakeRecordWithSalt(const wchar_t* password, const std::uint8_t (&salt)[kSaltBytes],
-                        std::uint32_t iterations, std::wstring& record) {
+bool MakeRecordWithSalt(const wchar_t* password, const std::uint8_t (&salt)[kSaltBytes], std::uint32_t iterations,
+                        std::wstring& record) {
     record.clear();
     if (iterations == 0 || iterations > kMaxIterations) return false;
     std::uint8_t digest[kDigestBytes];
@@ -132,8 +130,7 @@ bool MakeRecordWithSalt(const wchar_t* password, const std::uint8_t (&salt)[kSal
 bool MakeRecord(const wchar_t* password, std::wstring& record) {
     record.clear();
     std::uint8_t salt[kSaltBytes];
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, salt, sizeof salt, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-        return false;
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, salt, sizeof salt, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return false;
     return MakeRecordWithSalt(password, salt, kIterations, record);
 }
 

@@ -49,8 +49,7 @@ StoredKind Classify(const wchar_t* stored);
 
 // PBKDF2-HMAC-SHA256 through the system's BCrypt. False on failure.
 [[nodiscard]] bool DerivePbkdf2Sha256(const void* secret, std::size_t secretBytes, const void* salt,
-                                      std::size_t saltBytes, std::uint32_t iterations, void* out,
-                                      std::size_t outBytes);
+                                      std::size_t saltBytes, std::uint32_t iterations, void* out, std::size_t outBytes);
 
 // Equality of two byte blocks in time that depends on their lengths only.
 bool ConstantTimeEqual(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes);

@@ -114,18 +114,16 @@ const wchar_t* const kYuanXiIndexes[] = {
 };
 
 struct PersonIndex {
-    const wchar_t* name;     // of tblShiBiao
-    const wchar_t* prefix;   // of a volume's own table: prefix + table + "_IDX"
+    const wchar_t* name;    // of tblShiBiao
+    const wchar_t* prefix;  // of a volume's own table: prefix + table + "_IDX"
     const wchar_t* column;
 };
 
 // BEI_IDX belongs to tblShiBiao only; volume tables have the other eight.
 const PersonIndex kPersonIndexes[] = {
-    {L"FUID_IDX", L"FUID_", L"sb_fuid"},     {L"SHI_IDX", L"SHI_", L"sb_shi"},
-    {L"MIN_IDX", L"MIN_", L"sb_min"},        {L"PRNORD_IDX", L"PRNORD_", L"sb_prnord"},
-    {L"SX_IDX", L"SX_", L"sb_sxid"},         {L"YX_IDX", L"YX_", L"sb_yxid"},
-    {L"HANGXU_IDX", L"HANGXU_", L"sb_hangxu"}, {L"SHIXU_IDX", L"SHIXU_", L"sb_shixu"},
-    {L"BEI_IDX", nullptr, L"sb_bei"},
+    {L"FUID_IDX", L"FUID_", L"sb_fuid"},       {L"SHI_IDX", L"SHI_", L"sb_shi"},       {L"MIN_IDX", L"MIN_", L"sb_min"},
+    {L"PRNORD_IDX", L"PRNORD_", L"sb_prnord"}, {L"SX_IDX", L"SX_", L"sb_sxid"},        {L"YX_IDX", L"YX_", L"sb_yxid"},
+    {L"HANGXU_IDX", L"HANGXU_", L"sb_hangxu"}, {L"SHIXU_IDX", L"SHIXU_", L"sb_shixu"}, {L"BEI_IDX", nullptr, L"sb_bei"},
 };
 
 struct NameKind {
@@ -135,12 +133,11 @@ struct NameKind {
 };
 
 const NameKind kNameKinds[] = {
-    {1, L"行几", 1},   {2, L"讳", 8},     {3, L"名", 9},     {4, L"又名", 10},  {5, L"亦名", 11},
-    {6, L"字", 13},    {7, L"又字", 14},  {8, L"亦字", 15},  {9, L"号", 16},    {10, L"又号", 17},
-    {11, L"亦号", 18}, {12, L"学名", 19}, {13, L"官名", 20}, {14, L"法名", 21}, {15, L"职名", 22},
-    {16, L"笔名", 23}, {17, L"官讳", 24}, {18, L"乳名", 25}, {19, L"庠名", 26}, {20, L"派名", 5},
-    {21, L"原派", 6},  {22, L"原派名", 7}, {23, L"原行", 2}, {24, L"本行", 3},  {25, L"原名", 4},
-    {26, L"考名", 12},
+    {1, L"行几", 1},   {2, L"讳", 8},     {3, L"名", 9},     {4, L"又名", 10},   {5, L"亦名", 11},  {6, L"字", 13},
+    {7, L"又字", 14},  {8, L"亦字", 15},  {9, L"号", 16},    {10, L"又号", 17},  {11, L"亦号", 18}, {12, L"学名", 19},
+    {13, L"官名", 20}, {14, L"法名", 21}, {15, L"职名", 22}, {16, L"笔名", 23},  {17, L"官讳", 24}, {18, L"乳名", 25},
+    {19, L"庠名", 26}, {20, L"派名", 5},  {21, L"原派", 6},  {22, L"原派名", 7}, {23, L"原行", 2},  {24, L"本行", 3},
+    {25, L"原名", 4},  {26, L"考名", 12},
 };
 
 bool ExecAll(KDatabase& db, const wchar_t* const* statements, size_t count) {
@@ -161,10 +158,9 @@ bool CreatePersonTable(KDatabase& db, const wchar_t* table, bool ownVolume) {
     if (!db.Exec((L"CREATE TABLE " + quoted + L"(" + kPersonColumns + L")").c_str())) return false;
     for (const PersonIndex& index : kPersonIndexes) {
         if (ownVolume && index.prefix == nullptr) continue;
-        const std::wstring name =
-            ownVolume ? std::wstring(index.prefix) + table + L"_IDX" : std::wstring(index.name);
-        const std::wstring sql = L"CREATE INDEX " + KDatabase::QuoteIdentifier(name.c_str()) + L" ON " + quoted + L"(" +
-                                 index.column + L")";
+        const std::wstring name = ownVolume ? std::wstring(index.prefix) + table + L"_IDX" : std::wstring(index.name);
+        const std::wstring sql =
+            L"CREATE INDEX " + KDatabase::QuoteIdentifier(name.c_str()) + L" ON " + quoted + L"(" + index.column + L")";
         if (!db.Exec(sql.c_str())) return false;
     }
     return true;
@@ -196,9 +192,8 @@ bool CreateGenealogyTables(KDatabase& db, bool withOldLineages) {
         !ExecAll(db, kShiXiIndexes, std::size(kShiXiIndexes))) {
         return false;
     }
-    if (withOldLineages &&
-        (!db.Exec((std::wstring(L"CREATE TABLE [tblYuanXi](") + kLineageColumns + L")").c_str()) ||
-         !ExecAll(db, kYuanXiIndexes, std::size(kYuanXiIndexes)))) {
+    if (withOldLineages && (!db.Exec((std::wstring(L"CREATE TABLE [tblYuanXi](") + kLineageColumns + L")").c_str()) ||
+                            !ExecAll(db, kYuanXiIndexes, std::size(kYuanXiIndexes)))) {
         return false;
     }
     return ExecAll(db, kTables, std::size(kTables));
@@ -240,8 +235,7 @@ bool WriteInitialRows(KDatabase& db, const NewGenealogyRows& rows) {
               (rows.layoutSettings == nullptr ||
                KDatabase::BindBlob(stmt, 6, rows.layoutSettings, rows.layoutSettingsSize)) &&
               stmt != nullptr && sqlite3_bind_int64(stmt, 7, kCurrentDatabaseStamp) == SQLITE_OK &&
-              KDatabase::BindInt(stmt, 8, rows.workMode) &&
-              sqlite3_bind_int64(stmt, 9, rows.randomStamp) == SQLITE_OK;
+              KDatabase::BindInt(stmt, 8, rows.workMode) && sqlite3_bind_int64(stmt, 9, rows.randomStamp) == SQLITE_OK;
     if (!ok) {
         sqlite3_finalize(stmt);
         return false;
@@ -252,7 +246,7 @@ bool WriteInitialRows(KDatabase& db, const NewGenealogyRows& rows) {
 bool CreateGenealogyDatabase(KDatabase& db, const wchar_t* path, const void* key, int keyLength,
                              const NewGenealogyRows& rows) {
     if (!db.Create(path, key, keyLength)) return false;
-    if (db.TableExists(L"config")) return false;   // never written over an existing genealogy
+    if (db.TableExists(L"config")) return false;  // never written over an existing genealogy
     KTransaction unit(db);
     if (!unit || unit.Joined()) return false;
     return CreateGenealogyTables(db, rows.withOldLineages) && WriteInitialRows(db, rows) && unit.Commit();

@@ -35,18 +35,18 @@ bool CreateCatalogueTable(KDatabase& db, const wchar_t* table);
 
 // What the new-genealogy wizard puts into the first rows. Texts are bound.
 struct NewGenealogyRows {
-    const wchar_t* surname = L"";               // 姓氏
-    const wchar_t* name = L"";                  // 宗谱名称, also the disc title
-    int founderGeneration = 1;                  // 起始世数
-    const wchar_t* generationPoem = L"";        // 行辈
-    const wchar_t* founderLineageName = L"";    // 始祖世系名称
-    const wchar_t* founderLineageText = L"";    // tblShiXi.sx_name of lineage 1
-    const wchar_t* lineageNotes = L"";          // tblShiXi.sx_memo of lineage 1
-    int workMode = 0;                           // 0 professional, 1 family tree
-    bool withOldLineages = false;               // tblYuanXi is kept
-    const void* layoutSettings = nullptr;       // config.设置 (null leaves it NULL)
+    const wchar_t* surname = L"";             // 姓氏
+    const wchar_t* name = L"";                // 宗谱名称, also the disc title
+    int founderGeneration = 1;                // 起始世数
+    const wchar_t* generationPoem = L"";      // 行辈
+    const wchar_t* founderLineageName = L"";  // 始祖世系名称
+    const wchar_t* founderLineageText = L"";  // tblShiXi.sx_name of lineage 1
+    const wchar_t* lineageNotes = L"";        // tblShiXi.sx_memo of lineage 1
+    int workMode = 0;                         // 0 professional, 1 family tree
+    bool withOldLineages = false;             // tblYuanXi is kept
+    const void* layoutSettings = nullptr;     // config.设置 (null leaves it NULL)
     int layoutSettingsSize = 0;
-    std::uint32_t randomStamp = 0;              // config.zpindf
+    std::uint32_t randomStamp = 0;  // config.zpindf
 };
 
 // The rows of PRNORD, MZHHORD, BOOKID, EBOOK, NETPU, lineage 1 and the config

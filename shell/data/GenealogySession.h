@@ -10,19 +10,19 @@
 enum class WorkMode { Professional = 0, FamilyTree = 1 };
 
 struct GenealogySession {
-    KString name;                     // config.宗谱名称
-    KString surname;                  // config.姓氏
-    KString generationPoem;           // config.行辈
-    int generationBase = 0;           // config.起始世数 - 1
-    int genealogyCount = 0;           // genealogies known to this run
-    KString personTable;              // the current person table
-    KString volumeName;               // the current volume (family-tree mode)
-    int currentVolumeId = -1;         // its bkid; -1 until a volume is chosen
-    bool hasOldLineages = false;      // the database has tblYuanXi
-    KString lineageTable;             // "tblYuanXi" or "tblShiXi"
-    KString lineageColumn;            // "sb_yxid" or "sb_sxid"
+    KString name;                 // config.宗谱名称
+    KString surname;              // config.姓氏
+    KString generationPoem;       // config.行辈
+    int generationBase = 0;       // config.起始世数 - 1
+    int genealogyCount = 0;       // genealogies known to this run
+    KString personTable;          // the current person table
+    KString volumeName;           // the current volume (family-tree mode)
+    int currentVolumeId = -1;     // its bkid; -1 until a volume is chosen
+    bool hasOldLineages = false;  // the database has tblYuanXi
+    KString lineageTable;         // "tblYuanXi" or "tblShiXi"
+    KString lineageColumn;        // "sb_yxid" or "sb_sxid"
     WorkMode workMode = WorkMode::Professional;
-    KString path;                     // the open file, to fall back on when a switch fails
+    KString path;  // the open file, to fall back on when a switch fails
 
     bool FamilyTreeMode() const { return workMode == WorkMode::FamilyTree; }
 

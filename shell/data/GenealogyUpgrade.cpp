@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t kStampPersonTables = 818919149u;
 constexpr std::uint32_t kStampCatalogueOrder = 818919184u;
 constexpr std::uint32_t kStampNameKinds = 818919195u;
-constexpr std::uint32_t kStampGraveAndOriginCatalogues = 943643855u;   // this one included
+constexpr std::uint32_t kStampGraveAndOriginCatalogues = 943643855u;  // this one included
 constexpr std::uint32_t kStampDenseLineageIds = 943643860u;
 constexpr std::uint32_t kStampLastSettingsStep = kStampGenerationBoxBorder;
 
@@ -139,7 +139,7 @@ private:
 bool RebuildPersonTable(UpgradeRun& run, const std::wstring& table) {
     const std::vector<std::wstring> current = ColumnNames(kPersonColumns);
     const std::vector<std::wstring> old = run.Columns(table);
-    if (old.empty()) return false;   // the table a volume names must exist
+    if (old.empty()) return false;  // the table a volume names must exist
     std::vector<std::wstring> common;
     for (const std::wstring& column : current)
         for (const std::wstring& have : old)
@@ -184,8 +184,8 @@ struct Catalogue {
     const wchar_t* contentTable;
     int printOrderId;
     int oldPrintOrderId;
-    int lineageKind;   // sx_yi of its catalogue lineages
-    int oldZhi;        // sx_zhi of the old fixed lineage
+    int lineageKind;  // sx_yi of its catalogue lineages
+    int oldZhi;       // sx_zhi of the old fixed lineage
     const wchar_t* name;
 };
 
@@ -213,8 +213,8 @@ bool MoveToCatalogue(UpgradeRun& run, const Catalogue& c, bool withYuanXi) {
         return run.Run(insert);
     };
     return run.Schema([&] { return CreateCatalogueTable(run.Db(), c.catalogueTable); }) &&
-           run.Exec(L"UPDATE [PRNORD] SET po_id=" + std::to_wstring(c.printOrderId) +
-                    L" WHERE po_id=" + std::to_wstring(c.oldPrintOrderId)) &&
+           run.Exec(L"UPDATE [PRNORD] SET po_id=" + std::to_wstring(c.printOrderId) + L" WHERE po_id=" +
+                    std::to_wstring(c.oldPrintOrderId)) &&
            lineage(L"tblShiXi") && (!withYuanXi || lineage(L"tblYuanXi")) && insertFirst() &&
            run.AddColumnIfMissing(c.contentTable, L"catalog", L"catalog integer default 0") &&
            run.Exec(std::wstring(L"UPDATE [") + c.contentTable + L"] SET catalog=1");
@@ -247,7 +247,7 @@ std::wstring VolumeTable(KDatabase& db, int bkid) {
 bool RenumberLineages(UpgradeRun& run, const wchar_t* table, const wchar_t* personColumn, bool movesFounderIds) {
     const std::vector<std::wstring> current = ColumnNames(kLineageColumnList);
     const std::vector<std::wstring> old = run.Columns(table);
-    std::vector<std::wstring> common;   // every lineage column but sx_id that the old table has
+    std::vector<std::wstring> common;  // every lineage column but sx_id that the old table has
     for (const std::wstring& column : current) {
         if (column == L"sx_id") continue;
         for (const std::wstring& have : old)
@@ -290,18 +290,18 @@ bool RenumberLineages(UpgradeRun& run, const wchar_t* table, const wchar_t* pers
         std::vector<const wchar_t*> columns{personColumn};
         if (movesFounderIds) columns.push_back(L"sb_shizu");
         for (const wchar_t* column : columns) {
-            if (!run.HasColumn(personTable, column)) continue;   // nothing refers to lineages there
+            if (!run.HasColumn(personTable, column)) continue;  // nothing refers to lineages there
             const std::wstring c = column;
-            if (!run.Exec(L"UPDATE " + quotedPersons + L" SET " + c + L"=(SELECT new_id FROM temp.[temp_map] WHERE old_id=" +
-                          quotedPersons + L"." + c + L") WHERE " + c + L" IN (SELECT old_id FROM temp.[temp_map])"))
+            if (!run.Exec(L"UPDATE " + quotedPersons + L" SET " + c +
+                          L"=(SELECT new_id FROM temp.[temp_map] WHERE old_id=" + quotedPersons + L"." + c +
+                          L") WHERE " + c + L" IN (SELECT old_id FROM temp.[temp_map])"))
                 return false;
         }
         if (!run.Exec(L"DROP TABLE temp.[temp_map]")) return false;
         run.Pump();
     }
 
-    return run.Exec(L"DROP TABLE " + quoted) &&
-           run.Schema([&] { return CreateLineageTable(run.Db(), table); }) &&
+    return run.Exec(L"DROP TABLE " + quoted) && run.Schema([&] { return CreateLineageTable(run.Db(), table); }) &&
            run.Exec(L"INSERT INTO " + quoted + L"(sx_id, " + list + L") SELECT new_id, " + list +
                     L" FROM temp.[temp_sx] ORDER BY new_id") &&
            run.Count(table) == rows && run.Exec(L"DROP TABLE temp.[temp_sx]");
@@ -362,13 +362,14 @@ UpgradeFaultInjector SetUpgradeFaultInjector(UpgradeFaultInjector injector) {
     return previous;
 }
 
-UpgradeResult UpgradeGenealogy(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp,
-                               std::wstring* message, UpgradeProgress* progress) {
+UpgradeResult UpgradeGenealogy(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp, std::wstring* message,
+                               UpgradeProgress* progress) {
     const std::wstring name = genealogyName ? genealogyName : L"";
     if (progress) progress->SetText((L"软件已经升级，正在更新【" + name + L"】...").c_str());
     if (stamp <= kLastUnupgradableStamp) {
         if (message)
-            *message = L"您目前使用的版本太旧，新版已经停止对其进行升级！\n\n宗谱【" + name + L"】没有被打开，也没有被改动。";
+            *message =
+                L"您目前使用的版本太旧，新版已经停止对其进行升级！\n\n宗谱【" + name + L"】没有被打开，也没有被改动。";
         return UpgradeResult::TooOld;
     }
     // The upgrade must own its transaction: inside another one it could not roll back.

@@ -22,9 +22,9 @@ class KDatabase;
 inline constexpr std::uint32_t kLastUnupgradableStamp = 814724768u;
 
 enum class UpgradeResult {
-    Upgraded,   // stamped current and committed
-    TooOld,     // refused with its message; nothing changed
-    Failed,     // rolled back with its message; nothing changed
+    Upgraded,  // stamped current and committed
+    TooOld,    // refused with its message; nothing changed
+    Failed,    // rolled back with its message; nothing changed
 };
 
 // Shows what is being upgraded and keeps the window responsive during long
@@ -39,8 +39,8 @@ struct UpgradeProgress {
 // current one). For TooOld and Failed, message receives the text to show the
 // user (warning icon), naming the genealogy; the caller shows it and does not
 // open the genealogy.
-UpgradeResult UpgradeGenealogy(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp,
-                               std::wstring* message, UpgradeProgress* progress = nullptr);
+UpgradeResult UpgradeGenealogy(KDatabase& db, const wchar_t* genealogyName, std::uint32_t stamp, std::wstring* message,
+                               UpgradeProgress* progress = nullptr);
 
 // For tests: called with the running number (from 0) of every statement the
 // upgrade is about to run; returning true makes that statement fail.

@@ -23,11 +23,12 @@ bool LoadLayoutSettings() { return LoadLayoutSettings(ApplicationDatabase, Layou
 
 bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns) {
     KTransaction unit(db);
-    bool ok = unit.IsOpen();   // never written outside a transaction
+    bool ok = unit.IsOpen();  // never written outside a transaction
     if (ok && resetPageTurns) {
-        ok = db.ExecF(L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
-                      L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-                      KDatabase::QuoteIdentifier(GenealogySession::Current().personTable.GetString()).c_str());
+        ok = db.ExecF(
+            L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
+            L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
+            KDatabase::QuoteIdentifier(GenealogySession::Current().personTable.GetString()).c_str());
     }
     if (ok) {
         KStatement stmt(db.Prepare(L"UPDATE [config] SET 设置=?"));

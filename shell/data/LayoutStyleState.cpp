@@ -22,8 +22,10 @@ void ApplyLayoutStyle(int code, int generations, LayoutSettings& settings) {
             settings.Set(layout::kChartKind, 3);
             settings.Set(layout::kChartsTogether, 1);
         } else if (chart == 3) {
-            if (!s.styleFlagTraditional2) settings.Set(layout::kChartKind, 2);
-            else settings.Set(layout::kChartsTogether, 1);
+            if (!s.styleFlagTraditional2)
+                settings.Set(layout::kChartKind, 2);
+            else
+                settings.Set(layout::kChartsTogether, 1);
         }
         return;
     }

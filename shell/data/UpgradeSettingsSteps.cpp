@@ -44,8 +44,8 @@ void ApplyUpgradeSettingsSteps(LayoutSettings& s, std::uint32_t stamp) {
     }
     if (stamp < kStampPrefaceSubtitleFont) s.Set(kPrefaceSubtitleFont, FontSpec{L"宋体", 1609});
     if (stamp < kStampGenerationBoxBorder) {
-        s.Set(kGenerationBoxBorder, NewGenerationBoxBorder(s.Get(kStyleCode), s.Get(kGenerationNumeralJoiner),
-                                                           s.Get(kGenerationBoxBorder)));
+        s.Set(kGenerationBoxBorder,
+              NewGenerationBoxBorder(s.Get(kStyleCode), s.Get(kGenerationNumeralJoiner), s.Get(kGenerationBoxBorder)));
         s.Set(kGenerationNumeralJoiner, false);
     }
 }

@@ -89,8 +89,14 @@ protected:
     }
 
     static int s_prompts;
-    static int PromptCancels(KDatabase&) { ++s_prompts; return IDCANCEL; }
-    static int PromptRefusesFourTimes(KDatabase&) { ++s_prompts; return 4; }
+    static int PromptCancels(KDatabase&) {
+        ++s_prompts;
+        return IDCANCEL;
+    }
+    static int PromptRefusesFourTimes(KDatabase&) {
+        ++s_prompts;
+        return 4;
+    }
     static int PromptTypesRight(KDatabase& db) {
         ++s_prompts;
         return VerifyGenealogyPassword(db, L"it's 秘密") ? IDOK : 4;
@@ -135,7 +141,7 @@ TEST_F(GenealogyFolderTest, TwoDatabasesAreListedBothVersionChecked) {
 // Windows search "*.ZPD" finds it; another kind of file is not.
 TEST_F(GenealogyFolderTest, ABackupWithALongerExtensionIsASecondGenealogy) {
     const std::wstring original = Make(L"陈氏宗谱");
-    const std::wstring stem = original.substr(0, original.size() - 4);   // without ".ZPD"
+    const std::wstring stem = original.substr(0, original.size() - 4);  // without ".ZPD"
     ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".zpdbak").c_str(), TRUE));
     ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".ZPD.txt").c_str(), TRUE));
     ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".ZP").c_str(), TRUE));
@@ -177,7 +183,10 @@ TEST_F(GenealogyFolderTest, StampsDecideBetweenNothingUpgradeAndUpdater) {
 
     static int upgrades;
     upgrades = 0;
-    SetGenealogyUpgrade([](KDatabase&, const wchar_t*, std::uint32_t, UpgradeProgress*) { ++upgrades; return true; });
+    SetGenealogyUpgrade([](KDatabase&, const wchar_t*, std::uint32_t, UpgradeProgress*) {
+        ++upgrades;
+        return true;
+    });
     ASSERT_TRUE(db.Exec(L"UPDATE [config] SET 版本=952033595"));
     EXPECT_EQ(CheckGenealogyVersion(db, L"李氏宗谱"), StampCheck::Upgraded);
     EXPECT_EQ(upgrades, 1);
@@ -370,13 +379,12 @@ namespace {
 struct OlderGenealogyCase {
     const char* name;
     std::uint32_t stamp;
-    int failingStatement;       // -1: none
-    bool usable;                // upgraded, then listed and opened
-    const wchar_t* message;     // the start of the refusal's message
+    int failingStatement;    // -1: none
+    bool usable;             // upgraded, then listed and opened
+    const wchar_t* message;  // the start of the refusal's message
 };
 
-class OpeningAnOlderGenealogy : public GenealogyFolderTest,
-                                public ::testing::WithParamInterface<OlderGenealogyCase> {
+class OpeningAnOlderGenealogy : public GenealogyFolderTest, public ::testing::WithParamInterface<OlderGenealogyCase> {
 protected:
     struct Shown {
         std::wstring text;
@@ -452,14 +460,15 @@ TEST_P(OpeningAnOlderGenealogy, IsUpgradedOrRefusedUnchanged) {
     checkFile("list");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, OpeningAnOlderGenealogy,
-    ::testing::Values(OlderGenealogyCase{"oldPersonTable", 818919100u, -1, true, nullptr},
-                      OlderGenealogyCase{"lastBeforeCurrent", 952033595u, -1, true, nullptr},
-                      OlderGenealogyCase{"oldestUpgradable", 814724769u, -1, true, nullptr},
-                      OlderGenealogyCase{"tooOld", 814724768u, -1, false, L"您目前使用的版本太旧，新版已经停止对其进行升级！"},
-                      OlderGenealogyCase{"stepFails", 818919100u, 3, false, L"宗谱【陈氏宗谱】无法升级到当前版本"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, OpeningAnOlderGenealogy,
+                         ::testing::Values(OlderGenealogyCase{"oldPersonTable", 818919100u, -1, true, nullptr},
+                                           OlderGenealogyCase{"lastBeforeCurrent", 952033595u, -1, true, nullptr},
+                                           OlderGenealogyCase{"oldestUpgradable", 814724769u, -1, true, nullptr},
+                                           OlderGenealogyCase{"tooOld", 814724768u, -1, false,
+                                                              L"您目前使用的版本太旧，新版已经停止对其进行升级！"},
+                                           OlderGenealogyCase{"stepFails", 818919100u, 3, false,
+                                                              L"宗谱【陈氏宗谱】无法升级到当前版本"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The open genealogy reaches the text engine only through the context the
 // session makes: its database, person table, work mode and youngest-child
@@ -490,7 +499,7 @@ TEST_P(SessionContextOfAnOpenGenealogy, CarriesTheSessionAndKeepsItsTableAcrossA
     EXPECT_EQ(context.familyTreeMode, c.workMode == 1);
     EXPECT_EQ(context.youngestWords, c.youngestWords);
 
-    GenealogySession::Current().personTable = L"tblJuan2";   // what choosing another volume does
+    GenealogySession::Current().personTable = L"tblJuan2";  // what choosing another volume does
     EXPECT_EQ(SessionReadContext().table, L"tblJuan2");
     EXPECT_EQ(context.table, L"tblShiBiao") << "a context handed out keeps its own table";
     GenealogySession::Current().personTable = L"";
@@ -545,9 +554,10 @@ TEST_F(GenealogyFolderTest, TheEngineReadsTheYoungestSonAsTheLayoutOfTheOpenGene
     EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
     LayoutSettings::Current().Set(layout::kYoungestChildWords, false);
     EXPECT_EQ(RelationCodeRead(last), 2) << "the setting is read when the context is made";
-    GenealogySession::Current().workMode = WorkMode::FamilyTree;   // the family-tree mode reads the core columns and changes no code
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_id=%d", kRelationYoungestSon,
-                                          last));
+    GenealogySession::Current().workMode =
+        WorkMode::FamilyTree;  // the family-tree mode reads the core columns and changes no code
+    ASSERT_TRUE(
+        ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_id=%d", kRelationYoungestSon, last));
     EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
     GenealogySession::Current().workMode = WorkMode::Professional;
     ApplicationDatabase.Close();

@@ -4,36 +4,39 @@
 
 namespace {
 
-struct NameCase { const char* name; const wchar_t* text; GenealogyNameCheck check; };
+struct NameCase {
+    const char* name;
+    const wchar_t* text;
+    GenealogyNameCheck check;
+};
 class GenealogyNames : public ::testing::TestWithParam<NameCase> {};
-TEST_P(GenealogyNames, AreOneFileNameComponent) {
-    EXPECT_EQ(CheckGenealogyName(GetParam().text), GetParam().check);
-}
-INSTANTIATE_TEST_SUITE_P(Table, GenealogyNames, ::testing::Values(
-    NameCase{"chinese", L"陈氏宗谱", GenealogyNameCheck::Ok},
-    NameCase{"twoCharacters", L"陈氏", GenealogyNameCheck::Ok},
-    NameCase{"tenCharacters", L"一二三四五六七八九十", GenealogyNameCheck::Ok},
-    NameCase{"innerDotAndBlank", L"陈氏 宗谱.二", GenealogyNameCheck::Ok},
-    NameCase{"deviceLookalike", L"CONSOLE", GenealogyNameCheck::Ok},
-    NameCase{"comZero", L"COM0", GenealogyNameCheck::Ok},
-    NameCase{"oneCharacter", L"陈", GenealogyNameCheck::BadLength},
-    NameCase{"elevenCharacters", L"一二三四五六七八九十一", GenealogyNameCheck::BadLength},
-    NameCase{"backslash", L"陈氏\\宗谱", GenealogyNameCheck::NotAFileName},
-    NameCase{"slash", L"..\\..\\x", GenealogyNameCheck::NotAFileName},
-    NameCase{"forwardSlash", L"陈/谱", GenealogyNameCheck::NotAFileName},
-    NameCase{"colonStream", L"陈氏:谱", GenealogyNameCheck::NotAFileName},
-    NameCase{"wildcards", L"陈*?", GenealogyNameCheck::NotAFileName},
-    NameCase{"quoteAndAngles", L"陈\"<>", GenealogyNameCheck::NotAFileName},
-    NameCase{"bar", L"陈|谱", GenealogyNameCheck::NotAFileName},
-    NameCase{"controlCharacter", L"陈\t谱", GenealogyNameCheck::NotAFileName},
-    NameCase{"leadingDot", L".陈氏", GenealogyNameCheck::NotAFileName},
-    NameCase{"trailingDot", L"陈氏.", GenealogyNameCheck::NotAFileName},
-    NameCase{"leadingBlank", L" 陈氏", GenealogyNameCheck::NotAFileName},
-    NameCase{"trailingIdeographicBlank", L"陈氏\x3000", GenealogyNameCheck::NotAFileName},
-    NameCase{"device", L"con", GenealogyNameCheck::NotAFileName},
-    NameCase{"deviceWithExtension", L"NUL.txt", GenealogyNameCheck::NotAFileName},
-    NameCase{"numberedDevice", L"lpt9", GenealogyNameCheck::NotAFileName},
-    NameCase{"consoleInput", L"CONIN$", GenealogyNameCheck::NotAFileName}),
+TEST_P(GenealogyNames, AreOneFileNameComponent) { EXPECT_EQ(CheckGenealogyName(GetParam().text), GetParam().check); }
+INSTANTIATE_TEST_SUITE_P(
+    Table, GenealogyNames,
+    ::testing::Values(NameCase{"chinese", L"陈氏宗谱", GenealogyNameCheck::Ok},
+                      NameCase{"twoCharacters", L"陈氏", GenealogyNameCheck::Ok},
+                      NameCase{"tenCharacters", L"一二三四五六七八九十", GenealogyNameCheck::Ok},
+                      NameCase{"innerDotAndBlank", L"陈氏 宗谱.二", GenealogyNameCheck::Ok},
+                      NameCase{"deviceLookalike", L"CONSOLE", GenealogyNameCheck::Ok},
+                      NameCase{"comZero", L"COM0", GenealogyNameCheck::Ok},
+                      NameCase{"oneCharacter", L"陈", GenealogyNameCheck::BadLength},
+                      NameCase{"elevenCharacters", L"一二三四五六七八九十一", GenealogyNameCheck::BadLength},
+                      NameCase{"backslash", L"陈氏\\宗谱", GenealogyNameCheck::NotAFileName},
+                      NameCase{"slash", L"..\\..\\x", GenealogyNameCheck::NotAFileName},
+                      NameCase{"forwardSlash", L"陈/谱", GenealogyNameCheck::NotAFileName},
+                      NameCase{"colonStream", L"陈氏:谱", GenealogyNameCheck::NotAFileName},
+                      NameCase{"wildcards", L"陈*?", GenealogyNameCheck::NotAFileName},
+                      NameCase{"quoteAndAngles", L"陈\"<>", GenealogyNameCheck::NotAFileName},
+                      NameCase{"bar", L"陈|谱", GenealogyNameCheck::NotAFileName},
+                      NameCase{"controlCharacter", L"陈\t谱", GenealogyNameCheck::NotAFileName},
+                      NameCase{"leadingDot", L".陈氏", GenealogyNameCheck::NotAFileName},
+                      NameCase{"trailingDot", L"陈氏.", GenealogyNameCheck::NotAFileName},
+                      NameCase{"leadingBlank", L" 陈氏", GenealogyNameCheck::NotAFileName},
+                      NameCase{"trailingIdeographicBlank", L"陈氏\x3000", GenealogyNameCheck::NotAFileName},
+                      NameCase{"device", L"con", GenealogyNameCheck::NotAFileName},
+                      NameCase{"deviceWithExtension", L"NUL.txt", GenealogyNameCheck::NotAFileName},
+                      NameCase{"numberedDevice", L"lpt9", GenealogyNameCheck::NotAFileName},
+                      NameCase{"consoleInput", L"CONIN$", GenealogyNameCheck::NotAFileName}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GenealogyNames, FailedChecksHaveTheirMessages) {
@@ -58,7 +61,7 @@ TEST(NewGenealogyRules, PoemIsAlignedToTheFounder) {
     EXPECT_FALSE(AlignPoemToFounder(poem, 2, 3));
     EXPECT_EQ(poem, L"文章华国");
     EXPECT_TRUE(AlignPoemToFounder(poem, 3, 3));
-    EXPECT_TRUE(AlignPoemToFounder(poem, 0, 3));   // first generation not given
+    EXPECT_TRUE(AlignPoemToFounder(poem, 0, 3));  // first generation not given
     EXPECT_EQ(poem, L"文章华国");
     std::wstring empty;
     EXPECT_TRUE(AlignPoemToFounder(empty, 1, 3));  // an empty poem is never refused

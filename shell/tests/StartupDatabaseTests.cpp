@@ -45,7 +45,7 @@ TEST(StartupKeyStep, MakesTheKeyFileReadsItNextTimeAndWarnsWhenNeitherWorks) {
 
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, bytes));
-    bytes[100] ^= 0x20;   // damaged: unreadable, and being there it is not replaced
+    bytes[100] ^= 0x20;  // damaged: unreadable, and being there it is not replaced
     ASSERT_TRUE(WriteFileBytes(path, bytes));
     EXPECT_FALSE(LoadInstallationKeyOrWarn(path.c_str()));
     EXPECT_EQ(InstallationKey(), nullptr);
@@ -60,21 +60,18 @@ int RowsAfter(bool fatal) {
     ScratchFolder folder;
     const std::wstring path = folder.File(L"open.zpd");
     const std::string key(128, '\x11');
-    if (!ApplicationDatabase.Create(path.c_str(), key.data(), 128) ||
-        !ApplicationDatabase.Exec(L"CREATE TABLE t(x)"))
+    if (!ApplicationDatabase.Create(path.c_str(), key.data(), 128) || !ApplicationDatabase.Exec(L"CREATE TABLE t(x)"))
         return -2;
     Boxes boxes;
     RunGuarded([&] {
         ApplicationDatabase.BeginTransaction();
         ApplicationDatabase.Exec(L"INSERT INTO t VALUES('half of a unit of work')");
-        if (fatal)
-            throw 2;
+        if (fatal) throw 2;
     });
     const bool closedByTheHandler = !ApplicationDatabase.IsOpen();
     ApplicationDatabase.Close();
     KDatabase check;
-    if (!check.Open(path.c_str(), key.data(), 128))
-        return -3;
+    if (!check.Open(path.c_str(), key.data(), 128)) return -3;
     return closedByTheHandler == fatal ? check.QueryInt(L"SELECT count(*) FROM t") : -4;
 }
 

@@ -61,14 +61,14 @@ TEST_P(KinloomStrings, TextIsExact) {
     EXPECT_EQ(text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KinloomStrings,
-    ::testing::Values(TextCase{"title", IDS_APP_TITLE, L"翎帆宗谱管理系统"},
-                      TextCase{"cannotEncrypt", IDS_CANNOT_ENCRYPT_DATABASE,
-                               L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！"},
-                      TextCase{"fatal", IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
-                      TextCase{"rights", IDS_NOT_ENOUGH_RIGHTS, L"您的操作权限不够，请以管理员身份登录！"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, KinloomStrings,
+                         ::testing::Values(TextCase{"title", IDS_APP_TITLE, L"翎帆宗谱管理系统"},
+                                           TextCase{"cannotEncrypt", IDS_CANNOT_ENCRYPT_DATABASE,
+                                                    L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！"},
+                                           TextCase{"fatal", IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
+                                           TextCase{"rights", IDS_NOT_ENOUGH_RIGHTS,
+                                                    L"您的操作权限不够，请以管理员身份登录！"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KinloomStrings, RichEditMessageAsksAndNamesTheSite) {
     KString text;
@@ -94,10 +94,8 @@ TEST_P(FatalHandler, ShowsTheMessageOfTheFailure) {
     const int thrown = GetParam().thrown;
     bool after = false;
     const UINT shown = RunGuarded([&] {
-        if (thrown == -100)
-            throw std::runtime_error("broken");
-        if (thrown != -200)
-            throw thrown;
+        if (thrown == -100) throw std::runtime_error("broken");
+        if (thrown != -200) throw thrown;
         after = true;
     });
     EXPECT_EQ(shown, GetParam().message);
@@ -168,15 +166,12 @@ TEST(RichEditCheck, MissingLibraryAsksAndYesOpensTheDownloadPage) {
 // The engine is configured once per process, before any other use, so the
 // check runs in a fresh process of its own (other tests here use SQLite).
 int ConfigureInFreshProcess() {
-    if (!ConfigureDatabaseEngine())
-        return 1;
+    if (!ConfigureDatabaseEngine()) return 1;
     sqlite3* db = nullptr;
-    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
-        return 2;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) return 2;
     const bool noMutex = sqlite3_db_mutex(db) == nullptr;  // no mutexes in single-thread mode
     sqlite3_close(db);
-    if (!noMutex)
-        return 3;
+    if (!noMutex) return 3;
     return ConfigureDatabaseEngine() ? 4 : 0;  // too late once the engine runs
 }
 
@@ -217,7 +212,8 @@ TEST_P(EndOfRunTransaction, CommitsOnlyAnOrderlyEnd) {
     EXPECT_EQ(check.QueryInt(L"SELECT count(*) FROM t"), fails ? 0 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndOfRunTransaction, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("afterFailure") : std::string("orderly"); });
+INSTANTIATE_TEST_SUITE_P(Table, EndOfRunTransaction, ::testing::Values(false, true), [](const auto& info) {
+    return info.param ? std::string("afterFailure") : std::string("orderly");
+});
 
 }  // namespace

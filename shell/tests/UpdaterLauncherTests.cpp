@@ -88,7 +88,8 @@ TEST_F(RecordedUpdater, StartsUpdaterBesideTheProgramWithExactlyItsCommandLine) 
     std::wstring check = BuildUpdaterCommandLine(true, ThisProgram());
     std::wstring plain = BuildUpdaterCommandLine(false, ThisProgram());
     EXPECT_TRUE((lines[0] == check && lines[1] == plain) || (lines[0] == plain && lines[1] == check))
-        << "recorded:\n" << testing::PrintToString(lines);
+        << "recorded:\n"
+        << testing::PrintToString(lines);
 }
 
 TEST(UpdaterStart, GoesThroughTheProcessSeamWithoutWaiting) {
@@ -98,7 +99,7 @@ TEST(UpdaterStart, GoesThroughTheProcessSeamWithoutWaiting) {
         seen.push_back(request);
         programs.push_back(request.program ? request.program : L"");
         lines.push_back(request.commandLine ? request.commandLine : L"");
-        return false;   // a program that would not start
+        return false;  // a program that would not start
     });
     EXPECT_FALSE(StartUpdater(true)) << "the seam's failure is the outcome";
     ASSERT_EQ(seen.size(), 1u);
@@ -121,7 +122,11 @@ TEST(WebPages, OpenTheSitePagesWithTheirShowCommands) {
         ADD_FAILURE() << "a web page must not start a program";
         return false;
     });
-    struct Row { WebPage page; const wchar_t* path; int show; };
+    struct Row {
+        WebPage page;
+        const wchar_t* path;
+        int show;
+    };
     const Row rows[] = {{WebPage::Home, L"/", SW_SHOWMAXIMIZED},
                         {WebPage::Forum, L"/bbs/", SW_SHOWMAXIMIZED},
                         {WebPage::Help, L"/help/help.htm", SW_SHOWNORMAL},

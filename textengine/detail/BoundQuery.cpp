@@ -5,8 +5,7 @@
 
 #include <cstdarg>
 
-BoundQuery::BoundQuery(KDatabase& db, const wchar_t* format, ...)
-{
+BoundQuery::BoundQuery(KDatabase& db, const wchar_t* format, ...) {
     KString sql;
     va_list args;
     va_start(args, format);
@@ -15,69 +14,50 @@ BoundQuery::BoundQuery(KDatabase& db, const wchar_t* format, ...)
     m_stmt = db.Prepare(sql);
 }
 
-BoundQuery::~BoundQuery()
-{
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+BoundQuery::~BoundQuery() {
+    if (m_stmt) sqlite3_finalize(m_stmt);
 }
 
-BoundQuery& BoundQuery::Bind(int index, const wchar_t* text)
-{
-    if (!m_stmt || !KDatabase::BindText(m_stmt, index, text ? text : L""))
-        m_failed = true;
+BoundQuery& BoundQuery::Bind(int index, const wchar_t* text) {
+    if (!m_stmt || !KDatabase::BindText(m_stmt, index, text ? text : L"")) m_failed = true;
     return *this;
 }
 
-BoundQuery& BoundQuery::Bind(int index, int value)
-{
-    if (!m_stmt || !KDatabase::BindInt(m_stmt, index, value))
-        m_failed = true;
+BoundQuery& BoundQuery::Bind(int index, int value) {
+    if (!m_stmt || !KDatabase::BindInt(m_stmt, index, value)) m_failed = true;
     return *this;
 }
 
-bool BoundQuery::Next()
-{
-    if (!Ok())
-        return false;
+bool BoundQuery::Next() {
+    if (!Ok()) return false;
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE)
-        m_failed = true;
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) m_failed = true;
     return false;
 }
 
-bool BoundQuery::Run()
-{
-    if (!Ok())
-        return false;
+bool BoundQuery::Run() {
+    if (!Ok()) return false;
     const int rc = sqlite3_step(m_stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        m_failed = true;
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) m_failed = true;
     sqlite3_reset(m_stmt);
     return !m_failed;
 }
 
 int BoundQuery::Int(int column) const { return m_stmt ? sqlite3_column_int(m_stmt, column) : 0; }
 
-std::wstring BoundQuery::Text(int column) const
-{
-    if (!m_stmt)
-        return std::wstring();
+std::wstring BoundQuery::Text(int column) const {
+    if (!m_stmt) return std::wstring();
     const void* p = sqlite3_column_text16(m_stmt, column);
-    if (!p)
-        return std::wstring();
+    if (!p) return std::wstring();
     return std::wstring(static_cast<const wchar_t*>(p), sqlite3_column_bytes16(m_stmt, column) / sizeof(wchar_t));
 }
 
-void BoundQuery::Reset()
-{
-    if (m_stmt)
-        sqlite3_reset(m_stmt);
+void BoundQuery::Reset() {
+    if (m_stmt) sqlite3_reset(m_stmt);
 }
 
-int QueryIntOr(BoundQuery& query, int fallback)
-{
+int QueryIntOr(BoundQuery& query, int fallback) {
     const int value = query.Next() ? query.Int(0) : fallback;
     query.Reset();
     return value;

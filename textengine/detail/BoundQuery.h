@@ -26,8 +26,8 @@ public:
     bool Next();
     // Runs a statement without rows; true when it completed.
     bool Run();
-    int Int(int column) const;                 // 0 for NULL
-    std::wstring Text(int column) const;       // empty for NULL
+    int Int(int column) const;            // 0 for NULL
+    std::wstring Text(int column) const;  // empty for NULL
     // Back to before the first row with the bindings kept.
     void Reset();
 

@@ -2,32 +2,29 @@
 
 #include "framework/KRegExp.h"
 
-std::vector<std::wstring> NameCharacters(const std::wstring& name)
-{
+std::vector<std::wstring> NameCharacters(const std::wstring& name) {
     std::vector<std::wstring> out;
     for (size_t i = 0; i < name.size(); ++i) {
         const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
                           name[i + 1] <= 0xDFFF;
         out.push_back(name.substr(i, pair ? 2 : 1));
-        if (pair)
-            ++i;
+        if (pair) ++i;
     }
     return out;
 }
 
-std::wstring EscapedName(const std::wstring& name) { return KRegExp::Escape(name.c_str(), static_cast<int>(name.size())); }
+std::wstring EscapedName(const std::wstring& name) {
+    return KRegExp::Escape(name.c_str(), static_cast<int>(name.size()));
+}
 
-std::wstring OptionalChar(const std::wstring& character)
-{
+std::wstring OptionalChar(const std::wstring& character) {
     const std::wstring escaped = EscapedName(character);
     return (character.size() > 1 ? L"(" + escaped + L")" : escaped) + L"*";
 }
 
-std::wstring FirstCharOptional(const std::wstring& name)
-{
+std::wstring FirstCharOptional(const std::wstring& name) {
     const std::vector<std::wstring> chars = NameCharacters(name);
-    if (chars.size() < 2)
-        return EscapedName(name);
+    if (chars.size() < 2) return EscapedName(name);
     return OptionalChar(chars[0]) + EscapedName(name.substr(chars[0].size()));
 }
 
@@ -37,32 +34,25 @@ bool EndsInHonorific(const std::wstring& name) { return !name.empty() && IsHonor
 
 wchar_t HonorificMarker(wchar_t c) { return c == L'公' || c == L'G' ? L'G' : L'Z'; }
 
-std::wstring WithoutMarker(const std::wstring& name)
-{
-    if (!name.empty() && (name.back() == L'G' || name.back() == L'Z'))
-        return name.substr(0, name.size() - 1);
+std::wstring WithoutMarker(const std::wstring& name) {
+    if (!name.empty() && (name.back() == L'G' || name.back() == L'Z')) return name.substr(0, name.size() - 1);
     return name;
 }
 
-std::wstring HonorificBase(const std::wstring& name)
-{
+std::wstring HonorificBase(const std::wstring& name) {
     return EndsInHonorific(name) ? name.substr(0, name.size() - 1) : name;
 }
 
-std::vector<std::wstring> ListEntries(const std::wstring& list, bool daughters)
-{
+std::vector<std::wstring> ListEntries(const std::wstring& list, bool daughters) {
     std::vector<std::wstring> out;
     size_t start = 0;
     while (start <= list.size()) {
         size_t end = list.find(L'/', start);
-        if (end == std::wstring::npos)
-            end = list.size();
+        if (end == std::wstring::npos) end = list.size();
         std::wstring entry = list.substr(start, end - start);
         const size_t cut = entry.find_first_of(daughters ? L"（适盟嫁许" : L"（");
-        if (cut != std::wstring::npos)
-            entry.erase(cut);
-        if (!entry.empty())
-            out.push_back(entry);
+        if (cut != std::wstring::npos) entry.erase(cut);
+        if (!entry.empty()) out.push_back(entry);
         start = end + 1;
     }
     return out;

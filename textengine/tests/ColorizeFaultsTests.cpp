@@ -12,20 +12,17 @@
 
 namespace {
 
-bool Accepted(const std::wstring& text, bool noFather, int* code = nullptr)
-{
+bool Accepted(const std::wstring& text, bool noFather, int* code = nullptr) {
     GenealogyTextEngine engine;
     PersonRecord r;
     KString copy = ToKString(text);
     const bool ok = engine.ParseEntry(copy, &r, noFather) == 1 && engine.GetErrorCode() == 0 &&
                     engine.ValidatePersonRecord(r, !noFather) == 1;
-    if (code)
-        *code = engine.GetErrorCode();
+    if (code) *code = engine.GetErrorCode();
     return ok;
 }
 
-std::wstring Describe(const std::wstring& text, const std::vector<TextFault>& faults)
-{
+std::wstring Describe(const std::wstring& text, const std::vector<TextFault>& faults) {
     std::wstring d;
     for (const TextFault& f : faults)
         d += L"[" + text.substr(f.start, f.end - f.start) + (f.strikeout ? L"]struck " : L"] ");
@@ -34,9 +31,11 @@ std::wstring Describe(const std::wstring& text, const std::vector<TextFault>& fa
 
 // Where each failing text of the parser's table is marked: the marked part
 // and whether it is struck through.
-struct ExpectedMark { const wchar_t* part; bool struck; };
-const std::map<std::string, ExpectedMark>& TableMarks()
-{
+struct ExpectedMark {
+    const wchar_t* part;
+    bool struck;
+};
+const std::map<std::string, ExpectedMark>& TableMarks() {
     static const std::map<std::string, ExpectedMark> marks = {
         {"noComma", {L"王五李四长子", false}},
         {"noFatherBeforeRelation", {L"长子", false}},
@@ -63,8 +62,7 @@ const std::map<std::string, ExpectedMark>& TableMarks()
     return marks;
 }
 
-TEST(FaultMarks, AgreeWithTheParsersTable)
-{
+TEST(FaultMarks, AgreeWithTheParsersTable) {
     for (const parsertable::EntryCase& c : parsertable::kEntryCases) {
         const std::wstring text = c.text;
         const std::vector<TextFault> faults = FindGenealogyTextFaults(text, c.noFather);
@@ -85,48 +83,54 @@ TEST(FaultMarks, AgreeWithTheParsersTable)
     }
 }
 
-struct MarkCase { const char* name; const wchar_t* text; const wchar_t* marks; };
+struct MarkCase {
+    const char* name;
+    const wchar_t* text;
+    const wchar_t* marks;
+};
 class FaultMarkCases : public ::testing::TestWithParam<MarkCase> {};
 
-TEST_P(FaultMarkCases, MarkedWhereTheFaultIs)
-{
+TEST_P(FaultMarkCases, MarkedWhereTheFaultIs) {
     const std::wstring text = GetParam().text;
     EXPECT_EQ(Describe(text, FindGenealogyTextFaults(text, false)), GetParam().marks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FaultMarkCases, ::testing::Values(
-    MarkCase{"noComma", L"王五李四长子字子云", L"[王五李四长子字子云] "},
-    MarkCase{"secondCourtesyName", L"王五，李四长子，字子云，字伯翔", L"[，字伯翔]struck "},
-    MarkCase{"emptyStyleName", L"王五，李四长子，号", L"[，号] "},
-    MarkCase{"courtesyNameTooLong", L"王五，李四长子，字子云云云，号竹林", L"[，字子云云云] "},
-    MarkCase{"nameTooLong", L"王一二三四五六七八九十，李四长子", L"[王一二三四五六七八九十] "},
-    MarkCase{"fatherTooLong", L"王五，李一二三四五六七八九十长子", L"[李一二三四五六七八九十长子] "},
-    MarkCase{"nameIsFather", L"李四，李四长子", L"[李四长子] "},
-    MarkCase{"longSiblingOrderAccepted", L"王五，李四长子，行十一甲乙，字子云", L""},
-    MarkCase{"longNameKindAccepted", L"王五，李四长子，乳名阿狗仔儿乖，字子云", L""},
-    MarkCase{"sameValueTwiceAccepted", L"王五，李四长子，字甲，字甲", L""},
-    MarkCase{"sevenSonClauses",
-             L"王五，李四长子，生子一/甲/，生子一/乙/，生子一/丙/，生子一/丁/，生子一/戊/，生子一/己/，生子一/庚/，生子/辛/",
-             L"[生子一/庚/]struck [生子]struck "},
-    MarkCase{"secondAdopted", L"王五，李四长子，养子一/王六/，养子一/王七/，养女一/秀/，养女二/兰/", L"[养子一/王七/]struck [养女]struck "},
-    MarkCase{"everyFaultMarked", L"王五，李四长子，字，号竹林，生子二/王六/，生女一//", L"[，字] [生子] [生女] "},
-    MarkCase{"heirWordsAreNoClauses", L"王五，李四长子，立胞弟王五之养子王九为嗣，养子一/王八/", L""}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, FaultMarkCases,
+    ::testing::Values(
+        MarkCase{"noComma", L"王五李四长子字子云", L"[王五李四长子字子云] "},
+        MarkCase{"secondCourtesyName", L"王五，李四长子，字子云，字伯翔", L"[，字伯翔]struck "},
+        MarkCase{"emptyStyleName", L"王五，李四长子，号", L"[，号] "},
+        MarkCase{"courtesyNameTooLong", L"王五，李四长子，字子云云云，号竹林", L"[，字子云云云] "},
+        MarkCase{"nameTooLong", L"王一二三四五六七八九十，李四长子", L"[王一二三四五六七八九十] "},
+        MarkCase{"fatherTooLong", L"王五，李一二三四五六七八九十长子", L"[李一二三四五六七八九十长子] "},
+        MarkCase{"nameIsFather", L"李四，李四长子", L"[李四长子] "},
+        MarkCase{"longSiblingOrderAccepted", L"王五，李四长子，行十一甲乙，字子云", L""},
+        MarkCase{"longNameKindAccepted", L"王五，李四长子，乳名阿狗仔儿乖，字子云", L""},
+        MarkCase{"sameValueTwiceAccepted", L"王五，李四长子，字甲，字甲", L""},
+        MarkCase{"sevenSonClauses",
+                 L"王五，李四长子，生子一/甲/，生子一/乙/，生子一/丙/，生子一/丁/，生子一/戊/，生子一/己/，生子一/庚/"
+                 L"，生子/辛/",
+                 L"[生子一/庚/]struck [生子]struck "},
+        MarkCase{"secondAdopted", L"王五，李四长子，养子一/王六/，养子一/王七/，养女一/秀/，养女二/兰/",
+                 L"[养子一/王七/]struck [养女]struck "},
+        MarkCase{"everyFaultMarked", L"王五，李四长子，字，号竹林，生子二/王六/，生女一//", L"[，字] [生子] [生女] "},
+        MarkCase{"heirWordsAreNoClauses", L"王五，李四长子，立胞弟王五之养子王九为嗣，养子一/王八/", L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FaultMarks, NoneOnGeneratedGenealogy)
-{
+TEST(FaultMarks, NoneOnGeneratedGenealogy) {
     SampleGenealogyText samples(4711);
     for (int i = 0; i < 20000; ++i) {
         const std::wstring text = samples.Next();
         ASSERT_TRUE(Accepted(text, false)) << testing::PrintToString(text);
         const std::vector<TextFault> faults = FindGenealogyTextFaults(text, false);
-        ASSERT_TRUE(faults.empty()) << testing::PrintToString(text) << " " << testing::PrintToString(Describe(text, faults));
+        ASSERT_TRUE(faults.empty()) << testing::PrintToString(text) << " "
+                                    << testing::PrintToString(Describe(text, faults));
     }
 }
 
 // Damaged texts: a text is marked exactly when it is not accepted.
-TEST(FaultMarks, ExactlyWhenRefusedOnDamagedText)
-{
+TEST(FaultMarks, ExactlyWhenRefusedOnDamagedText) {
     SampleGenealogyText samples(99);
     int refused = 0, accepted = 0, disagreements = 0;
     for (int i = 0; i < 6000; ++i) {
@@ -134,14 +138,12 @@ TEST(FaultMarks, ExactlyWhenRefusedOnDamagedText)
         const bool noFather = i % 7 == 0;
         int code = 0;
         const bool ok = Accepted(text, noFather, &code);
-        if (text.empty())
-            continue;   // nothing to mark
+        if (text.empty()) continue;  // nothing to mark
         const std::vector<TextFault> faults = FindGenealogyTextFaults(text, noFather);
         (ok ? accepted : refused) += 1;
         if (ok != faults.empty() && ++disagreements <= 40)
             ADD_FAILURE() << (ok ? "accepted but marked: " : "refused but unmarked: ") << code << " "
-                          << testing::PrintToString(text)
-                          << " " << testing::PrintToString(Describe(text, faults));
+                          << testing::PrintToString(text) << " " << testing::PrintToString(Describe(text, faults));
     }
     EXPECT_EQ(disagreements, 0);
     EXPECT_GT(refused, 1000);

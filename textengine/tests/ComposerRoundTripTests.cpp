@@ -17,13 +17,11 @@ using parsertable::Describe;
 // Parses text, composes the record's entry text and parses that again; the
 // two records must agree field by field. False when the first parse fails.
 bool RoundTrip(const std::wstring& source, bool noFather, std::wstring* composed, std::wstring* before,
-               std::wstring* after)
-{
+               std::wstring* after) {
     GenealogyTextEngine engine;
     PersonRecord first;
     KString text = ToKString(source);
-    if (!engine.ParseEntry(text, &first, noFather))
-        return false;
+    if (!engine.ParseEntry(text, &first, noFather)) return false;
     KString head;
     ComposeEntryHead(first, head, false, false);
     *composed = Wide(head);
@@ -40,12 +38,10 @@ bool RoundTrip(const std::wstring& source, bool noFather, std::wstring* composed
     return true;
 }
 
-TEST(ComposeRoundTrip, EveryTextOfTheParsersTable)
-{
+TEST(ComposeRoundTrip, EveryTextOfTheParsersTable) {
     int tried = 0;
     for (const parsertable::EntryCase& c : parsertable::kEntryCases) {
-        if (c.result != 1 || c.noFather)
-            continue;
+        if (c.result != 1 || c.noFather) continue;
         std::wstring composed, before, after;
         ASSERT_TRUE(RoundTrip(c.text, false, &composed, &before, &after)) << c.name;
         EXPECT_EQ(after, before) << c.name << "\n" << testing::PrintToString(composed);
@@ -54,8 +50,7 @@ TEST(ComposeRoundTrip, EveryTextOfTheParsersTable)
     EXPECT_GT(tried, 30);
 }
 
-TEST(ComposeRoundTrip, TwentyThousandGeneratedTexts)
-{
+TEST(ComposeRoundTrip, TwentyThousandGeneratedTexts) {
     SampleGenealogyText samples(20240601);
     int failures = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -63,8 +58,10 @@ TEST(ComposeRoundTrip, TwentyThousandGeneratedTexts)
         std::wstring composed, before, after;
         ASSERT_TRUE(RoundTrip(source, false, &composed, &before, &after)) << testing::PrintToString(source);
         if (after != before && ++failures <= 3)
-            ADD_FAILURE() << testing::PrintToString(source) << "\n" << testing::PrintToString(composed) << "\n"
-                          << testing::PrintToString(before) << "\n" << testing::PrintToString(after);
+            ADD_FAILURE() << testing::PrintToString(source) << "\n"
+                          << testing::PrintToString(composed) << "\n"
+                          << testing::PrintToString(before) << "\n"
+                          << testing::PrintToString(after);
     }
     EXPECT_EQ(failures, 0);
 }

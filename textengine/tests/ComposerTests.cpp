@@ -12,8 +12,7 @@
 namespace {
 
 // A record as the parser stores it, built field by field.
-PersonRecord Person(const wchar_t* father, int relation, const wchar_t* text)
-{
+PersonRecord Person(const wchar_t* father, int relation, const wchar_t* text) {
     PersonRecord r;
     r.Reset();
     r.sb_min = L"王五";
@@ -25,13 +24,11 @@ PersonRecord Person(const wchar_t* father, int relation, const wchar_t* text)
 
 class Composing : public ::testing::Test {
 protected:
-    std::wstring Compose(const PersonRecord& r, void (*adjust)(ComposeOptions&) = nullptr)
-    {
+    std::wstring Compose(const PersonRecord& r, void (*adjust)(ComposeOptions&) = nullptr) {
         ComposeOptions o(m_layout);
         o.SetDefaultNameOrder();
         o.person = &r;
-        if (adjust)
-            adjust(o);
+        if (adjust) adjust(o);
         return ComposeGenealogyText(o);
     }
     LayoutSettings m_layout;
@@ -39,8 +36,7 @@ protected:
 
 // ---- the screen form ----------------------------------------------------------
 
-TEST_F(Composing, SonsAreRankedOnScreen)
-{
+TEST_F(Composing, SonsAreRankedOnScreen) {
     m_layout.Set(layout::kSonSeniorityWords, true);
     PersonRecord r = Person(L"李四", 1, L"，娶陈氏，<1>");
     r.sb_zi[0] = L"/甲/乙/";
@@ -51,16 +47,14 @@ TEST_F(Composing, SonsAreRankedOnScreen)
     EXPECT_EQ(Compose(r), L"李四长子，娶陈氏，生子四：长甲、次乙、三丙、幼丁。");
 }
 
-TEST_F(Composing, ClauseInTheMiddleKeepsItsComma)
-{
+TEST_F(Composing, ClauseInTheMiddleKeepsItsComma) {
     m_layout.Set(layout::kSonSeniorityWords, true);
     PersonRecord r = Person(L"李四", 1, L"，娶陈氏<1>，葬祖山");
     r.sb_zi[0] = L"/甲/乙/";
     EXPECT_EQ(Compose(r), L"李四长子，娶陈氏，生子二：长甲、次乙，葬祖山。");
 }
 
-TEST_F(Composing, UnrankedSonsAndDaughters)
-{
+TEST_F(Composing, UnrankedSonsAndDaughters) {
     PersonRecord r = Person(L"李四", 2, L"，<1>，{1}");
     r.sb_zi[0] = L"/甲/乙/";
     r.sb_nv[0] = L"/秀英/秀兰适张门/";
@@ -71,8 +65,7 @@ TEST_F(Composing, UnrankedSonsAndDaughters)
     EXPECT_EQ(Compose(r), L"李四次子，生子二：甲、乙，生女二：长名秀英、次女适张门。");
 }
 
-TEST_F(Composing, DaughterKnownByHerMarriage)
-{
+TEST_F(Composing, DaughterKnownByHerMarriage) {
     PersonRecord r = Person(L"李四", 1, L"，{1}");
     r.sb_nv[0] = L"/适王/";
     m_layout.Set(layout::kDaughterSeniorityWords, true);
@@ -81,8 +74,7 @@ TEST_F(Composing, DaughterKnownByHerMarriage)
     EXPECT_EQ(Compose(r), L"李四长子，女一适王。");
 }
 
-TEST_F(Composing, SpecialClausesAndHeirs)
-{
+TEST_F(Composing, SpecialClausesAndHeirs) {
     PersonRecord r = Person(L"李四", 1, L"，YANGZI，立胞弟王五之子#1#为嗣，JINV");
     r.sb_yangzi = L"/王八/";
     r.sb_sizi1 = L"/王九/";
@@ -91,8 +83,7 @@ TEST_F(Composing, SpecialClausesAndHeirs)
     EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.omitChildren = true; }), L"李四长子，立胞弟王五之子为嗣。");
 }
 
-TEST_F(Composing, FullStops)
-{
+TEST_F(Composing, FullStops) {
     EXPECT_EQ(Compose(Person(L"李四", 1, L"，葬祖山")), L"李四长子，葬祖山。");
     EXPECT_EQ(Compose(Person(L"李四", 1, L"，葬祖山，")), L"李四长子，葬祖山。");
     EXPECT_EQ(Compose(Person(L"李四", 1, L"，葬祖山！")), L"李四长子，葬祖山！");
@@ -100,8 +91,7 @@ TEST_F(Composing, FullStops)
     EXPECT_EQ(Compose(Person(L"李四", 1, L"")), L"李四长子。");
 }
 
-TEST_F(Composing, UnknownFatherGivesNoFatherPhrase)
-{
+TEST_F(Composing, UnknownFatherGivesNoFatherPhrase) {
     PersonRecord r = Person(L"失讳", 1, L"，葬祖山");
     r.sb_zihao1 = L"子云";
     EXPECT_EQ(Compose(r), L"字子云，葬祖山。");
@@ -109,13 +99,14 @@ TEST_F(Composing, UnknownFatherGivesNoFatherPhrase)
     EXPECT_EQ(Compose(r), L"字子云，葬祖山。");
 }
 
-TEST_F(Composing, FatherPhraseShowsTheHonorificAndMarks)
-{
+TEST_F(Composing, FatherPhraseShowsTheHonorificAndMarks) {
     PersonRecord r = Person(L"德G", 1, L"");
     EXPECT_EQ(ComposeFatherPhrase(r, false, false, m_layout, false), L"德公长子");
     r.sb_fu = L"李四";
     EXPECT_EQ(ComposeFatherPhrase(r, true, false, m_layout, false), L"李四公长子");
-    EXPECT_EQ(ComposeFatherPhrase(r, false, true, m_layout, false), L"李四\x01\u0384" L"fff\x02\u0384长子");
+    EXPECT_EQ(ComposeFatherPhrase(r, false, true, m_layout, false),
+              L"李四\x01\u0384"
+              L"fff\x02\u0384长子");
     r.sb_bei = 0;
     m_layout.Set(layout::kZiForZhiZi, true);
     EXPECT_EQ(ComposeFatherPhrase(r, false, false, m_layout, false), L"李四子");
@@ -125,8 +116,7 @@ TEST_F(Composing, FatherPhraseShowsTheHonorificAndMarks)
     EXPECT_EQ(ComposeFatherPhrase(r, false, false, m_layout, true), L"李四之女");
 }
 
-TEST_F(Composing, NameFieldsInTheGenealogysOrder)
-{
+TEST_F(Composing, NameFieldsInTheGenealogysOrder) {
     PersonRecord r = Person(L"李四", 1, L"，葬祖山");
     r.sb_zihao1 = L"子云";
     r.sb_hao1 = L"竹林";
@@ -136,19 +126,30 @@ TEST_F(Composing, NameFieldsInTheGenealogysOrder)
     EXPECT_EQ(Compose(r), L"李四长子，行三，原派文，原派名德，讳某，字子云，号竹林，葬祖山。");
     EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.nameOrder = {9, 6, -1}; }), L"李四长子，号竹林，字子云，葬祖山。");
     m_layout.Set(layout::kNameCaptionFont, FontSpec{L"黑体", 0});
-    EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.nameOrder = {6, -1}; o.printLayout = true; }),
-              L"李四长子，\x01" L"d字\x02" L"d子云，葬祖山。");
+    EXPECT_EQ(Compose(r,
+                      [](ComposeOptions& o) {
+                          o.nameOrder = {6, -1};
+                          o.printLayout = true;
+                      }),
+              L"李四长子，\x01"
+              L"d字\x02"
+              L"d子云，葬祖山。");
     r.sb_hui = MakeNameKindGroup(L"官名", KString(L"翰林"));
     m_layout.Set(layout::kOfficialNameContentOnly, true);
     EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.nameOrder = {13, -1}; }), L"李四长子，翰林，葬祖山。");
 }
 
-TEST_F(Composing, HeadSplitsAtTheTabAndRunsMarkTheHead)
-{
+TEST_F(Composing, HeadSplitsAtTheTabAndRunsMarkTheHead) {
     PersonRecord r = Person(L"李四", 1, L"，葬祖山");
     r.sb_zihao1 = L"子云";
-    EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.tabAfterHead = true; o.headRun = true; }),
-              L"\x01" L"a李四长子\x02" L"a\t，字子云，葬祖山。");
+    EXPECT_EQ(Compose(r,
+                      [](ComposeOptions& o) {
+                          o.tabAfterHead = true;
+                          o.headRun = true;
+                      }),
+              L"\x01"
+              L"a李四长子\x02"
+              L"a\t，字子云，葬祖山。");
     EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.headOnly = true; }), L"李四长子");
     r.sb_fu = L"";
     EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.tabAfterHead = true; }), L"\t字子云，葬祖山。");
@@ -156,19 +157,21 @@ TEST_F(Composing, HeadSplitsAtTheTabAndRunsMarkTheHead)
 
 // ---- chart text ------------------------------------------------------------------
 
-TEST_F(Composing, ChartTextDropsPunctuationAndBreaksAtMarks)
-{
+TEST_F(Composing, ChartTextDropsPunctuationAndBreaksAtMarks) {
     PersonRecord r = Person(L"李四", 1, L"，娶陈氏※葬祖山，<1>");
     r.sb_zi[0] = L"/甲/乙/";
     r.sb_zihao1 = L"子云";
     EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.chartText = true; }),
               L"李四长子\n字子云娶陈氏\n葬祖山\n生子二\n\u3000\u3000甲\n\u3000\u3000乙\n");
-    EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.chartText = true; o.childRunLines = o.chartChildRuns = true; }),
+    EXPECT_EQ(Compose(r,
+                      [](ComposeOptions& o) {
+                          o.chartText = true;
+                          o.childRunLines = o.chartChildRuns = true;
+                      }),
               L"李四长子\n字子云娶陈氏\n葬祖山\n生子二\x01\x10甲\x02\x10\n\x01\x10乙\x02\x10\n");
 }
 
-TEST_F(Composing, MarksBecomeBreaksUnlessKept)
-{
+TEST_F(Composing, MarksBecomeBreaksUnlessKept) {
     PersonRecord r = Person(L"李四", 1, L"，娶陈氏※，葬祖山");
     EXPECT_EQ(Compose(r), L"李四长子，娶陈氏，※葬祖山。");
     EXPECT_EQ(Compose(r, [](ComposeOptions& o) { o.keepMarks = false; }), L"李四长子，娶陈氏\n葬祖山。");
@@ -185,8 +188,7 @@ struct EraCase {
 
 class EraAnnotation : public ::testing::TestWithParam<EraCase> {};
 
-TEST_P(EraAnnotation, OfEachMode)
-{
+TEST_P(EraAnnotation, OfEachMode) {
     const EraCase& c = GetParam();
     LayoutSettings layout;
     layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
@@ -198,22 +200,21 @@ TEST_P(EraAnnotation, OfEachMode)
     EXPECT_EQ(ComposeGenealogyText(o), std::wstring(L"李四长子，") + c.expected + L"生，娶王氏。");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EraAnnotation, ::testing::Values(
-    EraCase{"none", 0, 0, L"道光三十年"},
-    EraCase{"ganzhiOnly", 0, 1, L"道光三十年庚戌"},
-    EraCase{"year", 0, 2, L"道光三十年庚戌（一八五○）"},
-    EraCase{"yearNian", 0, 3, L"道光三十年庚戌（一八五○年）"},
-    EraCase{"commonEra", 0, 4, L"道光三十年庚戌（公元一八五○）"},
-    EraCase{"commonEraNian", 0, 5, L"道光三十年庚戌（公元一八五○年）"},
-    EraCase{"quotedYear", 0, 6, L"道光三十年庚戌“一八五○”"},
-    EraCase{"quotedCommonEraNian", 0, 9, L"道光三十年庚戌“公元一八五○年”"},
-    EraCase{"modernDigits", 5, 5, L"道光三十年庚戌（公元1850年）"},
-    EraCase{"modernNoQuotes", 5, 7, L"道光三十年庚戌（1850年）"},
-    EraCase{"bookBrackets", 9, 4, L"道光三十年庚戌(公元1850)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EraAnnotation,
+                         ::testing::Values(EraCase{"none", 0, 0, L"道光三十年"},
+                                           EraCase{"ganzhiOnly", 0, 1, L"道光三十年庚戌"},
+                                           EraCase{"year", 0, 2, L"道光三十年庚戌（一八五○）"},
+                                           EraCase{"yearNian", 0, 3, L"道光三十年庚戌（一八五○年）"},
+                                           EraCase{"commonEra", 0, 4, L"道光三十年庚戌（公元一八五○）"},
+                                           EraCase{"commonEraNian", 0, 5, L"道光三十年庚戌（公元一八五○年）"},
+                                           EraCase{"quotedYear", 0, 6, L"道光三十年庚戌“一八五○”"},
+                                           EraCase{"quotedCommonEraNian", 0, 9, L"道光三十年庚戌“公元一八五○年”"},
+                                           EraCase{"modernDigits", 5, 5, L"道光三十年庚戌（公元1850年）"},
+                                           EraCase{"modernNoQuotes", 5, 7, L"道光三十年庚戌（1850年）"},
+                                           EraCase{"bookBrackets", 9, 4, L"道光三十年庚戌(公元1850)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EraDates, VerbWithYuAndAnExistingGanzhi)
-{
+TEST(EraDates, VerbWithYuAndAnExistingGanzhi) {
     std::wstring t = L"，生于乾隆四十五年庚子三月初五日子时，殁于嘉庆十年";
     AnnotateEraDates(t, true, 5, 0);
     EXPECT_EQ(t, L"，生于乾隆四十五年庚子（公元一七八○年）三月初五日子时，殁于嘉庆十年乙丑（公元一八○五年）");
@@ -233,26 +234,27 @@ struct SpouseCase {
 
 class SpouseRuns : public ::testing::TestWithParam<SpouseCase> {};
 
-TEST_P(SpouseRuns, OfEachStyle)
-{
+TEST_P(SpouseRuns, OfEachStyle) {
     std::wstring t = L"，娶王氏，继配李氏，生子一";
     MarkSpouseClauses(t, GetParam().style);
     EXPECT_EQ(t, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SpouseRuns, ::testing::Values(
-    SpouseCase{"keywordRun", 0x1, L"，\x01\x04娶\x02\x04王氏，\x01\x04继配\x02\x04李氏，生子一"},
-    SpouseCase{"breakBeforeKeyword", 0x2, L"，\n娶王氏，\n继配李氏，生子一"},
-    SpouseCase{"nameRun", 0x10000, L"，娶\x01\x05王氏\x02\x05，继配\x01\x05李氏\x02\x05，生子一"},
-    SpouseCase{"breakAfterKeyword", 0x20000, L"，娶\n王氏，继配\n李氏，生子一"},
-    SpouseCase{"bothRuns", 0x10001,
-               L"，\x01\x04娶\x02\x04\x01\x05王氏\x02\x05，\x01\x04继配\x02\x04\x01\x05李氏\x02\x05，生子一"},
-    SpouseCase{"runsAndBreaks", 0x30003,
-               L"，\n\x01\x04娶\x02\x04\n\x01\x05王氏\x02\x05，\n\x01\x04继配\x02\x04\n\x01\x05李氏\x02\x05，生子一"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpouseRuns,
+    ::testing::Values(
+        SpouseCase{"keywordRun", 0x1, L"，\x01\x04娶\x02\x04王氏，\x01\x04继配\x02\x04李氏，生子一"},
+        SpouseCase{"breakBeforeKeyword", 0x2, L"，\n娶王氏，\n继配李氏，生子一"},
+        SpouseCase{"nameRun", 0x10000, L"，娶\x01\x05王氏\x02\x05，继配\x01\x05李氏\x02\x05，生子一"},
+        SpouseCase{"breakAfterKeyword", 0x20000, L"，娶\n王氏，继配\n李氏，生子一"},
+        SpouseCase{"bothRuns", 0x10001,
+                   L"，\x01\x04娶\x02\x04\x01\x05王氏\x02\x05，\x01\x04继配\x02\x04\x01\x05李氏\x02\x05，生子一"},
+        SpouseCase{
+            "runsAndBreaks", 0x30003,
+            L"，\n\x01\x04娶\x02\x04\n\x01\x05王氏\x02\x05，\n\x01\x04继配\x02\x04\n\x01\x05李氏\x02\x05，生子一"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SpouseClauses, SkippedAfterTheirStopWordsAndWhenShort)
-{
+TEST(SpouseClauses, SkippedAfterTheirStopWordsAndWhenShort) {
     std::wstring t = L"与配王氏合葬，\\娶李氏";
     MarkSpouseClauses(t, 0x10001);
     EXPECT_EQ(t, L"与配王氏合葬，\\娶李氏");
@@ -261,8 +263,7 @@ TEST(SpouseClauses, SkippedAfterTheirStopWordsAndWhenShort)
     EXPECT_EQ(ended, L"配\x01\x05王女\x02\x05士生于乾隆");
 }
 
-TEST_F(Composing, SuStyleNotesAroundTheLifeDates)
-{
+TEST_F(Composing, SuStyleNotesAroundTheLifeDates) {
     m_layout.Set(layout::kStyleCode, 4);
     m_layout.Set(layout::kSuColumnLayout, 3);
     PersonRecord r = Person(L"李四", 1, L"，配王氏，生于道光三十年时，葬祖山。");
@@ -270,8 +271,7 @@ TEST_F(Composing, SuStyleNotesAroundTheLifeDates)
               L"李四长子，配王氏\u037E生于道光三十年时\u037D葬祖山。");
 }
 
-TEST(SuNotes, MarksOfEachKind)
-{
+TEST(SuNotes, MarksOfEachKind) {
     int width = 18;
     std::wstring t = L"，卒于咸丰元年（早卒）\n生子一，生卒失考，葬（祖山）";
     ComposeSuDateNotes(t, &width);
@@ -285,19 +285,23 @@ TEST(SuNotes, MarksOfEachKind)
 
 // ---- the export's entry text -------------------------------------------------------------
 
-struct TermCase { int code; const wchar_t* term; };
+struct TermCase {
+    int code;
+    const wchar_t* term;
+};
 
-TEST(EntryHead, ForEveryRelationCode)
-{
+TEST(EntryHead, ForEveryRelationCode) {
     const TermCase cases[] = {
-        {-1, L""}, {0, L"之子"}, {1, L"长子"}, {2, L"次子"}, {3, L"三子"}, {10, L"十子"}, {21, L"二十一子"},
-        {29, L"二十九子"}, {50, L"五十子"}, {88, L"八十八子"}, {89, L"螟蛉子"}, {90, L"义子"}, {91, L"祧孙"},
-        {92, L"嗣孙"}, {93, L"赘子"}, {94, L"爱子"}, {95, L"继子"}, {96, L"祧子"}, {97, L"嗣子"}, {98, L"养子"},
-        {99, L"幼子"}, {100, L"之女"}, {101, L"长女"}, {102, L"次女"}, {105, L"五女"}, {121, L"二十一女"},
-        {193, L"九十三女"}, {194, L"爱女"}, {195, L"继女"}, {196, L"祧女"}, {197, L"嗣女"}, {198, L"养女"},
-        {199, L"幼女"}, {1000, L"嗣子"}, {2000, L"祧子"}, {2001, L"兼祧嗣子"}, {2002, L"两祧嗣子"},
-        {2006, L"六祧嗣子"}, {2009, L"九祧嗣子"}, {2010, L"祧子"}, {2099, L"祧子"}, {3000, L"嗣孙"},
-        {4000, L"承祧孙"}, {5000, L"嗣曾孙"}, {20000, L""}, {20007, L""},
+        {-1, L""},           {0, L"之子"},        {1, L"长子"},        {2, L"次子"},        {3, L"三子"},
+        {10, L"十子"},       {21, L"二十一子"},   {29, L"二十九子"},   {50, L"五十子"},     {88, L"八十八子"},
+        {89, L"螟蛉子"},     {90, L"义子"},       {91, L"祧孙"},       {92, L"嗣孙"},       {93, L"赘子"},
+        {94, L"爱子"},       {95, L"继子"},       {96, L"祧子"},       {97, L"嗣子"},       {98, L"养子"},
+        {99, L"幼子"},       {100, L"之女"},      {101, L"长女"},      {102, L"次女"},      {105, L"五女"},
+        {121, L"二十一女"},  {193, L"九十三女"},  {194, L"爱女"},      {195, L"继女"},      {196, L"祧女"},
+        {197, L"嗣女"},      {198, L"养女"},      {199, L"幼女"},      {1000, L"嗣子"},     {2000, L"祧子"},
+        {2001, L"兼祧嗣子"}, {2002, L"两祧嗣子"}, {2006, L"六祧嗣子"}, {2009, L"九祧嗣子"}, {2010, L"祧子"},
+        {2099, L"祧子"},     {3000, L"嗣孙"},     {4000, L"承祧孙"},   {5000, L"嗣曾孙"},   {20000, L""},
+        {20007, L""},
     };
     for (const TermCase& c : cases) {
         PersonRecord r = Person(L"李四", c.code, L"");
@@ -312,13 +316,12 @@ TEST(EntryHead, ForEveryRelationCode)
             continue;
         if (c.code == 91 || c.code == 92 || c.code == 96 || c.code == 97 || (c.code >= 2010 && c.code <= 2099) ||
             c.code == 99 || c.code == 199)
-            continue;   // listed codes that a relation word does not give
+            continue;  // listed codes that a relation word does not give
         EXPECT_EQ(RelationKeywordAt(index).code, c.code) << c.code;
     }
 }
 
-TEST(EntryHead, EveryFieldAndTheExpandedText)
-{
+TEST(EntryHead, EveryFieldAndTheExpandedText) {
     PersonRecord r = Person(L"德G", 2, L"，娶陈氏，<1>，{1}，YANGZI，立胞弟王五之子#1#为嗣");
     r.sb_min = L"王五G";
     r.sb_pname = L"子明";
@@ -335,8 +338,9 @@ TEST(EntryHead, EveryFieldAndTheExpandedText)
     r.sb_sizi1 = L"/王九/";
     KString head;
     ComposeEntryHead(r, head, true, false);
-    EXPECT_EQ(Wide(head), L"【12世】<五>王五公(子明)，德公次子，名甲，讳某，字子云，又号竹林，行三|，娶陈氏，"
-                          L"生子二/王六/王七/，生女一/秀英/，养子一/王八/，立胞弟王五之子王九为嗣");
+    EXPECT_EQ(Wide(head),
+              L"【12世】<五>王五公(子明)，德公次子，名甲，讳某，字子云，又号竹林，行三|，娶陈氏，"
+              L"生子二/王六/王七/，生女一/秀英/，养子一/王八/，立胞弟王五之子王九为嗣");
     ComposeEntryHead(r, head, false, true);
     EXPECT_EQ(Wide(head).substr(0, 13), L"王五公(子明)，德公，五，");
 }

@@ -5,8 +5,7 @@ namespace {
 
 class DetailRecords : public LinkingFixture {};
 
-TEST_F(DetailRecords, SummaryEntriesResolveToTheRecordsThatHoldTheirDetails)
-{
+TEST_F(DetailRecords, SummaryEntriesResolveToTheRecordsThatHoldTheirDetails) {
     const int x = AddRow(L"王始", -1, 1, -1, {{L"sb_zi1", L"/王德/"}});
     const int f = AddRow(L"王德", x, 2, 0, {{L"sb_zi1", L"/王明/"}});
     const int c = AddRow(L"王明", f, 3, 0);
@@ -32,18 +31,17 @@ TEST_F(DetailRecords, SummaryEntriesResolveToTheRecordsThatHoldTheirDetails)
     EXPECT_EQ(FindDetailedFather(m_context, x), -1);
 }
 
-TEST_F(DetailRecords, AdoptedChildrenHaveNoDetailedFather)
-{
+TEST_F(DetailRecords, AdoptedChildrenHaveNoDetailedFather) {
     const int f = AddRow(L"王德", -1, 1, -1, {{L"sb_yangzi", L"/王明/"}});
     const int adopted = AddRow(L"王明", f, 2, 98);
     EXPECT_EQ(FindDetailedFather(m_context, adopted), -1);
 }
 
-TEST_F(DetailRecords, BirthFatherOfAnHeirIsNamedByTheHeirSentence)
-{
+TEST_F(DetailRecords, BirthFatherOfAnHeirIsNamedByTheHeirSentence) {
     const int x = AddRow(L"王始", -1, 1, -1, {{L"sb_zi1", L"/王四/王五/"}});
-    const int adoptive = AddRow(L"王四", x, 2, 1, {{L"sb_sizi1", L"/德明/"}, {L"sb_text", L"无子，立胞弟王五次子#1#为嗣。"}});
-    const int other = AddRow(L"王五", x, 2, 3, {{L"sb_zi1", L"/德明/"}});   // a namesake of another generation
+    const int adoptive =
+        AddRow(L"王四", x, 2, 1, {{L"sb_sizi1", L"/德明/"}, {L"sb_text", L"无子，立胞弟王五次子#1#为嗣。"}});
+    const int other = AddRow(L"王五", x, 2, 3, {{L"sb_zi1", L"/德明/"}});  // a namesake of another generation
     BoundQuery(m_db, L"UPDATE [tblShiBiao] SET sb_shi=7 WHERE sb_id=?1").Bind(1, other).Run();
     const int birth = AddRow(L"王五", x, 2, 2, {{L"sb_zi1", L"/德安/德明/"}});
     const int heir = AddRow(L"德明", adoptive, 3, 1000);
@@ -51,11 +49,10 @@ TEST_F(DetailRecords, BirthFatherOfAnHeirIsNamedByTheHeirSentence)
 
     EXPECT_EQ(FindBirthFather(m_context, heir), birth);
     EXPECT_EQ(FindDetailedFather(m_context, heir), birth);
-    EXPECT_EQ(FindBirthFather(m_context, son), -1);   // not an heir
+    EXPECT_EQ(FindBirthFather(m_context, son), -1);  // not an heir
 }
 
-TEST_F(DetailRecords, NamesAreMatchedLiterally)
-{
+TEST_F(DetailRecords, NamesAreMatchedLiterally) {
     const int x = AddRow(L"王始", -1, 1, -1, {{L"sb_zi1", L"/王(德/王.五/"}});
     const int f = AddRow(L"王(德", x, 2, 1, {{L"sb_zi1", L"/王*明/"}});
     AddRow(L"王X五", x, 2, 2, {{L"sb_zi1", L"/王*明/"}});
@@ -64,11 +61,10 @@ TEST_F(DetailRecords, NamesAreMatchedLiterally)
     const int cSummary = AddRow(L"王*明", fSummary, 3, 1, {}, 1);
     const int dotSummary = AddRow(L"王.五", x, 2, 2, {}, 1);
     EXPECT_EQ(FindDetailRecord(m_context, cSummary, false), c);
-    EXPECT_EQ(FindDetailRecord(m_context, dotSummary, false), -1);   // 王X五 is not 王.五
+    EXPECT_EQ(FindDetailRecord(m_context, dotSummary, false), -1);  // 王X五 is not 王.五
 }
 
-TEST_F(DetailRecords, AFatherCycleEndsTheWalk)
-{
+TEST_F(DetailRecords, AFatherCycleEndsTheWalk) {
     const int a = AddRow(L"王甲", -1, 1, -1, {}, 1);
     const int b = AddRow(L"王乙", a, 2, 0, {}, 1);
     BoundQuery(m_db, L"UPDATE [tblShiBiao] SET sb_fuid=?1 WHERE sb_id=?2").Bind(1, b).Bind(2, a).Run();

@@ -12,12 +12,10 @@
 
 namespace {
 
-int ReferenceFind(const std::wstring& text, int* index, int* end, int start)
-{
+int ReferenceFind(const std::wstring& text, int* index, int* end, int start) {
     static std::vector<std::unique_ptr<KRegExp>> patterns = [] {
         std::vector<std::unique_ptr<KRegExp>> v;
-        for (const FieldKeyword& k : FieldKeywordTable)
-            v.push_back(std::make_unique<KRegExp>(k.pattern));
+        for (const FieldKeyword& k : FieldKeywordTable) v.push_back(std::make_unique<KRegExp>(k.pattern));
         return v;
     }();
     int bestStart = -1, bestEnd = -1, bestIndex = -1;
@@ -33,8 +31,7 @@ int ReferenceFind(const std::wstring& text, int* index, int* end, int start)
             found = true;
             break;
         }
-        if (!found)
-            continue;
+        if (!found) continue;
         const int s = patterns[i]->matchStart, e = patterns[i]->matchEnd;
         if (bestStart < 0 || s < bestStart || (s == bestStart && e - s > bestEnd - bestStart)) {
             bestStart = s;
@@ -49,14 +46,12 @@ int ReferenceFind(const std::wstring& text, int* index, int* end, int start)
     return bestStart;
 }
 
-TEST(FieldKeywordSearch, FindsWhatThePatternsFind)
-{
+TEST(FieldKeywordSearch, FindsWhatThePatternsFind) {
     SampleGenealogyText samples(314);
     int compared = 0;
     for (int i = 0; i < 3000; ++i) {
         std::wstring text = i % 3 == 0 ? samples.Noise() : samples.Mutate(samples.Next());
-        if (i % 5 == 0)
-            text = L"，，、字。；号亦名一字\\又号" + text + L"；；。名";
+        if (i % 5 == 0) text = L"，，、字。；号亦名一字\\又号" + text + L"；；。名";
         for (int start : {0, 1, 3, 7, static_cast<int>(text.size()) / 2}) {
             int index = -1, end = -1, refIndex = -1, refEnd = -1;
             const int got = FindFieldKeyword(text, &index, nullptr, start, &end);

@@ -11,14 +11,15 @@ namespace {
 // The form without a callback asks through the system's message box; the
 // responder stands in for the user and records what was asked.
 struct QuestionCase {
-    const char* name; const wchar_t* before; int answer;
-    const wchar_t* question;   // null: no box may be shown
+    const char* name;
+    const wchar_t* before;
+    int answer;
+    const wchar_t* question;  // null: no box may be shown
     const wchar_t* after;
 };
 class HonorificMessageBox : public ::testing::TestWithParam<QuestionCase> {};
 
-TEST_P(HonorificMessageBox, AsksYesNoQuestionOfTheStringTable)
-{
+TEST_P(HonorificMessageBox, AsksYesNoQuestionOfTheStringTable) {
     const QuestionCase& c = GetParam();
     int boxes = 0;
     std::wstring asked;
@@ -45,16 +46,17 @@ TEST_P(HonorificMessageBox, AsksYesNoQuestionOfTheStringTable)
 const wchar_t kGong[] = L"系统发现谱名的最后一个字为“公”字，请问是对他的尊称吗？";
 const wchar_t kZu[] = L"系统发现谱名的最后一个字为“祖”字，请问是对他的尊称吗？";
 
-INSTANTIATE_TEST_SUITE_P(Table, HonorificMessageBox, ::testing::Values(
-    QuestionCase{"gongYesMarks", L"德公", IDYES, kGong, L"德G"},
-    QuestionCase{"gongNoLeavesIt", L"德公", IDNO, kGong, L"德公"},
-    QuestionCase{"oneCharacterAsks", L"公", IDYES, kGong, L"G"},
-    QuestionCase{"zuYesMarks", L"德祖", IDYES, kZu, L"德Z"},
-    QuestionCase{"zuNoLeavesIt", L"德祖", IDNO, kZu, L"德祖"},
-    QuestionCase{"closedBoxIsNotYes", L"德祖", IDCANCEL, kZu, L"德祖"},
-    QuestionCase{"threeCharactersWithoutAsking", L"王德公", IDNO, nullptr, L"王德G"},
-    QuestionCase{"otherLastCharacter", L"德明", IDYES, nullptr, L"德明"},
-    QuestionCase{"empty", L"", IDYES, nullptr, L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HonorificMessageBox,
+                         ::testing::Values(QuestionCase{"gongYesMarks", L"德公", IDYES, kGong, L"德G"},
+                                           QuestionCase{"gongNoLeavesIt", L"德公", IDNO, kGong, L"德公"},
+                                           QuestionCase{"oneCharacterAsks", L"公", IDYES, kGong, L"G"},
+                                           QuestionCase{"zuYesMarks", L"德祖", IDYES, kZu, L"德Z"},
+                                           QuestionCase{"zuNoLeavesIt", L"德祖", IDNO, kZu, L"德祖"},
+                                           QuestionCase{"closedBoxIsNotYes", L"德祖", IDCANCEL, kZu, L"德祖"},
+                                           QuestionCase{"threeCharactersWithoutAsking", L"王德公", IDNO, nullptr,
+                                                        L"王德G"},
+                                           QuestionCase{"otherLastCharacter", L"德明", IDYES, nullptr, L"德明"},
+                                           QuestionCase{"empty", L"", IDYES, nullptr, L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,8 +16,7 @@
 
 class LinkingFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NewGenealogyRows rows;
         rows.surname = L"王";
         rows.name = L"王氏宗谱";
@@ -30,8 +29,7 @@ protected:
     // A row with the given columns (name, value) besides name, father,
     // generation and relation; the print order follows the row id.
     int AddRow(const wchar_t* name, int fatherId, int generation, int relation,
-               const std::vector<std::pair<std::wstring, std::wstring>>& texts = {}, int bx = 0, int detail = -1)
-    {
+               const std::vector<std::pair<std::wstring, std::wstring>>& texts = {}, int bx = 0, int detail = -1) {
         std::wstring columns = L"sb_min,sb_fuid,sb_shi,sb_bei,sb_bx,sb_detail,sb_prnord";
         std::wstring values = L"?1,?2,?3,?4,?5,?6,(SELECT IFNULL(MAX(sb_prnord),0)+1 FROM [tblShiBiao])";
         for (size_t i = 0; i < texts.size(); ++i) {
@@ -40,16 +38,12 @@ protected:
         }
         BoundQuery q(m_db, L"INSERT INTO [tblShiBiao](%s) VALUES(%s)", columns.c_str(), values.c_str());
         q.Bind(1, name).Bind(2, fatherId).Bind(3, generation).Bind(4, relation).Bind(5, bx).Bind(6, detail);
-        for (size_t i = 0; i < texts.size(); ++i)
-            q.Bind(static_cast<int>(i) + 7, texts[i].second);
+        for (size_t i = 0; i < texts.size(); ++i) q.Bind(static_cast<int>(i) + 7, texts[i].second);
         EXPECT_TRUE(q.Run());
         return static_cast<int>(m_db.LastInsertRowId());
     }
 
-    int IntOf(const wchar_t* sql)
-    {
-        return m_db.QueryInt(sql);
-    }
+    int IntOf(const wchar_t* sql) { return m_db.QueryInt(sql); }
 
     testsupport::ScratchFolder m_folder;
     KDatabase m_db;

@@ -12,11 +12,10 @@ namespace {
 
 // Every placeholder the parser wrote names a list that holds names (texts
 // that already carried placeholder characters are left out of the check).
-void ExpectPlaceholdersBacked(const PersonRecord& r, const std::wstring& source)
-{
+void ExpectPlaceholdersBacked(const PersonRecord& r, const std::wstring& source) {
     const std::wstring t = Wide(r.sb_text);
     std::wstring typed = source;
-    RemoveAllOf(typed, L'|');   // the parser drops every bar before it writes placeholders
+    RemoveAllOf(typed, L'|');  // the parser drops every bar before it writes placeholders
     auto written = [&](const std::wstring& token) {
         return t.find(token) != std::wstring::npos && typed.find(token) == std::wstring::npos;
     };
@@ -26,7 +25,8 @@ void ExpectPlaceholdersBacked(const PersonRecord& r, const std::wstring& source)
             ASSERT_FALSE(r.sb_zi[n - 1].IsEmpty()) << "sons list " << n << " of " << testing::PrintToString(source);
         }
         if (written(L"{" + num + L"}")) {
-            ASSERT_FALSE(r.sb_nv[n - 1].IsEmpty()) << "daughters list " << n << " of " << testing::PrintToString(source);
+            ASSERT_FALSE(r.sb_nv[n - 1].IsEmpty())
+                << "daughters list " << n << " of " << testing::PrintToString(source);
         }
     }
     if (written(L"#1#")) {
@@ -39,16 +39,21 @@ void ExpectPlaceholdersBacked(const PersonRecord& r, const std::wstring& source)
 
 // 100,000 texts: well-formed, mutated and random. Each gives a record or an
 // error code with a message, and nothing crashes or hangs.
-TEST(ParseStress, RandomAndMutatedTextsGiveARecordOrAnErrorCode)
-{
+TEST(ParseStress, RandomAndMutatedTextsGiveARecordOrAnErrorCode) {
     SampleGenealogyText samples(20240611u);
     int accepted = 0, refused = 0;
     for (int i = 0; i < 100000; ++i) {
         std::wstring source;
         switch (i % 4) {
-        case 0: source = samples.Next(); break;
-        case 3: source = samples.Noise(); break;
-        default: source = samples.Mutate(samples.Next()); break;
+        case 0:
+            source = samples.Next();
+            break;
+        case 3:
+            source = samples.Noise();
+            break;
+        default:
+            source = samples.Mutate(samples.Next());
+            break;
         }
         GenealogyTextEngine engine;
         PersonRecord r;

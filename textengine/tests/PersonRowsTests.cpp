@@ -20,34 +20,28 @@ using testsupport::ScratchFolder;
 
 class FreshGenealogy : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NewGenealogyRows rows;
         rows.surname = L"王";
         rows.name = L"王氏宗谱";
-        const std::wstring path = m_folder.File(L"王氏宗谱.ZPD");   // genealogies are named in Chinese
+        const std::wstring path = m_folder.File(L"王氏宗谱.ZPD");  // genealogies are named in Chinese
         ASSERT_TRUE(CreateGenealogyDatabase(m_db, path.c_str(), nullptr, 0, rows));
         m_context.db = &m_db;
     }
 
-    int Insert(const wchar_t* source, PersonRecord* out = nullptr)
-    {
+    int Insert(const wchar_t* source, PersonRecord* out = nullptr) {
         GenealogyTextEngine engine;
         PersonRecord r;
         KString text(source);
-        if (!engine.ParseEntry(text, &r, false))
-            return -2;
+        if (!engine.ParseEntry(text, &r, false)) return -2;
         const int id = engine.InsertPersonRow(&m_db, &r);
-        if (out)
-            *out = r;
+        if (out) *out = r;
         return id;
     }
 
-    bool Read(int id, PersonRecord* out, bool withPhotos = false)
-    {
+    bool Read(int id, PersonRecord* out, bool withPhotos = false) {
         KRecordset rs(&m_db);
-        if (!rs.OpenF(L"SELECT * FROM [tblShiBiao] WHERE sb_id=%u", id) || rs.IsEOF())
-            return false;
+        if (!rs.OpenF(L"SELECT * FROM [tblShiBiao] WHERE sb_id=%u", id) || rs.IsEOF()) return false;
         ReadPersonRecord(rs, out, withPhotos, m_context);
         return true;
     }
@@ -57,8 +51,7 @@ protected:
     PersonReadContext m_context;
 };
 
-void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b)
-{
+void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b) {
     EXPECT_EQ(a.sb_id, b.sb_id);
     EXPECT_EQ(a.sb_fuid, b.sb_fuid);
     EXPECT_EQ(a.sb_shi, b.sb_shi);
@@ -69,17 +62,17 @@ void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b)
     EXPECT_EQ(a.sb_detail, b.sb_detail);
     EXPECT_EQ(a.sb_shixu, b.sb_shixu);
     EXPECT_EQ(a.sb_shizu, b.sb_shizu);
-    KString PersonRecord::* const texts[] = {
-        &PersonRecord::sb_min, &PersonRecord::sb_pname, &PersonRecord::sb_fu, &PersonRecord::sb_min1,
-        &PersonRecord::sb_min2, &PersonRecord::sb_min3, &PersonRecord::sb_zihao1, &PersonRecord::sb_zihao2,
-        &PersonRecord::sb_zihao3, &PersonRecord::sb_hui, &PersonRecord::sb_hao1, &PersonRecord::sb_hao2,
-        &PersonRecord::sb_hao3, &PersonRecord::sb_hangji, &PersonRecord::sb_tiaozi1, &PersonRecord::sb_sizi1,
-        &PersonRecord::sb_sisun1, &PersonRecord::s_tiaosun1, &PersonRecord::sb_sisun2, &PersonRecord::sb_tiaosun2,
-        &PersonRecord::sb_sizi2, &PersonRecord::sb_sinv, &PersonRecord::sb_tiaozi2, &PersonRecord::sb_tiaonv,
-        &PersonRecord::sb_yangzi, &PersonRecord::sb_yangnv, &PersonRecord::sb_aizi, &PersonRecord::sb_yizi,
-        &PersonRecord::sb_mizi, &PersonRecord::sb_jizi, &PersonRecord::sb_ainv, &PersonRecord::sb_jinv,
-        &PersonRecord::sb_zhuizi, &PersonRecord::sb_sicunsun, &PersonRecord::sb_text, &PersonRecord::sb_memo,
-        &PersonRecord::sb_fangxi, &PersonRecord::sb_zhixia, &PersonRecord::sb_cebiantitle};
+    KString PersonRecord::*const texts[] = {
+        &PersonRecord::sb_min,    &PersonRecord::sb_pname,    &PersonRecord::sb_fu,         &PersonRecord::sb_min1,
+        &PersonRecord::sb_min2,   &PersonRecord::sb_min3,     &PersonRecord::sb_zihao1,     &PersonRecord::sb_zihao2,
+        &PersonRecord::sb_zihao3, &PersonRecord::sb_hui,      &PersonRecord::sb_hao1,       &PersonRecord::sb_hao2,
+        &PersonRecord::sb_hao3,   &PersonRecord::sb_hangji,   &PersonRecord::sb_tiaozi1,    &PersonRecord::sb_sizi1,
+        &PersonRecord::sb_sisun1, &PersonRecord::s_tiaosun1,  &PersonRecord::sb_sisun2,     &PersonRecord::sb_tiaosun2,
+        &PersonRecord::sb_sizi2,  &PersonRecord::sb_sinv,     &PersonRecord::sb_tiaozi2,    &PersonRecord::sb_tiaonv,
+        &PersonRecord::sb_yangzi, &PersonRecord::sb_yangnv,   &PersonRecord::sb_aizi,       &PersonRecord::sb_yizi,
+        &PersonRecord::sb_mizi,   &PersonRecord::sb_jizi,     &PersonRecord::sb_ainv,       &PersonRecord::sb_jinv,
+        &PersonRecord::sb_zhuizi, &PersonRecord::sb_sicunsun, &PersonRecord::sb_text,       &PersonRecord::sb_memo,
+        &PersonRecord::sb_fangxi, &PersonRecord::sb_zhixia,   &PersonRecord::sb_cebiantitle};
     for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i)
         EXPECT_EQ(Wide(a.*texts[i]), Wide(b.*texts[i])) << "text field " << i;
     for (int i = 0; i < 6; ++i) {
@@ -88,12 +81,13 @@ void ExpectSameRecord(const PersonRecord& a, const PersonRecord& b)
     }
 }
 
-TEST_F(FreshGenealogy, WrittenRecordReadsBackFieldForField)
-{
+TEST_F(FreshGenealogy, WrittenRecordReadsBackFieldForField) {
     PersonRecord written;
-    const int id = Insert(L"王德明（子昭），李四次子，名甲，又名乙，字子云，又字伯云，号竹林，行二，讳某，乳名狗，"
-                          L"生于乾隆四十五年三月初五日子时，配陈氏，生子二/王六/王七（早卒）/，生女一/秀英适张门/，"
-                          L"养子一/王八/，立胞弟王五之子王九为嗣", &written);
+    const int id = Insert(
+        L"王德明（子昭），李四次子，名甲，又名乙，字子云，又字伯云，号竹林，行二，讳某，乳名狗，"
+        L"生于乾隆四十五年三月初五日子时，配陈氏，生子二/王六/王七（早卒）/，生女一/秀英适张门/，"
+        L"养子一/王八/，立胞弟王五之子王九为嗣",
+        &written);
     ASSERT_GT(id, 0);
     EXPECT_EQ(written.sb_id, id);
     EXPECT_EQ(Wide(written.sb_min), L"王德明");
@@ -108,8 +102,7 @@ TEST_F(FreshGenealogy, WrittenRecordReadsBackFieldForField)
 
 // Dates written 于…生 and 于…卒 (the verb after the date) keep their years in the
 // row's packed birth date and in the cache read back from the row.
-TEST_F(FreshGenealogy, DatesAfterYuReachTheRowAndTheCache)
-{
+TEST_F(FreshGenealogy, DatesAfterYuReachTheRowAndTheCache) {
     const int id = Insert(L"王甲，王乙长子，于道光三年二月十二日生，于咸丰二年卒，配李氏，于道光五年生，于同治二年卒");
     ASSERT_GT(id, 0);
     PersonRecord read;
@@ -127,8 +120,7 @@ TEST_F(FreshGenealogy, DatesAfterYuReachTheRowAndTheCache)
     PersonCache::End();
 }
 
-TEST_F(FreshGenealogy, PrintOrderFollowsTheLargest)
-{
+TEST_F(FreshGenealogy, PrintOrderFollowsTheLargest) {
     const int a = Insert(L"王甲，王乙长子");
     const int b = Insert(L"王丙，王乙次子");
     ASSERT_GT(a, 0);
@@ -142,11 +134,15 @@ TEST_F(FreshGenealogy, PrintOrderFollowsTheLargest)
     EXPECT_EQ(r.sb_prnord, 41);
 }
 
-struct BracketCase { const char* name; const wchar_t* text; const wchar_t* min; const wchar_t* pname; };
+struct BracketCase {
+    const char* name;
+    const wchar_t* text;
+    const wchar_t* min;
+    const wchar_t* pname;
+};
 class BracketedSecondName : public FreshGenealogy, public ::testing::WithParamInterface<BracketCase> {};
 
-TEST_P(BracketedSecondName, IsSplitOffWhenWritten)
-{
+TEST_P(BracketedSecondName, IsSplitOffWhenWritten) {
     PersonRecord written;
     ASSERT_GT(Insert(GetParam().text, &written), 0);
     PersonRecord read;
@@ -155,60 +151,66 @@ TEST_P(BracketedSecondName, IsSplitOffWhenWritten)
     EXPECT_EQ(Wide(read.sb_pname), GetParam().pname);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BracketedSecondName, ::testing::Values(
-    BracketCase{"fullWidth", L"王五（子明），李四长子", L"王五", L"子明"},
-    BracketCase{"ascii", L"王五(子明)，李四长子", L"王五", L"子明"},
-    // Without its closing bracket the second name keeps its last character.
-    BracketCase{"unclosed", L"王五（子明，李四长子", L"王五", L"子明"},
-    BracketCase{"none", L"王五，李四长子", L"王五", L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BracketedSecondName,
+                         ::testing::Values(BracketCase{"fullWidth", L"王五（子明），李四长子", L"王五", L"子明"},
+                                           BracketCase{"ascii", L"王五(子明)，李四长子", L"王五", L"子明"},
+                                           // Without its closing bracket the second name keeps its last character.
+                                           BracketCase{"unclosed", L"王五（子明，李四长子", L"王五", L"子明"},
+                                           BracketCase{"none", L"王五，李四长子", L"王五", L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-struct ValidateCase { const char* name; const wchar_t* min; const wchar_t* fu; bool withFather;
-                      const wchar_t* field; const wchar_t* value; int code; };
+struct ValidateCase {
+    const char* name;
+    const wchar_t* min;
+    const wchar_t* fu;
+    bool withFather;
+    const wchar_t* field;
+    const wchar_t* value;
+    int code;
+};
 class RecordWidths : public ::testing::TestWithParam<ValidateCase> {};
 
-TEST_P(RecordWidths, AreChecked)
-{
+TEST_P(RecordWidths, AreChecked) {
     const ValidateCase& c = GetParam();
     PersonRecord r;
     r.sb_min = c.min;
     r.sb_fu = c.fu;
     const std::wstring f = c.field;
-    KString* fields[] = {&r.sb_min1, &r.sb_min2, &r.sb_min3, &r.sb_zihao1, &r.sb_zihao2, &r.sb_zihao3,
-                         &r.sb_hao1, &r.sb_hao2, &r.sb_hao3};
+    KString* fields[] = {&r.sb_min1,   &r.sb_min2, &r.sb_min3, &r.sb_zihao1, &r.sb_zihao2,
+                         &r.sb_zihao3, &r.sb_hao1, &r.sb_hao2, &r.sb_hao3};
     const wchar_t* names[] = {L"min1", L"min2", L"min3", L"zihao1", L"zihao2", L"zihao3", L"hao1", L"hao2", L"hao3"};
     for (int i = 0; i < 9; ++i)
-        if (f == names[i])
-            *fields[i] = c.value;
+        if (f == names[i]) *fields[i] = c.value;
     GenealogyTextEngine engine;
     EXPECT_EQ(engine.ValidatePersonRecord(r, c.withFather), c.code == 0 ? 1 : 0);
     EXPECT_EQ(engine.GetErrorCode(), c.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RecordWidths, ::testing::Values(
-    ValidateCase{"tenCharacterName", L"一二三四五六七八九十", L"李四", true, L"", L"", 0},
-    ValidateCase{"elevenCharacterName", L"一二三四五六七八九十甲", L"李四", true, L"", L"", 40},
-    ValidateCase{"surrogatePairCountsOnce", L"一二三四五六七八九\U00020000", L"李四", true, L"", L"", 0},
-    ValidateCase{"emptyName", L"", L"李四", false, L"", L"", 40},
-    ValidateCase{"emptyFatherWithFather", L"王五", L"", true, L"", L"", 41},
-    ValidateCase{"emptyFatherWithoutFather", L"王五", L"", false, L"", L"", 0},
-    ValidateCase{"nameIsFatherEvenWithoutFather", L"王五", L"王五", false, L"", L"", 42},
-    ValidateCase{"twoCharacterMing", L"王五", L"李四", true, L"min1", L"甲乙", 0},
-    ValidateCase{"threeCharacterMing", L"王五", L"李四", true, L"min1", L"甲乙丙", 44},
-    ValidateCase{"threeCharacterYiMing", L"王五", L"李四", true, L"min3", L"甲乙丙", 46},
-    ValidateCase{"fourCharacterZi", L"王五", L"李四", true, L"zihao1", L"甲乙丙丁", 47},
-    ValidateCase{"threeCharacterYouMing", L"王五", L"李四", true, L"min2", L"甲乙丙", 45},
-    ValidateCase{"fourCharacterYouZi", L"王五", L"李四", true, L"zihao2", L"甲乙丙丁", 48},
-    ValidateCase{"threeCharacterYiZi", L"王五", L"李四", true, L"zihao3", L"甲乙丙", 0},
-    ValidateCase{"fourCharacterYiZi", L"王五", L"李四", true, L"zihao3", L"甲乙丙丁", 49},
-    ValidateCase{"elevenCharacterYouHao", L"王五", L"李四", true, L"hao2", L"一二三四五六七八九十甲", 51},
-    ValidateCase{"tenCharacterHao", L"王五", L"李四", true, L"hao1", L"一二三四五六七八九十", 0},
-    ValidateCase{"elevenCharacterHao", L"王五", L"李四", true, L"hao1", L"一二三四五六七八九十甲", 50},
-    ValidateCase{"elevenCharacterYiHao", L"王五", L"李四", true, L"hao3", L"一二三四五六七八九十甲", 52}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordWidths,
+    ::testing::Values(
+        ValidateCase{"tenCharacterName", L"一二三四五六七八九十", L"李四", true, L"", L"", 0},
+        ValidateCase{"elevenCharacterName", L"一二三四五六七八九十甲", L"李四", true, L"", L"", 40},
+        ValidateCase{"surrogatePairCountsOnce", L"一二三四五六七八九\U00020000", L"李四", true, L"", L"", 0},
+        ValidateCase{"emptyName", L"", L"李四", false, L"", L"", 40},
+        ValidateCase{"emptyFatherWithFather", L"王五", L"", true, L"", L"", 41},
+        ValidateCase{"emptyFatherWithoutFather", L"王五", L"", false, L"", L"", 0},
+        ValidateCase{"nameIsFatherEvenWithoutFather", L"王五", L"王五", false, L"", L"", 42},
+        ValidateCase{"twoCharacterMing", L"王五", L"李四", true, L"min1", L"甲乙", 0},
+        ValidateCase{"threeCharacterMing", L"王五", L"李四", true, L"min1", L"甲乙丙", 44},
+        ValidateCase{"threeCharacterYiMing", L"王五", L"李四", true, L"min3", L"甲乙丙", 46},
+        ValidateCase{"fourCharacterZi", L"王五", L"李四", true, L"zihao1", L"甲乙丙丁", 47},
+        ValidateCase{"threeCharacterYouMing", L"王五", L"李四", true, L"min2", L"甲乙丙", 45},
+        ValidateCase{"fourCharacterYouZi", L"王五", L"李四", true, L"zihao2", L"甲乙丙丁", 48},
+        ValidateCase{"threeCharacterYiZi", L"王五", L"李四", true, L"zihao3", L"甲乙丙", 0},
+        ValidateCase{"fourCharacterYiZi", L"王五", L"李四", true, L"zihao3", L"甲乙丙丁", 49},
+        ValidateCase{"elevenCharacterYouHao", L"王五", L"李四", true, L"hao2", L"一二三四五六七八九十甲", 51},
+        ValidateCase{"tenCharacterHao", L"王五", L"李四", true, L"hao1", L"一二三四五六七八九十", 0},
+        ValidateCase{"elevenCharacterHao", L"王五", L"李四", true, L"hao1", L"一二三四五六七八九十甲", 50},
+        ValidateCase{"elevenCharacterYiHao", L"王五", L"李四", true, L"hao3", L"一二三四五六七八九十甲", 52}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FreshGenealogy, RefusedRecordLeavesTheTableUntouched)
-{
+TEST_F(FreshGenealogy, RefusedRecordLeavesTheTableUntouched) {
     GenealogyTextEngine engine;
     PersonRecord r;
     KString text(L"一二三四五六七八九十甲，李四长子");
@@ -218,8 +220,7 @@ TEST_F(FreshGenealogy, RefusedRecordLeavesTheTableUntouched)
     EXPECT_EQ(m_db.QueryInt(L"SELECT count(*) FROM [tblShiBiao]"), 0);
 }
 
-TEST_F(FreshGenealogy, FailedInsertInsideCallersTransactionLeavesItsWork)
-{
+TEST_F(FreshGenealogy, FailedInsertInsideCallersTransactionLeavesItsWork) {
     const bool began = m_db.BeginTransaction();
     ASSERT_TRUE(began);
     ASSERT_GT(Insert(L"王甲，王乙长子"), 0);
@@ -234,8 +235,7 @@ TEST_F(FreshGenealogy, FailedInsertInsideCallersTransactionLeavesItsWork)
     EXPECT_EQ(m_db.QueryInt(L"SELECT count(*) FROM [tblShiBiao]"), 1);
 }
 
-TEST_F(FreshGenealogy, FailedInsertOwningTheTransactionLeavesNoRow)
-{
+TEST_F(FreshGenealogy, FailedInsertOwningTheTransactionLeavesNoRow) {
     GenealogyTextEngine engine;
     PersonRecord r;
     KString text(L"王丙，王乙次子");
@@ -248,8 +248,7 @@ TEST_F(FreshGenealogy, FailedInsertOwningTheTransactionLeavesNoRow)
 // Youngest-child relation codes follow the layout setting when read.
 class YoungestChild : public FreshGenealogy {
 protected:
-    int Child(int father, const wchar_t* name, int code)
-    {
+    int Child(int father, const wchar_t* name, int code) {
         PersonRecord r;
         r.Reset();
         r.sb_min = name;
@@ -259,23 +258,20 @@ protected:
         GenealogyTextEngine engine;
         return engine.InsertPersonRow(&m_db, &r);
     }
-    int Father(const wchar_t* sons1, const wchar_t* sons2, const wchar_t* daughters)
-    {
+    int Father(const wchar_t* sons1, const wchar_t* sons2, const wchar_t* daughters) {
         const int id = Insert(L"父，祖长子");
         EXPECT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_zi1='%s', sb_zi2='%s', sb_nv1='%s' WHERE sb_id=%d", sons1,
                                sons2, daughters, id));
         return id;
     }
-    int Code(int id)
-    {
+    int Code(int id) {
         PersonRecord r;
         EXPECT_TRUE(Read(id, &r));
         return r.sb_bei;
     }
 };
 
-TEST_F(YoungestChild, LastSonReadsAsYoungestWhenSetAndAsOrdinalWhenClear)
-{
+TEST_F(YoungestChild, LastSonReadsAsYoungestWhenSetAndAsOrdinalWhenClear) {
     const int f = Father(L"/甲/乙/", L"", L"/秀/英（早卒）/");
     const int first = Child(f, L"甲", 1);
     const int last = Child(f, L"乙", 2);
@@ -285,24 +281,22 @@ TEST_F(YoungestChild, LastSonReadsAsYoungestWhenSetAndAsOrdinalWhenClear)
     m_context.youngestWords = true;
     EXPECT_EQ(Code(first), 1);
     EXPECT_EQ(Code(last), 99);
-    EXPECT_EQ(Code(marked), 99);          // the honorific marker may follow the listed name
-    EXPECT_EQ(Code(daughter), 102);       // the listed entry is 英（早卒）, which her name does not begin with
+    EXPECT_EQ(Code(marked), 99);     // the honorific marker may follow the listed name
+    EXPECT_EQ(Code(daughter), 102);  // the listed entry is 英（早卒）, which her name does not begin with
     m_context.youngestWords = false;
     EXPECT_EQ(Code(stored99), 2);
     EXPECT_EQ(Code(last), 2);
-    m_context.familyTreeMode = true;      // no lists read, no code changed
+    m_context.familyTreeMode = true;  // no lists read, no code changed
     EXPECT_EQ(Code(stored99), 99);
 }
 
-TEST_F(YoungestChild, ConcatenatedListsCountOneSeparatorPerDoubleSlash)
-{
+TEST_F(YoungestChild, ConcatenatedListsCountOneSeparatorPerDoubleSlash) {
     const int f = Father(L"/甲/", L"/乙/", L"");
     const int stored99 = Child(f, L"乙", 99);
     EXPECT_EQ(Code(stored99), 2);
 }
 
-TEST_F(FreshGenealogy, PersonCacheLoadsAThousandRowsWithTheirLifeDates)
-{
+TEST_F(FreshGenealogy, PersonCacheLoadsAThousandRowsWithTheirLifeDates) {
     const bool began = m_db.BeginTransaction();
     std::vector<int> ids;
     for (int i = 0; i < 1000; ++i) {
@@ -315,7 +309,7 @@ TEST_F(FreshGenealogy, PersonCacheLoadsAThousandRowsWithTheirLifeDates)
         ids.push_back(id);
     }
     ASSERT_TRUE(m_db.CommitTransaction(began));
-    EXPECT_EQ(PersonCache::Find(ids[0]), nullptr);   // no cache yet
+    EXPECT_EQ(PersonCache::Find(ids[0]), nullptr);  // no cache yet
     ASSERT_TRUE(PersonCache::Begin(true, m_context));
     EXPECT_EQ(PersonCache::Count(), 1000);
     for (int i = 0; i < 1000; ++i) {
@@ -328,7 +322,7 @@ TEST_F(FreshGenealogy, PersonCacheLoadsAThousandRowsWithTheirLifeDates)
     PersonCache::Remove(ids[5]);
     EXPECT_EQ(PersonCache::Find(ids[5]), nullptr);
     PersonRecord added;
-    const int id = Insert(L"王新，王父次子，生于道光元年", &added);   // written while the cache is active
+    const int id = Insert(L"王新，王父次子，生于道光元年", &added);  // written while the cache is active
     ASSERT_NE(PersonCache::Find(id), nullptr);
     EXPECT_EQ(PersonCache::Find(id)->dates.birthYear, 1821);
     PersonCache::End();

@@ -18,8 +18,7 @@ using EntryHolder = std::unique_ptr<PrintEntry, EntryDeleter>;
 
 class PrintEntries : public ::testing::Test {
 protected:
-    PrintEntries() : m_options(m_layout)
-    {
+    PrintEntries() : m_options(m_layout) {
         m_person.Reset();
         m_person.sb_min = L"王五G";
         m_person.sb_fu = L"李四";
@@ -36,8 +35,7 @@ protected:
     ComposeOptions m_options;
 };
 
-TEST_F(PrintEntries, HeadingAndBodySplitAtTheTab)
-{
+TEST_F(PrintEntries, HeadingAndBodySplitAtTheTab) {
     m_options.tabAfterHead = true;
     EntryHolder e = Build();
     ASSERT_NE(e, nullptr);
@@ -52,8 +50,7 @@ TEST_F(PrintEntries, HeadingAndBodySplitAtTheTab)
     EXPECT_EQ(e->bookMaps[0].GetCount(), 0);
 }
 
-TEST_F(PrintEntries, WithoutTabTheHeadingIsTheWholeText)
-{
+TEST_F(PrintEntries, WithoutTabTheHeadingIsTheWholeText) {
     EntryHolder e = Build();
     EXPECT_EQ(Wide(e->heading), Wide(e->body));
     m_options.headOnly = true;
@@ -63,8 +60,7 @@ TEST_F(PrintEntries, WithoutTabTheHeadingIsTheWholeText)
     EXPECT_TRUE(e->body.IsEmpty());
 }
 
-TEST_F(PrintEntries, IndentsOfTheLayout)
-{
+TEST_F(PrintEntries, IndentsOfTheLayout) {
     m_options.printLayout = true;
     m_options.keepMarks = false;
     m_layout.Set(layout::kFirstLineIndent, 2);
@@ -73,11 +69,15 @@ TEST_F(PrintEntries, IndentsOfTheLayout)
     m_layout.Set(layout::kFirstLineIndent, 1);
     m_layout.Set(layout::kHangingIndent, 2);
     e = Build();
-    EXPECT_EQ(Wide(e->body), L"\x01" L"b\x02" L"b\u3000\u3000李四长子，字子云，娶陈氏\n\x01" L"b\x02" L"b生子一/王六/。");
+    EXPECT_EQ(Wide(e->body),
+              L"\x01"
+              L"b\x02"
+              L"b\u3000\u3000李四长子，字子云，娶陈氏\n\x01"
+              L"b\x02"
+              L"b生子一/王六/。");
 }
 
-TEST_F(PrintEntries, HeadingMarksRemovedAndTraditionalCharacters)
-{
+TEST_F(PrintEntries, HeadingMarksRemovedAndTraditionalCharacters) {
     m_options.headRun = true;
     m_options.nameMarks = true;
     m_options.tabAfterHead = true;
@@ -88,8 +88,7 @@ TEST_F(PrintEntries, HeadingMarksRemovedAndTraditionalCharacters)
     EXPECT_EQ(Wide(e->heading), L"李東長子");
 }
 
-TEST_F(PrintEntries, TurnBackStyleWithoutTextCarriesTheFatherPhrase)
-{
+TEST_F(PrintEntries, TurnBackStyleWithoutTextCarriesTheFatherPhrase) {
     m_options.composeText = false;
     EntryHolder e = Build();
     EXPECT_TRUE(e->heading.IsEmpty());
@@ -100,8 +99,7 @@ TEST_F(PrintEntries, TurnBackStyleWithoutTextCarriesTheFatherPhrase)
     EXPECT_TRUE(e->body.IsEmpty());
 }
 
-TEST_F(PrintEntries, SuStyleNameBeforeTheBody)
-{
+TEST_F(PrintEntries, SuStyleNameBeforeTheBody) {
     m_layout.Set(layout::kStyleCode, 4);
     m_layout.Set(layout::kSuFixedNameHeight, 5);
     m_options.printLayout = true;
@@ -109,11 +107,13 @@ TEST_F(PrintEntries, SuStyleNameBeforeTheBody)
     m_options.tabAfterHead = true;
     m_options.bodyAfterTab = true;
     EntryHolder e = Build();
-    EXPECT_EQ(Wide(e->body), L"\x01" L"c王五公\u3000\u3000\x02" L"c，字子云，娶陈氏※生子一/王六/。");
+    EXPECT_EQ(Wide(e->body),
+              L"\x01"
+              L"c王五公\u3000\u3000\x02"
+              L"c，字子云，娶陈氏※生子一/王六/。");
 }
 
-TEST_F(PrintEntries, ChartTextOfTheChosenItems)
-{
+TEST_F(PrintEntries, ChartTextOfTheChosenItems) {
     m_person.sb_hao1 = L"竹林";
     m_person.sb_hangji = L"三";
     m_person.sb_memo = L"务农";
@@ -149,8 +149,7 @@ struct CountingEntry : PrintEntry {
     ~CountingEntry() { ++g_freed; }
 };
 
-TEST(PrintEntryFreeing, TreeFreesEveryEntryOnce)
-{
+TEST(PrintEntryFreeing, TreeFreesEveryEntryOnce) {
     g_freed = 0;
     auto* root = new CountingEntry;
     root->firstChild = new CountingEntry;
@@ -163,8 +162,7 @@ TEST(PrintEntryFreeing, TreeFreesEveryEntryOnce)
     EXPECT_EQ(g_freed, 5);
 }
 
-TEST(PrintEntryFreeing, ListFreesEachWithItsTexts)
-{
+TEST(PrintEntryFreeing, ListFreesEachWithItsTexts) {
     g_freed = 0;
     auto* first = new CountingEntry;
     first->next = new CountingEntry;

@@ -7,11 +7,16 @@
 
 namespace {
 
-struct FindCase { const char* name; const wchar_t* text; int position; const wchar_t* word; int code; };
+struct FindCase {
+    const char* name;
+    const wchar_t* text;
+    int position;
+    const wchar_t* word;
+    int code;
+};
 class RelationKeywordSearch : public ::testing::TestWithParam<FindCase> {};
 
-TEST_P(RelationKeywordSearch, FindsTheEarliestWord)
-{
+TEST_P(RelationKeywordSearch, FindsTheEarliestWord) {
     const FindCase& c = GetParam();
     int index = -7;
     EXPECT_EQ(FindRelationKeyword(c.text, &index), c.position);
@@ -22,37 +27,35 @@ TEST_P(RelationKeywordSearch, FindsTheEarliestWord)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RelationKeywordSearch, ::testing::Values(
-    FindCase{"eldestSon", L"李四长子，字子云", 2, L"长子", 1},
-    FindCase{"eldestBeforeZhiZi", L"李长子之子", 1, L"长子", 1},
-    FindCase{"twentyFirstNotEleventh", L"王五二十一子", 2, L"二十一子", 21},
-    FindCase{"fifteenth", L"王五十五子", 2, L"十五子", 15},
-    FindCase{"fiftieth", L"王五五十子", 2, L"五十子", 50},
-    FindCase{"youngestSon", L"王五幼子", 2, L"幼子", 99},
-    FindCase{"gongzi", L"李公子", 1, L"公子", 0},
-    FindCase{"traditionalEldest", L"李四長子", 2, L"長子", 1},
-    FindCase{"secondDaughter", L"李四次女", 2, L"次女", 102},
-    FindCase{"fifteenthDaughter", L"李四十五女", 2, L"十五女", 115},
-    FindCase{"sixteenthDaughterReadsAsSixth", L"李四十六女", 3, L"六女", 106},
-    FindCase{"adopted", L"李四养子", 2, L"养子", 98},
-    FindCase{"mingling", L"李四螟蛉子", 2, L"螟蛉子", 89},
-    FindCase{"heirGreatGrandson", L"李四嗣曾孙", 2, L"嗣曾孙", 5000},
-    FindCase{"twoLineHeirBeatsShorterLaterEntry", L"李四两祧嗣子", 2, L"两祧嗣子", 2002},
-    FindCase{"nineLineHeir", L"李四九祧嗣子", 2, L"九祧嗣子", 2009},
-    FindCase{"jiantiao", L"李四兼祧子", 2, L"兼祧子", 2001},
-    FindCase{"none", L"王五，生于乾隆", -1, L"", 0},
-    FindCase{"empty", L"", -1, L"", 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelationKeywordSearch,
+    ::testing::Values(
+        FindCase{"eldestSon", L"李四长子，字子云", 2, L"长子", 1},
+        FindCase{"eldestBeforeZhiZi", L"李长子之子", 1, L"长子", 1},
+        FindCase{"twentyFirstNotEleventh", L"王五二十一子", 2, L"二十一子", 21},
+        FindCase{"fifteenth", L"王五十五子", 2, L"十五子", 15}, FindCase{"fiftieth", L"王五五十子", 2, L"五十子", 50},
+        FindCase{"youngestSon", L"王五幼子", 2, L"幼子", 99}, FindCase{"gongzi", L"李公子", 1, L"公子", 0},
+        FindCase{"traditionalEldest", L"李四長子", 2, L"長子", 1},
+        FindCase{"secondDaughter", L"李四次女", 2, L"次女", 102},
+        FindCase{"fifteenthDaughter", L"李四十五女", 2, L"十五女", 115},
+        FindCase{"sixteenthDaughterReadsAsSixth", L"李四十六女", 3, L"六女", 106},
+        FindCase{"adopted", L"李四养子", 2, L"养子", 98}, FindCase{"mingling", L"李四螟蛉子", 2, L"螟蛉子", 89},
+        FindCase{"heirGreatGrandson", L"李四嗣曾孙", 2, L"嗣曾孙", 5000},
+        FindCase{"twoLineHeirBeatsShorterLaterEntry", L"李四两祧嗣子", 2, L"两祧嗣子", 2002},
+        FindCase{"nineLineHeir", L"李四九祧嗣子", 2, L"九祧嗣子", 2009},
+        FindCase{"jiantiao", L"李四兼祧子", 2, L"兼祧子", 2001}, FindCase{"none", L"王五，生于乾隆", -1, L"", 0},
+        FindCase{"empty", L"", -1, L"", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RelationKeywordTable, HoldsOneHundredTwoDistinctWordsWithValidCodes)
-{
+TEST(RelationKeywordTable, HoldsOneHundredTwoDistinctWordsWithValidCodes) {
     std::set<std::wstring> words;
     for (int i = 0; i < kRelationKeywordCount; ++i) {
         const RelationKeyword& k = RelationKeywordAt(i);
         ASSERT_NE(k.word, nullptr);
         words.insert(k.word);
         const int c = k.code;
-        EXPECT_TRUE((c >= 0 && c <= 199) || c == 1000 || (c >= 2000 && c <= 2009) || c == 3000 || c == 4000 || c == 5000)
+        EXPECT_TRUE((c >= 0 && c <= 199) || c == 1000 || (c >= 2000 && c <= 2009) || c == 3000 || c == 4000 ||
+                    c == 5000)
             << i;
     }
     EXPECT_EQ(words.size(), 102u);
@@ -63,8 +66,7 @@ TEST(RelationKeywordTable, HoldsOneHundredTwoDistinctWordsWithValidCodes)
     EXPECT_EQ(RelationKeywordAt(index).code, 49);
 }
 
-TEST(RelationKeywordSearchNull, NullTextFindsNothing)
-{
+TEST(RelationKeywordSearchNull, NullTextFindsNothing) {
     int index = 0;
     EXPECT_EQ(FindRelationKeyword(nullptr, &index), -1);
 }

@@ -27,12 +27,14 @@ protected:
     }};
 };
 
-struct FailingText { const char* name; const wchar_t* text; int code; };
-class ShowParseErrorOfAFailedParse : public ShowParseErrorTest,
-                                     public ::testing::WithParamInterface<FailingText> {};
+struct FailingText {
+    const char* name;
+    const wchar_t* text;
+    int code;
+};
+class ShowParseErrorOfAFailedParse : public ShowParseErrorTest, public ::testing::WithParamInterface<FailingText> {};
 
-TEST_P(ShowParseErrorOfAFailedParse, ShowsTheCodesTextAsAWarningUnderTheApplicationTitle)
-{
+TEST_P(ShowParseErrorOfAFailedParse, ShowsTheCodesTextAsAWarningUnderTheApplicationTitle) {
     GenealogyTextEngine engine;
     KString text(GetParam().text);
     PersonRecord record;
@@ -47,16 +49,16 @@ TEST_P(ShowParseErrorOfAFailedParse, ShowsTheCodesTextAsAWarningUnderTheApplicat
     EXPECT_EQ(engine.GetErrorCode(), GetParam().code) << "showing keeps the code";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShowParseErrorOfAFailedParse, ::testing::Values(
-    FailingText{"noComma", L"王五李四长子", kErrNoName},
-    FailingText{"noSlash", L"王五，李四长子，生子二王六王七", kErrChildSlashes},
-    FailingText{"daughtersOfOneName", L"王五，李四长子，生女二/秀英/秀英/", kErrDuplicateSiblings}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ShowParseErrorOfAFailedParse,
+                         ::testing::Values(FailingText{"noComma", L"王五李四长子", kErrNoName},
+                                           FailingText{"noSlash", L"王五，李四长子，生子二王六王七", kErrChildSlashes},
+                                           FailingText{"daughtersOfOneName", L"王五，李四长子，生女二/秀英/秀英/",
+                                                       kErrDuplicateSiblings}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ShowParseErrorWithoutText : public ShowParseErrorTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ShowParseErrorWithoutText, ShowsNothingAndKeepsTheCode)
-{
+TEST_P(ShowParseErrorWithoutText, ShowsNothingAndKeepsTheCode) {
     GenealogyTextEngine engine;
     engine.SetErrorCode(GetParam());
     engine.ShowParseError();
@@ -66,8 +68,7 @@ TEST_P(ShowParseErrorWithoutText, ShowsNothingAndKeepsTheCode)
 
 INSTANTIATE_TEST_SUITE_P(Table, ShowParseErrorWithoutText, ::testing::Values(0, 35, 36, 43, 70, -1));
 
-TEST_F(ShowParseErrorTest, AWarningLeftByASuccessfulParseIsWhatALaterFailureShows)
-{
+TEST_F(ShowParseErrorTest, AWarningLeftByASuccessfulParseIsWhatALaterFailureShows) {
     GenealogyTextEngine engine;
     KString text(L"王五，李四长子，字甲，字乙");
     PersonRecord record;

@@ -5,7 +5,7 @@
 namespace {
 
 TEST(DownloadPercent, LargeFilesAndUnknownLengths) {
-    EXPECT_EQ(DownloadPercent(50000000, 60000000), 83);   // 5e9 overflows 32 bits
+    EXPECT_EQ(DownloadPercent(50000000, 60000000), 83);  // 5e9 overflows 32 bits
     EXPECT_EQ(DownloadPercent(3000000000LL, 4000000000LL), 75);
     EXPECT_EQ(DownloadPercent(512, 1024), 50);
     EXPECT_EQ(DownloadPercent(1024, 1024), 100);

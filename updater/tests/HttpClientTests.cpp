@@ -69,7 +69,7 @@ TEST(HttpClient, FetchesWholeBodyWithProgress) {
     ASSERT_FALSE(client.totals.empty());
     EXPECT_EQ(client.totals.back(), 5000);
     for (DWORD start = ::GetTickCount(); client.HasRequests() && ::GetTickCount() - start < 5000;) ::Sleep(10);
-    EXPECT_FALSE(client.HasRequests());   // a completed request is released
+    EXPECT_FALSE(client.HasRequests());  // a completed request is released
 }
 
 TEST(HttpClient, WithoutContentLengthReportsMinusOneAndCompletes) {
@@ -103,26 +103,26 @@ TEST_P(HttpClientFailures, ReportOneErrorAndNoBody) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Server, HttpClientFailures,
-    ::testing::Values(
-        FailCase{"missingFile", [](const ServedFolder& s) { return s.Url(L"none.bin"); }, 12028},
-        FailCase{"status500", [](const ServedFolder&) { return ServerUrl(L"status/500"); }, 12028},
-        FailCase{"cutShort", [](const ServedFolder& s) { return s.Url(L"a.bin", L"short"); }, 12030},
-        FailCase{"lyingLength", [](const ServedFolder& s) { return s.Url(L"a.bin", L"lie"); }, 12030},
-        FailCase{"redirectLoop", [](const ServedFolder&) { return ServerUrl(L"loop/0"); }, 12156},
-        FailCase{"notHttp", [](const ServedFolder&) { return std::wstring(L"ftp://127.0.0.1/a"); }, 12005},
-        FailCase{"garbage", [](const ServedFolder&) { return std::wstring(L"not a url"); }, 12005},
-        FailCase{"passwordOverHttp",
-                 [](const ServedFolder& s) {
-                     std::wstring u = s.Url(L"a.bin");
-                     return u.replace(0, 7, L"http://user:secret@");
-                 },
-                 12005}),
+    ::testing::Values(FailCase{"missingFile", [](const ServedFolder& s) { return s.Url(L"none.bin"); }, 12028},
+                      FailCase{"status500", [](const ServedFolder&) { return ServerUrl(L"status/500"); }, 12028},
+                      FailCase{"cutShort", [](const ServedFolder& s) { return s.Url(L"a.bin", L"short"); }, 12030},
+                      FailCase{"lyingLength", [](const ServedFolder& s) { return s.Url(L"a.bin", L"lie"); }, 12030},
+                      FailCase{"redirectLoop", [](const ServedFolder&) { return ServerUrl(L"loop/0"); }, 12156},
+                      FailCase{"notHttp", [](const ServedFolder&) { return std::wstring(L"ftp://127.0.0.1/a"); },
+                               12005},
+                      FailCase{"garbage", [](const ServedFolder&) { return std::wstring(L"not a url"); }, 12005},
+                      FailCase{"passwordOverHttp",
+                               [](const ServedFolder& s) {
+                                   std::wstring u = s.Url(L"a.bin");
+                                   return u.replace(0, 7, L"http://user:secret@");
+                               },
+                               12005}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, StartFailureIsReportedAtOnce) {
     RecordingClient client(L"gopher://x/");
     EXPECT_FALSE(client.Get(0));
-    EXPECT_TRUE(client.done);   // told before Get returned
+    EXPECT_TRUE(client.done);  // told before Get returned
     EXPECT_EQ(client.error, 12005u);
     EXPECT_FALSE(client.HasRequests());
 }
@@ -164,16 +164,15 @@ TEST_P(ResolveLocationTable, Resolves) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolveLocationTable,
-    ::testing::Values(
-        ResolveCase{"query", L"http://h/a/list.txt?x=1", L"?y=2", L"http://h/a/list.txt?y=2"},
-        ResolveCase{"parent", L"http://h/a/x/list.txt", L"../b/list.txt", L"http://h/a/b/list.txt"},
-        ResolveCase{"dotSlash", L"http://h/a/x/list.txt", L"./y.txt", L"http://h/a/x/y.txt"},
-        ResolveCase{"sibling", L"http://h/a/x/list.txt", L"y.txt", L"http://h/a/x/y.txt"},
-        ResolveCase{"rooted", L"http://h:8080/a/x/list.txt", L"/z/y.txt", L"http://h:8080/z/y.txt"},
-        ResolveCase{"absolute", L"http://h/a/list.txt", L"https://other/b.txt", L"https://other/b.txt"},
-        ResolveCase{"schemeRelative", L"https://h/a", L"//cdn/b.txt", L"https://cdn/b.txt"},
-        ResolveCase{"tooManyParents", L"http://h/a/list.txt", L"../../../b.txt", L"http://h/b.txt"},
-        ResolveCase{"empty", L"http://h/a", L"", L""}),
+    ::testing::Values(ResolveCase{"query", L"http://h/a/list.txt?x=1", L"?y=2", L"http://h/a/list.txt?y=2"},
+                      ResolveCase{"parent", L"http://h/a/x/list.txt", L"../b/list.txt", L"http://h/a/b/list.txt"},
+                      ResolveCase{"dotSlash", L"http://h/a/x/list.txt", L"./y.txt", L"http://h/a/x/y.txt"},
+                      ResolveCase{"sibling", L"http://h/a/x/list.txt", L"y.txt", L"http://h/a/x/y.txt"},
+                      ResolveCase{"rooted", L"http://h:8080/a/x/list.txt", L"/z/y.txt", L"http://h:8080/z/y.txt"},
+                      ResolveCase{"absolute", L"http://h/a/list.txt", L"https://other/b.txt", L"https://other/b.txt"},
+                      ResolveCase{"schemeRelative", L"https://h/a", L"//cdn/b.txt", L"https://cdn/b.txt"},
+                      ResolveCase{"tooManyParents", L"http://h/a/list.txt", L"../../../b.txt", L"http://h/b.txt"},
+                      ResolveCase{"empty", L"http://h/a", L"", L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InternetErrorText, TableAndFallbacks) {

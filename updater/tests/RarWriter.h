@@ -13,7 +13,7 @@
 namespace updatertest {
 
 struct RarEntry {
-    std::string name;   // "\" between folders
+    std::string name;  // "\" between folders
     std::string data;
     bool folder = false;
 };
@@ -47,8 +47,8 @@ inline std::string MakeStoredRar(const std::vector<RarEntry>& entries) {
     std::string archive("Rar!\x1A\x07\x00", 7);
     std::string main;
     main += '\x73';
-    Put16(main, 0);    // flags
-    Put16(main, 13);   // header size
+    Put16(main, 0);   // flags
+    Put16(main, 13);  // header size
     Put16(main, 0);
     Put32(main, 0);
     archive += WithHeaderCrc(main);
@@ -58,13 +58,13 @@ inline std::string MakeStoredRar(const std::vector<RarEntry>& entries) {
         h += '\x74';
         Put16(h, 0x8000u | (e.folder ? 0x00E0u : 0u));
         Put16(h, static_cast<std::uint32_t>(32 + e.name.size()));
-        Put32(h, static_cast<std::uint32_t>(data.size()));   // packed = unpacked: stored
+        Put32(h, static_cast<std::uint32_t>(data.size()));  // packed = unpacked: stored
         Put32(h, static_cast<std::uint32_t>(data.size()));
-        h += '\x02';   // host: Win32
+        h += '\x02';  // host: Win32
         Put32(h, e.folder ? 0 : Crc32(data));
-        Put32(h, 0x5A210000u);   // 2025-01-01 00:00 as a DOS date and time
-        h += '\x14';             // version 2.0 needed to unpack
-        h += '\x30';             // stored
+        Put32(h, 0x5A210000u);  // 2025-01-01 00:00 as a DOS date and time
+        h += '\x14';            // version 2.0 needed to unpack
+        h += '\x30';            // stored
         Put16(h, static_cast<std::uint32_t>(e.name.size()));
         Put32(h, e.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
         h += e.name;

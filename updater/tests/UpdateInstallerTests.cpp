@@ -43,7 +43,7 @@ protected:
     KString work;
     std::vector<std::wstring> closed;
     bool closerAnswer = true;
-    std::vector<std::wstring> started;   // program and command line
+    std::vector<std::wstring> started;  // program and command line
     KScopedSignatureResponder signatures{[](const wchar_t* path) {
         std::string bytes;
         return ReadFileBytes(path, bytes) && bytes.rfind(kSigned, 0) == 0;
@@ -52,10 +52,9 @@ protected:
         closed.emplace_back(path);
         return closerAnswer;
     }};
-    std::unique_ptr<KScopedProcessResponder> processes = std::make_unique<KScopedProcessResponder>(
-        [this](const KProcessRequest& r) {
-            started.push_back(std::wstring(r.program ? r.program : L"") + L"|" +
-                              (r.commandLine ? r.commandLine : L""));
+    std::unique_ptr<KScopedProcessResponder> processes =
+        std::make_unique<KScopedProcessResponder>([this](const KProcessRequest& r) {
+            started.push_back(std::wstring(r.program ? r.program : L"") + L"|" + (r.commandLine ? r.commandLine : L""));
             return true;
         });
 
@@ -119,7 +118,7 @@ TEST_F(InstallerTest, ReplacesWithBackupsAndCommitsAfterAllPairs) {
     EXPECT_EQ(closed[0], settings.appPath.GetString());
     EXPECT_FALSE(db.InTransaction());
     EXPECT_EQ(db.InstalledVersion(L"\\Kinloom.exe"), 5);
-    EXPECT_EQ(CountEntries(work), 2);   // the two staging folders: every backup is gone
+    EXPECT_EQ(CountEntries(work), 2);  // the two staging folders: every backup is gone
 }
 
 class UnsignedProgram : public InstallerTest, public ::testing::WithParamInterface<const wchar_t*> {};
@@ -141,8 +140,8 @@ TEST_P(UnsignedProgram, IsNeitherRunNorPutInPlaceAndEveryPairIsRestored) {
     EXPECT_EQ(CountEntries(work), 2);  // the backups of both pairs went after their restore
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, UnsignedProgram,
-                         ::testing::Values(L"x.dll", L"tool.bat", L"run.js", L"go.lnk", L"auto.exe", L"a.OCX",
-                                           L"s.scr", L"Updater.exe"));
+                         ::testing::Values(L"x.dll", L"tool.bat", L"run.js", L"go.lnk", L"auto.exe", L"a.OCX", L"s.scr",
+                                           L"Updater.exe"));
 
 TEST_F(InstallerTest, SignedAutoExeRunsHiddenAndIsDeleted) {
     const std::wstring s1 = Staging();
@@ -168,9 +167,8 @@ TEST_F(InstallerTest, ProgramThatRefusesToEndIsReportedAndNothingIsReplaced) {
 
 TEST_F(InstallerTest, StoredRarArchivesAreUnpackedInPlace) {
     const std::wstring s1 = Staging();
-    ASSERT_TRUE(Put(s1 + L"pack.RAR", MakeStoredRar({{"sub", "", true},
-                                                     {"readme.txt", "read me"},
-                                                     {"sub\\b.txt", "bee"}})));
+    ASSERT_TRUE(
+        Put(s1 + L"pack.RAR", MakeStoredRar({{"sub", "", true}, {"readme.txt", "read me"}, {"sub\\b.txt", "bee"}})));
     UpdateInstaller installer(settings, db);
     ASSERT_EQ(Install(installer, {{s1.c_str(), app.c_str()}}), 1);
     EXPECT_EQ(Read(app + L"readme.txt"), "read me");
@@ -194,22 +192,27 @@ TEST_P(BrokenArchive, FailsWithUnpackErrorAndWritesNothing) {
     EXPECT_EQ(Read(root.Path() + L"\\evil.txt"), "<missing>");
     EXPECT_EQ(Read(std::wstring(work.GetString()) + L"evil.txt"), "<missing>");
 }
-INSTANTIATE_TEST_SUITE_P(
-    Archives, BrokenArchive,
-    ::testing::Values(BadArchive{"badCrc",
-                                 [] {
-                                     std::string rar = MakeStoredRar({{"readme.txt", "read me"}});
-                                     rar[rar.size() - 9] ^= 0x20;   // a byte of the stored data
-                                     return rar;
-                                 }},
-                      BadArchive{"traversal", [] { return MakeStoredRar({{"..\\..\\evil.txt", "evil"}}); }},
-                      BadArchive{"rooted", [] { return MakeStoredRar({{"\\evil.txt", "evil"}}); }},
-                      BadArchive{"truncated",
-                                 [] {
-                                     std::string rar = MakeStoredRar({{"readme.txt", "read me"}});
-                                     return rar.substr(0, rar.size() - 12);
-                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Archives, BrokenArchive,
+                         ::testing::Values(BadArchive{"badCrc",
+                                                      [] {
+                                                          std::string rar = MakeStoredRar({{"readme.txt", "read me"}});
+                                                          rar[rar.size() - 9] ^= 0x20;  // a byte of the stored data
+                                                          return rar;
+                                                      }},
+                                           BadArchive{"traversal",
+                                                      [] {
+                                                          return MakeStoredRar({{"..\\..\\evil.txt", "evil"}});
+                                                      }},
+                                           BadArchive{"rooted",
+                                                      [] {
+                                                          return MakeStoredRar({{"\\evil.txt", "evil"}});
+                                                      }},
+                                           BadArchive{"truncated",
+                                                      [] {
+                                                          std::string rar = MakeStoredRar({{"readme.txt", "read me"}});
+                                                          return rar.substr(0, rar.size() - 12);
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InstallerTest, RegistryFileOfTheApplicationsKeyIsImported) {
     const std::wstring s1 = Staging();
@@ -230,7 +233,7 @@ TEST_F(InstallerTest, OfTwoRegistryFilesOnlyOneIsImportedAndNoCopyIsLeft) {
     ASSERT_EQ(started.size(), 1u);
     WIN32_FIND_DATAW data;
     HANDLE h = ::FindFirstFileW((work + L"*.reg").GetString(), &data);
-    EXPECT_EQ(h, INVALID_HANDLE_VALUE);   // the imported copy is deleted, the earlier one replaced
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);  // the imported copy is deleted, the earlier one replaced
     if (h != INVALID_HANDLE_VALUE) ::FindClose(h);
 }
 
@@ -265,10 +268,10 @@ TEST_F(InstallerTest, OwnProgramIsSwappedByItsBatchAfterTheUpdaterEnds) {
     const std::wstring s1 = Staging();
     const std::string fresh = std::string(kSigned) + " new updater";
     ASSERT_TRUE(Put(s1 + L"Updater.exe", fresh));
-    ASSERT_TRUE(Put(s1 + L"sub\\Updater.exe", fresh));   // an ordinary file in a sub-folder
+    ASSERT_TRUE(Put(s1 + L"sub\\Updater.exe", fresh));  // an ordinary file in a sub-folder
     UpdateInstaller installer(settings, db);
     ASSERT_EQ(Install(installer, {{s1.c_str(), app.c_str()}}), 1);
-    EXPECT_EQ(Read(app + L"Updater.exe"), "old updater");   // untouched while the updater runs
+    EXPECT_EQ(Read(app + L"Updater.exe"), "old updater");  // untouched while the updater runs
     EXPECT_EQ(Read(app + L"sub\\Updater.exe"), fresh);
     ASSERT_EQ(started.size(), 1u);
     const std::wstring line = started[0].substr(started[0].find(L'|') + 1);
@@ -311,7 +314,7 @@ TEST_F(InstallerTest, RebootModeRecordsPendingRenamesAndTouchesNothingElse) {
     ASSERT_EQ(Install(installer, {{s1.c_str(), app.c_str()}}), 1);
     EXPECT_EQ(Read(app + L"a.txt"), "old a");
     EXPECT_EQ(Read(s1 + L"a.txt"), "new a");
-    EXPECT_TRUE(closed.empty());   // nothing is closed either
+    EXPECT_TRUE(closed.empty());  // nothing is closed either
     EXPECT_NE(renames.Text().find(L"a.txt"), std::wstring::npos);
 }
 
@@ -327,7 +330,7 @@ TEST(RestoreFromBackup, KeepsTheBackupOfAFileItCannotPutBack) {
     EXPECT_FALSE(RestoreFromBackup(target.c_str(), backup.c_str()));
     ::CloseHandle(held);
     EXPECT_EQ(Read(target + L"a.txt"), "old a");
-    EXPECT_EQ(Read(backup + L"b.txt"), "old b");   // kept, not deleted
+    EXPECT_EQ(Read(backup + L"b.txt"), "old b");  // kept, not deleted
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"plain", L"V2\n\n1.a\n\nhttp://h/a\n3\n\\a.exe", UpdateListStatus::Ok, 1},
         GrammarCase{"noNotes", L"V2\n\n\nhttp://h/a\n3\n\\a.exe\nhttp://h/b\n4\n\\b.dll", UpdateListStatus::Ok, 2},
         GrammarCase{"oneEmptyLineAfterEntries", L"V2\n\n\nhttp://h/a\n3\n\\a.exe\n\n", UpdateListStatus::Ok, 1},
-        GrammarCase{"twoEmptyLinesAfterEntries", L"V2\n\n\nhttp://h/a\n3\n\\a.exe\n\n\n", UpdateListStatus::BadTrailer, 1},
+        GrammarCase{"twoEmptyLinesAfterEntries", L"V2\n\n\nhttp://h/a\n3\n\\a.exe\n\n\n", UpdateListStatus::BadTrailer,
+                    1},
         GrammarCase{"lineAfterTheEmptyOne", L"V2\n\n\nhttp://h/a\n3\n\\a.exe\n\nx", UpdateListStatus::BadTrailer, 1},
         GrammarCase{"secondLineNotEmpty", L"V2\nx\n\nhttp://h/a\n3\n\\a", UpdateListStatus::BadHeader, 0},
         GrammarCase{"onlyTitle", L"V2", UpdateListStatus::BadHeader, 0},
@@ -46,9 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"nothingAfterNotes", L"V2\n\n1.a\n", UpdateListStatus::BadHeader, 0},
         GrammarCase{"versionWithLetter", L"V2\n\n\nhttp://h/a\n3a\n\\a", UpdateListStatus::BadEntry, 0},
         GrammarCase{"versionTooBig", L"V2\n\n\nhttp://h/a\n99999999999\n\\a", UpdateListStatus::BadEntry, 0},
-        GrammarCase{"secondEntryWithoutTarget", L"V2\n\n\nhttp://h/a\n3\n\\a\nhttp://h/b\n4", UpdateListStatus::BadEntry, 1},
+        GrammarCase{"secondEntryWithoutTarget", L"V2\n\n\nhttp://h/a\n3\n\\a\nhttp://h/b\n4",
+                    UpdateListStatus::BadEntry, 1},
         GrammarCase{"emptyTarget", L"V2\n\n\nhttp://h/a\n3\n\n", UpdateListStatus::BadEntry, 0},
-        GrammarCase{"warningWithoutEmptyLine", L"V2\n\n*1.a\n\n*careful\nhttp://h/a\n3\n\\a", UpdateListStatus::BadHeader, 0},
+        GrammarCase{"warningWithoutEmptyLine", L"V2\n\n*1.a\n\n*careful\nhttp://h/a\n3\n\\a",
+                    UpdateListStatus::BadHeader, 0},
         GrammarCase{"warningAtEnd", L"V2\n\n*1.a\n\n*careful\n", UpdateListStatus::BadHeader, 0},
         GrammarCase{"warningThenEntries", L"V2\n\n*1.a\n\n*careful\n\nhttp://h/a\n3\n\\a", UpdateListStatus::Ok, 1},
         GrammarCase{"sections", L"V2\n\n\n[Other]\nhttp://h/o\n1\n\\o\n[kinloom]\nhttp://h/a\n3\n\\a\n[Z]\nrubbish",
@@ -58,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UpdateList, NotesWarningAndMessageId) {
     UpdateList list;
-    ASSERT_EQ(Read(L"版本 2.0\n\n1.first\n2\tsecond\n*3、third\n4 fourth\n5.fifth\n\n*注意\\n关闭程序\n\nu\n7\n\\a",
-                   list),
-              UpdateListStatus::Ok);
+    ASSERT_EQ(
+        Read(L"版本 2.0\n\n1.first\n2\tsecond\n*3、third\n4 fourth\n5.fifth\n\n*注意\\n关闭程序\n\nu\n7\n\\a", list),
+        UpdateListStatus::Ok);
     EXPECT_EQ(list.title, L"版本 2.0");
     ASSERT_EQ(list.notes.size(), 5u);
     EXPECT_EQ(list.notes[2].number, 3u);
@@ -69,8 +72,7 @@ TEST(UpdateList, NotesWarningAndMessageId) {
     EXPECT_EQ(list.warning, L"*注意\n关闭程序");
     const std::wstring title = L"版本 2.0";
     EXPECT_EQ(list.messageId, ChecksumBytes(title.data(), title.size() * 2));
-    EXPECT_EQ(ComposeReleaseNotes(list.notes, 3),
-              L" 1、fourth；\r\n 2、fifth；\r\n 3、修正了一些其他小问题。\r\n");
+    EXPECT_EQ(ComposeReleaseNotes(list.notes, 3), L" 1、fourth；\r\n 2、fifth；\r\n 3、修正了一些其他小问题。\r\n");
     EXPECT_EQ(ComposeReleaseNotes(list.notes, 5), L" 修正了一些其他小问题。");
 }
 
@@ -135,7 +137,7 @@ TEST_F(UpdateDatabaseTest, FirstRunTakesEveryEntryAndCommitsOnlyWhenAsked) {
         EXPECT_EQ(db.StoredMsgId(), 0);
     }
     UpdateDatabase db(L"Kin]loom");
-    ASSERT_TRUE(db.OpenExisting(path.c_str()));   // tables made before the transaction stay
+    ASSERT_TRUE(db.OpenExisting(path.c_str()));  // tables made before the transaction stay
     UpdateDatabase again(L"Kin]loom");
     ASSERT_TRUE(again.OpenOrCreate(path.c_str()));
     EXPECT_FALSE(again.VersionTableIsNew());
@@ -162,7 +164,7 @@ TEST_F(UpdateDatabaseTest, OnlyNewerVersionsAreTaken) {
     EXPECT_EQ(taken[1].target, L"$sys$\\c.dll");
     ASSERT_TRUE(db.Commit());
     EXPECT_EQ(db.InstalledVersion(L"\\b.dll"), 5);
-    EXPECT_EQ(db.StoredMsgId(), 6);   // 5 is not greater than 6
+    EXPECT_EQ(db.StoredMsgId(), 6);  // 5 is not greater than 6
     EXPECT_FALSE(db.AnyEntryNeedsUpdate(list));
 }
 
@@ -176,7 +178,7 @@ TEST_F(UpdateDatabaseTest, SilentCheckNeedsBothTablesAndSkipIdAddsItsColumn) {
     }
     EXPECT_FALSE(missing.OpenExisting(path.c_str()));
     {
-        KDatabase raw;   // a database from before skipid existed
+        KDatabase raw;  // a database from before skipid existed
         ASSERT_TRUE(raw.Open(path.c_str(), nullptr, 0));
         ASSERT_TRUE(raw.Exec(L"CREATE TABLE [Kinloom_msgid](msgid INTEGER)"));
         ASSERT_TRUE(raw.Exec(L"INSERT INTO [Kinloom_msgid] VALUES(2)"));

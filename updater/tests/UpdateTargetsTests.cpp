@@ -30,24 +30,16 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"windows", L"$WIN$\\a.ini", UpdateTargetKind::Windows, L"a.ini"},
         TargetCase{"system", L"$sys$\\x.dll", UpdateTargetKind::System, L"x.dll"},
         TargetCase{"fonts", L"$Fonts$\\a.ttf", UpdateTargetKind::Fonts, L"a.ttf"},
-        TargetCase{"noPrefix", L"Kinloom.exe", kNone, L""},
-        TargetCase{"dotDot", L"\\..\\evil.exe", kNone, L""},
+        TargetCase{"noPrefix", L"Kinloom.exe", kNone, L""}, TargetCase{"dotDot", L"\\..\\evil.exe", kNone, L""},
         TargetCase{"dotDotInside", L"\\a\\..\\..\\evil.exe", kNone, L""},
-        TargetCase{"dotDotSlash", L"\\a/../../b", kNone, L""},
-        TargetCase{"drive", L"\\C:\\Windows\\a.dll", kNone, L""},
-        TargetCase{"driveAfterSys", L"$sys$\\C:x.dll", kNone, L""},
-        TargetCase{"rooted", L"\\\\a.exe", kNone, L""},
+        TargetCase{"dotDotSlash", L"\\a/../../b", kNone, L""}, TargetCase{"drive", L"\\C:\\Windows\\a.dll", kNone, L""},
+        TargetCase{"driveAfterSys", L"$sys$\\C:x.dll", kNone, L""}, TargetCase{"rooted", L"\\\\a.exe", kNone, L""},
         TargetCase{"unc", L"\\\\\\server\\share\\a.exe", kNone, L""},
-        TargetCase{"device", L"\\\\?\\C:\\a.exe", kNone, L""},
-        TargetCase{"stream", L"\\a.txt:evil.exe", kNone, L""},
-        TargetCase{"trailingDot", L"\\a.exe.", kNone, L""},
-        TargetCase{"trailingBlank", L"\\a.exe ", kNone, L""},
-        TargetCase{"reservedName", L"\\nul.txt", kNone, L""},
-        TargetCase{"comPort", L"\\sub\\COM1", kNone, L""},
-        TargetCase{"emptyName", L"\\a\\\\b", kNone, L""},
-        TargetCase{"dotName", L"\\.\\a", kNone, L""},
-        TargetCase{"wildcard", L"\\a*.exe", kNone, L""},
-        TargetCase{"prefixOnly", L"$win$\\", kNone, L""}),
+        TargetCase{"device", L"\\\\?\\C:\\a.exe", kNone, L""}, TargetCase{"stream", L"\\a.txt:evil.exe", kNone, L""},
+        TargetCase{"trailingDot", L"\\a.exe.", kNone, L""}, TargetCase{"trailingBlank", L"\\a.exe ", kNone, L""},
+        TargetCase{"reservedName", L"\\nul.txt", kNone, L""}, TargetCase{"comPort", L"\\sub\\COM1", kNone, L""},
+        TargetCase{"emptyName", L"\\a\\\\b", kNone, L""}, TargetCase{"dotName", L"\\.\\a", kNone, L""},
+        TargetCase{"wildcard", L"\\a*.exe", kNone, L""}, TargetCase{"prefixOnly", L"$win$\\", kNone, L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdateTargets, RootsOfEveryKindEndWithBackslash) {
@@ -84,8 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\kinloom\\Sub]\n"
                 "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Kinloom\\Old]\n",
                 true},
-        RegCase{"otherKey", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kinloom]\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft"
-                            "\\Windows\\CurrentVersion\\Run]\n\"x\"=\"evil.exe\"\n",
+        RegCase{"otherKey",
+                "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kinloom]\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft"
+                "\\Windows\\CurrentVersion\\Run]\n\"x\"=\"evil.exe\"\n",
                 false},
         RegCase{"prefixOfAnotherName", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\KinloomEvil]\n", false},
         RegCase{"indentedKey", "REGEDIT4\n   [HKEY_CLASSES_ROOT\\exefile]\n", false},
@@ -94,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdateTargets, Utf16RegistryFile) {
-    const std::wstring text = L"\xFEFFWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\Software\\Kinloom]\r\n";
+    const std::wstring text =
+        L"\xFEFFWindows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\Software\\Kinloom]\r\n";
     EXPECT_TRUE(RegistryFileTouchesOnlyAppKey(text.data(), static_cast<unsigned>(text.size() * 2), L"Kinloom"));
 }
 

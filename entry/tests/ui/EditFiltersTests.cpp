@@ -63,7 +63,7 @@ TEST_F(EntryHost, RichEditTypingIsFilteredAsTheEntryFormsNeed) {
     Type(Rich(), L"生1.;#O\r");
     EXPECT_EQ(Text(Rich()), L"生一。；○※");
     EXPECT_EQ(OkPressed(), 0);
-    ::SendMessageW(Rich(), WM_CHAR, L'\n', 1);   // Ctrl+Enter
+    ::SendMessageW(Rich(), WM_CHAR, L'\n', 1);  // Ctrl+Enter
     EXPECT_EQ(OkPressed(), 1);
     EXPECT_EQ(Text(Rich()), L"生一。；○※");
 }
@@ -82,7 +82,7 @@ TEST_F(EntryHost, RichEditPasteIsFiltered) {
     InstallRichEditFilter(Rich(), 0x95 | kChineseNumerals);
     Paste(Rich(), L"3月12日\r\n生#");
     EXPECT_EQ(Text(Rich()), L"三月十二日; 生");
-    Paste(Rich(), nullptr);   // an empty clipboard inserts nothing
+    Paste(Rich(), nullptr);  // an empty clipboard inserts nothing
     EXPECT_EQ(Text(Rich()), L"三月十二日; 生");
 }
 
@@ -124,15 +124,14 @@ TEST_F(EntryHost, PreparedRichEditHasTheDefaultFormat) {
     EXPECT_FALSE(::GetWindowLongPtrW(Rich(), GWL_STYLE) & WS_THICKFRAME);
 }
 
-
 // Releasing the left button over a selected year phrase shows its Western year
 // in a balloon at the selection's end; other selections show nothing.
 struct TipControlCase {
     const char* name;
-    bool rich;            // the rich edit with its filter, else a plain edit with the tip alone
+    bool rich;  // the rich edit with its filter, else a plain edit with the tip alone
     const wchar_t* text;
-    int from, to;         // the selection
-    const wchar_t* tip;   // null: no balloon
+    int from, to;        // the selection
+    const wchar_t* tip;  // null: no balloon
 };
 
 class EraYearTipInControl : public EntryHost, public ::testing::WithParamInterface<TipControlCase> {};
@@ -180,7 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
         TipControlCase{"noSelection", true, L"光绪庚子年", 3, 3, nullptr},
         TipControlCase{"noYear", false, L"陈一公", 0, 3, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 TEST_F(EntryHost, EraYearTipFollowsTheEndOfTheSelection) {
     // Far enough from the screen's left edge that the balloon is not pushed back.

@@ -72,7 +72,9 @@ void CALLBACK ReadPopup(HWND, UINT, UINT_PTR, DWORD) {
         state.texts.push_back(text);
     }
     switch (state.command) {
-    case 0: Key(menuWindow, VK_ESCAPE); break;
+    case 0:
+        Key(menuWindow, VK_ESCAPE);
+        break;
     case kEditMenuDeleteAll:
         Key(menuWindow, VK_UP);
         Key(menuWindow, VK_RETURN);
@@ -96,7 +98,7 @@ struct MenuCase {
     UINT choose;                // 0: Esc
     std::vector<bool> enabled;  // cut, copy, paste, delete, select all, delete all
     const wchar_t* after;
-    int afterStart, afterEnd;   // the selection afterwards
+    int afterStart, afterEnd;  // the selection afterwards
 };
 
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
@@ -106,24 +108,105 @@ void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 constexpr InputFilterFlags kRichFlags = 0x95 | kChineseNumerals;
 
 const MenuCase kCases[] = {
-    {"EmptyControlEmptyClipboard", Control::Plain, L"", 0, 0, nullptr, kEditMenuPaste,
-     {false, false, false, false, false, false}, L"", 0, 0},
-    {"EmptyClipboardPastesNothing", Control::Rich, L"生子", 2, 2, nullptr, kEditMenuPaste,
-     {false, false, false, false, true, true}, L"生子", 2, 2},
-    {"TextWithoutSelection", Control::Plain, L"陈氏", 1, 1, L"宗谱", 0, {false, false, true, false, true, true},
-     L"陈氏", 1, 1},
-    {"PlainPasteAsItIs", Control::Plain, L"陈氏", 2, 2, L"宗谱", kEditMenuPaste,
-     {false, false, true, false, true, true}, L"陈氏宗谱", 4, 4},
-    {"RichPasteThroughTheFilter", Control::Rich, L"", 0, 0, L"3月12日\r\n生#", kEditMenuPaste,
-     {false, false, true, false, false, false}, L"三月十二日; 生", 8, 8},
-    {"RichSelectionEnablesCutCopyDelete", Control::Rich, L"生子二", 0, 2, L"x", kEditMenuDelete,
-     {true, true, true, true, true, true}, L"二", 0, 0},
-    {"PlainSelectionDeleted", Control::Plain, L"陈氏宗谱", 2, 4, nullptr, kEditMenuDelete,
-     {true, true, false, true, true, true}, L"陈氏", 2, 2},
-    {"SelectAll", Control::Plain, L"字子明", 1, 1, nullptr, kEditMenuSelectAll,
-     {false, false, false, false, true, true}, L"字子明", 0, 3},
-    {"DeleteAll", Control::Plain, L"陈氏宗谱", 0, 0, L"x", kEditMenuDeleteAll,
-     {false, false, true, false, true, true}, L"", 0, 0},
+    {"EmptyControlEmptyClipboard",
+     Control::Plain,
+     L"",
+     0,
+     0,
+     nullptr,
+     kEditMenuPaste,
+     {false, false, false, false, false, false},
+     L"",
+     0,
+     0},
+    {"EmptyClipboardPastesNothing",
+     Control::Rich,
+     L"生子",
+     2,
+     2,
+     nullptr,
+     kEditMenuPaste,
+     {false, false, false, false, true, true},
+     L"生子",
+     2,
+     2},
+    {"TextWithoutSelection",
+     Control::Plain,
+     L"陈氏",
+     1,
+     1,
+     L"宗谱",
+     0,
+     {false, false, true, false, true, true},
+     L"陈氏",
+     1,
+     1},
+    {"PlainPasteAsItIs",
+     Control::Plain,
+     L"陈氏",
+     2,
+     2,
+     L"宗谱",
+     kEditMenuPaste,
+     {false, false, true, false, true, true},
+     L"陈氏宗谱",
+     4,
+     4},
+    {"RichPasteThroughTheFilter",
+     Control::Rich,
+     L"",
+     0,
+     0,
+     L"3月12日\r\n生#",
+     kEditMenuPaste,
+     {false, false, true, false, false, false},
+     L"三月十二日; 生",
+     8,
+     8},
+    {"RichSelectionEnablesCutCopyDelete",
+     Control::Rich,
+     L"生子二",
+     0,
+     2,
+     L"x",
+     kEditMenuDelete,
+     {true, true, true, true, true, true},
+     L"二",
+     0,
+     0},
+    {"PlainSelectionDeleted",
+     Control::Plain,
+     L"陈氏宗谱",
+     2,
+     4,
+     nullptr,
+     kEditMenuDelete,
+     {true, true, false, true, true, true},
+     L"陈氏",
+     2,
+     2},
+    {"SelectAll",
+     Control::Plain,
+     L"字子明",
+     1,
+     1,
+     nullptr,
+     kEditMenuSelectAll,
+     {false, false, false, false, true, true},
+     L"字子明",
+     0,
+     3},
+    {"DeleteAll",
+     Control::Plain,
+     L"陈氏宗谱",
+     0,
+     0,
+     L"x",
+     kEditMenuDeleteAll,
+     {false, false, true, false, true, true},
+     L"",
+     0,
+     0},
 };
 
 class EditMenu : public ::testing::TestWithParam<MenuCase> {
@@ -163,8 +246,10 @@ std::pair<int, int> Selection(HWND control, Control kind) {
 TEST_P(EditMenu, GreysWhatCannotBeDoneAndDoesTheChosenItem) {
     const MenuCase& c = GetParam();
     HWND control = ::GetDlgItem(m_dialog, c.control == Control::Plain ? 100 : 101);
-    if (c.control == Control::Plain) ASSERT_NE(InstallEditMenu(control), nullptr);
-    else PrepareRichEditBox(control, kRichFlags);
+    if (c.control == Control::Plain)
+        ASSERT_NE(InstallEditMenu(control), nullptr);
+    else
+        PrepareRichEditBox(control, kRichFlags);
     ::SetWindowTextW(control, c.text);
     if (c.control == Control::Plain) {
         ::SendMessageW(control, EM_SETSEL, WPARAM(c.selStart), LPARAM(c.selEnd));

@@ -34,9 +34,10 @@ int Insert(const wchar_t* path, const std::string& key) {
         const bool began = db.BeginTransaction();
         bool ok = began;
         for (int i = 0; ok && i < 20; ++i) {
-            ok = db.ExecF(L"INSERT INTO t(batch, payload) VALUES(%d, printf('%%d-%%d-', %d, %d) || "
-                          L"hex(randomblob(150)))",
-                          batch, batch, i);
+            ok = db.ExecF(
+                L"INSERT INTO t(batch, payload) VALUES(%d, printf('%%d-%%d-', %d, %d) || "
+                L"hex(randomblob(150)))",
+                batch, batch, i);
         }
         if (!ok || !db.CommitTransaction(began)) return 4;
         char line[32];
@@ -59,7 +60,6 @@ int wmain(int argc, wchar_t** argv) {
     Report("started\n");
     KDatabase::ConfigureEngine();
     if (argc == 4 && std::wcscmp(argv[1], L"insert") == 0) return Insert(argv[2], KeyBytes(argv[3]));
-    if (argc == 5 && std::wcscmp(argv[1], L"rekey") == 0)
-        return Rekey(argv[2], KeyBytes(argv[3]), KeyBytes(argv[4]));
+    if (argc == 5 && std::wcscmp(argv[1], L"rekey") == 0) return Rekey(argv[2], KeyBytes(argv[3]), KeyBytes(argv[4]));
     return 1;
 }

@@ -175,7 +175,7 @@ TEST(KCheckListBox, ClickOnASelectedCheckSetsEverySelectedItem) {
     EXPECT_EQ(checks.GetCheck(1), 0);
     EXPECT_EQ(checks.GetCheck(2), 1);
     EXPECT_EQ(ChangeNotices(host, list), 1);
-    EXPECT_GT(::SendMessageW(list, LB_GETSEL, 0, 0), 0);   // the selection stays
+    EXPECT_GT(::SendMessageW(list, LB_GETSEL, 0, 0), 0);  // the selection stays
 }
 
 TEST(KCheckListBox, MultipleSelectionSpaceChecksSelectedItemsAndTogglesTheSelection) {
@@ -186,10 +186,10 @@ TEST(KCheckListBox, MultipleSelectionSpaceChecksSelectedItemsAndTogglesTheSelect
     AddItems(list, {L"一", L"二"});
     ::SetFocus(list);
     ::SendMessageW(list, LB_SETCARETINDEX, 0, 0);
-    listtest::PressKey(VK_SPACE);   // not selected: only selected
+    listtest::PressKey(VK_SPACE);  // not selected: only selected
     EXPECT_GT(::SendMessageW(list, LB_GETSEL, 0, 0), 0);
     EXPECT_EQ(checks.GetCheck(0), 0);
-    listtest::PressKey(VK_SPACE);   // selected: checked, and deselected
+    listtest::PressKey(VK_SPACE);  // selected: checked, and deselected
     EXPECT_EQ(checks.GetCheck(0), 1);
     EXPECT_EQ(::SendMessageW(list, LB_GETSEL, 0, 0), 0);
     EXPECT_EQ(ChangeNotices(host, list), 1);
@@ -226,7 +226,7 @@ TEST(KCheckListBox, ItemHeightFollowsTheFontButFitsTheBox) {
 }
 
 TEST(KCheckListBox, CreateUseDestroyLeavesNoGdiObjects) {
-    { Host warm; }   // the dialog's own first-use objects
+    { Host warm; }  // the dialog's own first-use objects
     const unsigned before = testsupport::LiveGdiObjects();
     for (int round = 0; round < 2; ++round) {
         Host host;
@@ -236,12 +236,12 @@ TEST(KCheckListBox, CreateUseDestroyLeavesNoGdiObjects) {
         AddItems(list, {L"一", L"二", L"三"});
         checks->SetCheck(1, 1);
         ::UpdateWindow(list);
-        listtest::PrintClient(list);   // the strip is made on the first draw
+        listtest::PrintClient(list);  // the strip is made on the first draw
         if (round == 0) {
-            delete checks;     // the object first, while its window lives
+            delete checks;  // the object first, while its window lives
             EXPECT_FALSE(::IsWindow(list));
         } else {
-            ::DestroyWindow(host.Hwnd());   // the window first
+            ::DestroyWindow(host.Hwnd());  // the window first
             delete checks;
         }
     }

@@ -21,9 +21,9 @@ protected:
     KColorPicker* Open(COLORREF current, COLORREF automatic = RGB(255, 255, 255)) {
         RECT button{};
         ::GetWindowRect(host.Item(1010), &button);
-        ::SetCursorPos(1270, 1010);   // no item hot under a mouse left from before
-        KColorPicker* picker = ShowColorPicker(host.Hwnd(), button.left, button.bottom, automatic, current,
-                                               kColourResult, kButtonId);
+        ::SetCursorPos(1270, 1010);  // no item hot under a mouse left from before
+        KColorPicker* picker =
+            ShowColorPicker(host.Hwnd(), button.left, button.bottom, automatic, current, kColourResult, kButtonId);
         uitest::DrainQueue();
         return picker;
     }
@@ -81,7 +81,7 @@ TEST_F(ColorPicker, MouseChoosesACellOrTheAutomaticColour) {
     listtest::Buttons(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     uitest::PumpUntil([&] { return Results().size() == 2; });
     ASSERT_EQ(Results().size(), 2u);
-    EXPECT_EQ(static_cast<COLORREF>(Results()[1].lParam), RGB(255, 255, 255));   // autoColour, not the marker
+    EXPECT_EQ(static_cast<COLORREF>(Results()[1].lParam), RGB(255, 255, 255));  // autoColour, not the marker
 }
 
 TEST_F(ColorPicker, PressingOutsideCancels) {
@@ -104,10 +104,21 @@ TEST_F(ColorPicker, ArrowKeysWalkTheGridAndTheButtons) {
         int hot;
     };
     const Step steps[] = {
-        {VK_LEFT, KColorPicker::kAutoItem}, {VK_RIGHT, 0}, {VK_LEFT, KColorPicker::kAutoItem},
-        {VK_LEFT, KColorPicker::kMoreItem}, {VK_LEFT, 39}, {VK_UP, 31}, {VK_RIGHT, 32}, {VK_LEFT, 31},
-        {VK_DOWN, 39}, {VK_DOWN, KColorPicker::kMoreItem}, {VK_DOWN, KColorPicker::kAutoItem}, {VK_DOWN, 0},
-        {VK_UP, KColorPicker::kAutoItem}, {VK_UP, KColorPicker::kMoreItem}, {VK_RIGHT, KColorPicker::kAutoItem},
+        {VK_LEFT, KColorPicker::kAutoItem},
+        {VK_RIGHT, 0},
+        {VK_LEFT, KColorPicker::kAutoItem},
+        {VK_LEFT, KColorPicker::kMoreItem},
+        {VK_LEFT, 39},
+        {VK_UP, 31},
+        {VK_RIGHT, 32},
+        {VK_LEFT, 31},
+        {VK_DOWN, 39},
+        {VK_DOWN, KColorPicker::kMoreItem},
+        {VK_DOWN, KColorPicker::kAutoItem},
+        {VK_DOWN, 0},
+        {VK_UP, KColorPicker::kAutoItem},
+        {VK_UP, KColorPicker::kMoreItem},
+        {VK_RIGHT, KColorPicker::kAutoItem},
         {VK_RIGHT, 0},
     };
     for (const Step& step : steps) {
@@ -117,7 +128,7 @@ TEST_F(ColorPicker, ArrowKeysWalkTheGridAndTheButtons) {
     for (int i = 0; i < 7; ++i) listtest::PressKey(VK_RIGHT);
     EXPECT_EQ(picker->HotItem(), 7);
     listtest::PressKey(VK_RIGHT);
-    EXPECT_EQ(picker->HotItem(), 8);   // on to the next row
+    EXPECT_EQ(picker->HotItem(), 8);  // on to the next row
     listtest::PressKey(VK_LEFT);
     listtest::PressKey(VK_DOWN);
     listtest::PressKey(VK_DOWN);
@@ -190,7 +201,7 @@ TEST_F(ColorPicker, LosingActivationCancelsAndTheBottomEdgeFlipsItUp) {
 
 TEST_F(ColorPicker, OpenAndCloseLeaveNoGdiObjects) {
     Open(RGB(0, 0, 255));
-    listtest::PressKey(VK_ESCAPE);   // the first use registers the class and loads what it needs
+    listtest::PressKey(VK_ESCAPE);  // the first use registers the class and loads what it needs
     const unsigned before = testsupport::LiveGdiObjects();
     for (int i = 0; i < 3; ++i) {
         KColorPicker* picker = Open(RGB(0, 0, 255));

@@ -10,7 +10,11 @@
 
 namespace controltest {
 
-struct Notice { UINT msg; WPARAM wParam; LPARAM lParam; };
+struct Notice {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
 inline std::vector<Notice>& Notices() {
     static std::vector<Notice> notices;
     return notices;

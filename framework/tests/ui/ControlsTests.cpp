@@ -51,8 +51,8 @@ TEST(KColorLabel, SameColoursPaintSolidAndDoNotRedrawAgain) {
     for (std::uint32_t p : px) ASSERT_EQ(p & 0xFFFFFF, Bgra(RGB(200, 10, 10)));
     label.SetBackColors(RGB(0, 0, 0), RGB(255, 255, 255));
     px = PaintLabel(host.Item(202), w, h);
-    EXPECT_LT(px[size_t(w) * (h / 2) + 1] & 0xFF, 40u);         // dark at the left
-    EXPECT_GT(px[size_t(w) * (h / 2) + w - 2] & 0xFF, 215u);    // light at the right
+    EXPECT_LT(px[size_t(w) * (h / 2) + 1] & 0xFF, 40u);       // dark at the left
+    EXPECT_GT(px[size_t(w) * (h / 2) + w - 2] & 0xFF, 215u);  // light at the right
 }
 
 TEST(KColorLabel, ShadowLiesOnePixelRightAndBelowInModeOne) {
@@ -101,7 +101,7 @@ TEST(NumericEdit, TypedAndSetTextIsFiltered) {
     ::SetWindowTextW(edit, L"1.2.3");
     EXPECT_EQ(TextOf(edit), L"1.2.");
     ::SetWindowTextW(edit, L"12x");
-    EXPECT_EQ(TextOf(edit), L"1.2.");   // refused, the old text stays
+    EXPECT_EQ(TextOf(edit), L"1.2.");  // refused, the old text stays
     // Nothing can be pasted.
     if (::OpenClipboard(host.Dialog())) {
         ::EmptyClipboard();
@@ -114,7 +114,7 @@ TEST(NumericEdit, TypedAndSetTextIsFiltered) {
     ::SetWindowTextW(edit, L"");
     ::SendMessageW(edit, WM_PASTE, 0, 0);
     EXPECT_EQ(TextOf(edit), L"");
-    EXPECT_FALSE(MakeNumericEdit(host.Item(204), 0, 3));   // not an edit
+    EXPECT_FALSE(MakeNumericEdit(host.Item(204), 0, 3));  // not an edit
     EXPECT_FALSE(MakeNumericEdit(nullptr, 0, 3));
 }
 

@@ -37,10 +37,13 @@ TEST(KHyperLink, WebAddressOpensThroughTheShellOnly) {
         EXPECT_EQ(r.parameters, nullptr);
         return true;
     });
-    KScopedProcessResponder process([&](const KProcessRequest&) { ++processes; return true; });
+    KScopedProcessResponder process([&](const KProcessRequest&) {
+        ++processes;
+        return true;
+    });
     KHyperLink link;
     ASSERT_TRUE(link.SubclassWindow(host.Item(200), KWindowBase::kPlainObject));
-    EXPECT_EQ(std::wstring(link.URL().GetString()), L"http://www.kinloom.example/");   // taken from the text
+    EXPECT_EQ(std::wstring(link.URL().GetString()), L"http://www.kinloom.example/");  // taken from the text
     host.Click(200);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], L"http://www.kinloom.example/");
@@ -49,36 +52,46 @@ TEST(KHyperLink, WebAddressOpensThroughTheShellOnly) {
     EXPECT_EQ(processes, 0);
 }
 
-struct AddressCase { const char* name; const wchar_t* url; bool opens; };
+struct AddressCase {
+    const char* name;
+    const wchar_t* url;
+    bool opens;
+};
 class HyperLinkTargets : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(HyperLinkTargets, OnlyWebAddressesOpen) {
     Host host;
     int requests = 0, processes = 0;
     // The shell fails: a failed web address must not fall back to anything.
-    KScopedShellOpenResponder shell([&](const KShellOpenRequest&) { ++requests; return false; });
-    KScopedProcessResponder process([&](const KProcessRequest&) { ++processes; return true; });
+    KScopedShellOpenResponder shell([&](const KShellOpenRequest&) {
+        ++requests;
+        return false;
+    });
+    KScopedProcessResponder process([&](const KProcessRequest&) {
+        ++processes;
+        return true;
+    });
     KHyperLink link;
     link.SetURL(GetParam().url);
     ASSERT_TRUE(link.SubclassWindow(host.Item(205), KWindowBase::kPlainObject));
-    EXPECT_EQ(TextOf(host.Item(205)), GetParam().url);   // an empty static shows its target
+    EXPECT_EQ(TextOf(host.Item(205)), GetParam().url);  // an empty static shows its target
     host.Click(205);
     EXPECT_EQ(requests, GetParam().opens ? 1 : 0);
     EXPECT_EQ(processes, 0);
     EXPECT_FALSE(link.IsVisited());
     EXPECT_EQ(IsWebAddress(GetParam().url), GetParam().opens);
 }
-INSTANTIATE_TEST_SUITE_P(Table, HyperLinkTargets, ::testing::Values(
-    AddressCase{"https", L"HTTPS://Example.org/path?q=1", true},
-    AddressCase{"http", L"http://www.kinloom.example/bbs/", true},
-    AddressCase{"quotedProgram", L"\"C:\\windows\\notepad.exe\" C:\\secret.txt", false},
-    AddressCase{"plainProgram", L"C:\\windows\\system32\\cmd.exe", false},
-    AddressCase{"fileScheme", L"file:///C:/windows/win.ini", false},
-    AddressCase{"script", L"javascript:alert(1)", false},
-    AddressCase{"mail", L"mailto:someone@example.org", false},
-    AddressCase{"blankInside", L"http://example.org/a b", false},
-    AddressCase{"quoteInside", L"http://example.org/\"x", false},
-    AddressCase{"noHost", L"http://", false},
-    AddressCase{"relative", L"/download.asp", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, HyperLinkTargets,
+    ::testing::Values(AddressCase{"https", L"HTTPS://Example.org/path?q=1", true},
+                      AddressCase{"http", L"http://www.kinloom.example/bbs/", true},
+                      AddressCase{"quotedProgram", L"\"C:\\windows\\notepad.exe\" C:\\secret.txt", false},
+                      AddressCase{"plainProgram", L"C:\\windows\\system32\\cmd.exe", false},
+                      AddressCase{"fileScheme", L"file:///C:/windows/win.ini", false},
+                      AddressCase{"script", L"javascript:alert(1)", false},
+                      AddressCase{"mail", L"mailto:someone@example.org", false},
+                      AddressCase{"blankInside", L"http://example.org/a b", false},
+                      AddressCase{"quoteInside", L"http://example.org/\"x", false},
+                      AddressCase{"noHost", L"http://", false}, AddressCase{"relative", L"/download.asp", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KHyperLink, CentredLabelKeepsItsCentreWhenSizedToItsText) {
@@ -121,7 +134,7 @@ TEST(KHyperLink, HoverUnderlinesAndTheTimerRestores) {
     EXPECT_TRUE(lf.lfUnderline);
     LRESULT brush = 0;
     EXPECT_EQ(host.TextColourOf(200, &brush), RGB(255, 0, 0));
-    ::SetCursorPos(1200, 1000);   // far from the link
+    ::SetCursorPos(1200, 1000);  // far from the link
     Pump(400);
     EXPECT_FALSE(link.IsHovered());
     EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(host.Item(200), WM_GETFONT, 0, 0)), normal);

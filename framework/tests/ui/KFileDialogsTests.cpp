@@ -24,13 +24,13 @@ void ForgetFolder(const wchar_t* key) { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, 
 // What the fake dialogs saw and answer.
 struct FakeDialog {
     bool ok = true;
-    std::wstring chosen;    // the path the user "picks"
+    std::wstring chosen;  // the path the user "picks"
     int fileOffset = 0;
     DWORD structSize = 0;
     DWORD flags = 0;
     std::wstring title;
     std::wstring initialFolder;
-    std::wstring filter;    // terminators shown as '|'
+    std::wstring filter;  // terminators shown as '|'
     std::wstring prefilled;
     std::wstring defaultExtension;
     UINT browseFlags = 0;
@@ -46,10 +46,8 @@ BOOL WINAPI FakeFileDialog(OPENFILENAMEW* ofn) {
     g_fake.prefilled = ofn->lpstrFile;
     g_fake.defaultExtension = ofn->lpstrDefExt ? ofn->lpstrDefExt : L"";
     g_fake.filter.clear();
-    for (const wchar_t* p = ofn->lpstrFilter; p && *p; p += wcslen(p) + 1)
-        g_fake.filter += std::wstring(p) + L"|";
-    if (!g_fake.ok)
-        return FALSE;
+    for (const wchar_t* p = ofn->lpstrFilter; p && *p; p += wcslen(p) + 1) g_fake.filter += std::wstring(p) + L"|";
+    if (!g_fake.ok) return FALSE;
     wcsncpy(ofn->lpstrFile, g_fake.chosen.c_str(), ofn->nMaxFile);
     ofn->nFileOffset = static_cast<WORD>(g_fake.fileOffset);
     return TRUE;
@@ -60,8 +58,7 @@ PIDLIST_ABSOLUTE WINAPI FakeBrowse(BROWSEINFOW* info) {
     g_fake.browseFlags = info->ulFlags;
     // The dialog tells its callback it has started; the callback may select.
     info->lpfn(g_fake.browseWindow, BFFM_INITIALIZED, 0, info->lParam);
-    if (!g_fake.ok)
-        return nullptr;
+    if (!g_fake.ok) return nullptr;
     return ::ILCreateFromPathW(g_fake.chosen.c_str());
 }
 
@@ -69,8 +66,7 @@ PIDLIST_ABSOLUTE WINAPI FakeBrowse(BROWSEINFOW* info) {
 // callback asks for.
 std::wstring g_selection;
 LRESULT CALLBACK PickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == BFFM_SETSELECTIONW && wParam == TRUE)
-        g_selection = reinterpret_cast<const wchar_t*>(lParam);
+    if (message == BFFM_SETSELECTIONW && wParam == TRUE) g_selection = reinterpret_cast<const wchar_t*>(lParam);
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -102,8 +98,8 @@ TEST_F(FileDialogs, OpenRemembersTheFolderOfTheChosenFile) {
     EXPECT_EQ(g_fake.initialFolder, L"<none>");
     EXPECT_EQ(g_fake.filter, L"宗谱交换文件|*.ZP|所有文件|*.*|");
     EXPECT_EQ(g_fake.structSize, static_cast<DWORD>(OPENFILENAME_SIZE_VERSION_400W));
-    const DWORD wanted = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
-                         OFN_FILEMUSTEXIST;
+    const DWORD wanted =
+        OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     EXPECT_EQ(g_fake.flags & wanted, wanted);
     EXPECT_EQ(StoredFolder(kFileDialogKey), L"C:\\data\\");
     // The next dialog, open or save, starts there.
@@ -156,14 +152,14 @@ TEST_F(FileDialogs, FolderPickerOffersTheLastFolderAgain) {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"KinloomTestPicker";
     ::RegisterClassW(&wc);
-    g_fake.browseWindow = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
-                                          wc.hInstance, nullptr);
+    g_fake.browseWindow =
+        ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(g_fake.browseWindow, nullptr);
     g_fake.chosen = folder.Path();
     EXPECT_EQ(W(BrowseForFolder(nullptr, nullptr)), folder.Path() + L"\\");
     EXPECT_EQ(g_fake.title, L"请选择一个目录：");
     EXPECT_EQ(g_fake.browseFlags, static_cast<UINT>(BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS));
-    EXPECT_TRUE(g_selection.empty());   // nothing remembered the first time
+    EXPECT_TRUE(g_selection.empty());  // nothing remembered the first time
     EXPECT_EQ(StoredFolder(kFolderPickerKey), folder.Path());
     // Next time the picker starts on it; cancelling keeps it.
     g_fake.ok = false;
@@ -191,10 +187,8 @@ DWORD WINAPI AnswerDialog(void* param) {
     for (int tries = 0; tries < 200 && !answer->answered; ++tries) {
         ::Sleep(50);
         HWND dialog = ::FindWindowW(L"#32770", answer->title.c_str());
-        if (!dialog || !::IsWindowVisible(dialog))
-            continue;
-        for (int id : {0x480 /* edt1 */, 0x47C /* cmb13 */})
-            ::SetDlgItemTextW(dialog, id, answer->path.c_str());
+        if (!dialog || !::IsWindowVisible(dialog)) continue;
+        for (int id : {0x480 /* edt1 */, 0x47C /* cmb13 */}) ::SetDlgItemTextW(dialog, id, answer->path.c_str());
         ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         answer->answered = true;
     }

@@ -55,7 +55,12 @@ protected:
     RECT window{};
 };
 
-struct AnchorCase { const char* name; int horizontal; int vertical; int dl, dt, dr, db; };
+struct AnchorCase {
+    const char* name;
+    int horizontal;
+    int vertical;
+    int dl, dt, dr, db;
+};
 class FormAnchors : public FormViewTest, public ::testing::WithParamInterface<AnchorCase> {};
 
 }  // namespace
@@ -79,15 +84,15 @@ TEST_P(FormAnchors, TheControlFollowsItsShareOfTheSizeChange) {
 }
 
 // The window grows by 101 x 61; shares are truncated (50% of 101 is 50).
-INSTANTIATE_TEST_SUITE_P(Table, FormAnchors, ::testing::Values(
-    AnchorCase{"none", 0, 0, 0, 0, 0, 0},
-    AnchorCase{"stretchRight", 1, 0, 0, 0, 101, 0},
-    AnchorCase{"keepDistanceToTheRight", 2, 0, 101, 0, 101, 0},
-    AnchorCase{"stayCentredAcross", 3, 0, 50, 0, 50, 0},
-    AnchorCase{"stretchDown", 0, 1, 0, 0, 0, 61},
-    AnchorCase{"keepDistanceToTheBottom", 0, 2, 0, 61, 0, 61},
-    AnchorCase{"centredBothWays", 3, 3, 50, 30, 50, 30}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FormAnchors,
+                         ::testing::Values(AnchorCase{"none", 0, 0, 0, 0, 0, 0},
+                                           AnchorCase{"stretchRight", 1, 0, 0, 0, 101, 0},
+                                           AnchorCase{"keepDistanceToTheRight", 2, 0, 101, 0, 101, 0},
+                                           AnchorCase{"stayCentredAcross", 3, 0, 50, 0, 50, 0},
+                                           AnchorCase{"stretchDown", 0, 1, 0, 0, 0, 61},
+                                           AnchorCase{"keepDistanceToTheBottom", 0, 2, 0, 61, 0, 61},
+                                           AnchorCase{"centredBothWays", 3, 3, 50, 30, 50, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormViewTest, TheInitialSizeIsRecordedAndIsTheSmallestTrackingSize) {
     Open(1, 1);

@@ -51,8 +51,10 @@ public:
     void OnGamma() { ++gammaRuns; }
     void OnUpdateBeta(KCmdUI* ui) {
         ++betaUpdates;
-        if (betaRemovesItself && ui->menu) DeleteMenu(ui->menu, ID_BETA, MF_BYCOMMAND);
-        else ui->Enable(betaEnabled);
+        if (betaRemovesItself && ui->menu)
+            DeleteMenu(ui->menu, ID_BETA, MF_BYCOMMAND);
+        else
+            ui->Enable(betaEnabled);
     }
     void OnUpdateGamma(KCmdUI* ui) {
         ++gammaUpdates;
@@ -103,13 +105,9 @@ protected:
     HWND Client() const { return GetDlgItem(m_frame.Hwnd(), static_cast<int>(kClientWindowId)); }
     HMENU FilePopup() const { return GetSubMenu(GetMenu(m_frame.Hwnd()), 0); }
     UINT ItemState(HMENU menu, UINT id) const { return GetMenuState(menu, id, MF_BYCOMMAND); }
-    void OpenPopup(HMENU popup) {
-        SendMessageW(m_frame.Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
-    }
+    void OpenPopup(HMENU popup) { SendMessageW(m_frame.Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0); }
     void IdleUpdate() { SendToDescendants(m_frame.Hwnd(), kMsgIdleUpdate, 1, 0, true, true); }
-    uint32_t ButtonState(UINT id) {
-        return m_frame.ToolBar()->GetButtonStyle(m_frame.ToolBar()->CommandToIndex(id));
-    }
+    uint32_t ButtonState(UINT id) { return m_frame.ToolBar()->GetButtonStyle(m_frame.ToolBar()->CommandToIndex(id)); }
 
     TestFrame m_frame;
 };

@@ -104,7 +104,7 @@ protected:
 
 TEST_F(MenuDrawTest, TheAcceleratorTextEndsFifteenPixelsFromTheRightEdge) {
     Canvas canvas;
-    Draw(canvas, 1, 0);   // "Beta\tCtrl+B", with a picture in a square as high as the item
+    Draw(canvas, 1, 0);  // "Beta\tCtrl+B", with a picture in a square as high as the item
     const int textStart = kHeight + 1;
     const int right = canvas.RightmostColumn(textStart, kWidth, Ink);
     ASSERT_GE(right, 0) << "no text drawn";
@@ -114,8 +114,7 @@ TEST_F(MenuDrawTest, TheAcceleratorTextEndsFifteenPixelsFromTheRightEdge) {
     EXPECT_GE(left, textStart + 2) << "the label starts 2 pixels after the square";
     EXPECT_LT(left, textStart + 6);
     // Between the label and the key text the row is empty.
-    EXPECT_LT(canvas.RightmostColumn(textStart, kWidth / 2, Ink), kWidth / 2 - 10)
-        << "label and key text run together";
+    EXPECT_LT(canvas.RightmostColumn(textStart, kWidth / 2, Ink), kWidth / 2 - 10) << "label and key text run together";
 }
 
 TEST_F(MenuDrawTest, ADisabledItemShowsItsPictureAndTextGreyed) {
@@ -124,7 +123,7 @@ TEST_F(MenuDrawTest, ADisabledItemShowsItsPictureAndTextGreyed) {
     const RECT textArea = {kHeight + 1, 0, kWidth, kHeight};
     {
         Canvas enabled;
-        Draw(enabled, 0, 0);   // Alpha
+        Draw(enabled, 0, 0);  // Alpha
         ASSERT_TRUE(enabled.HasStrongColour(square)) << "the enabled picture is in colour";
         ASSERT_TRUE(enabled.Any(textArea, DarkerThanGreyText)) << "the enabled text is in the menu-text colour";
     }

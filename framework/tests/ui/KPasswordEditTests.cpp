@@ -76,7 +76,8 @@ TEST_F(PasswordEditTest, SettingTheTextMasksIt) {
 
 TEST_F(PasswordEditTest, AStarIsStoredAsItsStandIn) {
     Type(L"a*b");
-    EXPECT_EQ(Real(), std::wstring(L"a\xFFFF" L"b"));
+    EXPECT_EQ(Real(), std::wstring(L"a\xFFFF"
+                                   L"b"));
     EXPECT_EQ(Shown(), L"***");
 }
 
@@ -89,7 +90,8 @@ TEST_F(PasswordEditTest, PastingAStarStoresTheStandInAndKeepsTheClipboard) {
     SetClipboardData(CF_TEXT, text);
     CloseClipboard();
     SendMessageW(m_edit, WM_PASTE, 0, 0);
-    EXPECT_EQ(Real(), std::wstring(L"q\xFFFF" L"r"));
+    EXPECT_EQ(Real(), std::wstring(L"q\xFFFF"
+                                   L"r"));
     EXPECT_EQ(Shown(), L"***");
     ASSERT_TRUE(OpenClipboard(m_parent));
     HANDLE back = GetClipboardData(CF_UNICODETEXT);
@@ -163,8 +165,8 @@ COLORREF PaintedPixel(HWND control, int x, int y) {
 }  // namespace
 
 TEST_F(PasswordEditTest, APictureIsDrawnOnItsBackgroundAndReplacedInPlace) {
-    HWND picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 220, 10, 40, 40, m_parent, nullptr,
-                                   nullptr, nullptr);
+    HWND picture =
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 220, 10, 40, 40, m_parent, nullptr, nullptr, nullptr);
     SolidDib red(RGB(255, 0, 0)), blue(RGB(0, 0, 255));
     ASSERT_TRUE(SetPictureDib(picture, &red.info, red.pixels, false, RGB(0, 128, 0)));
     EXPECT_EQ(PaintedPixel(picture, 20, 20), RGB(255, 0, 0)) << "natural size, centred";
@@ -211,8 +213,8 @@ struct FallbackDecoderScope {
 // Picture bytes that the system's loader refuses get a second try through the
 // decoder the image subsystem installs; without one they show nothing.
 TEST_F(PasswordEditTest, PictureBytesTheSystemRefusesGoToTheInstalledDecoder) {
-    HWND picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 220, 10, 40, 40, m_parent, nullptr,
-                                   nullptr, nullptr);
+    HWND picture =
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 220, 10, 40, 40, m_parent, nullptr, nullptr, nullptr);
     EXPECT_FALSE(SetPictureFromMemory(picture, kForeignImage, sizeof kForeignImage, true, RGB(0, 128, 0)));
     {
         FallbackDecoderScope scope(DecodeAsYellow);

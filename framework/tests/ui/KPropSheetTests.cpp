@@ -135,7 +135,7 @@ TEST(KPropSheet, StartPageBeyondTheLastOpensTheFirst) {
 
 TEST(KPropSheet, NoMorePagesThanTheMaximum) {
     ScriptedSheet sheet;
-    EXPECT_FALSE(sheet.DoModal(L"属性", 0, false, 0));   // no pages
+    EXPECT_FALSE(sheet.DoModal(L"属性", 0, false, 0));  // no pages
     EXPECT_TRUE(sheet.AddPage(920));
     EXPECT_TRUE(sheet.AddPage(921));
     EXPECT_FALSE(sheet.AddPage(920));
@@ -264,7 +264,7 @@ TEST(KPropSheet, AFatalCodeThrownInAPageIsParkedAndEndsTheLoop) {
     bool returned = false;
     sheet.script = [&](ScriptedSheet& s) {
         ::SendMessageW(s.CurrentPage(), kThrowMessage, 0, 0);
-        returned = true;   // the throw did not unwind through the dialog manager
+        returned = true;  // the throw did not unwind through the dialog manager
         s.ended = true;
         PropSheet_PressButton(s.SheetWindow(), PSBTN_CANCEL);
     };

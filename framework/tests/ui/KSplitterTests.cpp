@@ -32,12 +32,8 @@ protected:
     void ExpectLayout(HWND bar, bool sideBySide, const RECT& area, int p) {
         // (start, end) along the split, then (start, end) across it.
         using Span = std::pair<int, int>;
-        const auto along = [&](const RECT& r) {
-            return sideBySide ? Span(r.left, r.right) : Span(r.top, r.bottom);
-        };
-        const auto across = [&](const RECT& r) {
-            return sideBySide ? Span(r.top, r.bottom) : Span(r.left, r.right);
-        };
+        const auto along = [&](const RECT& r) { return sideBySide ? Span(r.left, r.right) : Span(r.top, r.bottom); };
+        const auto across = [&](const RECT& r) { return sideBySide ? Span(r.top, r.bottom) : Span(r.left, r.right); };
         const RECT one = RectInParent(m_pane1);
         const RECT line = RectInParent(bar);
         const RECT two = RectInParent(m_pane2);
@@ -48,7 +44,8 @@ protected:
     }
     void Drag(HWND bar, bool sideBySide, int offset) {
         ::SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
-        const LPARAM to = sideBySide ? MAKELPARAM(static_cast<WORD>(offset), 1) : MAKELPARAM(1, static_cast<WORD>(offset));
+        const LPARAM to =
+            sideBySide ? MAKELPARAM(static_cast<WORD>(offset), 1) : MAKELPARAM(1, static_cast<WORD>(offset));
         ::SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, to);
         ::SendMessageW(bar, WM_LBUTTONUP, 0, to);
     }
@@ -107,7 +104,12 @@ TEST_F(Splitter, OnlySplittersAreLaidOutAndTheRecordGoesWithTheWindow) {
     EXPECT_EQ(CreateSplitterWindow(nullptr, m_pane1, m_pane2, true, nullptr, 50), nullptr);
 }
 
-struct DragCase { const char* name; bool sideBySide; int offset; int position; };
+struct DragCase {
+    const char* name;
+    bool sideBySide;
+    int offset;
+    int position;
+};
 class SplitterDrag : public Splitter, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(SplitterDrag, TheBarGoesWhereItWasReleasedWithinItsLimits) {
@@ -121,15 +123,15 @@ TEST_P(SplitterDrag, TheBarGoesWhereItWasReleasedWithinItsLimits) {
     ExpectLayout(bar, c.sideBySide, area, c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SplitterDrag, ::testing::Values(
-    DragCase{"sideBySideRight", true, 30, 230},
-    DragCase{"sideBySideLeft", true, -50, 150},
-    DragCase{"pastTheLeftEndStopsFourIn", true, -500, 4},
-    DragCase{"pastTheRightEndStopsSixShort", true, 1000, 396},
-    DragCase{"stackedDown", false, 20, 120},
-    DragCase{"pastTheTopStopsFourIn", false, -500, 4},
-    DragCase{"pastTheBottomStopsSixShort", false, 1000, 196}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SplitterDrag,
+                         ::testing::Values(DragCase{"sideBySideRight", true, 30, 230},
+                                           DragCase{"sideBySideLeft", true, -50, 150},
+                                           DragCase{"pastTheLeftEndStopsFourIn", true, -500, 4},
+                                           DragCase{"pastTheRightEndStopsSixShort", true, 1000, 396},
+                                           DragCase{"stackedDown", false, 20, 120},
+                                           DragCase{"pastTheTopStopsFourIn", false, -500, 4},
+                                           DragCase{"pastTheBottomStopsSixShort", false, 1000, 196}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Splitter, AReleaseWithoutAPressMovesNothing) {
     const RECT area{0, 0, 402, 200};

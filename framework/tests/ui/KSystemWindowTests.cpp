@@ -18,8 +18,7 @@ public:
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     }
     ~Window() {
-        if (m_hwnd && ::IsWindow(m_hwnd))
-            ::DestroyWindow(m_hwnd);
+        if (m_hwnd && ::IsWindow(m_hwnd)) ::DestroyWindow(m_hwnd);
     }
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -33,11 +32,12 @@ private:
 // other tests of the same process did, and puts the process's module back.
 class FreshRichEditState {
 public:
-    FreshRichEditState() : m_saved(KThreadState::Get()->richEditModule) { KThreadState::Get()->richEditModule = nullptr; }
+    FreshRichEditState() : m_saved(KThreadState::Get()->richEditModule) {
+        KThreadState::Get()->richEditModule = nullptr;
+    }
     ~FreshRichEditState() {
         HMODULE& held = KThreadState::Get()->richEditModule;
-        if (held && held != m_saved)
-            ::FreeLibrary(held);
+        if (held && held != m_saved) ::FreeLibrary(held);
         held = m_saved;
     }
     FreshRichEditState(const FreshRichEditState&) = delete;

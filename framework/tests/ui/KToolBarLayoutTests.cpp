@@ -80,8 +80,8 @@ TEST_F(ToolBarLayoutTest, DockedAtTheTopOneRowWithoutWidthOnePerRow) {
     EXPECT_LT(side.cx, 2 * m_bar->ButtonSize().cx + separator.iBitmap) << "one button (and the separator) wide";
     EXPECT_GE(side.cy, 3 * button) << "three rows";
 
-    const SIZE top = m_bar->CalcDynamicLayout(
-        -1, layoutmode::kHorizontal | layoutmode::kHorizontalDock | layoutmode::kCommit);
+    const SIZE top =
+        m_bar->CalcDynamicLayout(-1, layoutmode::kHorizontal | layoutmode::kHorizontalDock | layoutmode::kCommit);
     EXPECT_EQ(Wraps(), (std::vector<bool>{false, false, false, false})) << "docked at the top nothing wraps";
     EXPECT_LT(top.cy, 2 * button) << "one row";
     EXPECT_GE(top.cx, 3 * m_bar->ButtonSize().cx) << "three buttons side by side";

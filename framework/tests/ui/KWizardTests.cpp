@@ -20,7 +20,7 @@ public:
     std::vector<std::string> events;
     bool allowCancel = true;
     int cancelAsked = 0;
-    bool ended = false;   // Finish or Cancel was accepted
+    bool ended = false;  // Finish or Cancel was accepted
 
     void Click(int id) {
         HWND button = ::GetDlgItem(Dialog(), id);
@@ -61,7 +61,8 @@ protected:
 private:
     static void CALLBACK RunScript(HWND dialog, UINT, UINT_PTR id, DWORD) {
         ::KillTimer(dialog, id);
-        auto* wizard = static_cast<ScriptedWizard*>(static_cast<KWizard*>(::GetPropW(dialog, L"QZVLIB_KWIZARD_DIALOG")));
+        auto* wizard =
+            static_cast<ScriptedWizard*>(static_cast<KWizard*>(::GetPropW(dialog, L"QZVLIB_KWIZARD_DIALOG")));
         if (!wizard) return;
         if (wizard->script) wizard->script(*wizard);
         // A script that did not end the wizard must not hang the test.
@@ -131,7 +132,7 @@ TEST(KWizard, JumpingToAVisitedPageCutsTheHistory) {
         w.Click(KWizard::kNextId);
         EXPECT_TRUE(w.ShowPage(1));
         EXPECT_EQ(w.History(), (std::vector<int>{0, 1}));
-        EXPECT_TRUE(w.ShowPage(1));   // the current page: nothing changes
+        EXPECT_TRUE(w.ShowPage(1));  // the current page: nothing changes
         EXPECT_EQ(w.History(), (std::vector<int>{0, 1}));
         EXPECT_FALSE(w.ShowPage(3));
         EXPECT_EQ(w.CurrentPage(), 1);
@@ -146,7 +147,7 @@ TEST(KWizard, StartPageBeyondTheLastStartsAtTheFirst) {
     wizard.script = [](ScriptedWizard& w) {
         EXPECT_EQ(w.CurrentPage(), 0);
         EXPECT_EQ(w.VisiblePage(), 0);
-        EXPECT_EQ(w.PageWindow(1), nullptr);   // made only when first shown
+        EXPECT_EQ(w.PageWindow(1), nullptr);  // made only when first shown
         w.Click(KWizard::kCancelId);
     };
     wizard.DoModal(L"向导", nullptr, 5, false, false, false);
@@ -222,7 +223,7 @@ TEST(KWizard, TallPictureSetsThePageHeightAndWidensThePageArea) {
         RECT lineRect{}, pageRect{};
         ::GetWindowRect(line, &lineRect);
         ::GetWindowRect(w.PageWindow(0), &pageRect);
-        EXPECT_GT(lineRect.top - pageRect.bottom, 200);   // the picture, not the pages, sets the height
+        EXPECT_GT(lineRect.top - pageRect.bottom, 200);  // the picture, not the pages, sets the height
         EXPECT_GT(w.PageX(), 14);
         ::RedrawWindow(w.Dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         testsupport::SaveScreenScreenshot(L"wizard-tall-picture");

@@ -28,7 +28,8 @@ void FillListBox(HWND list, int count) {
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (int i = 0; i < count; ++i) {
         const std::wstring text = L"项" + std::to_wstring(i);
-        const int index = static_cast<int>(::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+        const int index =
+            static_cast<int>(::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
         ::SendMessageW(list, LB_SETITEMDATA, index, 100 + i);
     }
 }
@@ -101,15 +102,15 @@ TEST_P(ListBoxMove, MovesTextAndData) {
     EXPECT_EQ(order, GetParam().order);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListBoxMove, ::testing::Values(
-    MoveCase{"downOne", 2, 3, 3, {0, 1, 3, 2, 4}},
-    MoveCase{"upOne", 3, 2, 2, {0, 1, 3, 2, 4}},
-    MoveCase{"toTheEnd", 0, 4, 4, {1, 2, 3, 4, 0}},
-    MoveCase{"toTheTop", 4, 0, 0, {4, 0, 1, 2, 3}},
-    MoveCase{"inPlace", 1, 1, 1, {0, 1, 2, 3, 4}},
-    MoveCase{"fromOutside", 5, 1, LB_ERR, {0, 1, 2, 3, 4}},
-    MoveCase{"toOutside", 1, -1, LB_ERR, {0, 1, 2, 3, 4}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ListBoxMove,
+                         ::testing::Values(MoveCase{"downOne", 2, 3, 3, {0, 1, 3, 2, 4}},
+                                           MoveCase{"upOne", 3, 2, 2, {0, 1, 3, 2, 4}},
+                                           MoveCase{"toTheEnd", 0, 4, 4, {1, 2, 3, 4, 0}},
+                                           MoveCase{"toTheTop", 4, 0, 0, {4, 0, 1, 2, 3}},
+                                           MoveCase{"inPlace", 1, 1, 1, {0, 1, 2, 3, 4}},
+                                           MoveCase{"fromOutside", 5, 1, LB_ERR, {0, 1, 2, 3, 4}},
+                                           MoveCase{"toOutside", 1, -1, LB_ERR, {0, 1, 2, 3, 4}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KListBox, MultipleSelectionMovesAsOneRun) {
     Host host;
@@ -144,7 +145,7 @@ TEST(KListBox, SingleSelectionMovesItsItemAndStopsAtTheEnds) {
     HWND list = host.Item(1002);
     FillListBox(list, 4);
     KListBox box(list);
-    EXPECT_FALSE(box.MoveSelectionUp());   // nothing selected
+    EXPECT_FALSE(box.MoveSelectionUp());  // nothing selected
     ::SendMessageW(list, LB_SETCURSEL, 3, 0);
     EXPECT_FALSE(box.MoveSelectionDown());
     EXPECT_EQ(ListBoxTexts(list).back(), L"项3");
@@ -251,7 +252,7 @@ TEST(KListCtrl, SelectionMovesUpAndDownAsOneRun) {
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_FALSE(list.MoveSelectionUp(true));
     list.SetItemState(0, 0, LVIS_SELECTED);
-    EXPECT_FALSE(list.MoveSelectionDown(true));   // nothing selected
+    EXPECT_FALSE(list.MoveSelectionDown(true));  // nothing selected
     list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
     list.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
     ASSERT_TRUE(list.MoveSelectionUp(true));
@@ -265,7 +266,7 @@ TEST(KListCtrl, SelectionMovesUpAndDownAsOneRun) {
     EXPECT_EQ(list.GetItemData(3), 103);
     EXPECT_EQ(list.GetItemData(4), 105);
     ASSERT_TRUE(list.MoveSelectionDown(false));
-    EXPECT_FALSE(list.MoveSelectionDown(false));   // the last row is selected
+    EXPECT_FALSE(list.MoveSelectionDown(false));  // the last row is selected
     EXPECT_EQ(SelectedRows(list), (std::vector<int>{4, 5}));
 }
 
@@ -322,7 +323,7 @@ TEST(KTreeCtrl, SearchesByContainedTextAndByField) {
     EXPECT_EQ(t.ctrl.FindNextContaining(L"甲", t.a), t.a1);
     EXPECT_EQ(t.ctrl.FindNextContaining(L"甲", t.a1), t.a2);
     EXPECT_EQ(t.ctrl.FindNextContaining(L"甲", t.a2), nullptr);
-    EXPECT_EQ(t.ctrl.FindNextContaining(L"abc", t.a), nullptr);   // case-sensitive
+    EXPECT_EQ(t.ctrl.FindNextContaining(L"abc", t.a), nullptr);  // case-sensitive
     EXPECT_EQ(t.ctrl.FindNextContaining(nullptr, t.a), nullptr);
     EXPECT_EQ(t.ctrl.FindNextContaining(L"甲", nullptr), nullptr);
     // The name before "【", ignoring case; a text without "【" compares as empty.

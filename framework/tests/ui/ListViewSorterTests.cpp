@@ -22,11 +22,12 @@ class LeadingNumbers : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(LeadingNumbers, ReadTheLeadingDigits) {
     EXPECT_EQ(KListViewSorter::LeadingNumber(GetParam().text), GetParam().value);
 }
-INSTANTIATE_TEST_SUITE_P(Table, LeadingNumbers, ::testing::Values(
-    NumberCase{"plain", L"100", 100}, NumberCase{"negative", L"-5人", -5}, NumberCase{"plus", L"+12", 12},
-    NumberCase{"trailingText", L"9世", 9}, NumberCase{"notANumber", L"世9", 0}, NumberCase{"empty", L"", 0},
-    NumberCase{"signAlone", L"-", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LeadingNumbers,
+                         ::testing::Values(NumberCase{"plain", L"100", 100}, NumberCase{"negative", L"-5人", -5},
+                                           NumberCase{"plus", L"+12", 12}, NumberCase{"trailingText", L"9世", 9},
+                                           NumberCase{"notANumber", L"世9", 0}, NumberCase{"empty", L"", 0},
+                                           NumberCase{"signAlone", L"-", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Rows: column 0 the name, column 1 (right-aligned) the count; data 1..3.
 void Fill(KListCtrl& list) {
@@ -60,7 +61,7 @@ TEST(KListViewSorter, HeaderClicksSortAscendingThenDescendingByNumberOrText) {
     Host host;
     KListCtrl list(host.Item(1009));
     Fill(list);
-    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);   // the row "9" / "10"
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);  // the row "9" / "10"
     KListViewSorter sorter;
     ASSERT_TRUE(sorter.Attach(list.Hwnd()));
     EXPECT_EQ(sorter.SortColumn(), -1);
@@ -70,7 +71,7 @@ TEST(KListViewSorter, HeaderClicksSortAscendingThenDescendingByNumberOrText) {
     EXPECT_TRUE(sorter.IsAscending());
     EXPECT_EQ(Column(list, 1), (std::vector<std::wstring>{L"9", L"10", L"100"}));
     EXPECT_EQ(Column(list, 0), (std::vector<std::wstring>{L"10", L"9", L"100"}));
-    EXPECT_EQ(list.GetItemData(1), 1);   // the data and the selection went with the row
+    EXPECT_EQ(list.GetItemData(1), 1);  // the data and the selection went with the row
     EXPECT_TRUE(::SendMessageW(list.Hwnd(), LVM_GETITEMSTATE, 1, LVIS_SELECTED) & LVIS_SELECTED);
     EXPECT_FALSE(::SendMessageW(list.Hwnd(), LVM_GETITEMSTATE, 0, LVIS_SELECTED) & LVIS_SELECTED);
 
@@ -81,7 +82,7 @@ TEST(KListViewSorter, HeaderClicksSortAscendingThenDescendingByNumberOrText) {
     ClickHeader(list.Hwnd(), 0);
     EXPECT_EQ(sorter.SortColumn(), 0);
     EXPECT_TRUE(sorter.IsAscending());
-    EXPECT_EQ(Column(list, 0), (std::vector<std::wstring>{L"10", L"100", L"9"}));   // by text
+    EXPECT_EQ(Column(list, 0), (std::vector<std::wstring>{L"10", L"100", L"9"}));  // by text
     EXPECT_EQ(list.GetItemData(2), 1);
     testsupport::SaveWindowScreenshot(host.Hwnd(), L"list-view-sorter");
     EXPECT_EQ(sorter.Detach(), list.Hwnd());
@@ -105,16 +106,16 @@ TEST(KListViewSorter, SortedHeaderShowsItsTriangle) {
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     {
         const auto up = listtest::PrintClient(header);
-        EXPECT_EQ(up->At(r - 2 * m, m), light);              // the apex
-        EXPECT_EQ(up->At(r - 3 * m - 1, b - m - 1), shadow); // the left leg starts at the base
-        EXPECT_EQ(up->At(r - 2 * m, b - m - 1), light);      // the base
-        EXPECT_EQ(up->At(r - 2 * m, (m + b - m - 1) / 2), face);   // hollow inside
+        EXPECT_EQ(up->At(r - 2 * m, m), light);                   // the apex
+        EXPECT_EQ(up->At(r - 3 * m - 1, b - m - 1), shadow);      // the left leg starts at the base
+        EXPECT_EQ(up->At(r - 2 * m, b - m - 1), light);           // the base
+        EXPECT_EQ(up->At(r - 2 * m, (m + b - m - 1) / 2), face);  // hollow inside
     }
     ClickHeader(list.Hwnd(), 1);
     {
         const auto down = listtest::PrintClient(header);
-        EXPECT_EQ(down->At(r - 2 * m, m), shadow);           // the top edge is in shadow
-        EXPECT_EQ(down->At(r - m - 1, m), light);            // the right leg starts at the top
+        EXPECT_EQ(down->At(r - 2 * m, m), shadow);  // the top edge is in shadow
+        EXPECT_EQ(down->At(r - m - 1, m), light);   // the right leg starts at the top
     }
     // Only a column that was clicked is drawn by the sorter.
     HDITEMW format{};
@@ -137,7 +138,7 @@ TEST(KListViewSorter, ShortListsAndMissingColumnsAreLeftAlone) {
     sorter.SortByColumn(0, false);
     EXPECT_EQ(list.GetItemData(0), 42);
     sorter.SortByColumn(5, true);
-    EXPECT_EQ(sorter.SortColumn(), 0);   // unchanged by a column the list does not have
+    EXPECT_EQ(sorter.SortColumn(), 0);  // unchanged by a column the list does not have
     sorter.SortByColumn(-1, true);
     EXPECT_EQ(sorter.SortColumn(), 0);
     // The list view destroyed under an attached sorter: the sorter lets go.

@@ -359,8 +359,8 @@ TEST(AppMessageBoxEx, QuitWhileShownEndsTheBoxAndIsPostedAgain) {
 
 TEST(AppMessageBoxEx, ScreenshotOfAWindowWithADialogAndABox) {
     KWindow frame;
-    ASSERT_TRUE(frame.Create(0, L"", L"翎帆宗谱管理系统", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 640, nullptr,
-                             nullptr));
+    ASSERT_TRUE(
+        frame.Create(0, L"", L"翎帆宗谱管理系统", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 640, nullptr, nullptr));
     uitest::MainWindowScope scope(&frame);
     KDialog dialog;
     ASSERT_TRUE(dialog.Create(100, frame.Hwnd()));

@@ -59,8 +59,8 @@ protected:
         ASSERT_TRUE(uitest::CreateTopLevel(main, L"idle main", 300, 200, true));
         ASSERT_TRUE(uitest::CreateChild(child, main.Hwnd(), 1));
         ASSERT_TRUE(uitest::CreateChild(grandchild, child.Hwnd(), 2));
-        plain = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, main.Hwnd(), nullptr,
-                                  nullptr, nullptr);
+        plain = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, main.Hwnd(), nullptr, nullptr,
+                                  nullptr);
         uitest::DrainQueue();
     }
     // Ends the loop a while after the queue has gone quiet.
@@ -92,21 +92,21 @@ TEST_F(IdleUpdate, OtherMessagesAndANewMousePointRearmIt) {
     ::GetCursorPos(&start);
     main.onIdle = [&](int n) {
         switch (n) {
-            case 1:
-                ::PostMessageW(main.Hwnd(), kStep, 0, 0);
-                break;
-            case 2:
-                ::SetCursorPos(start.x + 13, start.y + 9);
-                ::PostMessageW(main.Hwnd(), WM_MOUSEMOVE, 0, 0);
-                break;
-            case 3:
-                // Same point again: no further update.
-                ::PostMessageW(main.Hwnd(), WM_MOUSEMOVE, 0, 0);
-                ::PostMessageW(main.Hwnd(), WM_MOUSEMOVE, 0, 0);
-                QuitSoon();
-                break;
-            default:
-                break;
+        case 1:
+            ::PostMessageW(main.Hwnd(), kStep, 0, 0);
+            break;
+        case 2:
+            ::SetCursorPos(start.x + 13, start.y + 9);
+            ::PostMessageW(main.Hwnd(), WM_MOUSEMOVE, 0, 0);
+            break;
+        case 3:
+            // Same point again: no further update.
+            ::PostMessageW(main.Hwnd(), WM_MOUSEMOVE, 0, 0);
+            ::PostMessageW(main.Hwnd(), WM_MOUSEMOVE, 0, 0);
+            QuitSoon();
+            break;
+        default:
+            break;
         }
     };
     RunMessageLoop();

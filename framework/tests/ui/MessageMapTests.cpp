@@ -46,18 +46,39 @@ public:
     }
     void OnClose() { got = "close"; }
     // Rows of the remaining call forms, each on a message of its own.
-    LRESULT F3(WPARAM w, int x, UINT y) { got = Format("f3 %lld %lld %lld", w, x, y); return 3; }
-    LRESULT F6(UINT a, LPARAM l, UINT b) { got = Format("f6 %lld %lld %lld", a, l, b); return 6; }
-    LRESULT F7(UINT a, UINT b) { got = Format("f7 %lld %lld", a, b); return 7; }
-    LRESULT F11(UINT a, UINT b, LPARAM l) { got = Format("f11 %lld %lld %lld", a, b, l); return 11; }
+    LRESULT F3(WPARAM w, int x, UINT y) {
+        got = Format("f3 %lld %lld %lld", w, x, y);
+        return 3;
+    }
+    LRESULT F6(UINT a, LPARAM l, UINT b) {
+        got = Format("f6 %lld %lld %lld", a, l, b);
+        return 6;
+    }
+    LRESULT F7(UINT a, UINT b) {
+        got = Format("f7 %lld %lld", a, b);
+        return 7;
+    }
+    LRESULT F11(UINT a, UINT b, LPARAM l) {
+        got = Format("f11 %lld %lld %lld", a, b, l);
+        return 11;
+    }
     void F19(bool self, LPARAM l, WPARAM w) { got = Format("f19 %lld %lld %lld", self, l != 0, w); }
     void F29(int a, int b, LPARAM l) { got = Format("f29 %lld %lld %lld", a, b, l); }
     void F30(int a, int b) { got = Format("f30 %lld %lld", a, b); }
     void F31(LPARAM l) { got = Format("f31 %lld", l); }
     void F32(WPARAM w, LPARAM l) { got = Format("f32 %lld %lld", w, l); }
-    LRESULT F34(UINT a, UINT b) { got = Format("f34 %lld %lld", a, b); return 34; }
-    LRESULT F35() { got = "f35"; return 35; }
-    LRESULT F46(UINT a, UINT b, UINT c, UINT d) { got = Format("f46 %lld %lld %lld %lld", a, b, c, d); return a; }
+    LRESULT F34(UINT a, UINT b) {
+        got = Format("f34 %lld %lld", a, b);
+        return 34;
+    }
+    LRESULT F35() {
+        got = "f35";
+        return 35;
+    }
+    LRESULT F46(UINT a, UINT b, UINT c, UINT d) {
+        got = Format("f46 %lld %lld %lld %lld", a, b, c, d);
+        return a;
+    }
     void F48(UINT a, UINT b, LPARAM l) { got = Format("f48 %lld %lld %lld", a, b, l); }
     bool created = false;
 };
@@ -110,29 +131,29 @@ TEST_P(MessageMapSignatures, HandlerGetsTheDecodedArgumentsAndGivesTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MessageMapSignatures,
-    ::testing::Values(
-        SigCase{"returnsItsResult", WM_ERASEBKGND, 0, 0, "erase", 1},
-        SigCase{"sizeUnsignedHalves", WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200), "size 0 300 200", 0},
-        SigCase{"moveSignedHalves", WM_MOVE, 0, MAKELPARAM(-5, -7), "move -5 -7", 0},
-        SigCase{"timerId", WM_TIMER, 42, 0, "timer 42", 0},
-        SigCase{"keyRepeatAndFlags", WM_KEYDOWN, 'A', MAKELPARAM(3, 0x1E), "key 65 3 30", 0},
-        SigCase{"mouseWholeWords", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20), "down 1 1310730", 0},
-        SigCase{"plainMessage", kMsgBase, 7, -9, "message 7 -9", 1234},
-        SigCase{"voidHandlerResultIsZero", WM_CLOSE, 0, 0, "close", 0},
-        SigCase{"form3", WM_APP + 103, 9, MAKELPARAM(-2, 5), "f3 9 -2 5", 3},
-        SigCase{"form6", WM_APP + 106, MAKEWPARAM(1, 2), 77, "f6 1 77 2", 6},
-        SigCase{"form7", WM_APP + 107, MAKEWPARAM(3, 4), 0, "f7 3 4", 7},
-        SigCase{"form11", WM_APP + 111, MAKEWPARAM(5, 6), 8, "f11 5 6 8", 11},
-        SigCase{"form19", WM_APP + 119, 4, 1, "f19 0 1 4", 0},
-        SigCase{"form29", WM_APP + 129, MAKEWPARAM(-1, -3), 2, "f29 -1 -3 2", 0},
-        SigCase{"form30", WM_APP + 130, MAKEWPARAM(-4, 7), 0, "f30 -4 7", 0},
-        SigCase{"form31", WM_APP + 131, 0, 123, "f31 123", 0},
-        SigCase{"form32ResultIsOne", WM_APP + 132, 1, 2, "f32 1 2", 1},
-        SigCase{"form34", WM_APP + 134, 0, MAKELPARAM(8, 9), "f34 8 9", 34},
-        SigCase{"form35", WM_APP + 135, 0, 0, "f35", 35},
-        SigCase{"form46", WM_APP + 146, MAKEWPARAM(2, 3), MAKELPARAM(4, 5), "f46 2 3 4 5", 2},
-        SigCase{"form46ZeroIsNotHandled", WM_APP + 146, MAKEWPARAM(0, 3), MAKELPARAM(4, 5), "f46 0 3 4 5", 0},
-        SigCase{"form48", WM_APP + 148, MAKEWPARAM(6, 7), 9, "f48 6 7 9", 0}),
+    ::testing::Values(SigCase{"returnsItsResult", WM_ERASEBKGND, 0, 0, "erase", 1},
+                      SigCase{"sizeUnsignedHalves", WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200), "size 0 300 200", 0},
+                      SigCase{"moveSignedHalves", WM_MOVE, 0, MAKELPARAM(-5, -7), "move -5 -7", 0},
+                      SigCase{"timerId", WM_TIMER, 42, 0, "timer 42", 0},
+                      SigCase{"keyRepeatAndFlags", WM_KEYDOWN, 'A', MAKELPARAM(3, 0x1E), "key 65 3 30", 0},
+                      SigCase{"mouseWholeWords", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20), "down 1 1310730", 0},
+                      SigCase{"plainMessage", kMsgBase, 7, -9, "message 7 -9", 1234},
+                      SigCase{"voidHandlerResultIsZero", WM_CLOSE, 0, 0, "close", 0},
+                      SigCase{"form3", WM_APP + 103, 9, MAKELPARAM(-2, 5), "f3 9 -2 5", 3},
+                      SigCase{"form6", WM_APP + 106, MAKEWPARAM(1, 2), 77, "f6 1 77 2", 6},
+                      SigCase{"form7", WM_APP + 107, MAKEWPARAM(3, 4), 0, "f7 3 4", 7},
+                      SigCase{"form11", WM_APP + 111, MAKEWPARAM(5, 6), 8, "f11 5 6 8", 11},
+                      SigCase{"form19", WM_APP + 119, 4, 1, "f19 0 1 4", 0},
+                      SigCase{"form29", WM_APP + 129, MAKEWPARAM(-1, -3), 2, "f29 -1 -3 2", 0},
+                      SigCase{"form30", WM_APP + 130, MAKEWPARAM(-4, 7), 0, "f30 -4 7", 0},
+                      SigCase{"form31", WM_APP + 131, 0, 123, "f31 123", 0},
+                      SigCase{"form32ResultIsOne", WM_APP + 132, 1, 2, "f32 1 2", 1},
+                      SigCase{"form34", WM_APP + 134, 0, MAKELPARAM(8, 9), "f34 8 9", 34},
+                      SigCase{"form35", WM_APP + 135, 0, 0, "f35", 35},
+                      SigCase{"form46", WM_APP + 146, MAKEWPARAM(2, 3), MAKELPARAM(4, 5), "f46 2 3 4 5", 2},
+                      SigCase{"form46ZeroIsNotHandled", WM_APP + 146, MAKEWPARAM(0, 3), MAKELPARAM(4, 5), "f46 0 3 4 5",
+                              0},
+                      SigCase{"form48", WM_APP + 148, MAKEWPARAM(6, 7), 9, "f48 6 7 9", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class BaseWindow : public KWindow {
@@ -374,8 +395,9 @@ TEST(Reflection, ChildNotificationsReachTheChildsOwnMap) {
     EXPECT_EQ(control.draws, 1);
 
     HDC dc = ::GetDC(button);
-    EXPECT_EQ(::SendMessageW(parent.Hwnd(), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(button)),
-              reinterpret_cast<LRESULT>(::GetStockObject(GRAY_BRUSH)));
+    EXPECT_EQ(
+        ::SendMessageW(parent.Hwnd(), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(button)),
+        reinterpret_cast<LRESULT>(::GetStockObject(GRAY_BRUSH)));
     EXPECT_EQ(control.colourType, 3u);  // button
     ::ReleaseDC(button, dc);
 

@@ -28,7 +28,7 @@ class PropList : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(list.Attach(host.Item(kHostId)), 1);
-        EXPECT_EQ(list.Attach(host.Item(kHostId)), 0);   // once only
+        EXPECT_EQ(list.Attach(host.Item(kHostId)), 0);  // once only
         EXPECT_EQ(list.Owner(), host.Hwnd());
     }
     // Groups 基本 (section: number, byte, text, check), 颜色 (colour, button),
@@ -103,9 +103,9 @@ protected:
 
 TEST_F(PropList, BuildingCountsLinesAndSelectsTheFirstGroup) {
     unsigned char early = 0;
-    list.AddCheckItem(L"无组", L"", &early, 1);   // before any group: ignored
+    list.AddCheckItem(L"无组", L"", &early, 1);  // before any group: ignored
     EXPECT_EQ(list.TotalLines(), 0);
-    list.AddGroup(L"第一组", L"", 1, 0);           // the first group is a section all the same
+    list.AddGroup(L"第一组", L"", 1, 0);  // the first group is a section all the same
     EXPECT_EQ(list.Selected().group->section, 1);
     EXPECT_EQ(list.SelectedLine(), 0);
     KString three;
@@ -118,7 +118,7 @@ TEST_F(PropList, BuildingCountsLinesAndSelectsTheFirstGroup) {
     int hidden = 0;
     list.AddIntItem(L"隐藏", L"", &hidden, 1);
     EXPECT_EQ(list.TotalLines(), 7);
-    EXPECT_EQ(list.ShownLines(), 5);               // only the collapsed section's own row
+    EXPECT_EQ(list.ShownLines(), 5);  // only the collapsed section's own row
     EXPECT_EQ(list.SelectItem(&hidden), 0);
     EXPECT_EQ(list.SelectItem(&early), 0);
     // Expanding the section shows the plain group with its item.
@@ -188,7 +188,7 @@ TEST_P(TypedNumbers, CommitTheLeadingNumberInTheVariablesWidth) {
     HWND editor = list.Editor();
     ASSERT_NE(editor, nullptr);
     ::SetWindowTextW(editor, c.typed);
-    ::SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);   // Return ends editing
+    ::SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);  // Return ends editing
     EXPECT_EQ(list.Editor(), nullptr);
     EXPECT_FALSE(::IsWindow(editor));
     EXPECT_EQ(c.byteItem ? int(byteValue) : number, c.stored);
@@ -199,15 +199,15 @@ TEST_P(TypedNumbers, CommitTheLeadingNumberInTheVariablesWidth) {
     EXPECT_EQ(std::wstring(list.ValueText(list.Selected().item).GetString()), std::to_wstring(c.stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TypedNumbers, ::testing::Values(
-    TypedCase{"digitsThenLetters", L"12abc", false, 5, 12, true},
-    TypedCase{"signAndBlanks", L"  -8", false, 5, -8, true},
-    TypedCase{"emptyWhenZero", L"", false, 0, 0, false},
-    TypedCase{"emptyGivesZero", L"", false, 3, 0, true},
-    TypedCase{"sameValue", L"5", false, 5, 5, false},
-    TypedCase{"byteWraps", L"300", true, 7, 44, true},
-    TypedCase{"byteSameLowBits", L"263", true, 7, 7, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TypedNumbers,
+                         ::testing::Values(TypedCase{"digitsThenLetters", L"12abc", false, 5, 12, true},
+                                           TypedCase{"signAndBlanks", L"  -8", false, 5, -8, true},
+                                           TypedCase{"emptyWhenZero", L"", false, 0, 0, false},
+                                           TypedCase{"emptyGivesZero", L"", false, 3, 0, true},
+                                           TypedCase{"sameValue", L"5", false, 5, 5, false},
+                                           TypedCase{"byteWraps", L"300", true, 7, 44, true},
+                                           TypedCase{"byteSameLowBits", L"263", true, 7, 7, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PropList, ClickOpensTheEditorButTheHostKeepsTheKeys) {
     Build();
@@ -216,7 +216,7 @@ TEST_F(PropList, ClickOpensTheEditorButTheHostKeepsTheKeys) {
     HWND editor = list.Editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(::GetFocus(), Hwnd());
-    ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_DOWN, 0);   // Down moves on and closes the editor
+    ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_DOWN, 0);  // Down moves on and closes the editor
     EXPECT_FALSE(::IsWindow(editor));
     EXPECT_EQ(list.SelectedLine(), line + 1);
     ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_UP, 0);
@@ -229,7 +229,7 @@ TEST_F(PropList, ClickOpensTheEditorButTheHostKeepsTheKeys) {
     DWORD from = 1, to = 0;
     ::SendMessageW(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     EXPECT_EQ(from, 0u);
-    EXPECT_EQ(to, 1u);   // "5"
+    EXPECT_EQ(to, 1u);  // "5"
     // The focus leaving for another control commits.
     ::SetWindowTextW(editor, L"77");
     ::SetFocus(host.Item(1104));
@@ -270,14 +270,14 @@ TEST_F(PropList, ChoosingADropDownEntryTellsTheOwnerAtOnce) {
     list.BeginEdit();
     HWND combo = list.Editor();
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);   // 竖排
+    EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);  // 竖排
     ::SendMessageW(combo, CB_SETCURSEL, 2, 0);
     ::SendMessageW(Hwnd(), WM_COMMAND, MAKEWPARAM(KPropList::kEditorId, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
     EXPECT_EQ(Changes(), 1u);
     EXPECT_EQ(choice, 3);
-    EXPECT_EQ(list.Editor(), combo);   // still open
+    EXPECT_EQ(list.Editor(), combo);  // still open
     EXPECT_EQ(std::wstring(list.ValueText(list.Selected().item).GetString()), L"第三卷");
-    ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_UP, 0);   // leaving commits nothing more
+    ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_UP, 0);  // leaving commits nothing more
     EXPECT_EQ(list.Editor(), nullptr);
     EXPECT_EQ(Changes(), 1u);
     EXPECT_EQ(choice, 3);
@@ -286,9 +286,9 @@ TEST_F(PropList, ChoosingADropDownEntryTellsTheOwnerAtOnce) {
 TEST_F(PropList, GroupsCollapseAndExpandByBoxAndDoubleClick) {
     Build();
     const int shown = list.ShownLines();
-    ASSERT_EQ(list.SelectItem(&colour), 1);   // inside the second group, at line 6
+    ASSERT_EQ(list.SelectItem(&colour), 1);  // inside the second group, at line 6
     const int groupLine = list.SelectedLine() - 1;
-    ClickAt(At(groupLine, 9, 10));   // the +/- box
+    ClickAt(At(groupLine, 9, 10));  // the +/- box
     EXPECT_EQ(list.ShownLines(), shown - 3);
     EXPECT_EQ(list.Selected().group, list.RowAtLine(groupLine).group);
     ClickAt(At(groupLine, 9, 10));
@@ -300,7 +300,7 @@ TEST_F(PropList, GroupsCollapseAndExpandByBoxAndDoubleClick) {
     EXPECT_EQ(list.ShownLines(), shown - 3);
     // Collapsing the section hides its plain group; expanding shows it as it was.
     ClickAt(At(0, 9, 10));
-    EXPECT_EQ(list.ShownLines(), 1 + 1 + 1 + 3);   // 基本, then 选项 with its choice and three-row notes
+    EXPECT_EQ(list.ShownLines(), 1 + 1 + 1 + 3);  // 基本, then 选项 with its choice and three-row notes
     ClickAt(At(0, 9, 10));
     EXPECT_EQ(list.ShownLines(), shown - 3);
     EXPECT_EQ(list.RowAtLine(groupLine).group->expanded, 0);
@@ -312,9 +312,9 @@ TEST_F(PropList, CheckItemsToggleByTheirBox) {
     ClickAt(At(line, 40, 10));
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(Changes(), 1u);
-    ClickAt(At(line, 80, 10));   // on the name: selection only
+    ClickAt(At(line, 80, 10));  // on the name: selection only
     EXPECT_EQ(flag, 1);
-    DoubleClickAt(At(line, 40, 10));   // down and double click: twice
+    DoubleClickAt(At(line, 40, 10));  // down and double click: twice
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(Changes(), 3u);
     list.SetItemDisabled(&flag, 1);
@@ -335,9 +335,9 @@ TEST_F(PropList, ColourItemsOpenThePickerAndTheDialog) {
     ::SendMessageW(button, BM_CLICK, 0, 0);
     HWND popup = ::FindWindowW(KColorPicker::kClassName, nullptr);
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(list.PushedButton(), button);   // drawn pushed while the popup is open
-    ::SendMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);   // from nothing: more colours
-    ::SendMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);   // automatic: black for texts
+    EXPECT_EQ(list.PushedButton(), button);          // drawn pushed while the popup is open
+    ::SendMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);  // from nothing: more colours
+    ::SendMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);  // automatic: black for texts
     ::SendMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_FALSE(::IsWindow(popup));
     EXPECT_EQ(colour, RGB(0, 0, 0));
@@ -370,7 +370,7 @@ TEST_F(PropList, ButtonItemsShowAndChangeTheOwnersText) {
     DoubleClickAt(At(line, 40));
     ASSERT_EQ(host.Dialog().propButtons.size(), 1u);
     EXPECT_EQ(host.Dialog().propButtons[0].wParam, reinterpret_cast<WPARAM>(&fontKey));
-    EXPECT_EQ(Changes(), 0u);   // the owner changed nothing
+    EXPECT_EQ(Changes(), 0u);  // the owner changed nothing
     host.Dialog().buttonAnswer = 1;
     ClickAt(At(line, list.SplitterPos() + 30));
     ASSERT_NE(list.Editor(), nullptr);
@@ -388,10 +388,10 @@ TEST_F(PropList, CopyAndPasteOfValues) {
     ControlKey('V');
     EXPECT_EQ(colour2, RGB(0, 0, 255));
     EXPECT_EQ(Changes(), 1u);
-    ControlKey('V');                       // the same value still tells the owner
+    ControlKey('V');  // the same value still tells the owner
     EXPECT_EQ(Changes(), 2u);
     ASSERT_EQ(list.SelectItem(text), 1);
-    ControlKey('V');                       // the copied item is of another kind
+    ControlKey('V');  // the copied item is of another kind
     EXPECT_STREQ(text, L"忠孝堂");
     EXPECT_EQ(Changes(), 2u);
     // A copy of a number goes to the clipboard as text.
@@ -415,7 +415,7 @@ TEST_F(PropList, WheelAndKeysScrollAndTheScrollBarAppearsOnlyWhenNeeded) {
     list.AddGroup(L"短组", L"", 1, 0);
     int few[3] = {};
     for (int& v : few) list.AddIntItem(L"项", L"", &v, 1);
-    EXPECT_EQ(list.MaxScroll(), 0);   // four lines fit above the help area
+    EXPECT_EQ(list.MaxScroll(), 0);  // four lines fit above the help area
     EXPECT_EQ(list.ScrollPos(), 0);
     EXPECT_FALSE(list.ScrollBar() && ::IsWindowVisible(list.ScrollBar()));
     list.RemoveAll();
@@ -433,7 +433,7 @@ TEST_F(PropList, WheelAndKeysScrollAndTheScrollBarAppearsOnlyWhenNeeded) {
     ::SetFocus(Hwnd());
     ::SendMessageW(Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
     uitest::PumpUntil([&] { return list.ScrollPos() != 0; }, 1000);
-    EXPECT_EQ(list.ScrollPos(), page);   // one notch is one page
+    EXPECT_EQ(list.ScrollPos(), page);  // one notch is one page
     ::SendMessageW(Hwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0);
     uitest::PumpUntil([&] { return list.ScrollPos() == 0; }, 1000);
     EXPECT_EQ(list.ScrollPos(), 0);
@@ -464,7 +464,7 @@ TEST_F(PropList, SplitterStaysFiftyPixelsFromEitherEdge) {
     EXPECT_EQ(list.SplitterPos(), 50);
     ::SendMessageW(Hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.right - 8, start.y));
     EXPECT_EQ(list.SplitterPos(), rightmost);
-    ::SendMessageW(Hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, start.y));   // outside the drag band: stays
+    ::SendMessageW(Hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, start.y));  // outside the drag band: stays
     EXPECT_EQ(list.SplitterPos(), rightmost);
     ::SendMessageW(Hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, start.y));
     ::SendMessageW(Hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(40, start.y));
@@ -511,8 +511,8 @@ TEST_F(PropList, ResizingReopensTheEditorAtItsNewPlace) {
     RECT r{};
     ::GetWindowRect(Hwnd(), &r);
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, r.right - r.left + 40, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-    EXPECT_STREQ(text, L"新堂号");   // committed
-    ASSERT_NE(list.Editor(), nullptr);   // and open again
+    EXPECT_STREQ(text, L"新堂号");      // committed
+    ASSERT_NE(list.Editor(), nullptr);  // and open again
     RECT editor{};
     ::GetWindowRect(list.Editor(), &editor);
     EXPECT_GT(editor.right, r.right - 30);
@@ -579,7 +579,7 @@ TEST_F(PropList, ADisabledHostIsShownTintedGrey) {
     ::EnableWindow(Hwnd(), FALSE);
     const auto tinted = listtest::PrintClient(Hwnd());
     EXPECT_NE(tinted->At(cell.x, cell.y), before);
-    EXPECT_NE(tinted->At(3, client.bottom - 3), ::GetSysColor(COLOR_BTNFACE));   // the help area too
+    EXPECT_NE(tinted->At(3, client.bottom - 3), ::GetSysColor(COLOR_BTNFACE));  // the help area too
     ::EnableWindow(Hwnd(), TRUE);
     EXPECT_EQ(listtest::PrintClient(Hwnd())->At(cell.x, cell.y), before);
 }
@@ -602,7 +602,7 @@ TEST(PropListLifetime, HostDestroyedWithAnOpenEditorAndNoGdiLeft) {
             list.BeginEdit();
             ASSERT_NE(list.Editor(), nullptr);
             if (round == 0) {
-                ::DestroyWindow(host.Hwnd());   // the window first, the list object after
+                ::DestroyWindow(host.Hwnd());  // the window first, the list object after
                 EXPECT_EQ(list.Hwnd(), nullptr);
             }
         }

@@ -26,7 +26,13 @@ std::vector<std::string> Picture(const std::vector<uint8_t>& bits, int width, in
     return rows;
 }
 
-struct DotCase { const char* name; int width; int height; int left; int top; };
+struct DotCase {
+    const char* name;
+    int width;
+    int height;
+    int left;
+    int top;
+};
 class RadioDotLayout : public ::testing::TestWithParam<DotCase> {};
 
 }  // namespace
@@ -50,14 +56,11 @@ TEST_P(RadioDotLayout, TheDotIsARoundedFourByFiveBlockAtItsPlace) {
 
 // Narrow bitmaps centre the dot at width - 4 - (width - 4) / 2; wider ones
 // put it at the left edge; its first row is (height - 6) / 2.
-INSTANTIATE_TEST_SUITE_P(Table, RadioDotLayout, ::testing::Values(
-    DotCase{"wineSize13", 13, 13, 5, 3},
-    DotCase{"windowsSize16", 16, 16, 6, 5},
-    DotCase{"oddNarrow15by12", 15, 12, 6, 3},
-    DotCase{"smallest", 4, 6, 0, 0},
-    DotCase{"widerThanAWord", 20, 20, 0, 7},
-    DotCase{"largest", 32, 32, 0, 13}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RadioDotLayout,
+                         ::testing::Values(DotCase{"wineSize13", 13, 13, 5, 3}, DotCase{"windowsSize16", 16, 16, 6, 5},
+                                           DotCase{"oddNarrow15by12", 15, 12, 6, 3}, DotCase{"smallest", 4, 6, 0, 0},
+                                           DotCase{"widerThanAWord", 20, 20, 0, 7}, DotCase{"largest", 32, 32, 0, 13}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RadioDotSizes, OutOfRangeSizesMakeNoBits) {
     EXPECT_TRUE(RadioDotBits(33, 16).empty());

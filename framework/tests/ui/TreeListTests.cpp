@@ -77,8 +77,8 @@ TEST_F(TreeList, DeleteAllReportsEveryItemAndGroupInItsOrder) {
     EXPECT_EQ(Rows(), 8);
     tree.DeleteAll();
     EXPECT_EQ(Rows(), 0);
-    const std::vector<std::pair<int, LPARAM>> expected = {
-        {65530, 6}, {65530, 5}, {65530, 4}, {65530, 101}, {65530, 3}, {65530, 2}, {65530, 1}, {65530, 100}};
+    const std::vector<std::pair<int, LPARAM>> expected = {{65530, 6}, {65530, 5}, {65530, 4}, {65530, 101},
+                                                          {65530, 3}, {65530, 2}, {65530, 1}, {65530, 100}};
     EXPECT_EQ(Notices(), expected);
     EXPECT_EQ(tree.GetGroupCount(), 0);
 }
@@ -107,7 +107,7 @@ TEST_F(TreeList, OutsideMessagesSeeTheModel) {
     EXPECT_STREQ(text, L"第1组");
     get.iItem = 1;
     get.iSubItem = 1;
-    get.cchTextMax = 2;   // cut to the buffer
+    get.cchTextMax = 2;  // cut to the buffer
     ::SendMessageW(List(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
     EXPECT_EQ(wcslen(text), 1u);
     // Selecting a header row: LVM_GETNEXTITEM never answers it.
@@ -144,11 +144,11 @@ TEST_F(TreeList, HideEmptyGroupsShowHeadersInTheOrderTheyFillUp) {
     ASSERT_TRUE(tree.RowToItem(3, g, i));
     EXPECT_EQ(i, 0);
     Notices().clear();
-    EXPECT_TRUE(tree.DeleteItem(2, 0));   // the last item: its header goes, unreported
+    EXPECT_TRUE(tree.DeleteItem(2, 0));  // the last item: its header goes, unreported
     EXPECT_EQ(Rows(), 2);
     ASSERT_EQ(Notices().size(), 1u);
     EXPECT_EQ(Notices()[0].second, 1);
-    EXPECT_NE(Notices()[0].first, 65530);   // the row's own deletion
+    EXPECT_NE(Notices()[0].first, 65530);  // the row's own deletion
 }
 
 TEST_F(TreeList, CollapsedGroupsReportTheirItemsWithoutRows) {
@@ -186,7 +186,7 @@ TEST_F(TreeList, ColumnsAddedLaterGiveItemsAnEmptyText) {
 
 TEST_F(TreeList, TheMarginBoxOpensAndClosesAGroupWithoutNotices) {
     Fill(2, 3);
-    ClickRow(0, 8);   // the +/- box of the first group
+    ClickRow(0, 8);  // the +/- box of the first group
     EXPECT_EQ(Rows(), 5);
     EXPECT_FALSE(tree.IsGroupExpanded(0));
     EXPECT_TRUE(Notices().empty());
@@ -244,7 +244,7 @@ TEST_F(TreeList, RowsAreDrawnInTheirItemsColours) {
     const int x = KTreeList::kMarginWidth + 40;
     EXPECT_EQ(picture->At(x, (first.top + first.bottom) / 2), RGB(255, 240, 200));
     EXPECT_EQ(picture->At(x, (second.top + second.bottom) / 2), ::GetSysColor(COLOR_WINDOW));
-    EXPECT_EQ(picture->At(4, (first.top + first.bottom) / 2), ::GetSysColor(COLOR_BTNFACE));   // the margin
+    EXPECT_EQ(picture->At(4, (first.top + first.bottom) / 2), ::GetSysColor(COLOR_BTNFACE));  // the margin
     tree.SetItemBkColor(group, 1, RGB(200, 255, 200));
     const auto again = listtest::PrintClient(List());
     EXPECT_EQ(again->At(x, (second.top + second.bottom) / 2), RGB(200, 255, 200));
@@ -260,7 +260,7 @@ TEST_F(TreeList, TheTipShowsOnlyCutOffTexts) {
     ::SetFocus(List());
     const RECT r = RowRect(1);
     const int y = (r.top + r.bottom) / 2;
-    ::SendMessageW(List(), WM_MOUSEMOVE, 0, MAKELPARAM(KTreeList::kMarginWidth + 120, y));   // fits
+    ::SendMessageW(List(), WM_MOUSEMOVE, 0, MAKELPARAM(KTreeList::kMarginWidth + 120, y));  // fits
     EXPECT_FALSE(tree.Tip().IsVisible());
     ::SendMessageW(List(), WM_MOUSEMOVE, 0, MAKELPARAM(KTreeList::kMarginWidth + 20, y));
     ASSERT_TRUE(tree.Tip().IsVisible());
@@ -294,7 +294,7 @@ TEST_F(TreeList, LeftAndRightWalkTheColumns) {
     };
     press(VK_RIGHT);
     EXPECT_EQ(tree.CurrentColumn(), 2);
-    press(VK_RIGHT);   // the last column
+    press(VK_RIGHT);  // the last column
     EXPECT_EQ(tree.CurrentColumn(), 2);
     press(VK_LEFT);
     press(VK_LEFT);

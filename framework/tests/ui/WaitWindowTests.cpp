@@ -53,23 +53,29 @@ protected:
 
 // ---- The busy window ----
 
-struct BarStep { const char* name; int position; int falling; int nextPosition; int nextFalling; };
+struct BarStep {
+    const char* name;
+    int position;
+    int falling;
+    int nextPosition;
+    int nextFalling;
+};
 class BusyBarAnimation : public ::testing::TestWithParam<BarStep> {};
 
 TEST_P(BusyBarAnimation, OneTickMovesTheGlowAndTurnsAtTheEnds) {
     const BarStep& s = GetParam();
-    const uint32_t next = NextBusyBarState((static_cast<uint32_t>(s.position) << 16) | static_cast<uint32_t>(s.falling));
+    const uint32_t next =
+        NextBusyBarState((static_cast<uint32_t>(s.position) << 16) | static_cast<uint32_t>(s.falling));
     EXPECT_EQ(static_cast<int>(next >> 16), s.nextPosition);
     EXPECT_EQ(static_cast<int>(next & 0xFFFF), s.nextFalling);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BusyBarAnimation, ::testing::Values(
-    BarStep{"startRises", 0, 0, 1, 0},
-    BarStep{"middleRising", 50, 0, 51, 0},
-    BarStep{"reachingTheTopTurns", 99, 0, 100, 1},
-    BarStep{"fallingFromTheTop", 100, 1, 99, 1},
-    BarStep{"reachingTheBottomTurns", 1, 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BusyBarAnimation,
+                         ::testing::Values(BarStep{"startRises", 0, 0, 1, 0}, BarStep{"middleRising", 50, 0, 51, 0},
+                                           BarStep{"reachingTheTopTurns", 99, 0, 100, 1},
+                                           BarStep{"fallingFromTheTop", 100, 1, 99, 1},
+                                           BarStep{"reachingTheBottomTurns", 1, 1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BusyBarAnimationRun, SweepsFromZeroToHundredAndBackInTwoHundredTicks) {
     uint32_t state = 0;
@@ -222,7 +228,11 @@ TEST_F(WaitWindows, BusyTextIsFormattedAndCutTo511Characters) {
     EXPECT_EQ(ItemText(busy.Window(), KBusyWnd::kTextId), std::wstring(511, L'谱'));
 }
 
-struct QuitCase { const char* name; bool allowCancel; bool cancelled; };
+struct QuitCase {
+    const char* name;
+    bool allowCancel;
+    bool cancelled;
+};
 class BusyQuit : public WaitWindows, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(BusyQuit, AQuitClosesTheWindowAndStaysPostedForTheMainLoop) {
@@ -237,9 +247,10 @@ TEST_P(BusyQuit, AQuitClosesTheWindowAndStaysPostedForTheMainLoop) {
     EXPECT_TRUE(TakeQuit()) << "the main loop still ends";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BusyQuit, ::testing::Values(
-    QuitCase{"cancelAllowed", true, true}, QuitCase{"cancelNotAllowed", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BusyQuit,
+                         ::testing::Values(QuitCase{"cancelAllowed", true, true},
+                                           QuitCase{"cancelNotAllowed", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The progress dialog ----
 
@@ -387,14 +398,16 @@ TEST_P(ProgressCancel, CheckCancelAnswersAsTheRulesSay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProgressCancel, ::testing::Values(
-    CancelCase{"escCancels", true, false, CancelAction::kEsc, true, true},
-    CancelCase{"escWithCancellingDisabledOnlyCloses", false, false, CancelAction::kEsc, false, true},
-    CancelCase{"enabledLaterCancels", false, true, CancelAction::kEsc, true, true},
-    CancelCase{"releaseOnTheButtonCancels", true, false, CancelAction::kButtonUpInside, true, true},
-    CancelCase{"releaseOutsideTheButtonDoesNot", true, false, CancelAction::kButtonUpOutside, false, false},
-    CancelCase{"buttonCommandCancels", true, false, CancelAction::kButtonCommand, true, true},
-    CancelCase{"quitCancels", true, false, CancelAction::kQuit, true, true},
-    CancelCase{"quitWithCancellingDisabledCloses", false, false, CancelAction::kQuit, false, true},
-    CancelCase{"otherMessagesAreDispatched", true, false, CancelAction::kNothing, false, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgressCancel,
+    ::testing::Values(CancelCase{"escCancels", true, false, CancelAction::kEsc, true, true},
+                      CancelCase{"escWithCancellingDisabledOnlyCloses", false, false, CancelAction::kEsc, false, true},
+                      CancelCase{"enabledLaterCancels", false, true, CancelAction::kEsc, true, true},
+                      CancelCase{"releaseOnTheButtonCancels", true, false, CancelAction::kButtonUpInside, true, true},
+                      CancelCase{"releaseOutsideTheButtonDoesNot", true, false, CancelAction::kButtonUpOutside, false,
+                                 false},
+                      CancelCase{"buttonCommandCancels", true, false, CancelAction::kButtonCommand, true, true},
+                      CancelCase{"quitCancels", true, false, CancelAction::kQuit, true, true},
+                      CancelCase{"quitWithCancellingDisabledCloses", false, false, CancelAction::kQuit, false, true},
+                      CancelCase{"otherMessagesAreDispatched", true, false, CancelAction::kNothing, false, false}),
     [](const auto& info) { return std::string(info.param.name); });

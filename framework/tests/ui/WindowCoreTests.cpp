@@ -342,8 +342,8 @@ TEST(WindowUtil, ClipboardTextRoundTripsAndAnEmptyTextClearsIt) {
 TEST(WindowUtil, DialogItemTextComesBackAsAString) {
     LoggingObject parent(nullptr, "p");
     ASSERT_TRUE(uitest::CreateTopLevel(parent, L"items", 200, 100, false));
-    ::CreateWindowExW(0, L"EDIT", L"第一世", WS_CHILD, 0, 0, 80, 20, parent.Hwnd(), reinterpret_cast<HMENU>(4),
-                      nullptr, nullptr);
+    ::CreateWindowExW(0, L"EDIT", L"第一世", WS_CHILD, 0, 0, 80, 20, parent.Hwnd(), reinterpret_cast<HMENU>(4), nullptr,
+                      nullptr);
     EXPECT_TRUE(parent.GetDlgItemText(4) == L"第一世");
     KString out(L"old");
     EXPECT_FALSE(parent.GetDlgItemTextInto(99, out));  // no such item

@@ -19,17 +19,14 @@
 
 namespace {
 
-void Report(const char* line)
-{
+void Report(const char* line) {
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), line, DWORD(std::strlen(line)), &written, nullptr);
 }
 
-int Insert(const wchar_t* path, int persons)
-{
+int Insert(const wchar_t* path, int persons) {
     KDatabase db;
-    if (!db.Open(path, nullptr, 0))
-        return 2;
+    if (!db.Open(path, nullptr, 0)) return 2;
     // A kill ends the process, not the machine: what SQLite handed to the
     // system stays, so the journal alone decides what survives and waiting
     // for the disk at every commit would only slow the test down.
@@ -45,13 +42,13 @@ int Insert(const wchar_t* path, int persons)
         r.sb_min = (L"王" + std::to_wstring(i)).c_str();
         r.sb_fu = (L"王" + std::to_wstring(father)).c_str();
         r.sb_fuid = father;
-        r.sb_shi = static_cast<std::int16_t>(db.QueryIntF(L"SELECT sb_shi FROM [tblShiBiao] WHERE sb_id=%d", father) + 1);
+        r.sb_shi =
+            static_cast<std::int16_t>(db.QueryIntF(L"SELECT sb_shi FROM [tblShiBiao] WHERE sb_id=%d", father) + 1);
         r.sb_bei = static_cast<std::int16_t>(i % 2 == 0 ? 1 : 2);
         r.sb_yxid = -1;
         r.sb_text = L"娶李氏，生于民国三十年";
         const int id = engine.InsertPerson(context, &r, father, 0, 0, false, -1, 0, 0);
-        if (id != i)
-            return 3;
+        if (id != i) return 3;
         char line[32];
         std::snprintf(line, sizeof(line), "%d\n", id);
         Report(line);
@@ -62,8 +59,7 @@ int Insert(const wchar_t* path, int persons)
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     Report("started\n");
     KDatabase::ConfigureEngine();
     if (argc == 4 && std::wcscmp(argv[1], L"insert") == 0)

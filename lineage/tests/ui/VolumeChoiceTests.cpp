@@ -77,8 +77,8 @@ TEST_P(FillVolumeComboCase, ListsTheVolumesOfTheTypeInOrder) {
     LayoutSettings::Current().Set(layout::kOldGenealogyMode, c.oldBook);
     AddVolumes();
     HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
-    HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 150, 200,
-                                 owner, nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 150, 200, owner,
+                                 nullptr, nullptr, nullptr);
     ASSERT_NE(combo, nullptr);
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"旧的内容"));
     int select = 0;
@@ -97,8 +97,10 @@ TEST_P(FillVolumeComboCase, ListsTheVolumesOfTheTypeInOrder) {
     for (int i = 0, n = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
         const auto data = static_cast<int>(SendMessageW(combo, CB_GETITEMDATA, i, 0));
         const std::wstring text = ComboTexts(combo)[static_cast<size_t>(i)];
-        if (c.firstItem && i == 0) EXPECT_EQ(data, 0);
-        else EXPECT_EQ(std::wstring(GetVolumeName(data)), text) << "item data is the bkid";
+        if (c.firstItem && i == 0)
+            EXPECT_EQ(data, 0);
+        else
+            EXPECT_EQ(std::wstring(GetVolumeName(data)), text) << "item data is the bkid";
     }
     DestroyWindow(owner);
 }
@@ -226,8 +228,7 @@ TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
     const DeleteCase& c = GetParam();
     AddVolumes();  // 卷一, 卷上, 卷下 (its own table), in this order
     ASSERT_TRUE(CreateVolumePersonTable(ApplicationDatabase, L"2026121683012345"));
-    if (c.withPersons)
-        ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [2026121683012345](sb_min) VALUES('王乙')"));
+    if (c.withPersons) ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [2026121683012345](sb_min) VALUES('王乙')"));
     std::vector<Asked> asked;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
         asked.push_back({r.text ? r.text : L"", r.flags & MB_ICONMASK});
@@ -283,8 +284,8 @@ TEST_F(VolumeChoice, TheFoundersVolumeIsNeverDeleted) {
     DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
                               SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 0, 0);
                               DialogScript::Press(dialog, IDC_VOLUME_DELETE);
-                              listed = static_cast<int>(
-                                  SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_GETCOUNT, 0, 0));
+                              listed =
+                                  static_cast<int>(SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_GETCOUNT, 0, 0));
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
     OpenVolumeDialog dialog;

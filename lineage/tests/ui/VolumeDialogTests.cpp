@@ -179,8 +179,7 @@ TEST_F(VolumeTest, TheVolumeChooserShowsTheEditedName) {
                           }},
                          {L"请选择要管理的分卷", [&](HWND dialog) {
                               HWND list = GetDlgItem(dialog, IDC_VOLUME_LIST);
-                              for (int i = 0, n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n;
-                                   ++i) {
+                              for (int i = 0, n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
                                   wchar_t text[50] = {};
                                   SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
                                   listed.push_back(text);

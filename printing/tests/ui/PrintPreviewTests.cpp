@@ -69,8 +69,7 @@ TEST(PrintPreview, VerticalBookZoomTurnAndScreenshot) {
         KDib made;
         ASSERT_TRUE(made.Create(64, 48, 24));
         for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                made.SetPixelRGB(x, y, RGB(40 + 3 * x, 90, 200 - 3 * y));
+            for (int x = 0; x < 64; ++x) made.SetPixelRGB(x, y, RGB(40 + 3 * x, 90, 200 - 3 * y));
         KBuffer jpeg;
         ASSERT_TRUE(made.SaveJpeg(jpeg, 85));
         png.assign(reinterpret_cast<const char*>(jpeg.GetData()), jpeg.GetLength());
@@ -116,8 +115,7 @@ TEST(PrintPreview, VerticalBookZoomTurnAndScreenshot) {
         ::GetClientRect(preview.PageView(), &client);
         for (int y = 40; y < client.bottom && y < 700; y += 3)
             for (int x = 0; x < client.right; x += 3)
-                if (GetRValue(::GetPixel(dc, x, y)) < 60 && GetBValue(::GetPixel(dc, x, y)) < 60)
-                    ++dark;
+                if (GetRValue(::GetPixel(dc, x, y)) < 60 && GetBValue(::GetPixel(dc, x, y)) < 60) ++dark;
         ::ReleaseDC(preview.PageView(), dc);
         EXPECT_GT(dark, 200);
     });
@@ -125,9 +123,8 @@ TEST(PrintPreview, VerticalBookZoomTurnAndScreenshot) {
 
 TEST(PrintPreview, FindGoesToTheSideHoldingTheText) {
     std::vector<std::wstring> pages;
-    for (int i = 1; i <= 6; ++i)
-        pages.push_back(L"第" + std::to_wstring(i) + L"页 谱文");
-    pages[3] += L" 张三";   // page 4 only
+    for (int i = 1; i <= 6; ++i) pages.push_back(L"第" + std::to_wstring(i) + L"页 谱文");
+    pages[3] += L" 张三";  // page 4 only
     TestBook book(L"", pages);
     std::vector<std::wstring> messages;
     KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& request) {
@@ -161,9 +158,8 @@ TEST(PrintPreview, FindGoesToTheSideHoldingTheText) {
 
 TEST(PrintPreview, FindWithFourPagesASide) {
     std::vector<std::wstring> pages;
-    for (int i = 1; i <= 8; ++i)
-        pages.push_back(L"第" + std::to_wstring(i) + L"页");
-    pages[4] += L" 王五";   // page 5: the lower pair of sheet side 2
+    for (int i = 1; i <= 8; ++i) pages.push_back(L"第" + std::to_wstring(i) + L"页");
+    pages[4] += L" 王五";  // page 5: the lower pair of sheet side 2
     TestBook book(L"", pages);
     book.LoadSettings();
     PrinterSettings s = book.CurrentSettings();
@@ -210,12 +206,12 @@ TEST(RealPrint, PrintsThePrefaceToThePdfPrinter) {
     FILE* out = _wfopen(expect, L"wb");
     ASSERT_NE(out, nullptr);
     for (const std::wstring& page : book.pages) {
-        const int n = ::WideCharToMultiByte(CP_UTF8, 0, page.c_str(), static_cast<int>(page.size()), nullptr, 0, nullptr, nullptr);
+        const int n = ::WideCharToMultiByte(CP_UTF8, 0, page.c_str(), static_cast<int>(page.size()), nullptr, 0,
+                                            nullptr, nullptr);
         std::string utf8(static_cast<size_t>(n), '\0');
         ::WideCharToMultiByte(CP_UTF8, 0, page.c_str(), static_cast<int>(page.size()), &utf8[0], n, nullptr, nullptr);
         for (char& c : utf8)
-            if (c == '\r' || c == '\n')
-                c = ' ';
+            if (c == '\r' || c == '\n') c = ' ';
         fprintf(out, "%s\n", utf8.c_str());
     }
     fclose(out);

@@ -30,14 +30,13 @@ public:
     std::vector<std::wstring> pages;  // the text of each page
 
     bool LoadPrinterSettings(KBuffer& record) override {
-        record.Free();   // the A4 defaults, whatever a registry holds
+        record.Free();  // the A4 defaults, whatever a registry holds
         return false;
     }
     void SavePrinterSettings(const void*, int) override {}
 
     bool Paginate(HDC, int width, int height, int* pageCount) override {
-        if (failPagination)
-            return false;
+        if (failPagination) return false;
         pages.clear();
         if (!m_fixedPages.empty()) {
             pages = m_fixedPages;
@@ -49,8 +48,7 @@ public:
             while (at < m_text.size()) {
                 const int used = DrawTextInRect(nullptr, m_text.c_str() + at, static_cast<int>(m_text.size() - at),
                                                 &body, kTextMultiLine | kTextMeasureOnly, nullptr);
-                if (used <= 0)
-                    return false;
+                if (used <= 0) return false;
                 pages.push_back(m_text.substr(at, static_cast<size_t>(used)));
                 at += static_cast<size_t>(used);
             }
@@ -61,13 +59,11 @@ public:
 
     bool DrawPage(HDC dc, int width, int height, int page, bool) override {
         drawn.push_back(page);
-        if (page < 1 || page > static_cast<int>(pages.size()))
-            return false;
+        if (page < 1 || page > static_cast<int>(pages.size())) return false;
         EnsureFont();
         DrawDoubleFrameXY(dc, 0, 0, width, height, 60, 40, 20, RGB(0, 0, 0));
         const RECT body = Body(width, height);
-        if (page == 1 && m_picture)
-            DrawPrintImage(dc, body.left, body.bottom - 1800, 1800, 1800, m_picture);
+        if (page == 1 && m_picture) DrawPrintImage(dc, body.left, body.bottom - 1800, 1800, 1800, m_picture);
         DrawEdgeLine(dc, body.right + 100, body.top, body.right + 100, body.bottom, 20, RGB(200, 0, 0), PS_SOLID);
         HGDIOBJ old = SelectFont(dc, m_font);
         ::SetTextColor(dc, RGB(0, 0, 0));
@@ -79,22 +75,19 @@ public:
     }
 
     void ReleasePageFonts() override {
-        if (m_font)
-            DeleteFont(m_font);
+        if (m_font) DeleteFont(m_font);
         m_font = nullptr;
     }
 
     int FindNamePage(const wchar_t* text, int afterPage) override {
         for (int p = afterPage + 1; p <= static_cast<int>(pages.size()); ++p)
-            if (pages[static_cast<size_t>(p - 1)].find(text) != std::wstring::npos)
-                return p;
+            if (pages[static_cast<size_t>(p - 1)].find(text) != std::wstring::npos) return p;
         return 0;
     }
 
 private:
     void EnsureFont() {
-        if (!m_font)
-            m_font = CreateFont(160, L"宋体", true, false, false, false, false, 100);   // 16 points
+        if (!m_font) m_font = CreateFont(160, L"宋体", true, false, false, false, false, 100);  // 16 points
     }
     static RECT Body(int width, int height) { return RECT{300, 300, width - 600, height - 300}; }
 
@@ -108,8 +101,9 @@ private:
 inline std::wstring TestPreface(int paragraphs) {
     std::wstring text;
     for (int i = 0; i < paragraphs; ++i)
-        text += L"\u3000\u3000夫家之有谱，犹国之有史也。史以纪一代之兴衰，谱以明一族之源流。"
-                L"吾族自始迁祖卜居于此，迄今二十余世，丁口日繁，恐世远年湮，"
-                L"支派莫辨，爰集族众，重修宗谱。1921年秋，族长某某谨序。\r\n";
+        text +=
+            L"\u3000\u3000夫家之有谱，犹国之有史也。史以纪一代之兴衰，谱以明一族之源流。"
+            L"吾族自始迁祖卜居于此，迄今二十余世，丁口日繁，恐世远年湮，"
+            L"支派莫辨，爰集族众，重修宗谱。1921年秋，族长某某谨序。\r\n";
     return text;
 }

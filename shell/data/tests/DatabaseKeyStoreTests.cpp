@@ -17,7 +17,8 @@ using testsupport::WriteFileBytes;
 namespace {
 
 std::uint32_t Dword(const KeyRecord& r, int at) {
-    return r[size_t(at)] | (r[size_t(at) + 1] << 8) | (r[size_t(at) + 2] << 16) | (std::uint32_t(r[size_t(at) + 3]) << 24);
+    return r[size_t(at)] | (r[size_t(at) + 1] << 8) | (r[size_t(at) + 2] << 16) |
+           (std::uint32_t(r[size_t(at) + 3]) << 24);
 }
 
 TEST(DatabaseKeyStore, CreatedWhenMissingWithRandomKeyAndReadBackOnTheNextStart) {
@@ -132,11 +133,11 @@ TEST(DatabaseKeyStore, AGenealogyOfOneInstallationDoesNotOpenInAnother) {
 TEST(DatabaseKeyStore, StartUpReadsTheFileOrMakesItAndFailsWhenNeitherWorks) {
     ScratchFolder folder;
     const std::wstring path = folder.File(kKeyStoreFileName);
-    ASSERT_TRUE(LoadInstallationKey(path.c_str()));   // made
+    ASSERT_TRUE(LoadInstallationKey(path.c_str()));  // made
     ASSERT_NE(InstallationKey(), nullptr);
     const KeyRecord first = *InstallationKey();
     FreeInstallationKey();
-    ASSERT_TRUE(LoadInstallationKey(path.c_str()));   // read back on the next start
+    ASSERT_TRUE(LoadInstallationKey(path.c_str()));  // read back on the next start
     EXPECT_EQ(*InstallationKey(), first);
     FreeInstallationKey();
 

@@ -31,7 +31,10 @@ std::wstring FixedRecord(const wchar_t* password, std::uint32_t iterations = 2) 
 // The published PBKDF2-HMAC-SHA256 vectors: the derivation really is the
 // standard one, so records stay readable by any later implementation.
 TEST(GenealogyPassword, DerivationMatchesPublishedVectors) {
-    struct Vector { std::uint32_t iterations; const char* hex; };
+    struct Vector {
+        std::uint32_t iterations;
+        const char* hex;
+    };
     const Vector vectors[] = {
         {1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
         {2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
@@ -102,23 +105,23 @@ TEST_P(PasswordVerification, MatchesExactlyTheRightText) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PasswordVerification,
     ::testing::Values(
-        VerifyCase{"noneMatchesEmpty", L"", nullptr, true},
-        VerifyCase{"emptyMatchesEmpty", L"", L"", true},
-        VerifyCase{"noneRefusesText", L"x", nullptr, false},
-        VerifyCase{"emptyRefusesText", L"x", L"", false},
-        VerifyCase{"nullTypedIsEmpty", nullptr, L"", true},
-        VerifyCase{"plainEqual", L"old pass", L"old pass", true},
+        VerifyCase{"noneMatchesEmpty", L"", nullptr, true}, VerifyCase{"emptyMatchesEmpty", L"", L"", true},
+        VerifyCase{"noneRefusesText", L"x", nullptr, false}, VerifyCase{"emptyRefusesText", L"x", L"", false},
+        VerifyCase{"nullTypedIsEmpty", nullptr, L"", true}, VerifyCase{"plainEqual", L"old pass", L"old pass", true},
         VerifyCase{"plainPrefix", L"old", L"old pass", false},
         VerifyCase{"plainLonger", L"old pass!", L"old pass", false},
         VerifyCase{"plainCase", L"Old pass", L"old pass", false},
-        VerifyCase{"plainEmptyTyped", L"", L"old pass", false},
-        VerifyCase{"recordRight", L"x", L"@record:x", true},
-        VerifyCase{"recordWrong", L"y", L"@record:x", false},
-        VerifyCase{"recordEmptyTyped", L"", L"@record:x", false},
+        VerifyCase{"plainEmptyTyped", L"", L"old pass", false}, VerifyCase{"recordRight", L"x", L"@record:x", true},
+        VerifyCase{"recordWrong", L"y", L"@record:x", false}, VerifyCase{"recordEmptyTyped", L"", L"@record:x", false},
         VerifyCase{"recordOfEmptyText", L"", L"@record:", true},
         VerifyCase{"apostropheAndSql", L"a' OR '1'='1", L"@record:a' OR '1'='1", true},
         VerifyCase{"sqlTextIsNotAWildcard", L"' OR 1=1 --", L"@record:x", false},
-        VerifyCase{"typedStarCharacter", L"a\xFFFF" L"b", L"@record:a\xFFFF" L"b", true},
+        VerifyCase{"typedStarCharacter",
+                   L"a\xFFFF"
+                   L"b",
+                   L"@record:a\xFFFF"
+                   L"b",
+                   true},
         VerifyCase{"typedRecordTextIsNotTheRecord", L"@record:x", L"@record:x", false},
         VerifyCase{"chinese", L"宗谱口令", L"@record:宗谱口令", true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -131,29 +134,29 @@ struct ClassifyCase {
 
 class StoredPasswordKind : public ::testing::TestWithParam<ClassifyCase> {};
 
-TEST_P(StoredPasswordKind, TellsRecordsFromPlainValues) {
-    EXPECT_EQ(Classify(GetParam().stored), GetParam().kind);
-}
+TEST_P(StoredPasswordKind, TellsRecordsFromPlainValues) { EXPECT_EQ(Classify(GetParam().stored), GetParam().kind); }
 
-#define SALT L"0102030405060708090a0b0c0d0e0f10"
+#define SALT   L"0102030405060708090a0b0c0d0e0f10"
 #define DIGEST L"ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StoredPasswordKind,
-    ::testing::Values(
-        ClassifyCase{"null", nullptr, StoredKind::None},
-        ClassifyCase{"empty", L"", StoredKind::None},
-        ClassifyCase{"plain", L"abc", StoredKind::Plain},
-        ClassifyCase{"wellFormed", L"$pbkdf2-sha256$2$" SALT L"$" DIGEST, StoredKind::Record},
-        ClassifyCase{"markerAlone", L"$pbkdf2-sha256$", StoredKind::Plain},
-        ClassifyCase{"zeroIterations", L"$pbkdf2-sha256$0$" SALT L"$" DIGEST, StoredKind::Plain},
-        ClassifyCase{"leadingZero", L"$pbkdf2-sha256$02$" SALT L"$" DIGEST, StoredKind::Plain},
-        ClassifyCase{"hugeIterations", L"$pbkdf2-sha256$99999999999$" SALT L"$" DIGEST, StoredKind::Plain},
-        ClassifyCase{"noIterations", L"$pbkdf2-sha256$$" SALT L"$" DIGEST, StoredKind::Plain},
-        ClassifyCase{"shortSalt", L"$pbkdf2-sha256$2$0102$" DIGEST, StoredKind::Plain},
-        ClassifyCase{"upperHex", L"$pbkdf2-sha256$2$" SALT L"$" L"AE4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43", StoredKind::Plain},
-        ClassifyCase{"digestTooLong", L"$pbkdf2-sha256$2$" SALT L"$" DIGEST L"0", StoredKind::Plain},
-        ClassifyCase{"otherAlgorithm", L"$pbkdf2-sha1$2$" SALT L"$" DIGEST, StoredKind::Plain}),
+    ::testing::Values(ClassifyCase{"null", nullptr, StoredKind::None}, ClassifyCase{"empty", L"", StoredKind::None},
+                      ClassifyCase{"plain", L"abc", StoredKind::Plain},
+                      ClassifyCase{"wellFormed", L"$pbkdf2-sha256$2$" SALT L"$" DIGEST, StoredKind::Record},
+                      ClassifyCase{"markerAlone", L"$pbkdf2-sha256$", StoredKind::Plain},
+                      ClassifyCase{"zeroIterations", L"$pbkdf2-sha256$0$" SALT L"$" DIGEST, StoredKind::Plain},
+                      ClassifyCase{"leadingZero", L"$pbkdf2-sha256$02$" SALT L"$" DIGEST, StoredKind::Plain},
+                      ClassifyCase{"hugeIterations", L"$pbkdf2-sha256$99999999999$" SALT L"$" DIGEST,
+                                   StoredKind::Plain},
+                      ClassifyCase{"noIterations", L"$pbkdf2-sha256$$" SALT L"$" DIGEST, StoredKind::Plain},
+                      ClassifyCase{"shortSalt", L"$pbkdf2-sha256$2$0102$" DIGEST, StoredKind::Plain},
+                      ClassifyCase{"upperHex",
+                                   L"$pbkdf2-sha256$2$" SALT L"$"
+                                   L"AE4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43",
+                                   StoredKind::Plain},
+                      ClassifyCase{"digestTooLong", L"$pbkdf2-sha256$2$" SALT L"$" DIGEST L"0", StoredKind::Plain},
+                      ClassifyCase{"otherAlgorithm", L"$pbkdf2-sha1$2$" SALT L"$" DIGEST, StoredKind::Plain}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GenealogyPassword, DamagedRecordNeverVerifies) {

@@ -50,8 +50,9 @@ void ExpectCurrentForm(KDatabase& db, const Crafted& c) {
     EXPECT_EQ(lineages[0][1], L"founder");
     for (size_t i = 0; i < lineages.size(); ++i) EXPECT_EQ(lineages[i][0], Str(static_cast<long long>(i + 1)));
     if (c.oldBook) {
-        auto old = Rows(db, L"SELECT p.sb_min, x.sx_name FROM [tblShiBiao] p JOIN [tblYuanXi] x ON x.sx_id=p.sb_yxid "
-                            L"ORDER BY p.sb_id");
+        auto old = Rows(db,
+                        L"SELECT p.sb_min, x.sx_name FROM [tblShiBiao] p JOIN [tblYuanXi] x ON x.sx_id=p.sb_yxid "
+                        L"ORDER BY p.sb_id");
         ASSERT_EQ(old.size(), 4u);
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(old[i][1], kPersons[i].lineage);
     }
@@ -95,12 +96,15 @@ std::string StampName(const ::testing::TestParamInfo<Crafted>& info) {
            (info.param.oldBook ? "OldBook" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStep, Upgrade, ::testing::Values(
-    Crafted{814724769u}, Crafted{816821929u}, Crafted{818919113u}, Crafted{818919149u}, Crafted{818919184u},
-    Crafted{818919195u}, Crafted{825210659u}, Crafted{825210660u}, Crafted{943643808u}, Crafted{943643855u},
-    Crafted{943643856u}, Crafted{943643860u}, Crafted{943643908u}, Crafted{943644072u}, Crafted{952033595u},
-    Crafted{814724769u, true, false}, Crafted{818919100u, false, true}, Crafted{943643855u, true, true}),
-    StampName);
+INSTANTIATE_TEST_SUITE_P(EveryStep, Upgrade,
+                         ::testing::Values(Crafted{814724769u}, Crafted{816821929u}, Crafted{818919113u},
+                                           Crafted{818919149u}, Crafted{818919184u}, Crafted{818919195u},
+                                           Crafted{825210659u}, Crafted{825210660u}, Crafted{943643808u},
+                                           Crafted{943643855u}, Crafted{943643856u}, Crafted{943643860u},
+                                           Crafted{943643908u}, Crafted{943644072u}, Crafted{952033595u},
+                                           Crafted{814724769u, true, false}, Crafted{818919100u, false, true},
+                                           Crafted{943643855u, true, true}),
+                         StampName);
 
 TEST(UpgradeSettings, OldestRecordGetsItsSettingsSteps) {
     ScratchFolder folder(L"upgrade");
@@ -156,7 +160,10 @@ TEST(UpgradeRefusal, TooOldDatabaseIsRefusedUnchanged) {
 // Counts the statements of a full upgrade of a crafted database.
 int StatementCount(const std::wstring& path, std::uint32_t stamp) {
     int count = 0;
-    UpgradeFaultInjector previous = SetUpgradeFaultInjector([&count](int) { ++count; return false; });
+    UpgradeFaultInjector previous = SetUpgradeFaultInjector([&count](int) {
+        ++count;
+        return false;
+    });
     std::wstring message;
     KDatabase db;
     EXPECT_TRUE(db.Open(path.c_str(), nullptr, 0));
@@ -181,7 +188,8 @@ TEST(UpgradeFailure, AnyFailedStatementLeavesTheFileByteIdentical) {
         const std::wstring path = folder.File(L"陈氏宗谱.ZPD");
         ASSERT_TRUE(WriteFileBytes(path, before));
         std::wstring message;
-        UpgradeFaultInjector previous = SetUpgradeFaultInjector([failAt](int statement) { return statement == failAt; });
+        UpgradeFaultInjector previous =
+            SetUpgradeFaultInjector([failAt](int statement) { return statement == failAt; });
         {
             KDatabase db;
             ASSERT_TRUE(db.Open(path.c_str(), nullptr, 0));
@@ -205,7 +213,8 @@ TEST(UpgradeFailure, MissingVolumeTableFailsWithoutLosingAnything) {
     {
         KDatabase db;
         ASSERT_TRUE(db.Open(path.c_str(), nullptr, 0));
-        ASSERT_TRUE(db.Exec(L"INSERT INTO [BOOKID](bkid, name, tblname, type, bkord) VALUES(9, '卷九', '不存在', 2, 9)"));
+        ASSERT_TRUE(
+            db.Exec(L"INSERT INTO [BOOKID](bkid, name, tblname, type, bkord) VALUES(9, '卷九', '不存在', 2, 9)"));
         db.Close();
     }
     std::string before;

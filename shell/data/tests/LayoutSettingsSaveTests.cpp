@@ -31,8 +31,9 @@ protected:
         GenealogySession::Current().personTable = L"tblShiBiao";
         ASSERT_TRUE(m_db.Create(m_folder.File(L"layout.db").c_str(), nullptr, 0));
         ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [config](宗谱名称 TEXT, 设置 BLOB)"));
-        ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [tblShiBiao](sb_id INTEGER PRIMARY KEY, sb_turnnextbkpg INT, "
-                              L"sb_turnbackbkpg INT, sb_dropsxtnextbkpg INT, sb_dropsxtbackbkpg INT)"));
+        ASSERT_TRUE(
+            m_db.Exec(L"CREATE TABLE [tblShiBiao](sb_id INTEGER PRIMARY KEY, sb_turnnextbkpg INT, "
+                      L"sb_turnbackbkpg INT, sb_dropsxtnextbkpg INT, sb_dropsxtbackbkpg INT)"));
         ASSERT_TRUE(m_db.Exec(L"INSERT INTO [tblShiBiao] VALUES (1,5,6,7,8),(2,5,6,7,8)"));
         ASSERT_TRUE(m_db.Exec(L"INSERT INTO [config](宗谱名称) VALUES ('李氏宗谱')"));
         m_stored = MakeCreationDefaults(LayoutCreationChoices{});
@@ -66,8 +67,8 @@ private:
 
 struct FailingSave {
     const char* name;
-    const wchar_t* setup;         // run before the save, makes one of its statements fail
-    const wchar_t* personTable;   // GenealogySession::Current().personTable during the save
+    const wchar_t* setup;        // run before the save, makes one of its statements fail
+    const wchar_t* personTable;  // GenealogySession::Current().personTable during the save
     bool resetPageTurns;
 };
 
@@ -121,7 +122,7 @@ TEST_F(LayoutSaveTest, TheStyleIsAppliedToTheBlockThatWasSaved) {
     const LayoutSettings currentBefore = current;
 
     LayoutSettings other = m_stored;
-    other.SetByteAt(1696, 4);   // 苏式
+    other.SetByteAt(1696, 4);  // 苏式
     other.SetByteAt(1697, 5);
     other.Set(layout::kChartKind, 1);
     other.Set(layout::kChartsTogether, 0);

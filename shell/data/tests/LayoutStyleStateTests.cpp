@@ -64,7 +64,10 @@ TEST(StyleFlagsUnknownCode, KeepsTheFlagsAndStoresTheCode) {
 struct NormaliseCase {
     const char* name;
     int code;
-    struct Byte { std::size_t offset; std::uint8_t value; };
+    struct Byte {
+        std::size_t offset;
+        std::uint8_t value;
+    };
     Byte before[4];
     Byte after[4];
 };
@@ -93,11 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         NormaliseCase{"suChart2Becomes3", 4, {{1645, 2}}, {{1645, 3}, {1648, 1}}},
         NormaliseCase{"suBorder8Becomes0", 4, {{1680, 8}}, {{1680, 0}}},
         NormaliseCase{"suBorder7Stays", 4, {{1680, 7}}, {{1680, 7}}},
-        NormaliseCase{"suFatherPlace2WithList", 4, {{1650, 2}, {2389, 1}, {1717, 0}, {1957, 1}},
+        NormaliseCase{"suFatherPlace2WithList",
+                      4,
+                      {{1650, 2}, {2389, 1}, {1717, 0}, {1957, 1}},
                       {{2389, 1}, {1717, 2}, {1957, 1}}},
-        NormaliseCase{"suFatherPlace2NoList", 4, {{1650, 2}, {2389, 0}, {1717, 1}, {1957, 1}},
-                      {{2389, 0}, {1717, 1}, {1957, 1}}},
-        NormaliseCase{"suOtherFatherPlaceClears", 4, {{1650, 1}, {2389, 1}, {1717, 2}, {1957, 1}},
+        NormaliseCase{
+            "suFatherPlace2NoList", 4, {{1650, 2}, {2389, 0}, {1717, 1}, {1957, 1}}, {{2389, 0}, {1717, 1}, {1957, 1}}},
+        NormaliseCase{"suOtherFatherPlaceClears",
+                      4,
+                      {{1650, 1}, {2389, 1}, {1717, 2}, {1957, 1}},
                       {{2389, 0}, {1717, 0}, {1957, 0}}},
         NormaliseCase{"bookNameLayout3WithList", 9, {{1667, 3}, {2389, 1}, {1717, 0}}, {{2389, 1}, {1717, 2}}},
         NormaliseCase{"bookOtherwiseClears", 9, {{1667, 2}, {2389, 1}, {1717, 2}}, {{2389, 0}, {1717, 0}}},

@@ -50,9 +50,10 @@ std::set<std::wstring> ColumnsOf(KDatabase& db, const wchar_t* table) {
     return names;
 }
 
-const Person kPersons[4] = {
-    {1, 1, L"陈一公", -1, L"founder"}, {2, 2, L"陈仁", 1, L"二房"}, {3, 2, L"陈义", 1, L"三房"},
-    {4, 3, L"陈礼", 3, L"三房"}};
+const Person kPersons[4] = {{1, 1, L"陈一公", -1, L"founder"},
+                            {2, 2, L"陈仁", 1, L"二房"},
+                            {3, 2, L"陈义", 1, L"三房"},
+                            {4, 3, L"陈礼", 3, L"三房"}};
 
 void CraftOldGenealogy(const std::wstring& path, const Crafted& c, const void* key, int keyLength) {
     KDatabase db;
@@ -88,8 +89,9 @@ void CraftOldGenealogy(const std::wstring& path, const Crafted& c, const void* k
         Exec(db, L"ALTER TABLE [tblQiuLongTu] DROP COLUMN catalog");
         Exec(db, L"ALTER TABLE [tblYuanLiu] DROP COLUMN catalog");
         Exec(db, L"DELETE FROM [PRNORD]");
-        Exec(db, L"INSERT INTO [PRNORD](po_id, po_name, po_order) VALUES(-1, '坵垅图', 4), (-2, '源流图', 5), "
-                 L"(-3, '世表', 3), (-4, '目录', 1), (-5, '速查表', 2)");
+        Exec(db,
+             L"INSERT INTO [PRNORD](po_id, po_name, po_order) VALUES(-1, '坵垅图', 4), (-2, '源流图', 5), "
+             L"(-3, '世表', 3), (-4, '目录', 1), (-5, '速查表', 2)");
         Exec(db, L"INSERT INTO [tblQiuLongTu](rec_title) VALUES('祖墓')");
     }
     // Lineages: sparse ids with the founder's at 5 before the renumbering, dense after.
@@ -105,15 +107,16 @@ void CraftOldGenealogy(const std::wstring& path, const Crafted& c, const void* k
                      Str(founderId) + L", 2, '三房', " + Str(book) + L"), (" + Str(founderId) +
                      L", 1, -1, 1, 'founder', " + Str(book) + L")");
         if (oldSections)
-            Exec(db, L"INSERT INTO " + t + L"(sx_id, sx_shi, sx_yi, sx_zhi, sx_name, sx_book) VALUES(7, 0, -1, -1, "
-                                           L"'坟', 0), (8, 0, -1, -2, '源', 0)");
+            Exec(db, L"INSERT INTO " + t +
+                         L"(sx_id, sx_shi, sx_yi, sx_zhi, sx_name, sx_book) VALUES(7, 0, -1, -1, "
+                         L"'坟', 0), (8, 0, -1, -2, '源', 0)");
     }
     std::map<std::wstring, int> ids{{L"founder", founderId}, {L"二房", secondId}, {L"三房", thirdId}};
     std::vector<std::wstring> tables{L"tblShiBiao"};
     if (c.familyTree) {
         Exec(db, L"INSERT INTO [BOOKID](bkid, name, tblname, type, bkord) VALUES(3, '卷二', '卷二 表', 2, 2)");
-        Exec(db, L"CREATE TABLE [卷二 表]" + std::wstring(oldPersons ? kOldPersonTable :
-                                                         (std::wstring(L"(") + kPersonColumns + L")").c_str()));
+        Exec(db, L"CREATE TABLE [卷二 表]" +
+                     std::wstring(oldPersons ? kOldPersonTable : (std::wstring(L"(") + kPersonColumns + L")").c_str()));
         tables.push_back(L"卷二 表");
     }
     for (const std::wstring& table : tables) {

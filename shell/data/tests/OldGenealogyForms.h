@@ -21,7 +21,13 @@ std::vector<std::vector<std::wstring>> Rows(KDatabase& db, const wchar_t* sql);
 
 std::set<std::wstring> ColumnsOf(KDatabase& db, const wchar_t* table);
 
-struct Person { int id; int generation; const wchar_t* name; int father; const wchar_t* lineage; };
+struct Person {
+    int id;
+    int generation;
+    const wchar_t* name;
+    int father;
+    const wchar_t* lineage;
+};
 
 // The founder in his lineage, two sons who head the lineages 二房 and 三房,
 // and a grandson in 三房.

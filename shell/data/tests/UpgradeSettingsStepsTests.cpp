@@ -68,14 +68,20 @@ TEST(UpgradeSettingsSteps, EachStepStartsAtItsStamp) {
     ApplyUpgradeSettingsSteps(s, kStampPrefaceSubtitleFont - 1);
     EXPECT_EQ(s.Get(kPrefaceSubtitleFont), (FontSpec{L"宋体", 1609}));
     s = OldRecord();
-    ApplyUpgradeSettingsSteps(s, kStampChartSpacings - 1);   // after the extraction step
+    ApplyUpgradeSettingsSteps(s, kStampChartSpacings - 1);  // after the extraction step
     EXPECT_EQ(s.Get(kChartTextExtraction), 0u);
     EXPECT_EQ(s.Get(kChartCharSpacing), 100);
     EXPECT_EQ(s.Get(kLineageNoteFont), (FontSpec{L"旧体", 1601}));
     EXPECT_EQ(s.Get(kHangingChartTopBarText), L"旧");
 }
 
-struct BorderCase { const char* name; int style; bool flag; int old; int result; };
+struct BorderCase {
+    const char* name;
+    int style;
+    bool flag;
+    int old;
+    int result;
+};
 class GenerationBoxBorderUpgrade : public ::testing::TestWithParam<BorderCase> {};
 TEST_P(GenerationBoxBorderUpgrade, IsRecomputed) {
     LayoutSettings s;
@@ -86,11 +92,12 @@ TEST_P(GenerationBoxBorderUpgrade, IsRecomputed) {
     EXPECT_EQ(s.Get(kGenerationBoxBorder), GetParam().result);
     EXPECT_FALSE(s.Get(kGenerationNumeralJoiner));
 }
-INSTANTIATE_TEST_SUITE_P(Table, GenerationBoxBorderUpgrade, ::testing::Values(
-    BorderCase{"bookFlagZero", 9, true, 0, 0}, BorderCase{"bookFlagOne", 10, true, 1, 5},
-    BorderCase{"bookFlagOther", 9, true, 3, 6}, BorderCase{"bookOne", 9, false, 1, 1},
-    BorderCase{"bookTwo", 10, false, 2, 4}, BorderCase{"bookOther", 9, false, 7, 0},
-    BorderCase{"verticalFlag", 0, true, 2, 6}, BorderCase{"verticalNoFlag", 4, false, 2, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, GenerationBoxBorderUpgrade,
+    ::testing::Values(BorderCase{"bookFlagZero", 9, true, 0, 0}, BorderCase{"bookFlagOne", 10, true, 1, 5},
+                      BorderCase{"bookFlagOther", 9, true, 3, 6}, BorderCase{"bookOne", 9, false, 1, 1},
+                      BorderCase{"bookTwo", 10, false, 2, 4}, BorderCase{"bookOther", 9, false, 7, 0},
+                      BorderCase{"verticalFlag", 0, true, 2, 6}, BorderCase{"verticalNoFlag", 4, false, 2, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -50,15 +50,15 @@ void FinishWizard(HWND dialog, const wchar_t* name, std::vector<int>& pages) {
         pages.push_back(wizard->CurrentPage());
         Press(dialog, KWizard::kNextId);
     };
-    next();                                            // welcome
+    next();  // welcome
     ::SetWindowTextW(field(IDC_WIZARD_FIELD0), name);
     ::SetWindowTextW(field(IDC_WIZARD_FIELD1), L"陈");
-    for (int i = 0; i < 5; ++i) next();                // name, poem, work mode, style, lineage
+    for (int i = 0; i < 5; ++i) next();  // name, poem, work mode, style, lineage
     ::SetWindowTextW(field(IDC_WIZARD_FIELD1), L"陈一公");
-    next();                                            // founder
+    next();  // founder
     ::SetWindowTextW(field(IDC_WIZARD_FIELD0), L"字子明。");
-    next();                                            // founder's text
-    next();                                            // Finish
+    next();  // founder's text
+    next();  // Finish
 }
 
 // One step of the script: run once the window of its caption is shown.
@@ -84,7 +84,7 @@ struct Script {
             wchar_t caption[64] = {};
             ::GetWindowTextW(hwnd, caption, 64);
             if (wcscmp(caption, s->steps[s->done].caption) != 0) continue;
-            Step step = s->steps[s->done++];   // advanced first: a step may run a nested loop
+            Step step = s->steps[s->done++];  // advanced first: a step may run a nested loop
             step.run(hwnd);
             return;
         }
@@ -148,9 +148,9 @@ TEST_F(AddGenealogyTest, NoGenealogyAndTheWizardCancelledEndsTheStart) {
     bool wizardShown = false;
     Script script;
     script.steps.push_back({kWizardCaption, [&](HWND hwnd) {
-        wizardShown = WizardOf(hwnd) != nullptr;
-        Press(hwnd, IDCANCEL);
-    }});
+                                wizardShown = WizardOf(hwnd) != nullptr;
+                                Press(hwnd, IDCANCEL);
+                            }});
     EXPECT_FALSE(RunWithScript(script));
     EXPECT_TRUE(wizardShown);
     EXPECT_TRUE(boxes.empty()) << "the start ends without a message";
@@ -183,20 +183,22 @@ TEST_F(AddGenealogyTest, TheChoosersAddButtonListsTheNewGenealogySelected) {
     bool okEnabled = false;
     Script script;
     script.steps.push_back({kChooserCaption, [&](HWND chooser) {
-        listedBefore = int(::SendDlgItemMessageW(chooser, IDC_GENEALOGY_LIST, CB_GETCOUNT, 0, 0));
-        Press(chooser, IDC_ADD_GENEALOGY);   // the wizard's loop runs inside
-    }});
+                                listedBefore =
+                                    int(::SendDlgItemMessageW(chooser, IDC_GENEALOGY_LIST, CB_GETCOUNT, 0, 0));
+                                Press(chooser, IDC_ADD_GENEALOGY);  // the wizard's loop runs inside
+                            }});
     script.steps.push_back({kWizardCaption, [&](HWND wizard) { FinishWizard(wizard, L"陈氏宗谱", pages); }});
     script.steps.push_back({kChooserCaption, [&](HWND chooser) {
-        HWND list = ::GetDlgItem(chooser, IDC_GENEALOGY_LIST);
-        listedAfter = int(::SendMessageW(list, CB_GETCOUNT, 0, 0));
-        wchar_t text[64] = {};
-        ::SendMessageW(list, CB_GETLBTEXT, ::SendMessageW(list, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
-        selected = text;
-        okEnabled = ::IsWindowEnabled(::GetDlgItem(chooser, IDOK)) != FALSE;
-        testsupport::SaveScreenScreenshot(L"genealogy-chooser-after-add");
-        Press(chooser, IDOK);
-    }});
+                                HWND list = ::GetDlgItem(chooser, IDC_GENEALOGY_LIST);
+                                listedAfter = int(::SendMessageW(list, CB_GETCOUNT, 0, 0));
+                                wchar_t text[64] = {};
+                                ::SendMessageW(list, CB_GETLBTEXT, ::SendMessageW(list, CB_GETCURSEL, 0, 0),
+                                               reinterpret_cast<LPARAM>(text));
+                                selected = text;
+                                okEnabled = ::IsWindowEnabled(::GetDlgItem(chooser, IDOK)) != FALSE;
+                                testsupport::SaveScreenScreenshot(L"genealogy-chooser-after-add");
+                                Press(chooser, IDOK);
+                            }});
     EXPECT_TRUE(RunWithScript(script));
     EXPECT_EQ(listedBefore, 2);
     EXPECT_EQ(pages.size(), 9u) << "the wizard was not walked to its end";

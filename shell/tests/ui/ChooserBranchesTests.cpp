@@ -96,9 +96,9 @@ struct PasswordOutcome {
     const char* name;
     int promptAnswer;
     int chooserResult;
-    bool dialogStays;           // still shown after OK on the locked genealogy
-    const wchar_t* stopMessage; // the one box shown, or none
-    const wchar_t* openedName;  // GenealogySession::Current().name afterwards
+    bool dialogStays;            // still shown after OK on the locked genealogy
+    const wchar_t* stopMessage;  // the one box shown, or none
+    const wchar_t* openedName;   // GenealogySession::Current().name afterwards
 };
 
 class ChooserPassword : public ChooserTest, public ::testing::WithParamInterface<PasswordOutcome> {};
@@ -137,19 +137,20 @@ TEST_P(ChooserPassword, DecidesWhetherTheChooserStaysOrEnds) {
     EXPECT_EQ(std::wstring(GenealogySession::Current().name.GetString()), c.openedName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ChooserPassword,
-    ::testing::Values(
-        PasswordOutcome{"RefusedFourTimesEndsTheChooserWithAStop", 4, IDCANCEL, false,
-                        L"输入的口令错误，无法打开宗谱！系统自动退出！", L""},
-        PasswordOutcome{"CancelledKeepsTheChooserForAnotherChoice", IDCANCEL, IDOK, true, nullptr, L"李氏宗谱"}),
-    [](const ::testing::TestParamInfo<PasswordOutcome>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ChooserPassword,
+                         ::testing::Values(PasswordOutcome{"RefusedFourTimesEndsTheChooserWithAStop", 4, IDCANCEL,
+                                                           false, L"输入的口令错误，无法打开宗谱！系统自动退出！", L""},
+                                           PasswordOutcome{"CancelledKeepsTheChooserForAnotherChoice", IDCANCEL, IDOK,
+                                                           true, nullptr, L"李氏宗谱"}),
+                         [](const ::testing::TestParamInfo<PasswordOutcome>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct InitialChoice {
     const char* name;
     std::vector<const wchar_t*> genealogies;
-    const wchar_t* session;    // GenealogySession::Current().name when the chooser opens
-    const wchar_t* selected;   // the entry shown first; null: the first listed
+    const wchar_t* session;   // GenealogySession::Current().name when the chooser opens
+    const wchar_t* selected;  // the entry shown first; null: the first listed
 };
 
 class ChooserInitialSelection : public ChooserTest, public ::testing::WithParamInterface<InitialChoice> {};
@@ -174,20 +175,20 @@ TEST_P(ChooserInitialSelection, ShowsTheEntryNamedExactlyLikeTheOpenGenealogy) {
     } else {
         EXPECT_EQ(current, 0);
     }
-    EXPECT_EQ(std::wstring(GenealogySession::Current().name.GetString()), c.session) << "a cancelled chooser changes nothing";
+    EXPECT_EQ(std::wstring(GenealogySession::Current().name.GetString()), c.session)
+        << "a cancelled chooser changes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ChooserInitialSelection,
-    ::testing::Values(
-        InitialChoice{"FirstOfTwo", {L"李氏宗谱", L"王氏族谱"}, L"李氏宗谱", L"李氏宗谱"},
-        InitialChoice{"SecondOfTwo", {L"李氏宗谱", L"王氏族谱"}, L"王氏族谱", L"王氏族谱"},
-        InitialChoice{"UnknownNameGivesTheFirst", {L"李氏宗谱", L"王氏族谱"}, L"张氏宗谱", nullptr},
-        InitialChoice{"NoOpenGenealogyGivesTheFirst", {L"李氏宗谱", L"王氏族谱"}, L"", nullptr},
-        InitialChoice{"ShorterNameIsNotAPrefixMatch", {L"李氏宗谱", L"李氏"}, L"李氏", L"李氏"},
-        InitialChoice{"LongerNameIsNotAPrefixMatch", {L"李氏", L"李氏宗谱"}, L"李氏宗谱", L"李氏宗谱"},
-        InitialChoice{"CaseCountsLower", {L"KINLOOM", L"kinloom"}, L"kinloom", L"kinloom"},
-        InitialChoice{"CaseCountsUpper", {L"kinloom", L"KINLOOM"}, L"KINLOOM", L"KINLOOM"}),
+    ::testing::Values(InitialChoice{"FirstOfTwo", {L"李氏宗谱", L"王氏族谱"}, L"李氏宗谱", L"李氏宗谱"},
+                      InitialChoice{"SecondOfTwo", {L"李氏宗谱", L"王氏族谱"}, L"王氏族谱", L"王氏族谱"},
+                      InitialChoice{"UnknownNameGivesTheFirst", {L"李氏宗谱", L"王氏族谱"}, L"张氏宗谱", nullptr},
+                      InitialChoice{"NoOpenGenealogyGivesTheFirst", {L"李氏宗谱", L"王氏族谱"}, L"", nullptr},
+                      InitialChoice{"ShorterNameIsNotAPrefixMatch", {L"李氏宗谱", L"李氏"}, L"李氏", L"李氏"},
+                      InitialChoice{"LongerNameIsNotAPrefixMatch", {L"李氏", L"李氏宗谱"}, L"李氏宗谱", L"李氏宗谱"},
+                      InitialChoice{"CaseCountsLower", {L"KINLOOM", L"kinloom"}, L"kinloom", L"kinloom"},
+                      InitialChoice{"CaseCountsUpper", {L"kinloom", L"KINLOOM"}, L"KINLOOM", L"KINLOOM"}),
     [](const ::testing::TestParamInfo<InitialChoice>& info) { return std::string(info.param.name); });
 
 // One genealogy opens directly; a password refused four times ends the start

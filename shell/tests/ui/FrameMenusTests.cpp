@@ -18,7 +18,7 @@
 namespace {
 
 struct MenuRow {
-    std::wstring path;   // the submenus above the item, joined by ">"
+    std::wstring path;  // the submenus above the item, joined by ">"
     UINT id;
     std::wstring text;
     bool operator==(const MenuRow&) const = default;
@@ -143,20 +143,20 @@ std::vector<UINT> Without(std::vector<UINT> ids, std::initializer_list<UINT> gon
 }
 
 // The toolbars as built (0 a separator), without the two buttons the set-up removes.
-const std::vector<UINT> kToolbar101 = Without(
-    {40094, 40001, 0, 40010, 40008, 40048, 40009, 40093, 0, 40024, 40079, 40025, 40091, 0, 40063, 40081, 40033,
-     40019, 0, 40011, 40022, 0, 40029, 40040, 40034, 0, 40003, 40004, 40100, 0, 40044, 40068, 40108, 0, 40111,
-     40130},
-    {40044, 40068});
-const std::vector<UINT> kToolbar102 = Without(
-    {40094, 40001, 0, 40010, 40008, 40048, 0, 40024, 40079, 40025, 40091, 0, 40063, 40081, 40019, 0, 40011, 0,
-     40029, 40040, 40034, 0, 40003, 40100, 0, 40044, 40068, 40108, 0, 40111, 40130},
-    {40044, 40068});
+const std::vector<UINT> kToolbar101 =
+    Without({40094, 40001, 0,     40010, 40008, 40048, 40009, 40093, 0,     40024, 40079, 40025,
+             40091, 0,     40063, 40081, 40033, 40019, 0,     40011, 40022, 0,     40029, 40040,
+             40034, 0,     40003, 40004, 40100, 0,     40044, 40068, 40108, 0,     40111, 40130},
+            {40044, 40068});
+const std::vector<UINT> kToolbar102 =
+    Without({40094, 40001, 0,     40010, 40008, 40048, 0,     40024, 40079, 40025, 40091, 0,     40063, 40081, 40019, 0,
+             40011, 0,     40029, 40040, 40034, 0,     40003, 40100, 0,     40044, 40068, 40108, 0,     40111, 40130},
+            {40044, 40068});
 
 struct FrameMode {
     const char* name;
-    int workMode;         // of the genealogy the frame starts on
-    int reloadMode;       // -1, or the mode of a genealogy opened afterwards (the set-up runs again)
+    int workMode;    // of the genealogy the frame starts on
+    int reloadMode;  // -1, or the mode of a genealogy opened afterwards (the set-up runs again)
     std::vector<MenuRow> (*menu)();
     const std::vector<UINT>* toolbar;
 };
@@ -184,8 +184,14 @@ TEST_P(FrameMenus, HoldEveryItemWithItsExactTextAndEveryButtonInOrder) {
     WalkMenu(bar, L"", rows);
     const std::vector<MenuRow> expected = mode.menu();
     for (size_t i = 0; i < std::max(rows.size(), expected.size()); ++i) {
-        if (i >= rows.size()) { ADD_FAILURE() << "missing " << expected[i]; continue; }
-        if (i >= expected.size()) { ADD_FAILURE() << "extra " << rows[i]; continue; }
+        if (i >= rows.size()) {
+            ADD_FAILURE() << "missing " << expected[i];
+            continue;
+        }
+        if (i >= expected.size()) {
+            ADD_FAILURE() << "extra " << rows[i];
+            continue;
+        }
         EXPECT_EQ(rows[i], expected[i]) << "item " << i;
     }
 
@@ -207,19 +213,20 @@ TEST_P(FrameMenus, HoldEveryItemWithItsExactTextAndEveryButtonInOrder) {
     }
     EXPECT_EQ(buttons, *mode.toolbar);
     // Each picture of the strip stands for one button: as many as the bar shows.
-    const auto pictures = static_cast<size_t>(std::count_if(buttons.begin(), buttons.end(), [](UINT id) { return id != 0; }));
+    const auto pictures =
+        static_cast<size_t>(std::count_if(buttons.begin(), buttons.end(), [](UINT id) { return id != 0; }));
     ASSERT_NE(toolbar->NormalImages(), nullptr);
     EXPECT_GE(static_cast<size_t>(ImageList_GetImageCount(toolbar->NormalImages())), pictures);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, FrameMenus,
-    ::testing::Values(FrameMode{"Professional", 0, -1, ProfessionalMenu, &kToolbar101},
-                      FrameMode{"FamilyTree", 1, -1, FamilyTreeMenu, &kToolbar102},
-                      FrameMode{"ProfessionalThenFamilyTree", 0, 1, FamilyTreeMenu, &kToolbar102},
-                      FrameMode{"FamilyTreeThenProfessional", 1, 0, ProfessionalMenu, &kToolbar101},
-                      FrameMode{"ProfessionalSetUpAgain", 0, 0, ProfessionalMenu, &kToolbar101}),
-    [](const ::testing::TestParamInfo<FrameMode>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, FrameMenus,
+                         ::testing::Values(FrameMode{"Professional", 0, -1, ProfessionalMenu, &kToolbar101},
+                                           FrameMode{"FamilyTree", 1, -1, FamilyTreeMenu, &kToolbar102},
+                                           FrameMode{"ProfessionalThenFamilyTree", 0, 1, FamilyTreeMenu, &kToolbar102},
+                                           FrameMode{"FamilyTreeThenProfessional", 1, 0, ProfessionalMenu,
+                                                     &kToolbar101},
+                                           FrameMode{"ProfessionalSetUpAgain", 0, 0, ProfessionalMenu, &kToolbar101}),
+                         [](const ::testing::TestParamInfo<FrameMode>& info) { return std::string(info.param.name); });
 
 // The key after the tab of an item's text, as the accelerator table spells it.
 std::wstring KeyName(const ACCEL& a) {
@@ -227,8 +234,10 @@ std::wstring KeyName(const ACCEL& a) {
     if (a.fVirt & FCONTROL) name += L"Ctrl+";
     if (a.fVirt & FSHIFT) name += L"Shift+";
     if (a.fVirt & FALT) name += L"Alt+";
-    if (a.key >= VK_F1 && a.key <= VK_F24) name += L"F" + std::to_wstring(a.key - VK_F1 + 1);
-    else name += static_cast<wchar_t>(a.key);
+    if (a.key >= VK_F1 && a.key <= VK_F24)
+        name += L"F" + std::to_wstring(a.key - VK_F1 + 1);
+    else
+        name += static_cast<wchar_t>(a.key);
     return name;
 }
 
@@ -244,9 +253,10 @@ TEST_F(MainFrameTest, TheProfessionalAcceleratorsBindTheShortcutsTheMenuShows) {
         EXPECT_TRUE(entries[i].fVirt & FVIRTKEY) << KeyName(entries[i]);
         bound[KeyName(entries[i])] = entries[i].cmd;
     }
-    EXPECT_EQ(bound, (std::map<std::wstring, UINT>{
-                         {L"Ctrl+I", 40094}, {L"F11", 40063}, {L"F2", 40008},
-                         {L"F3", 40010}, {L"F5", 40029}, {L"F6", 40039}}));
+    EXPECT_EQ(
+        bound,
+        (std::map<std::wstring, UINT>{
+            {L"Ctrl+I", 40094}, {L"F11", 40063}, {L"F2", 40008}, {L"F3", 40010}, {L"F5", 40029}, {L"F6", 40039}}));
 
     // Every shortcut shown in the menu is bound to its item, except the
     // documented Ctrl+M of 40008, whose key is F2.

@@ -26,8 +26,8 @@ std::wstring KinloomPath() {
     wchar_t self[MAX_PATH];
     const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self, length);
-    path.resize(path.find_last_of(L'\\'));            // ...\tests
-    path.resize(path.find_last_of(L'\\') + 1);        // ...\ (the build tree)
+    path.resize(path.find_last_of(L'\\'));      // ...\tests
+    path.resize(path.find_last_of(L'\\') + 1);  // ...\ (the build tree)
     return path + L"bin\\Kinloom.exe";
 }
 
@@ -39,8 +39,8 @@ class RichEditSwitchedOff {
 public:
     RichEditSwitchedOff() {
         HKEY key = nullptr;
-        if (::RegCreateKeyExW(HKEY_CURRENT_USER, kOverridesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr) == ERROR_SUCCESS) {
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, kOverridesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
             const wchar_t disabled[] = L"";
             m_set = ::RegSetValueExW(key, L"msftedit", 0, REG_SZ, reinterpret_cast<const BYTE*>(disabled),
                                      sizeof(disabled)) == ERROR_SUCCESS;
@@ -66,14 +66,12 @@ public:
         std::wstring commandLine = L"\"" + program + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
-        m_started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                     nullptr, &startup, &m_info) != FALSE;
+        m_started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                     &startup, &m_info) != FALSE;
     }
     ~Child() {
-        if (!m_started)
-            return;
-        if (::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT)
-            ::TerminateProcess(m_info.hProcess, 99);
+        if (!m_started) return;
+        if (::WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(m_info.hProcess, 99);
         ::CloseHandle(m_info.hThread);
         ::CloseHandle(m_info.hProcess);
     }
@@ -85,8 +83,7 @@ public:
 
     // Waits for the end; false when it is still running after the timeout.
     bool WaitForExit(DWORD milliseconds, DWORD* code) const {
-        if (::WaitForSingleObject(m_info.hProcess, milliseconds) != WAIT_OBJECT_0)
-            return false;
+        if (::WaitForSingleObject(m_info.hProcess, milliseconds) != WAIT_OBJECT_0) return false;
         ::GetExitCodeProcess(m_info.hProcess, code);
         return true;
     }
@@ -95,8 +92,7 @@ public:
     bool WaitForExitWatching(DWORD milliseconds, DWORD* code, bool* windowSeen) const {
         for (DWORD waited = 0; waited < milliseconds; waited += 100) {
             *windowSeen = *windowSeen || FindTitledWindow() != nullptr;
-            if (WaitForExit(100, code))
-                return true;
+            if (WaitForExit(100, code)) return true;
         }
         return false;
     }
@@ -138,8 +134,7 @@ public:
 
     HWND WaitForWindowCaptioned(const wchar_t* caption, DWORD milliseconds) const {
         for (DWORD waited = 0; waited < milliseconds && Running(); waited += 100) {
-            if (HWND hwnd = FindWindowCaptioned(caption))
-                return hwnd;
+            if (HWND hwnd = FindWindowCaptioned(caption)) return hwnd;
             ::Sleep(100);
         }
         return FindWindowCaptioned(caption);
@@ -164,8 +159,7 @@ std::wstring MessageTextOf(HWND box) {
                 wchar_t buffer[1024] = {};
                 ::GetWindowTextW(child, buffer, 1024);
                 auto* t = reinterpret_cast<Text*>(param);
-                if (wcslen(buffer) > t->longest.size())
-                    t->longest = buffer;
+                if (wcslen(buffer) > t->longest.size()) t->longest = buffer;
             }
             return TRUE;
         },
@@ -266,7 +260,6 @@ TEST(KinloomStart, SecondCopyEndsWhileTheFirstRuns) {
     EXPECT_TRUE(third.WaitForExit(20000, &code));
 }
 
-
 // The new-genealogy wizard of another process, driven through its windows.
 // Every message is sent with a time-out, so a box the program shows in the
 // middle makes the step fail instead of hanging the test.
@@ -289,8 +282,8 @@ public:
     static std::wstring Text(HWND hwnd) {
         wchar_t text[512] = {};
         DWORD_PTR got = 0;
-        if (!hwnd || !::SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
-                                            &got))
+        if (!hwnd ||
+            !::SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &got))
             return L"(no answer)";
         return text;
     }
@@ -368,17 +361,19 @@ void ExpectNewGenealogy(const std::wstring& file, const std::wstring& keyFile) {
         names.insert(static_cast<const wchar_t*>(sqlite3_column_text16(stmt, 0)));
     sqlite3_finalize(stmt);
     for (const wchar_t* expected :
-         {L"config", L"tblQltCatalog", L"tblQiuLongTu", L"tblYltCatalog", L"tblYuanLiu", L"IMAGES",
-          L"tblPhotoCatalog", L"tblPXCatalog", L"tblPuXu", L"tblPhotos", L"tblShiXi", L"tblYuanXi", L"tblShiBiao",
-          L"symtbl", L"cortbl", L"PRNORD", L"MZHHORD", L"BOOKID", L"EBOOK", L"NETPU", L"DBLPG", L"FUID_IDX",
-          L"SHI_IDX", L"MIN_IDX", L"PRNORD_IDX", L"SX_IDX", L"YX_IDX", L"HANGXU_IDX", L"SHIXU_IDX", L"BEI_IDX",
-          L"ORD_IDX", L"PX_PRNORD_IDX", L"PT_PRNORD_IDX", L"QLT_PRNORD_IDX", L"YLT_PRNORD_IDX", L"BOOK_ORDER",
-          L"SX_YI_IDX", L"SX_ZHI_IDX", L"SX_PRNORD_IDX", L"SX_BOOK_IDX", L"YUANXI_IDX", L"YX_YI_IDX", L"YX_ZHI_IDX",
-          L"YX_PRNORD_IDX", L"YX_BOOK_IDX", L"MZHHORD_IDX"})
+         {L"config",          L"tblQltCatalog", L"tblQiuLongTu",  L"tblYltCatalog",  L"tblYuanLiu",     L"IMAGES",
+          L"tblPhotoCatalog", L"tblPXCatalog",  L"tblPuXu",       L"tblPhotos",      L"tblShiXi",       L"tblYuanXi",
+          L"tblShiBiao",      L"symtbl",        L"cortbl",        L"PRNORD",         L"MZHHORD",        L"BOOKID",
+          L"EBOOK",           L"NETPU",         L"DBLPG",         L"FUID_IDX",       L"SHI_IDX",        L"MIN_IDX",
+          L"PRNORD_IDX",      L"SX_IDX",        L"YX_IDX",        L"HANGXU_IDX",     L"SHIXU_IDX",      L"BEI_IDX",
+          L"ORD_IDX",         L"PX_PRNORD_IDX", L"PT_PRNORD_IDX", L"QLT_PRNORD_IDX", L"YLT_PRNORD_IDX", L"BOOK_ORDER",
+          L"SX_YI_IDX",       L"SX_ZHI_IDX",    L"SX_PRNORD_IDX", L"SX_BOOK_IDX",    L"YUANXI_IDX",     L"YX_YI_IDX",
+          L"YX_ZHI_IDX",      L"YX_PRNORD_IDX", L"YX_BOOK_IDX",   L"MZHHORD_IDX"})
         EXPECT_TRUE(names.count(expected)) << "missing " << std::string(expected, expected + wcslen(expected));
 
     KString text;
-    db.QueryString(text, L"SELECT 宗谱名称 || '|' || 姓氏 || '|' || 起始世数 || '|' || 行辈 || '|' || DPMC FROM [config]");
+    db.QueryString(text,
+                   L"SELECT 宗谱名称 || '|' || 姓氏 || '|' || 起始世数 || '|' || 行辈 || '|' || DPMC FROM [config]");
     EXPECT_STREQ(text.GetString(), L"陈氏宗谱|陈|1|\x3000\x3000文章华国|陈氏宗谱")
         << "the poem for generation 3 is aligned to the founder of generation 1";
     EXPECT_EQ(unsigned(db.QueryInt(L"SELECT 版本 FROM [config]")), 952033596u);
@@ -387,7 +382,7 @@ void ExpectNewGenealogy(const std::wstring& file, const std::wstring& keyFile) {
 
     LayoutCreationChoices choices;
     choices.genealogyName = L"陈氏宗谱";
-    choices.oldGenealogyMode = true;   // offered and checked for the first style
+    choices.oldGenealogyMode = true;  // offered and checked for the first style
     const LayoutSettings defaults = MakeCreationDefaults(choices);
     stmt = db.Prepare(L"SELECT 设置 FROM [config]");
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
@@ -408,8 +403,9 @@ void ExpectNewGenealogy(const std::wstring& file, const std::wstring& keyFile) {
         EXPECT_EQ(db.QueryInt(sql.c_str()), 1) << "lineage 1 in " << std::string(table, table + wcslen(table));
     }
     EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"), 1);
-    db.QueryString(text, L"SELECT sb_id || '|' || sb_min || '|' || sb_shi || '|' || sb_fu || '|' || sb_fuid || '|' || "
-                         L"sb_sxid || '|' || sb_yxid || '|' || sb_shizu FROM [tblShiBiao]");
+    db.QueryString(text,
+                   L"SELECT sb_id || '|' || sb_min || '|' || sb_shi || '|' || sb_fu || '|' || sb_fuid || '|' || "
+                   L"sb_sxid || '|' || sb_yxid || '|' || sb_shizu FROM [tblShiBiao]");
     EXPECT_STREQ(text.GetString(), L"1|陈一公|1|始祖|-1|1|1|1");
     db.Close();
 }
@@ -434,7 +430,7 @@ TEST(KinloomStart, FirstStartMakesTheGenealogyWithTheWizardAndOpensIt) {
         ASSERT_TRUE(wizard.Next());
 
         ASSERT_EQ(wizard.PageTitle(), kTitles[1]);
-        wizard.ExpectRefused(kTitles[1]);   // no name
+        wizard.ExpectRefused(kTitles[1]);  // no name
         ASSERT_TRUE(wizard.SetField(20, L"陈氏宗谱"));
         ASSERT_TRUE(wizard.LeaveField(20));
         EXPECT_EQ(RemoteWizard::Text(wizard.Field(21)), L"陈") << "the surname comes from the name";
@@ -464,13 +460,13 @@ TEST(KinloomStart, FirstStartMakesTheGenealogyWithTheWizardAndOpensIt) {
         ASSERT_TRUE(wizard.Next());
 
         ASSERT_EQ(wizard.PageTitle(), kTitles[6]);
-        wizard.ExpectRefused(kTitles[6]);   // no founder's name
+        wizard.ExpectRefused(kTitles[6]);  // no founder's name
         ASSERT_TRUE(wizard.SetField(21, L"陈一公"));
         wizard.Shot(L"first-start-6-founder");
         ASSERT_TRUE(wizard.Next());
 
         ASSERT_EQ(wizard.PageTitle(), kTitles[7]);
-        wizard.ExpectRefused(kTitles[7]);   // no text
+        wizard.ExpectRefused(kTitles[7]);  // no text
         ASSERT_TRUE(wizard.SetField(20, L"字子明。"));
         wizard.Shot(L"first-start-7-founder-text");
         ASSERT_TRUE(wizard.Next());

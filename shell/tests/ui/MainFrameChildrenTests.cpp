@@ -43,8 +43,8 @@ TEST_P(SingletonCommand, MakesOneMaximisedWindowAndOnlyActivatesItAfterwards) {
     EXPECT_EQ(ActiveChild(), first->Hwnd());
     EXPECT_EQ(m_frame->MDIGetActive(), first);
     EXPECT_EQ(ChildCount(), 1);
-    testsupport::SaveWindowScreenshot(m_frame->Hwnd(), (std::wstring(L"singleton-") +
-                                                        std::wstring(c.name, c.name + strlen(c.name))).c_str());
+    testsupport::SaveWindowScreenshot(
+        m_frame->Hwnd(), (std::wstring(L"singleton-") + std::wstring(c.name, c.name + strlen(c.name))).c_str());
 
     // Restored by the user, the window is only activated by the command, not maximised again.
     SendMessageW(m_frame->MDIClient(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(first->Hwnd()), 0);
@@ -66,13 +66,12 @@ TEST_P(SingletonCommand, MakesOneMaximisedWindowAndOnlyActivatesItAfterwards) {
     EXPECT_EQ(ChildCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SingletonCommand,
-                         ::testing::Values(SingletonCase{"import", ID_FILE_IMPORT, SingletonKind::Import, L"导入资料"},
-                                           SingletonCase{"proofing", ID_GENEALOGY_PROOFING, SingletonKind::Proofing,
-                                                         L"自动校对"},
-                                           SingletonCase{"dataEntry", ID_EDIT_ENTER_RECORDS,
-                                                         SingletonKind::DataEntry, L"录入资料"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SingletonCommand,
+    ::testing::Values(SingletonCase{"import", ID_FILE_IMPORT, SingletonKind::Import, L"导入资料"},
+                      SingletonCase{"proofing", ID_GENEALOGY_PROOFING, SingletonKind::Proofing, L"自动校对"},
+                      SingletonCase{"dataEntry", ID_EDIT_ENTER_RECORDS, SingletonKind::DataEntry, L"录入资料"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, ASingletonCommandActivatesTheWindowBehindAnother) {
     MakeGenealogy(L"李氏宗谱", 0);
@@ -277,8 +276,8 @@ TEST_F(MainFrameTest, SwitchingToAFamilyTreeGenealogyAsksForAVolumeThatMustBeCho
     DialogScript script({ChooseGenealogy(L"王氏家谱"),
                          {L"请选择要管理的分卷", [&](HWND dialog) {
                               cancelEnabled = IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE;
-                              volumesListed = static_cast<int>(
-                                  SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_GETCOUNT, 0, 0));
+                              volumesListed =
+                                  static_cast<int>(SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_GETCOUNT, 0, 0));
                               SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);  // as Esc would
                               stayedOnCancel = IsWindow(dialog) && IsWindowVisible(dialog);
                               testsupport::SaveWindowScreenshot(dialog, L"open-volume-after-switch");
@@ -373,8 +372,9 @@ TEST_F(MainFrameTest, OpeningAnotherVolumeClosesTheWindowsOfTheOldOne) {
     {
         KDatabase db;
         ASSERT_TRUE(db.Open(file.c_str(), DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength));
-        ASSERT_TRUE(db.Exec(L"INSERT INTO [BOOKID](name, tblname, pgstart, type, bkord, func) "
-                            L"VALUES('卷二', '2026121600000007', 0, 1, 2, 3)"));
+        ASSERT_TRUE(
+            db.Exec(L"INSERT INTO [BOOKID](name, tblname, pgstart, type, bkord, func) "
+                    L"VALUES('卷二', '2026121600000007', 0, 1, 2, 3)"));
         db.Close();
     }
     Start();

@@ -46,8 +46,10 @@ inline std::wstring ItemText(HMENU menu, UINT id) {
 
 inline void CollectIds(HMENU menu, std::set<UINT>& ids) {
     for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-        if (HMENU sub = GetSubMenu(menu, i)) CollectIds(sub, ids);
-        else ids.insert(GetMenuItemID(menu, i));
+        if (HMENU sub = GetSubMenu(menu, i))
+            CollectIds(sub, ids);
+        else
+            ids.insert(GetMenuItemID(menu, i));
     }
 }
 
@@ -84,8 +86,7 @@ protected:
         const KeyRecord* key = InstallationKey();
         static int serial = 0;
         std::wstring file = m_data + L"\\g" + std::to_wstring(++serial) + L".ZPD";
-        EXPECT_TRUE(CreateGenealogyDatabase(db, file.c_str(), DatabaseKeyBytes(*key),
-                                            kDatabaseKeyLength, rows));
+        EXPECT_TRUE(CreateGenealogyDatabase(db, file.c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength, rows));
         db.Close();
         return file;
     }

@@ -198,7 +198,6 @@ TEST_F(MainFrameTest, TheBackgroundPictureFillsTheClient) {
     EXPECT_EQ(paper, 3);
 }
 
-
 namespace {
 struct ChooserProbe {
     int listed = -1;
@@ -213,7 +212,8 @@ struct ChooserProbe {
         current->addButton = GetDlgItem(dialog, IDC_ADD_GENEALOGY) != nullptr;
         current->okEnabled = IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE;
         testsupport::SaveScreenScreenshot(L"genealogy-chooser");
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     }
 };
 ChooserProbe* ChooserProbe::current = nullptr;
@@ -286,7 +286,8 @@ TEST_F(MainFrameTest, TheToolbarShowsItsPicturesAndGreysTheDisabledOnes) {
         EXPECT_TRUE(p.coloured) << enabled;
         EXPECT_GE(p.colours, 4u) << enabled;
     }
-    for (UINT disabled : {ID_EDIT_MODIFY_RECORD, ID_EDIT_DELETE_RECORD, ID_EDIT_FIND_RECORDS, ID_GENEALOGY_PAGE_LAYOUT}) {
+    for (UINT disabled :
+         {ID_EDIT_MODIFY_RECORD, ID_EDIT_DELETE_RECORD, ID_EDIT_FIND_RECORDS, ID_GENEALOGY_PAGE_LAYOUT}) {
         const ButtonPixels p = ScreenPixelsOfButton(toolbar, disabled);
         EXPECT_FALSE(p.coloured) << disabled << " is disabled and drawn grey";
         EXPECT_GE(p.colours, 2u) << disabled << " still shows its greyed picture";
@@ -310,8 +311,8 @@ TEST_F(MainFrameTest, TheChooserShowsTheBusyWindowWhileAnUpgradeRuns) {
     int listed = -1;
     DialogScript script({{L"选择宗谱", [&](HWND dialog) {
                               busyGoneWhenShown = ShownBusyText().empty();
-                              listed = static_cast<int>(
-                                  SendDlgItemMessageW(dialog, IDC_GENEALOGY_LIST, CB_GETCOUNT, 0, 0));
+                              listed =
+                                  static_cast<int>(SendDlgItemMessageW(dialog, IDC_GENEALOGY_LIST, CB_GETCOUNT, 0, 0));
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
     MainFrame frame;

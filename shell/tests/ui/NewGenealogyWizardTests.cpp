@@ -108,7 +108,7 @@ TEST_F(WizardRun, EveryPageCheckedThenFinishCreatesTheGenealogy) {
         ASSERT_EQ(w.CurrentPage(), W::kFounder);
         EXPECT_EQ(w.FieldText(IDC_WIZARD_FIELD0), L"1");
         EXPECT_EQ(w.FieldText(IDC_WIZARD_FIELD2), L"始祖");
-        w.Click(KWizard::kNextId);   // no name yet
+        w.Click(KWizard::kNextId);  // no name yet
         EXPECT_EQ(w.CurrentPage(), W::kFounder);
         EXPECT_EQ(KBalloonTip::Target(), w.Field(IDC_WIZARD_FIELD1));
         KBalloonTip::Close();
@@ -116,7 +116,7 @@ TEST_F(WizardRun, EveryPageCheckedThenFinishCreatesTheGenealogy) {
         w.Shot(L"new-genealogy-6-founder");
         w.Click(KWizard::kNextId);
         ASSERT_EQ(w.CurrentPage(), W::kFounderText);
-        w.Click(KWizard::kNextId);   // no text yet
+        w.Click(KWizard::kNextId);  // no text yet
         EXPECT_EQ(w.CurrentPage(), W::kFounderText);
         KBalloonTip::Close();
         w.SetField(IDC_WIZARD_FIELD0, L"字子明。");
@@ -174,7 +174,8 @@ TEST_F(WizardRun, FamilyTreeModeTakesTheFounderTextAsTyped) {
         w.Click(KWizard::kNextId);
         ASSERT_EQ(w.CurrentPage(), W::kStyle);
         HWND oldBook = ::GetDlgItem(w.PageWindow(W::kStyle), IDC_WIZARD_OLD_BOOK);
-        EXPECT_EQ(::SendMessageW(oldBook, BM_GETCHECK, 0, 0), BST_CHECKED) << "family trees keep the old book's lineages";
+        EXPECT_EQ(::SendMessageW(oldBook, BM_GETCHECK, 0, 0), BST_CHECKED)
+            << "family trees keep the old book's lineages";
         EXPECT_FALSE(::IsWindowVisible(oldBook));
         goTo(W::kFounder);
         w.SetField(IDC_WIZARD_FIELD1, L"陈一公");

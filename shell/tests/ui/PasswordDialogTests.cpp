@@ -72,7 +72,8 @@ TEST_F(PasswordDialogTest, EmptyAndWrongAnswersShowTheirBalloonAndTheFourthMissE
     std::vector<std::wstring> balloons;
     auto balloonAt = [](HWND d) {
         return KBalloonTip::Window() != nullptr && KBalloonTip::Target() == GetDlgItem(d, IDC_PASSWORD)
-            ? std::wstring(KBalloonTip::Text()) : std::wstring(L"(none)");
+                   ? std::wstring(KBalloonTip::Text())
+                   : std::wstring(L"(none)");
     };
     DialogScript script;
     script.steps.push_back([](HWND) {});  // the dialog's own activation first, which would raise it over a balloon

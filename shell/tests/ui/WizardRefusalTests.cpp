@@ -34,12 +34,12 @@ enum class Shown { Balloon, Box };
 
 struct RefusalCase {
     const char* name;
-    std::vector<Typed> typed;   // on top of a genealogy that would be accepted
-    int refusedAt;              // the page whose Next (or Finish) is refused
+    std::vector<Typed> typed;  // on top of a genealogy that would be accepted
+    int refusedAt;             // the page whose Next (or Finish) is refused
     Shown shown;
     const wchar_t* message;
-    int stayPage;               // where the user is left
-    int balloonField;           // the field the balloon points at
+    int stayPage;      // where the user is left
+    int balloonField;  // the field the balloon points at
     // What the folder holds before the wizard runs, and just before Finish.
     std::function<void(testsupport::ScratchFolder&)> before;
     std::function<void(testsupport::ScratchFolder&)> beforeFinish;
@@ -49,8 +49,10 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 // What an accepted genealogy types on each page.
 const Typed kAccepted[] = {
-    {W::kName, IDC_WIZARD_FIELD0, L"陈氏宗谱"}, {W::kName, IDC_WIZARD_FIELD1, L"陈"},
-    {W::kFounder, IDC_WIZARD_FIELD0, L"1"},     {W::kFounder, IDC_WIZARD_FIELD1, L"陈一公"},
+    {W::kName, IDC_WIZARD_FIELD0, L"陈氏宗谱"},
+    {W::kName, IDC_WIZARD_FIELD1, L"陈"},
+    {W::kFounder, IDC_WIZARD_FIELD0, L"1"},
+    {W::kFounder, IDC_WIZARD_FIELD1, L"陈一公"},
     {W::kFounderText, IDC_WIZARD_FIELD0, L"字子明。"},
 };
 
@@ -68,43 +70,130 @@ void PutExisting(testsupport::ScratchFolder& folder) {
 const wchar_t* const kExistsAtNamePage = L"在 ZPDATA 目录中存在以该宗谱名称命名的宗谱文件！请另起一个宗谱名称！";
 
 const RefusalCase kCases[] = {
-    {"EmptySurname", {{W::kName, IDC_WIZARD_FIELD1, L""}}, W::kName, Shown::Balloon,
-     L"请输入宗谱对应的姓氏(1 - 2个汉字)！", W::kName, IDC_WIZARD_FIELD1, nullptr, nullptr},
-    {"ThreeCharacterSurname", {{W::kName, IDC_WIZARD_FIELD1, L"欧阳氏"}}, W::kName, Shown::Balloon,
-     L"请输入宗谱对应的姓氏(1 - 2个汉字)！", W::kName, IDC_WIZARD_FIELD1, nullptr, nullptr},
-    {"ShortName", {{W::kName, IDC_WIZARD_FIELD0, L"陈"}}, W::kName, Shown::Balloon,
-     L"请输入宗谱名称(2 - 10个汉字)！", W::kName, IDC_WIZARD_FIELD0, nullptr, nullptr},
+    {"EmptySurname",
+     {{W::kName, IDC_WIZARD_FIELD1, L""}},
+     W::kName,
+     Shown::Balloon,
+     L"请输入宗谱对应的姓氏(1 - 2个汉字)！",
+     W::kName,
+     IDC_WIZARD_FIELD1,
+     nullptr,
+     nullptr},
+    {"ThreeCharacterSurname",
+     {{W::kName, IDC_WIZARD_FIELD1, L"欧阳氏"}},
+     W::kName,
+     Shown::Balloon,
+     L"请输入宗谱对应的姓氏(1 - 2个汉字)！",
+     W::kName,
+     IDC_WIZARD_FIELD1,
+     nullptr,
+     nullptr},
+    {"ShortName",
+     {{W::kName, IDC_WIZARD_FIELD0, L"陈"}},
+     W::kName,
+     Shown::Balloon,
+     L"请输入宗谱名称(2 - 10个汉字)！",
+     W::kName,
+     IDC_WIZARD_FIELD0,
+     nullptr,
+     nullptr},
     {"NameOfAnExistingGenealogy", {}, W::kName, Shown::Box, kExistsAtNamePage, W::kName, 0, PutExisting, nullptr},
     // Made by someone else between the name page and Finish.
-    {"NameTakenBeforeFinish", {}, W::kDone, Shown::Box, L"在 ZPDATA 目录中存在以该宗谱名称命名的宗谱文件！", W::kDone, 0,
-     nullptr, PutExisting},
-    {"EmptyFounderGeneration", {{W::kFounder, IDC_WIZARD_FIELD0, L""}}, W::kFounder, Shown::Balloon,
-     L"请输入始祖的世数！", W::kFounder, IDC_WIZARD_FIELD0, nullptr, nullptr},
-    {"EmptyFounderName", {{W::kFounder, IDC_WIZARD_FIELD1, L""}}, W::kFounder, Shown::Balloon,
-     L"请输入始祖的谱名！", W::kFounder, IDC_WIZARD_FIELD1, nullptr, nullptr},
+    {"NameTakenBeforeFinish",
+     {},
+     W::kDone,
+     Shown::Box,
+     L"在 ZPDATA 目录中存在以该宗谱名称命名的宗谱文件！",
+     W::kDone,
+     0,
+     nullptr,
+     PutExisting},
+    {"EmptyFounderGeneration",
+     {{W::kFounder, IDC_WIZARD_FIELD0, L""}},
+     W::kFounder,
+     Shown::Balloon,
+     L"请输入始祖的世数！",
+     W::kFounder,
+     IDC_WIZARD_FIELD0,
+     nullptr,
+     nullptr},
+    {"EmptyFounderName",
+     {{W::kFounder, IDC_WIZARD_FIELD1, L""}},
+     W::kFounder,
+     Shown::Balloon,
+     L"请输入始祖的谱名！",
+     W::kFounder,
+     IDC_WIZARD_FIELD1,
+     nullptr,
+     nullptr},
     // Checked when the whole genealogy is put together: Finish takes the user back.
-    {"FounderGenerationZero", {{W::kFounder, IDC_WIZARD_FIELD0, L"0"}}, W::kDone, Shown::Box,
-     L"输入的始祖世数无效！必须大于或等于 1！", W::kFounder, 0, nullptr, nullptr},
+    {"FounderGenerationZero",
+     {{W::kFounder, IDC_WIZARD_FIELD0, L"0"}},
+     W::kDone,
+     Shown::Box,
+     L"输入的始祖世数无效！必须大于或等于 1！",
+     W::kFounder,
+     0,
+     nullptr,
+     nullptr},
     {"PoemStartsBeforeTheFounder",
-     {{W::kPoem, IDC_WIZARD_FIELD0, L"文章华国"}, {W::kPoem, IDC_WIZARD_FIELD1, L"1"},
+     {{W::kPoem, IDC_WIZARD_FIELD0, L"文章华国"},
+      {W::kPoem, IDC_WIZARD_FIELD1, L"1"},
       {W::kFounder, IDC_WIZARD_FIELD0, L"3"}},
-     W::kDone, Shown::Box, L"行辈的起始世数必须大于或等于始祖的世数！", W::kDone, 0, nullptr, nullptr},
-    {"EmptyFounderText", {{W::kFounderText, IDC_WIZARD_FIELD0, L""}}, W::kFounderText, Shown::Balloon,
-     L"请输入始祖的谱文！", W::kFounderText, IDC_WIZARD_FIELD0, nullptr, nullptr},
+     W::kDone,
+     Shown::Box,
+     L"行辈的起始世数必须大于或等于始祖的世数！",
+     W::kDone,
+     0,
+     nullptr,
+     nullptr},
+    {"EmptyFounderText",
+     {{W::kFounderText, IDC_WIZARD_FIELD0, L""}},
+     W::kFounderText,
+     Shown::Balloon,
+     L"请输入始祖的谱文！",
+     W::kFounderText,
+     IDC_WIZARD_FIELD0,
+     nullptr,
+     nullptr},
     // The parser's own message, through the message box.
-    {"SonsNotSeparated", {{W::kFounderText, IDC_WIZARD_FIELD0, L"生子二/王六/"}}, W::kFounderText, Shown::Box,
-     L"输入的生子（女）信息中子女的名字没有用斜线正确隔开！如：生子二/XX/YY/", W::kFounderText, 0, nullptr, nullptr},
+    {"SonsNotSeparated",
+     {{W::kFounderText, IDC_WIZARD_FIELD0, L"生子二/王六/"}},
+     W::kFounderText,
+     Shown::Box,
+     L"输入的生子（女）信息中子女的名字没有用斜线正确隔开！如：生子二/XX/YY/",
+     W::kFounderText,
+     0,
+     nullptr,
+     nullptr},
     {"SevenSonClauses",
      {{W::kFounderText, IDC_WIZARD_FIELD0,
        L"生子一/甲/，生子一/乙/，生子一/丙/，生子一/丁/，生子一/戊/，生子一/己/，生子一/庚/。"}},
-     W::kFounderText, Shown::Box, L"输入的生子信息个数超过六个，请合并部分生子信息！", W::kFounderText, 0, nullptr,
+     W::kFounderText,
+     Shown::Box,
+     L"输入的生子信息个数超过六个，请合并部分生子信息！",
+     W::kFounderText,
+     0,
+     nullptr,
      nullptr},
     // Finish failures of the file itself.
-    {"DataFolderIsAFile", {}, W::kDone, Shown::Box, L"文件夹读写权限不够或磁盘已经写保护，无法创建宗谱文件！", W::kDone, 0,
-     [](testsupport::ScratchFolder& f) { ASSERT_TRUE(testsupport::WriteFileBytes(f.File(L"ZPDATA"), "x")); }, nullptr},
+    {"DataFolderIsAFile",
+     {},
+     W::kDone,
+     Shown::Box,
+     L"文件夹读写权限不够或磁盘已经写保护，无法创建宗谱文件！",
+     W::kDone,
+     0,
+     [](testsupport::ScratchFolder& f) { ASSERT_TRUE(testsupport::WriteFileBytes(f.File(L"ZPDATA"), "x")); },
+     nullptr},
     // A journal that cannot be written (left as a folder by something else).
-    {"JournalCannotBeWritten", {}, W::kDone, Shown::Box,
-     L"无法创建宗谱文件！请检查 ZPDATA 目录是否存在，以及是否有读写权限！", W::kDone, 0,
+    {"JournalCannotBeWritten",
+     {},
+     W::kDone,
+     Shown::Box,
+     L"无法创建宗谱文件！请检查 ZPDATA 目录是否存在，以及是否有读写权限！",
+     W::kDone,
+     0,
      [](testsupport::ScratchFolder& f) {
          ::CreateDirectoryW(f.File(L"ZPDATA").c_str(), nullptr);
          ASSERT_TRUE(::CreateDirectoryW(f.File(L"ZPDATA\\陈氏宗谱.ZPD-journal").c_str(), nullptr));
@@ -112,12 +201,25 @@ const RefusalCase kCases[] = {
      nullptr},
     // The founder was written but SQLite refuses the final commit: the creation's
     // own message (the engine has nothing to say), and no file is left.
-    {"FounderCannotBeCommitted", {}, W::kDone, Shown::Box,
-     L"无法创建宗谱文件！请检查 ZPDATA 目录是否存在，以及是否有读写权限！", W::kDone, 0, nullptr,
+    {"FounderCannotBeCommitted",
+     {},
+     W::kDone,
+     Shown::Box,
+     L"无法创建宗谱文件！请检查 ZPDATA 目录是否存在，以及是否有读写权限！",
+     W::kDone,
+     0,
+     nullptr,
      [](testsupport::ScratchFolder&) { SetNewGenealogyCommitFaultForTesting(true); }},
     // Start-up could not hold a key: nothing may be made without one.
-    {"NoInstallationKey", {}, W::kDone, Shown::Box, L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！", W::kDone, 0,
-     [](testsupport::ScratchFolder&) { FreeInstallationKey(); }, nullptr},
+    {"NoInstallationKey",
+     {},
+     W::kDone,
+     Shown::Box,
+     L"无法对宗谱数据库进行加密！请确认您是否有足够的文件权限！",
+     W::kDone,
+     0,
+     [](testsupport::ScratchFolder&) { FreeInstallationKey(); },
+     nullptr},
 };
 
 // The files under ZPDATA with their bytes ("" for a folder); ZPDATA itself
@@ -140,7 +242,8 @@ std::vector<std::pair<std::wstring, std::string>> DataFiles(testsupport::Scratch
         std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         bytes.clear();
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) testsupport::ReadFileBytes(data + L"\\" + name, bytes);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            testsupport::ReadFileBytes(data + L"\\" + name, bytes);
         files.emplace_back(name, bytes);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
@@ -245,7 +348,9 @@ TEST_P(WizardRefusal, TellsTheUserAndKeepsThemOnThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, WizardRefusal, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The key file replaced while the program runs: the new genealogy is still
 // made under the key start-up holds, which every later opening of this run

@@ -17,20 +17,21 @@ namespace {
 
 using W = NewGenealogyWizard;
 
-const std::vector<std::wstring> kUpToTen = {L" 3 世", L" 4 世", L" 5 世", L" 6 世", L" 7 世", L" 8 世", L" 9 世", L" 10 世"};
-const std::vector<std::wstring> kUnlimitedToo = {L" 3 世", L" 4 世", L" 5 世", L" 6 世", L" 7 世",
+const std::vector<std::wstring> kUpToTen = {L" 3 世", L" 4 世", L" 5 世", L" 6 世",
+                                            L" 7 世", L" 8 世", L" 9 世", L" 10 世"};
+const std::vector<std::wstring> kUnlimitedToo = {L" 3 世", L" 4 世", L" 5 世",  L" 6 世", L" 7 世",
                                                  L" 8 世", L" 9 世", L" 10 世", L" 不限"};
 
 struct StyleCase {
     const char* name;
     const wchar_t* style;
     bool familyTree;
-    bool chooseUnlimited;                   // then " 不限" is chosen in 2038
-    bool perLineageEnabled;                 // 2038
-    bool perChartEnabled;                   // 2058
-    std::vector<std::wstring> perLineage;   // the texts 2038 offers
+    bool chooseUnlimited;                  // then " 不限" is chosen in 2038
+    bool perLineageEnabled;                // 2038
+    bool perChartEnabled;                  // 2058
+    std::vector<std::wstring> perLineage;  // the texts 2038 offers
     const wchar_t* perLineageShown;
-    bool oldBookShown;                      // 2037
+    bool oldBookShown;  // 2037
     bool oldBookChecked;
 };
 
@@ -166,7 +167,7 @@ TEST_F(WizardStylePage, ChoicesSurviveLeavingAndComingBack) {
         HWND page = w.PageWindow(W::kStyle);
         HWND oldBook = ::GetDlgItem(page, IDC_WIZARD_OLD_BOOK);
         HWND perLineage = ::GetDlgItem(page, IDC_WIZARD_GENERATIONS);
-        ::SendMessageW(oldBook, BM_CLICK, 0, 0);   // the user unticks 按老谱世系进行编排
+        ::SendMessageW(oldBook, BM_CLICK, 0, 0);  // the user unticks 按老谱世系进行编排
         LRESULT at = ::SendMessageW(perLineage, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(L" 7 世"));
         ASSERT_NE(at, CB_ERR);
         ::SendMessageW(perLineage, CB_SETCURSEL, WPARAM(at), 0);

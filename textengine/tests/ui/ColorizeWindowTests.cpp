@@ -14,10 +14,8 @@ namespace {
 
 int g_formatCalls = 0;
 
-LRESULT CALLBACK CountFormats(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
-{
-    if (msg == EM_SETCHARFORMAT)
-        ++g_formatCalls;
+LRESULT CALLBACK CountFormats(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (msg == EM_SETCHARFORMAT) ++g_formatCalls;
     return ::DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
@@ -25,16 +23,15 @@ LRESULT CALLBACK CountFormats(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
 // 宋体 16 points.
 class MarkingWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
         ASSERT_NE(richEdit, nullptr);
         m_frame = ::CreateWindowExW(0, L"STATIC", L"谱文", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 760, 200, nullptr,
                                     nullptr, GetInstanceHandle(), nullptr);
         ASSERT_NE(m_frame, nullptr);
-        m_edit = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"RichEdit50W", L"",
-                                   WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, 8, 8, 720, 140, m_frame,
-                                   reinterpret_cast<HMENU>(101), GetInstanceHandle(), nullptr);
+        m_edit =
+            ::CreateWindowExW(WS_EX_CLIENTEDGE, L"RichEdit50W", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL,
+                              8, 8, 720, 140, m_frame, reinterpret_cast<HMENU>(101), GetInstanceHandle(), nullptr);
         ASSERT_NE(m_edit, nullptr);
         CHARFORMATW f{};
         f.cbSize = sizeof(f);
@@ -48,37 +45,31 @@ protected:
         ::SendMessageW(m_edit, EM_SETEVENTMASK, 0, ENM_CHANGE);
         ASSERT_TRUE(::SetWindowSubclass(m_edit, &CountFormats, 1, 0));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ::RemoveWindowSubclass(m_edit, &CountFormats, 1);
         ::DestroyWindow(m_frame);
     }
 
-    std::wstring Text() const
-    {
+    std::wstring Text() const {
         wchar_t text[1024] = {};
         ::GetWindowTextW(m_edit, text, 1024);
         return text;
     }
-    void Colorize(bool analyse = true)
-    {
+    void Colorize(bool analyse = true) {
         g_formatCalls = 0;
         ColorizeGenealogyText(m_edit, analyse, Text(), false);
     }
-    CHARRANGE Selection() const
-    {
+    CHARRANGE Selection() const {
         CHARRANGE r{};
         ::SendMessageW(m_edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
         return r;
     }
-    void Select(int start, int end) const
-    {
+    void Select(int start, int end) const {
         CHARRANGE r{start, end};
         ::SendMessageW(m_edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
     }
     // "b" black, "r" red, "s" red struck through, one letter per character.
-    std::wstring Looks()
-    {
+    std::wstring Looks() {
         const CHARRANGE kept = Selection();
         std::wstring looks;
         const int length = static_cast<int>(Text().size());
@@ -94,13 +85,10 @@ protected:
         Select(kept.cpMin, kept.cpMax);
         return looks;
     }
-    void Type(const std::wstring& text) const
-    {
-        for (wchar_t c : text)
-            ::SendMessageW(m_edit, WM_CHAR, c, 1);
+    void Type(const std::wstring& text) const {
+        for (wchar_t c : text) ::SendMessageW(m_edit, WM_CHAR, c, 1);
     }
-    void Pump() const
-    {
+    void Pump() const {
         MSG msg;
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&msg);
@@ -113,8 +101,7 @@ protected:
     HWND m_edit = nullptr;
 };
 
-TEST_F(MarkingWindow, FaultsTurnRedAndTheNextKeystrokeRecoloursOnlyWhatChanged)
-{
+TEST_F(MarkingWindow, FaultsTurnRedAndTheNextKeystrokeRecoloursOnlyWhatChanged) {
     const std::wstring text = L"王五，李四长子，字子云，字伯翔，生子二/王六/";
     ::SetWindowTextW(m_edit, text.c_str());
     Select(3, 5);
@@ -148,8 +135,7 @@ TEST_F(MarkingWindow, FaultsTurnRedAndTheNextKeystrokeRecoloursOnlyWhatChanged)
     EXPECT_EQ(Looks(), std::wstring(Text().size(), L'b'));
 }
 
-TEST_F(MarkingWindow, ClearingOnlyLeavesEverythingBlack)
-{
+TEST_F(MarkingWindow, ClearingOnlyLeavesEverythingBlack) {
     ::SetWindowTextW(m_edit, L"王五李四长子");
     Colorize();
     EXPECT_EQ(Looks(), L"rrrrrr");

@@ -22,8 +22,7 @@ constexpr int kPersons = 1000;
 // slow part, reading them back is what is tested.
 class CacheWithProgress : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         s_folder = std::make_unique<testsupport::ScratchFolder>();
         s_db = std::make_unique<KDatabase>();
         NewGenealogyRows rows;
@@ -47,8 +46,7 @@ protected:
         }
         ASSERT_TRUE(s_db->CommitTransaction(began));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         s_db.reset();
         s_folder.reset();
         s_ids.clear();
@@ -56,14 +54,12 @@ protected:
     // Each case takes exactly one reference.
     void TearDown() override { PersonCache::End(); }
 
-    PersonReadContext Context() const
-    {
+    PersonReadContext Context() const {
         PersonReadContext context;
         context.db = s_db.get();
         return context;
     }
-    static void ExpectEveryPersonLoaded()
-    {
+    static void ExpectEveryPersonLoaded() {
         ASSERT_EQ(PersonCache::Count(), kPersons);
         for (int i = 0; i < kPersons; ++i) {
             const PersonCacheEntry* e = PersonCache::Find(s_ids[i]);
@@ -73,8 +69,7 @@ protected:
             EXPECT_EQ(e->spouses[0].deathYear, 1796) << i;
         }
     }
-    static int BarPosition(const KProgressDlg& progress)
-    {
+    static int BarPosition(const KProgressDlg& progress) {
         return static_cast<int>(::SendDlgItemMessageW(progress.Window(), KProgressDlg::kBarId, PBM_GETPOS, 0, 0));
     }
 
@@ -89,8 +84,7 @@ std::vector<int> CacheWithProgress::s_ids;
 
 }  // namespace
 
-TEST_F(CacheWithProgress, LoadingFillsTheFirstHalfOfTheDoubledRange)
-{
+TEST_F(CacheWithProgress, LoadingFillsTheFirstHalfOfTheDoubledRange) {
     KProgressDlg progress;
     ASSERT_TRUE(progress.Create(L"校对", true, 1, 300));
     progress.SetRange(0, kPersons);
@@ -109,8 +103,7 @@ TEST_F(CacheWithProgress, LoadingFillsTheFirstHalfOfTheDoubledRange)
     EXPECT_TRUE(progress.CheckCancel());
 }
 
-TEST_F(CacheWithProgress, ARangeNotStartingAtZeroIsDoubledFromItsLowEnd)
-{
+TEST_F(CacheWithProgress, ARangeNotStartingAtZeroIsDoubledFromItsLowEnd) {
     KProgressDlg progress;
     ASSERT_TRUE(progress.Create(L"校对", false, 1, 300));
     progress.SetRange(100, 100 + kPersons);
@@ -130,8 +123,7 @@ TEST_F(CacheWithProgress, ARangeNotStartingAtZeroIsDoubledFromItsLowEnd)
     EXPECT_TRUE(progress.CheckCancel());
 }
 
-TEST_F(CacheWithProgress, EscDuringTheLoadingClosesTheDialogButDoesNotCutTheLoading)
-{
+TEST_F(CacheWithProgress, EscDuringTheLoadingClosesTheDialogButDoesNotCutTheLoading) {
     KProgressDlg progress;
     ASSERT_TRUE(progress.Create(L"校对", true, 1, 300));
     progress.SetRange(0, kPersons);
@@ -142,8 +134,7 @@ TEST_F(CacheWithProgress, EscDuringTheLoadingClosesTheDialogButDoesNotCutTheLoad
     ExpectEveryPersonLoaded();
 }
 
-TEST_F(CacheWithProgress, WithoutADialogTheCacheLoadsAsBefore)
-{
+TEST_F(CacheWithProgress, WithoutADialogTheCacheLoadsAsBefore) {
     ASSERT_TRUE(PersonCache::Begin(true, Context(), nullptr));
     ExpectEveryPersonLoaded();
 }

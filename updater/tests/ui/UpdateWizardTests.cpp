@@ -24,7 +24,6 @@ using updatertest::WizardDriver;
 
 constexpr char kSigned[] = "MZSIGNED";
 
-
 std::string Read(const std::wstring& path) {
     std::string bytes;
     return testsupport::ReadFileBytes(path, bytes) ? bytes : std::string("<missing>");
@@ -109,14 +108,16 @@ TEST_F(WizardTest, UpToDateListShowsTheWebsiteAndClose) {
     ServeList(L"V3\n\n1.a\n\nhttp://127.0.0.1:1/a\n3\n\\a.txt");
     UpdateWizard wizard(settings);
     std::wstring link, cancel, title;
-    WizardDriver driver({Start(wizard), OnPage(wizard, kPageUpToDate, [&] {
-                             link = PageText(wizard, kPageUpToDate, IDC_UPD_LINK);
-                             title = PageText(wizard, kPageUpToDate, IDC_UPD_TITLE);
-                             cancel = TextOf(::GetDlgItem(wizard.Dialog(), IDCANCEL));
-                             EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(wizard.Dialog(), KWizard::kNextId)));
-                             Press(wizard, IDCANCEL);
-                         })},
-                        Abort(wizard));
+    WizardDriver driver(
+        {Start(wizard), OnPage(wizard, kPageUpToDate,
+                               [&] {
+                                   link = PageText(wizard, kPageUpToDate, IDC_UPD_LINK);
+                                   title = PageText(wizard, kPageUpToDate, IDC_UPD_TITLE);
+                                   cancel = TextOf(::GetDlgItem(wizard.Dialog(), IDCANCEL));
+                                   EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(wizard.Dialog(), KWizard::kNextId)));
+                                   Press(wizard, IDCANCEL);
+                               })},
+        Abort(wizard));
     EXPECT_FALSE(wizard.Run());
     EXPECT_EQ(driver.Failed(), "");
     EXPECT_EQ(link, L"http://www.kinloom.example");
@@ -211,7 +212,10 @@ TEST_P(WizardFailure, EndsOnTheFailedPageWithNothingChanged) {
                               if (wizard.CurrentPage() == kPageNewVersion) Press(wizard, KWizard::kNextId);
                           }},
                          {"downloaded or failed",
-                          [&] { return wizard.CurrentPage() == kPageFailed || (wizard.CurrentPage() == kPageDownload && NextReady(wizard)); },
+                          [&] {
+                              return wizard.CurrentPage() == kPageFailed ||
+                                     (wizard.CurrentPage() == kPageDownload && NextReady(wizard));
+                          },
                           [&] {
                               if (wizard.CurrentPage() == kPageDownload) Press(wizard, KWizard::kNextId);
                           }},
@@ -268,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
                     L"连接已中止"},
         FailureCase{"redirectLoop",
                     [](const updatertest::ServedFolder& s) {
-                        return s.Url(L"a.txt") + L"\n2\n\\a.txt\n" + updatertest::ServerUrl(L"loop/0") + L"\n2\n\\b.bin";
+                        return s.Url(L"a.txt") + L"\n2\n\\a.txt\n" + updatertest::ServerUrl(L"loop/0") +
+                               L"\n2\n\\b.bin";
                     },
                     L"重定向失败"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -281,14 +286,13 @@ TEST_F(WizardTest, FontTargetIsStagedApartAndInstalledIntoTheFontsFolder) {
     const std::wstring installed = std::wstring(GetWindowsFolder().GetString()) + L"fonts\\" + font;
     ServeList(L"V2\n\n\n" + served.Url(L"a.txt") + L"\n2\n\\a.txt\n" + served.Url(L"f.ttf") + L"\n2\n$fonts$\\" + font);
     UpdateWizard wizard(settings);
-    WizardDriver driver(
-        {Start(wizard),
-         {"new version", [&] { return wizard.CurrentPage() == kPageNewVersion && NextReady(wizard); },
-          [&] { Press(wizard, KWizard::kNextId); }},
-         {"downloaded", [&] { return wizard.CurrentPage() == kPageDownload && NextReady(wizard); },
-          [&] { Press(wizard, KWizard::kNextId); }},
-         OnPage(wizard, kPageFinished, [&] { Press(wizard, IDCANCEL); })},
-        Abort(wizard));
+    WizardDriver driver({Start(wizard),
+                         {"new version", [&] { return wizard.CurrentPage() == kPageNewVersion && NextReady(wizard); },
+                          [&] { Press(wizard, KWizard::kNextId); }},
+                         {"downloaded", [&] { return wizard.CurrentPage() == kPageDownload && NextReady(wizard); },
+                          [&] { Press(wizard, KWizard::kNextId); }},
+                         OnPage(wizard, kPageFinished, [&] { Press(wizard, IDCANCEL); })},
+                        Abort(wizard));
     EXPECT_TRUE(wizard.Run());
     EXPECT_EQ(driver.Failed(), "");
     EXPECT_EQ(Read(App(L"a.txt")), "new a");
@@ -337,7 +341,7 @@ TEST_F(WizardTest, RebootModeOffersRestartAndLeavesFilesAlone) {
           }},
          {"restart asked", [&] { return restarted; }, [&] { Press(wizard, IDCANCEL); }}},
         Abort(wizard));
-    EXPECT_FALSE(wizard.Run());   // nothing to start again: Windows restarts
+    EXPECT_FALSE(wizard.Run());  // nothing to start again: Windows restarts
     EXPECT_EQ(driver.Failed(), "");
     EXPECT_EQ(next, L"立即重启");
     EXPECT_EQ(cancel, L"暂不启动");
@@ -345,7 +349,7 @@ TEST_F(WizardTest, RebootModeOffersRestartAndLeavesFilesAlone) {
     EXPECT_EQ(Read(App(L"a.txt")), "old a");
     EXPECT_EQ(Version(L"\\a.txt"), 2);
     EXPECT_NE(renames.Text().find(L"a.txt"), std::wstring::npos);
-    DeleteFolderTree(wizard.WorkFolder(), false);   // its removal at the restart is undone with the list
+    DeleteFolderTree(wizard.WorkFolder(), false);  // its removal at the restart is undone with the list
 }
 
 TEST_F(WizardTest, CancelDuringDownloadLeavesNoStagingAndNoVersion) {
@@ -354,16 +358,17 @@ TEST_F(WizardTest, CancelDuringDownloadLeavesNoStagingAndNoVersion) {
     ASSERT_TRUE(served.Put(L"b.bin", std::string(100000, 'b')));
     ServeList(L"V2\n\n\n" + served.Url(L"a.txt") + L"\n2\n\\a.txt\n" + served.Url(L"b.bin", L"slow") + L"\n2\n\\b.bin");
     UpdateWizard wizard(settings);
-    WizardDriver driver(
-        {Start(wizard),
-         {"new version", [&] { return wizard.CurrentPage() == kPageNewVersion && NextReady(wizard); },
-          [&] { Press(wizard, KWizard::kNextId); }},
-         {"second file", [&] {
-              return wizard.CurrentPage() == kPageDownload &&
-                     PageText(wizard, kPageDownload, IDC_UPD_PROGRESS_TEXT).find(L"第 2 个") != std::wstring::npos;
-          },
-          [&] { Press(wizard, IDCANCEL); }}},
-        Abort(wizard));
+    WizardDriver driver({Start(wizard),
+                         {"new version", [&] { return wizard.CurrentPage() == kPageNewVersion && NextReady(wizard); },
+                          [&] { Press(wizard, KWizard::kNextId); }},
+                         {"second file",
+                          [&] {
+                              return wizard.CurrentPage() == kPageDownload &&
+                                     PageText(wizard, kPageDownload, IDC_UPD_PROGRESS_TEXT).find(L"第 2 个") !=
+                                         std::wstring::npos;
+                          },
+                          [&] { Press(wizard, IDCANCEL); }}},
+                        Abort(wizard));
     EXPECT_FALSE(wizard.Run());
     EXPECT_EQ(driver.Failed(), "");
     EXPECT_EQ(Version(L"\\a.txt"), 1);

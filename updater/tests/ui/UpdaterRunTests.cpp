@@ -17,7 +17,6 @@ namespace {
 
 using updatertest::WizardDriver;
 
-
 class SilentCheck : public ::testing::Test {
 protected:
     testsupport::ScratchFolder root{L"check"};
@@ -39,27 +38,29 @@ protected:
             (L"INSERT INTO \"Kinloom\" VALUES('\\Kinloom.exe', " + std::to_wstring(version) + L")").c_str()));
     }
     void Serve(const std::wstring& title, int version) {
-        ASSERT_TRUE(served.Put(L"lfjb_update.txt", updatertest::ListBytes(title + L"\n\n1.a\n\nhttp://h/k\n" +
-                                                            std::to_wstring(version) + L"\n\\Kinloom.exe\n")));
+        ASSERT_TRUE(
+            served.Put(L"lfjb_update.txt", updatertest::ListBytes(title + L"\n\n1.a\n\nhttp://h/k\n" +
+                                                                  std::to_wstring(version) + L"\n\\Kinloom.exe\n")));
     }
     // Runs the check; the reminder, when it comes, is answered with the button.
     bool Check(int button, int& reminders, std::wstring* text = nullptr, unsigned timeout = 20000,
                const wchar_t* screenshot = nullptr) {
         reminders = 0;
-        WizardDriver driver({{"reminder",
-                              [] {
-                                  HWND box = ::FindWindowW(L"#32770", L"升级提醒");
-                                  return box && ::IsWindowVisible(box);
-                              },
-                              [&] {
-                                  HWND box = ::FindWindowW(L"#32770", L"升级提醒");
-                                  ++reminders;
-                                  if (text) *text = updatertest::TextOf(::GetDlgItem(box, IDC_UPD_TEXT));
-                                  if (screenshot) shot = testsupport::SaveWindowScreenshot(box, screenshot);
-                                  ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                                                 reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
-                              }}},
-                            [] {}, 60000);
+        WizardDriver driver(
+            {{"reminder",
+              [] {
+                  HWND box = ::FindWindowW(L"#32770", L"升级提醒");
+                  return box && ::IsWindowVisible(box);
+              },
+              [&] {
+                  HWND box = ::FindWindowW(L"#32770", L"升级提醒");
+                  ++reminders;
+                  if (text) *text = updatertest::TextOf(::GetDlgItem(box, IDC_UPD_TEXT));
+                  if (screenshot) shot = testsupport::SaveWindowScreenshot(box, screenshot);
+                  ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
+              }}},
+            [] {}, 60000);
         return RunSilentCheck(settings, timeout);
     }
 };
@@ -98,7 +99,7 @@ TEST_F(SilentCheck, SkippedListIsNotOfferedAgainButANewTitleIs) {
     EXPECT_EQ(reminders, 1);
     EXPECT_FALSE(Check(IDOK, reminders));
     EXPECT_EQ(reminders, 0);
-    EXPECT_FALSE(Check(IDCANCEL, reminders));   // still skipped, not asked
+    EXPECT_FALSE(Check(IDCANCEL, reminders));  // still skipped, not asked
     EXPECT_EQ(reminders, 0);
     Serve(L"V3", 9);
     EXPECT_FALSE(Check(IDCANCEL, reminders));
@@ -109,9 +110,9 @@ TEST_F(SilentCheck, EveryFailureEndsQuietly) {
     Seed(1);
     ASSERT_TRUE(served.Put(L"b.txt", std::string(3000, 'x')));
     int reminders = 0;
-    for (const std::wstring& url : {served.Url(L"none.txt"), served.Url(L"b.txt", L"stall"),
-                                    updatertest::ServerUrl(L"loop/0"), std::wstring(L"ftp://127.0.0.1/x"),
-                                    std::wstring(L"http://127.0.0.1:1/x")}) {
+    for (const std::wstring& url :
+         {served.Url(L"none.txt"), served.Url(L"b.txt", L"stall"), updatertest::ServerUrl(L"loop/0"),
+          std::wstring(L"ftp://127.0.0.1/x"), std::wstring(L"http://127.0.0.1:1/x")}) {
         settings.cfgFile = url.c_str();
         const DWORD start = ::GetTickCount();
         EXPECT_FALSE(Check(IDOK, reminders, nullptr, 3000));
@@ -144,7 +145,8 @@ TEST_P(MissingOptions, StopMessageAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, MissingOptions,
     ::testing::Values(MissingCase{"nothing", L""},
-                      MissingCase{"emptyWebsite", L"-appname:\"K\" -apppath:\"C:\\K.exe\" -website:\"\" -cfgfile:\"http://h/x\""},
+                      MissingCase{"emptyWebsite",
+                                  L"-appname:\"K\" -apppath:\"C:\\K.exe\" -website:\"\" -cfgfile:\"http://h/x\""},
                       MissingCase{"noCfgFile", L"-check -appname:K -apppath:C:\\K.exe -website:http://h"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -185,7 +187,7 @@ TEST(UpdaterProgram, SilentCheckWithoutHistoryEndsAtOnceWithoutWindow) {
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     const DWORD waited = ::WaitForSingleObject(pi.hProcess, 30000);
-    if (waited != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 1);   // our own child, stuck
+    if (waited != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 1);  // our own child, stuck
     DWORD code = 1;
     ::GetExitCodeProcess(pi.hProcess, &code);
     ::CloseHandle(pi.hThread);
