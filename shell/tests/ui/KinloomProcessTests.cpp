@@ -60,6 +60,21 @@ private:
     bool m_set = false;
 };
 
+// Returns once the other process has painted the window: paint messages sent to
+// another process's window are handled before RedrawWindow returns, and the
+// round trip afterwards lets its thread go idle and put its drawing on the screen.
+void PaintNow(HWND window) {
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid)) {
+        ::WaitForInputIdle(process, 5000);
+        ::CloseHandle(process);
+    }
+}
+
 class Child {
 public:
     explicit Child(const std::wstring& program = KinloomPath()) {
@@ -185,7 +200,7 @@ TEST(KinloomStart, WithoutRichEditAsksYesNoAndEndsOnNo) {
     EXPECT_NE(::GetDlgItem(box, IDYES), nullptr);
     EXPECT_NE(::GetDlgItem(box, IDNO), nullptr);
     EXPECT_EQ(::GetDlgItem(box, IDOK), nullptr);
-    ::Sleep(700);  // let the other process paint its box before the capture
+    PaintNow(box);
     // PrintWindow cannot draw another process's window: capture the screen.
     testsupport::SaveScreenScreenshot(L"kinloom-no-richedit");
     Answer(box, IDNO);
@@ -322,7 +337,7 @@ public:
     }
     HWND Balloon() const { return m_child.FindWindowCaptioned(nullptr, L"QZVLIB_BALLOONMSG_TIP_CLASS"); }
     void Shot(const wchar_t* name) const {
-        ::Sleep(400);  // the other process paints on its own time
+        PaintNow(m_wizard);
         testsupport::SaveScreenScreenshot(name);
     }
 
