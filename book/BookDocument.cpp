@@ -1,0 +1,477 @@
+#include "book/BookDocument.h"
+
+#include "book/BookResources.h"
+#include "book/detail/BookQueries.h"
+#include "book/detail/BookStyles.h"
+#include "entry/SiblingOrder.h"
+#include "framework/KBusyWnd.h"
+#include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
+#include "framework/KRegExp.h"
+#include "framework/KString.h"
+#include "framework/KSystem.h"
+#include "lineage/LineageTitles.h"
+#include "settings/LayoutFields.h"
+#include "settings/LayoutSettings.h"
+#include "textengine/detail/WideText.h"
+
+#include <cwchar>
+
+using namespace book;
+
+namespace {
+
+// The size table of the font word's size codes (tenths of a point). A code
+// beyond it (10-15) takes the smallest size.
+constexpr int kSizeTable[10] = {260, 240, 220, 180, 160, 150, 140, 120, 105, 90};
+
+}  // namespace
+
+std::int32_t SectionCodeOf(int poId) {
+    switch (poId) {
+    case -2:
+        return kSectionContents;
+    case -3:
+        return kSectionQuickIndex;
+    case -1:
+        return kSectionBody;
+    default:
+        break;
+    }
+    if (poId >= 1 && poId <= 100000) return poId + 100;
+    if (poId > 100000) return poId;
+    return 0;
+}
+
+TextFormatRuleRun::TextFormatRuleRun() = default;
+TextFormatRuleRun::~TextFormatRuleRun() = default;
+
+FormatRun RuleFormatRun(const TextFormatRuleRun& rule) {
+    FormatRun run;
+    run.firstCode = run.lastCode = static_cast<std::uint16_t>(rule.runCode);
+    // Only a rule with a background of its own is white on that background; a
+    // font-only rule keeps the text's colours.
+    static constexpr COLORREF kBackgrounds[5] = {0, 0x000000, 0x333333, 0x808080, 0x969696};
+    if (rule.backgroundMode >= 1 && rule.backgroundMode <= 4) {
+        run.flags = kRunBackColor | kRunTextColor;
+        run.textColor = 0xFFFFFF;
+        run.backColor = kBackgrounds[rule.backgroundMode];
+    }
+    return run;
+}
+
+BookDocument::BookDocument(const BookSource& src, int volume, bool redNames, bool linksValid)
+    : source(src),
+      layout(*src.layout),
+      styleCode(src.linking.styleCode),
+      composeOptions(*src.layout, src.FamilyTreeMode()),
+      redNamesOption(redNames ? 1 : 0),
+      pageLinksValid(linksValid ? 1 : 0),
+      volumeId(volume),
+      m_queries(std::make_unique<Queries>(*src.db)) {
+    composeOptions.printLayout = true;
+    composeOptions.noteWidth = 18;
+    composeOptions.nextRunCode = 500;
+    composeOptions.rankSons = layout.Get(layout::kSonSeniorityWords);
+    composeOptions.rankDaughters = layout.Get(layout::kDaughterSeniorityWords);
+    composeOptions.LoadNameOrder(*source.db);
+}
+
+BookDocument::~BookDocument() {
+    FreeModel();
+    ReleaseFrameFonts();
+}
+
+void BookDocument::FreeRuns(std::vector<FormatRun>& runs) {
+    for (FormatRun& run : runs)
+        if (run.font && (run.flags & (kRunFont | kRunUpperFont))) DeleteFont(run.font);
+    runs.clear();
+}
+
+void BookDocument::FreeModel() {
+    FreeRuns(markupRuns);
+    FreeRuns(formatRuns);
+    FreePrintEntryList(firstEntry);
+    firstEntry = firstChartEntry = nullptr;
+    for (BookEntry* e : m_detached) delete e;
+    m_detached.clear();
+    m_entryById.clear();
+    m_printedById.clear();
+    turnBackLinks.clear();
+    catalogues.clear();
+    ruleRuns.clear();
+}
+
+KFont* BookDocument::CreateFontFromWord(const wchar_t* face, std::uint32_t word, bool vertical) {
+    int size = static_cast<int>(fontword::ExplicitSize(word));
+    if (size == 0) {
+        const unsigned code = fontword::SizeCode(word);
+        size = kSizeTable[code < 10 ? code : 9];
+    }
+    const int height = size * UnitsPerInch / 72;
+    int width = static_cast<int>(fontword::WidthPercent(word));
+    if (width == 0) width = 100;
+    return CreateFont(height, face, vertical, (word & fontword::kBold) != 0, (word & fontword::kItalic) != 0,
+                      (word & fontword::kUnderline) != 0, (word & fontword::kStrikeOut) != 0, width);
+}
+
+KString BookDocument::GetTitle() const {
+    KString title = ToKString(source.genealogyName);
+    if (!volumeLabelSuppressed) {
+        title += L" - ";
+        title += volumeName;
+    }
+    return title;
+}
+
+std::wstring BookDocument::VolumeNameOf(int bkid) const {
+    return m_queries->Text(L"SELECT name FROM [BOOKID] WHERE bkid=?1", bkid);
+}
+
+void BookDocument::Progress(const wchar_t* text) {
+    if (!progress) return;
+    if (volumeId == -1)
+        progress->SetText(L"%s", text);
+    else
+        progress->SetText(L"【%s】%s", volumeName.GetString(), text);
+}
+
+bool BookDocument::Cancelled() { return progress && progress->IsCancelled(); }
+
+// ---- section order and fixed runs ---------------------------------------------------------
+
+void BookDocument::BuildSectionOrder() {
+    if (volumeId != -1) volumeName = ToKString(VolumeNameOf(volumeId));
+    sectionCodes.clear();
+    const wchar_t* query = L"SELECT po_id FROM [PRNORD] ORDER BY po_order";
+    if (BookStyle(styleCode) && layout.Get(layout::kSeparateContentsPageNumbers)) {
+        sectionCodes.push_back(kSectionContents);
+        sectionCodes.push_back(kSectionQuickIndex);
+        query = L"SELECT po_id FROM [PRNORD] WHERE po_id!=-2 AND po_id!=-3 ORDER BY po_order";
+    }
+    KRecordset rows(source.db);
+    if (rows.Open(query))
+        for (; !rows.IsEOF(); rows.MoveNext())
+            if (const std::int32_t code = SectionCodeOf(rows.GetInt(0, 0))) sectionCodes.push_back(code);
+
+    longestNameLength = longestHeadingLength = 0;
+    nameColumnWidth = 0;
+    titleLineHeights[0] = titleLineHeights[1] = 0;
+
+    ComposeOptions& o = composeOptions;
+    const LayoutSettings& s = layout;
+    o.printLayout = true;
+    o.tabAfterHead = true;
+    o.nameMarks = s.Get(layout::kFatherChildPageNumbers);
+    o.headOnly = s.Get(layout::kNamesOnly);
+    o.omitChildren = s.Get(layout::kNoChildren);
+    o.dateMode = s.Get(layout::kDateCompletion);
+    o.rankSons = s.Get(layout::kSonSeniorityWords);
+    o.rankDaughters = s.Get(layout::kDaughterSeniorityWords);
+    const FontSpec fatherFont = s.Get(layout::kFatherRelationFont);
+    const FontSpec bodyFont = s.Get(layout::kBodyFont);
+    o.headRun = SuStyle(styleCode) && !s.Get(layout::kNoFatherRelation) && !s.Get(layout::kNamesOnly) &&
+                !(fatherFont == bodyFont);
+    indentFlag = true;
+    if (SuStyle(styleCode)) {
+        o.suMode = s.Get(layout::kSuNamePlace);
+        o.keepMarks = s.Get(layout::kPunctuationMode);
+        indentFlag = !s.Get(layout::kPunctuationMode);
+    } else if (styleCode == 5 || styleCode == 7 || styleCode == 6 || styleCode == 8) {
+        o.keepMarks = true;
+    } else if (BookStyle(styleCode)) {
+        o.keepMarks = true;
+        if (styleCode == 10) trimLastLine = false;
+    } else if (TraditionalTable(styleCode)) {
+        o.keepMarks = s.Get(layout::kPunctuationMode);
+        o.noHeadBreak = s.Get(layout::kNamesNoBreak);
+        o.stripBrackets = s.Get(layout::kNoBrackets);
+        o.daughtersInline = s.Get(layout::kDaughterNoBreak);
+        o.childRunLines = s.Get(layout::kChildrenBreakAnyway);
+    }
+    AppendFixedRuns();
+    runningHeadHeight = runningFootHeight = -1;
+}
+
+void BookDocument::AppendFixedRuns() {
+    const LayoutSettings& s = layout;
+    const bool vertical = WritesVertically(styleCode);
+    const FontSpec body = s.Get(layout::kBodyFont);
+    auto add = [this](unsigned first, unsigned last, std::uint32_t flags, KFont* font) {
+        FormatRun run;
+        run.firstCode = static_cast<std::uint16_t>(first);
+        run.lastCode = static_cast<std::uint16_t>(last);
+        run.flags = flags;
+        run.font = font;
+        formatRuns.push_back(run);
+    };
+    auto scaled = [&](const FontSpec& f, int numerator, int denominator, bool withStyle, bool vert) {
+        const unsigned size = fontword::SizeInTenths(f.word);
+        std::uint32_t word = fontword::WithExplicitSize(fontword::Make(0, fontword::WidthPercent(f.word)),
+                                                        size / denominator * numerator);
+        if (withStyle) word |= f.word & (fontword::kBold | fontword::kItalic);
+        return CreateFontFromWord(f.face.c_str(), word, vert);
+    };
+    if (s.Get(layout::kFatherChildPageNumbers)) add(900, 999, kRunUpperFont, scaled(body, 2, 3, true, vertical));
+    if (TurnBack(styleCode)) {
+        add(3, 3, kRunFont, CreateFontFromWord(body.face.c_str(), body.word ^ fontword::kBold, vertical));
+    } else if (s.Get(layout::kChartKind) == 3 && s.Get(layout::kChartEntryPageReference) != 0) {
+        const FontSpec chart = s.Get(layout::kChartPageNumberFont);
+        add(3, 3, kRunFont, CreateFontFromWord(chart.face.c_str(), chart.word ^ fontword::kBold, vertical));
+    }
+    if (s.Get(layout::kSmallBracketText)) add(6, 6, vertical ? 0x2004u : 0x4004u, scaled(body, 2, 3, false, vertical));
+    const FontSpec childCaption = s.Get(layout::kChildrenCaptionFont);
+    if (!childCaption.face.empty()) add(7, 7, kRunFont, CreateFontFromSpec(childCaption, true));
+    const FontSpec childName = s.Get(layout::kChildrenNameFont);
+    if (!childName.face.empty()) add(8, 8, kRunFont, CreateFontFromSpec(childName, true));
+    if (TraditionalTable(styleCode) && s.Get(layout::kFatherChildPageNumbers) && s.Get(layout::kFirstChildNoBreak) &&
+        !s.Get(layout::kChildrenNoBreak))
+        add(16, 16, 0xA00, nullptr);
+    const FontSpec nameCaption = s.Get(layout::kNameCaptionFont);
+    if (!nameCaption.face.empty()) add(100, 100, 0x4004, CreateFontFromSpec(nameCaption, true));
+    const FontSpec nameContent = s.Get(layout::kNameContentFont);
+    if (!nameContent.face.empty()) add(101, 101, kRunFont, CreateFontFromSpec(nameContent, true));
+
+    // Spouse title (4) and name (5).
+    composeOptions.spouseStyle = 0;
+    const bool suWives = SuStyle(styleCode) && s.Get(layout::kSuWivesAsEntries);
+    if (suWives) {
+        composeOptions.spouseStyle = 0x10001;
+    } else {
+        struct Spouse {
+            unsigned code;
+            layout::FontField font;
+            layout::ByteField handling;
+            int unit;
+        };
+        const Spouse spouses[2] = {{4, layout::kWifeTitleFont, layout::kWifeTitleLayout, 1},
+                                   {5, layout::kWifeNameFont, layout::kWifeNameLayout, 16}};
+        for (int i = 0; i < 2; ++i) {
+            const FontSpec f = s.Get(spouses[i].font);
+            const int handling = s.Get(spouses[i].handling) / spouses[i].unit;
+            if (f.face.empty() && handling == 0) continue;
+            std::uint32_t flags = 0;
+            std::uint32_t mode = 0;
+            if (TraditionalTable(styleCode)) {
+                switch (handling) {
+                case 2:
+                    flags |= 0x400;
+                    break;
+                case 3:
+                    flags |= 0x900;
+                    break;
+                case 4:
+                    flags |= 0x200;
+                    break;
+                case 8:
+                    flags |= 0xA00;
+                    break;
+                default:
+                    break;
+                }
+                if (handling == 1) mode |= 2;
+            } else if (handling != 0) {
+                mode |= 2;
+            }
+            if (!f.face.empty()) flags |= kRunFont;
+            if (flags != 0) {
+                mode |= 1;
+                add(spouses[i].code, spouses[i].code, flags, f.face.empty() ? nullptr : CreateFontFromSpec(f, true));
+            }
+            composeOptions.spouseStyle |= mode << (16 * i);
+        }
+    }
+    if (s.Get(layout::kHangingIndent) != 0) add(98, 98, kRunRaise, nullptr);
+    if (SuStyle(styleCode) && s.Get(layout::kFatherRelationPlace) == 0 && composeOptions.headRun)
+        add(97, 97, kRunFont, CreateFontFromSpec(s.Get(layout::kFatherRelationFont), true));
+    if (SuStyle(styleCode) && s.Get(layout::kSuNamePlace) == 2 && s.Get(layout::kSuColumnLayout) == 0)
+        add(99, 99, 0x2004, CreateFontFromSpec(s.Get(layout::kPersonNameFont), true));
+    const int nameLayout = s.Get(layout::kNameLayout);
+    if (((styleCode == 5 || styleCode == 7) && nameLayout != 0) || (styleCode == 10 && nameLayout == 1))
+        add(9, 9, kRunFont, CreateFontFromSpec(s.Get(layout::kPersonNameFont), false));
+}
+
+// ---- Run ------------------------------------------------------------------------------------
+
+bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
+    KDatabase& db = *source.db;
+    progress = busy;
+    if (!progress) {
+        m_ownBusy = std::make_unique<KBusyWnd>();
+        std::wstring text = L"请稍候...";
+        if (volumeId != -1) text = Printf(L"【%s】%s", VolumeNameOf(volumeId).c_str(), L"请稍候...");
+        m_ownBusy->Show(true, text.c_str());
+        progress = m_ownBusy.get();
+    }
+    tocEnabled = quickIndexEnabled = 0;
+    pageOffset = 0;
+    if (volumeId != -1) {
+        const int func = m_queries->Int(L"SELECT func FROM [BOOKID] WHERE bkid=?1", volumeId, 0);
+        tocEnabled = (func & 1) ? 1 : 0;
+        quickIndexEnabled = (func & 2) ? 1 : 0;
+        pageOffset = m_queries->Int(L"SELECT pgstart FROM [BOOKID] WHERE bkid=?1", volumeId, 0);
+    }
+
+    // Sibling ranks of the Su style.
+    const LayoutSettings& s = layout;
+    const std::wstring table = source.PersonTable();
+    if (SuStyle(styleCode) && (s.Get(layout::kSuAutoSeniority) ||
+                               (s.Get(layout::kSuOrderBySeniority) && !s.Get(layout::kSuGenerationAtTop)))) {
+        const int missing =
+            db.QueryIntF(L"SELECT COUNT(sb_id) FROM %s WHERE sb_hangwen IS NULL OR sb_hangwen=''", table.c_str());
+        if (missing > 0) {
+            const SiblingOrderContext context = SiblingOrderContext::Read(db, source.linking.table.GetString(), layout);
+            KRecordset range(&db);
+            int low = 0, high = -1;
+            if (range.OpenF(L"SELECT MIN(sb_shi), MAX(sb_shi) FROM %s", table.c_str()) && !range.IsEOF()) {
+                low = range.GetInt(0, 0);
+                high = range.GetInt(1, -1);
+            }
+            range.Close();
+            const bool began = db.BeginTransaction();
+            for (int g = low; g <= high; ++g) {
+                if (Cancelled()) break;
+                progress->SetText(L"正在处理行几信息【第 %u 世】...", g);
+                if (!ComputeSiblingOrder(context, g, progress)) {
+                    db.RollbackTransaction(began);
+                    m_ownBusy.reset();
+                    progress = nullptr;
+                    return false;
+                }
+            }
+            db.CommitTransaction(began);
+            if (Cancelled()) {
+                m_ownBusy.reset();
+                progress = nullptr;
+                return false;
+            }
+        }
+    }
+
+    runMode = mode;
+    firstEntry = nullptr;
+    ruleRuns.clear();
+    AcquireLineageTitles(source.linking, true);
+    BuildSectionOrder();
+
+    const bool began = db.BeginTransaction();
+    const bool branchTable = !source.FamilyTreeMode() && branchPrint && s.Get(layout::kBranchPrintAncestors);
+    if (branchTable) {
+        db.Exec(
+            L"CREATE TEMPORARY TABLE [房谱表](sx_id integer primary key AUTOINCREMENT, sx_shi integer default 0, "
+            L"sx_yi integer default 0, sx_zhi integer default 0, sx_prnord integer default 0, sx_fangpu integer "
+            L"default 0)");
+        db.Exec(L"DELETE FROM [房谱表]");
+    }
+    db.ExecF(L"CREATE TEMPORARY TABLE [打印表] AS SELECT * FROM %s WHERE 1=0", table.c_str());
+    db.Exec(L"DELETE FROM [打印表]");
+    static const wchar_t* const kIndexes[] = {
+        L"CREATE INDEX PRN_FUID_IDX ON 打印表(sb_fuid)",     L"CREATE INDEX PRN_SHI_IDX ON 打印表(sb_shi)",
+        L"CREATE INDEX PRN_MIN_IDX ON 打印表(sb_min)",       L"CREATE INDEX PRN_PRNORD_IDX ON 打印表(sb_prnord)",
+        L"CREATE INDEX PRN_SX_IDX ON 打印表(sb_sxid)",       L"CREATE INDEX PRN_YX_IDX ON 打印表(sb_yxid)",
+        L"CREATE INDEX PRN_HANGXU_IDX ON 打印表(sb_hangxu)", L"CREATE INDEX SHIXU_IDX ON 打印表(sb_shixu)",
+    };
+    for (const wchar_t* sql : kIndexes) db.Exec(sql);
+    if (onTablesReady) onTablesReady(*this);
+
+    const bool built = BuildPrintModel(branchPrint);
+
+    m_queries->Clear();  // no statement may hold the temporary tables
+    db.Exec(L"DROP TABLE [打印表]");
+    if (branchTable) db.Exec(L"DROP TABLE [房谱表]");
+    db.RollbackTransaction(began);
+
+    // Runs of the text-format rules that were used.
+    for (const std::unique_ptr<TextFormatRuleRun>& rule : ruleRuns) {
+        if (rule->hits <= 0) continue;
+        FormatRun run = RuleFormatRun(*rule);
+        if (!rule->fontName.empty()) {
+            run.flags |= kRunFont;
+            run.font = CreateFontFromWord(rule->fontName.c_str(), rule->fontWord, WritesVertically(styleCode));
+        }
+        formatRuns.push_back(run);
+    }
+    ruleRuns.clear();
+
+    bool cancelled = false;
+    if (built) {
+        try {
+            switch (mode) {
+            case 1:
+                (void)Preview(GetTitle().GetString(), !WritesVertically(styleCode), true);
+                break;
+            case 0:
+                (void)Print(true, GetTitle().GetString());
+                break;
+            case 2: {
+                HDC dc = ::GetDC(nullptr);
+                int size[2] = {0, 0};
+                GetPrintableSize(size);
+                int pages = 0;
+                Paginate(dc, size[0], size[1], &pages);
+                if (firstEntry && !Cancelled()) {
+                    const bool write = db.BeginTransaction();
+                    WritePageLinks();
+                    if (Cancelled())
+                        db.RollbackTransaction(write);
+                    else
+                        db.CommitTransaction(write);
+                }
+                ReleasePageFonts();
+                ::ReleaseDC(nullptr, dc);
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (int) {
+            // A layout that cannot go on ends the preview or print run.
+        }
+        cancelled = Cancelled();
+    }
+
+    if (keepModelAfterRun) {
+        // Tests look at the model; the destructor frees it.
+    } else {
+        FreeModel();
+    }
+    ReleaseLineageTitles();
+    m_ownBusy.reset();
+    progress = nullptr;
+    return built && !cancelled;
+}
+
+void BookDocument::WritePageLinks() {
+    KDatabase& db = *source.db;
+    const std::wstring table = source.PersonTable();
+    const bool lastRowsPrinted = generationsPerTable != 0;
+    for (BookEntry* e = firstEntry; e; e = e->Next()) {
+        // A split copy repeats its entry; an entry the pagination did not
+        // place has no page to link to, and its stored links stay as they are.
+        if (e->isSplitCopy || e->page < 1) continue;
+        if (e->continuation && !(lastRowsPrinted && e->level == generationsPerTable && !SuStyle(styleCode) &&
+                                 !TurnBack(styleCode) && layout.Get(layout::kChartKind) == 3))
+            continue;
+        const std::uint32_t volumeBits = static_cast<std::uint32_t>(volumeId) & 0x7FFF;
+        auto packed = [&](int number, int bit) {
+            return ((static_cast<std::uint32_t>(number) * 32768u + volumeBits) * 2u + static_cast<std::uint32_t>(bit));
+        };
+        const int pageNumber = PrintedPageNumber(e->page + pageOffset);
+        const int chartNumber = PrintedPageNumber(e->chartPage + pageOffset);
+        if (e->nameOnly)
+            db.ExecF(L"UPDATE %s SET sb_turnbackbkpg=%u,sb_dropsxtbackbkpg=%u WHERE sb_id=%u", table.c_str(),
+                     packed(pageNumber, 0), packed(chartNumber, 0), e->personId);
+        else
+            db.ExecF(L"UPDATE %s SET sb_turnnextbkpg=%u,sb_dropsxtnextbkpg=%u WHERE sb_id=%u", table.c_str(),
+                     packed(pageNumber, e->turnFlag & 1), packed(chartNumber, e->turnFlag & 1), e->personId);
+    }
+}
+
+bool BookDocument::DrawPage(HDC dc, int width, int height, int page, bool printing) {
+    // The page drawing of the sections comes with the pagination; until then a
+    // page shows its frame.
+    redNamesNow = printing ? 0 : redNamesOption;
+    RECT rect = {0, 0, width, height};
+    if (Framed(styleCode)) DrawPageFrame(nullptr, page, &rect, dc, nullptr, true, false);
+    return true;
+}

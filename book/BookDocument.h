@@ -1,0 +1,309 @@
+#pragma once
+// BookDocument: the printable document of one genealogy book, one volume of
+// the open genealogy or (volume id -1) every lineage of the current person
+// table. Run prepares the temporary print tables, builds the print model
+// (entries in print order and in chart order, the front-matter catalogues,
+// the text-format rule runs) and then previews, prints or paginates it. The
+// page frames and the framed labels that every page layout draws with are
+// operations of the document too, since they read its measured values.
+//
+// What the pagination (Paginate, DrawPage, page fonts) adds to this class:
+// see the notes on the measured members below; until then the document
+// paginates as the print-document base does.
+//
+// Invariants:
+//  1. Everything the model builds lives between BuildPrintModel and the
+//     clean-up at the end of Run: entries (owned through firstEntry), the
+//     rule runs' fonts, the catalogue lists. The destructor frees what a
+//     caller that built a model without Run left behind.
+//  2. The model never runs SQL with text from a record or the database in it
+//     except quoted identifiers of tables that exist (a volume's person table
+//     from BOOKID); every name in a pattern is escaped.
+//  3. Every walk that follows sb_fuid or sx_yi links is bounded and polls the
+//     cancel state, so a cycle in the stored links ends it.
+//  4. Every division the frames make is guarded: a degenerate page or a
+//     setting of 0 gives an empty figure, never a fault.
+#include "book/BookEntry.h"
+#include "book/BookSource.h"
+#include "printing/FormatRun.h"
+#include "printing/KPrintDocument.h"
+#include "settings/LayoutSettings.h"
+#include "textengine/Composer.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KBusyWnd;
+class KRegExp;
+class BoundQuery;
+
+// The section of the book a PRNORD row names.
+enum : std::int32_t {
+    kSectionContents = 1,    // 目录, po_id -2
+    kSectionQuickIndex = 2,  // 速查表, po_id -3
+    kSectionBody = 3,        // 世表 with its lineage charts, po_id -1
+};
+// The section code of a PRNORD po_id (photo catalogues +100, the others
+// keep their po_id); 0 for a po_id that names nothing.
+std::int32_t SectionCodeOf(int poId);
+
+// One row of symtbl that formats text in the book.
+struct TextFormatRuleRun {
+    std::wstring key;
+    std::wstring replacement;  // U+0001 code key U+0002 code (literal keys)
+    std::int32_t runCode = 0;  // 1000, 1001, ...
+    std::int32_t hits = 0;     // entries in which the rule matched
+    std::wstring fontName;
+    std::uint32_t fontWord = 0;
+    std::int32_t backgroundMode = 0;
+    std::int32_t matchMode = 0;  // symtbl.reval
+    std::unique_ptr<KRegExp> pattern;
+    TextFormatRuleRun();
+    ~TextFormatRuleRun();
+};
+
+// The format run of a rule with hits: the colours of its background mode
+// (1-4) when it has one, its font when it names one (made by the caller).
+FormatRun RuleFormatRun(const TextFormatRuleRun& rule);
+
+// A front-matter catalogue the volume lists (sx_yi -2 to -5); its items are
+// read by the front-matter loaders.
+struct CatalogueRef {
+    int kind = 0;  // -2 photos, -3 prefaces, -4 grave maps, -5 origin charts
+    int catalogueId = 0;
+};
+
+class BookDocument : public KPrintDocument {
+public:
+    // The document of volumeId (-1: the whole current person table).
+    BookDocument(const BookSource& source, int volumeId, bool redNamesOption, bool pageLinksValid);
+    ~BookDocument() override;
+
+    // Mode 0 print, 1 preview, 2 page-number analysis. The busy window is the
+    // caller's when given; otherwise an own one is shown.
+    bool Run(bool branchPrint, int mode, KBusyWnd* progress);
+    KString GetTitle() const;
+    KFont* CreateFontFromWord(const wchar_t* face, std::uint32_t word, bool vertical);
+    KFont* CreateFontFromSpec(const FontSpec& font, bool vertical) {
+        return CreateFontFromWord(font.face.c_str(), font.word, vertical);
+    }
+    void BuildSectionOrder();
+
+    bool DrawPage(HDC dc, int width, int height, int page, bool printing) override;
+
+    // ---- the print model ------------------------------------------------------
+    bool BuildPrintModel(bool branchPrint);
+    bool GenerationText(int level, int lineageId, int firstGeneration, int fatherId, BookEntry* parentEntry,
+                        int fatherDeceased, int lineageOrder, std::vector<std::wstring>* siblingNames,
+                        int* deepestLevel, const PersonRecord* fatherRecord);
+    KString& AncestorLine(KString& out, BookEntry* entry, int skip);
+    BookEntry* MakeHeirPlaceholder(int level, int lineageId, int lineageOrder, BookEntry* parent,
+                                   const PersonRecord& heir, BookEntry** previousSibling, KString* lastAncestorText,
+                                   const wchar_t* title, int stepsUp);
+    void ChildEntriesFromSonLists(const PersonRecord& father, BookEntry* fatherEntry,
+                                  const std::vector<std::wstring>& recorded);
+    // The number of ancestor lines an entry gets (SetAncestorLines' N).
+    int AncestorLineCount() const;
+    void SetAncestorLines(BookEntry* entry, const KString& text) const;
+
+    // ---- entry order and chart order -----------------------------------------
+    void LinkPreorder(BookEntry* first, BookEntry** last);
+    void GroupByGeneration(BookEntry* modelFirst, BookEntry* first, BookEntry** last, int levels);
+    void SortSuEntries();
+    void ArrangeByFamily();
+    void OrderHangingLineChart();
+    void SegmentChartByGenerations();
+    bool MergeDetailEntries();
+
+    // ---- text helpers ------------------------------------------------------------
+    int DrawTextRightToLeft(HDC dc, int x, int y, const wchar_t* text);
+    int DrawVerticalText(HDC dc, int x, int y, const wchar_t* text, int length);
+    void AssignConverted(KString& out, const wchar_t* text) const;
+
+    // ---- frames and labels ---------------------------------------------------------
+    void DrawPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title, bool itemPage,
+                       bool measureOnly);
+    void DrawSheetFrame(BookEntry* first, int sheet, RECT* rect, HDC dc, const wchar_t* firstTitle,
+                        const wchar_t* secondTitle);
+    void DrawFishTail(HDC dc, int x, int y, int width, bool notchAtLeft, bool top);
+    void DrawFretBorder(HDC dc, const RECT* r, int edge, bool openStart, bool openEnd);
+    int GetFramePadding() const;
+    void GetLabelBox(KFont* font, int x, int y, const wchar_t* text, int length, bool keepX, bool keepY, RECT* box,
+                     bool columnBox);
+    void DrawFramedLabel(HDC dc, KFont* font, int x, int y, const wchar_t* text, int length, bool alignRight,
+                         const RECT* box);
+    void DrawInverseLabel(HDC dc, KFont* font, int x, int y, const wchar_t* text, int length, bool keepX, bool keepY,
+                          RECT* boxOut, bool columnBox);
+    int DrawTitleColumn(HDC dc, KFont* font, int x1, int x2, int y, const wchar_t* text, int length, bool boxed,
+                        bool measureOnly);
+    int DrawTitleColumnUp(HDC dc, KFont* font, int x1, int x2, int bottom, const wchar_t* text, int length, bool boxed);
+    // The margin band lies at the right edge of the page.
+    bool BandAtRight(int page) const;
+    // The Chinese page number of the middle area (doubled and padded).
+    std::wstring ChinesePageNumber(int page) const;
+    // A page number as printed: halved where one number serves both sides of
+    // a leaf, less the separately numbered contents in the book styles.
+    int PrintedPageNumber(int number) const;
+    // The frame fonts from the layout (made by the pagination; tests call it).
+    void CreateFrameFonts();
+    void ReleaseFrameFonts();
+    // The book-style frame of frame style 8 (the running heads belong to
+    // the book-style layouts); until they exist it keeps the page rectangle.
+    virtual void DrawBookStyleFrame(BookEntry* first, HDC dc, RECT* rect, int page, const wchar_t* title, bool draw);
+
+    // ---- state -----------------------------------------------------------------------
+    BookSource source;
+    const LayoutSettings& layout;  // source.layout
+    int styleCode = 0;
+
+    std::int32_t pageOffset = 0;
+    ComposeOptions composeOptions;
+    bool indentFlag = true;  // the composer indents (clear in 苏式 with the punctuation mode)
+    std::int32_t runMode = 1;
+    KString volumeName;
+    std::uint32_t redNamesOption = 0;
+    std::uint32_t redNamesNow = 0;
+    std::uint32_t quickIndexEnabled = 0;
+    std::uint32_t pageLinksValid = 0;
+    std::int32_t trimExtension = 0, marginBandWidth = 0;
+    std::int32_t runningHeadHeight = -1, runningFootHeight = -1;
+    std::vector<std::int32_t> sectionCodes;
+    BookEntry* firstEntry = nullptr;  // owned
+    BookEntry* firstChartEntry = nullptr;
+    std::vector<CatalogueRef> catalogues;  // front-matter catalogues in lineage order
+    std::map<std::uint32_t, BookEntry*> turnBackLinks;
+    std::vector<std::pair<int, int>> doublePageRanges;  // {pgstart, pgfrom}
+    std::vector<FormatRun> markupRuns;
+    std::vector<FormatRun> formatRuns;
+    std::uint32_t volumeLabelSuppressed = 0;
+    std::int32_t volumeId = -1;
+    std::int32_t topBandHeight = 0;
+    std::int32_t foldBandWidth = 0;
+    std::int32_t quickIndexFirstPage = -1;
+    std::int32_t pageCount = 0;
+    std::int32_t generationLabelWidth = 0, generationCellHeight = 0;
+    std::int32_t nameCellWidth = 0, nameCellHeight = 0, bodyCellWidth = 0, bodyCellHeight = 0;
+    std::int32_t lastLineageId = -1, lineagePageState = -1;
+    std::uint32_t tocEnabled = 0;
+    KBusyWnd* progress = nullptr;
+    std::uint8_t longestHeadingLength = 0;
+    std::int32_t titleLineHeights[2] = {0, 0};
+    std::int32_t tocPageCount = 0, quickIndexPageCount = 0, chartPageCount = 0;
+    std::int32_t lineageNameCellWidth = 0, lineageNameCellHeight = 0;
+    std::int32_t nameColumnWidth = 0;
+    std::uint8_t longestNameLength = 0;
+    std::vector<std::unique_ptr<TextFormatRuleRun>> ruleRuns;
+    std::uint8_t generationsPerTable = 0;
+    bool hasLineChartPages = false;  // set by the pagination of the lineage charts
+
+    // Members of the print model.
+    std::uint32_t markupRunCounter = 10;
+    std::uint32_t lineagesMerged = 0;
+    std::int32_t unprintedAdjust = 0;
+    std::uint8_t chartGenerations = 0;
+    KString generationPrefix, generationSuffix;
+
+    // Fonts of the frames (CreateFrameFonts).
+    struct FrameFonts {
+        KFont* pageNumber = nullptr;
+        KFont* topTitle = nullptr;
+        KFont* subtitle = nullptr;
+        KFont* volume = nullptr;
+        KFont* middleTitle = nullptr;
+        KFont* bottomTitle = nullptr;
+        KFont* marginTitle = nullptr;
+        KFont* secondMarginTitle = nullptr;
+        KFont* lineageName = nullptr;
+        KFont* lineageMemo = nullptr;
+        KFont* topBand = nullptr;
+        KFont* generation = nullptr;
+        KFont* body = nullptr;
+        KFont* headerLine = nullptr;
+    } frameFonts;
+
+    // Seconds of the phases of the last BuildPrintModel (the benchmark prints them).
+    struct PhaseTimes {
+        double lineages = 0, generate = 0, order = 0, verify = 0, other = 0;
+    } phaseTimes;
+
+    // The list of unprinted persons, shown when the user asks for it after the
+    // completeness warning; false stops the model. Unset: the warning only.
+    std::function<bool(BookDocument&)> showUnprintedPersons;
+    // Called while the temporary print tables exist, before the model is built.
+    std::function<void(BookDocument&)> onTablesReady;
+    // Run leaves the model to the destructor (the tests read it).
+    bool keepModelAfterRun = false;
+    // The persons the completeness check found missing (0 when complete).
+    int unprintedReported = 0;
+    // The year of the age tests; 0: the local clock's.
+    int currentYear = 0;
+
+protected:
+    // The progress text, with the volume's name in front for a volume.
+    void Progress(const wchar_t* text);
+    bool Cancelled();
+    void FreeModel();
+    void FreeRuns(std::vector<FormatRun>& runs);
+
+private:
+    struct Queries;
+    std::unique_ptr<Queries> m_queries;
+    std::unique_ptr<KBusyWnd> m_ownBusy;
+    // The first entry of each person in the chain so far, and the first that
+    // is not name-only: the father lookups of the model.
+    std::unordered_map<std::uint32_t, BookEntry*> m_entryById;
+    std::unordered_map<std::uint32_t, BookEntry*> m_printedById;
+    std::vector<BookEntry*> m_detached;   // merged 表详 entries that left the chain
+    BookEntry* m_lineageFirst = nullptr;  // the current lineage's first entry while it is generated
+    int m_quickThreshold = 99999;
+
+    bool CopyLineagePersons(int lineageId, int volumeOfRow, bool branchPrint);
+    void ExtendBranchSelection();
+    bool MergeShortLineages(const std::vector<struct LineageBlockRow>& blocks);
+    void LoadRules();
+    void ApplyRules(BookEntry* entry);
+    bool VerifyCompleteness();
+    void SplitSpouseParts();
+    void ThinAncestorLines();
+    void LinkFathers(BookEntry* from);
+    void IndexEntries(BookEntry* from);
+    void LinkSplitChildren(BookEntry* entry, BookEntry* part);
+    int CurrentYear();
+    void DropDaughtersFromChart();
+    void MarkSuGenerations();
+    void WritePageLinks();
+    void AppendFixedRuns();
+    void LinkEntry(BookEntry* entry, BookEntry* parent, BookEntry** previousSibling);
+    bool BornWithinSixtyYears(const PersonRecord& record);
+    std::wstring PageText(int number) const;
+    void OnwardNote(BookEntry* entry, const PersonRecord& r);
+    void BackwardNote(BookEntry* entry, const PersonRecord& r);
+    std::wstring VolumeNameOf(int bkid) const;
+    int DetectDeceasedOf(int generation, const PersonRecord& r, int personId);
+    void DrawMarginBand(BookEntry* first, int page, const RECT& body, HDC dc, const wchar_t* title);
+    void DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC dc, bool measureOnly);
+    void FrameLines(HDC dc, RECT* rect, bool bandAtRight, bool draw);
+};
+
+// The generation label (第…世, …世, 前…世, 始祖) of an absolute generation.
+// alternatePlace: 1 the alternate number inside the numeral part, 2 at the
+// end, else nowhere; prefix and suffix may be null.
+struct GenerationLabelSource {
+    const LayoutSettings* layout = nullptr;
+    int firstGeneration = 1;      // 起始世数
+    std::wstring generationPoem;  // 行辈
+};
+KString* FormatGenerationLabel(KString* out, const GenerationLabelSource& source, int generation, bool chineseNumerals,
+                               int alternatePlace, bool tensWithShi, bool withZibei, bool zibeiWithTerm,
+                               const wchar_t* prefix, const wchar_t* suffix);
+// Pads a Chinese numeral with leading ○ to the digit count of maxNumber when
+// "固定页码长度" is on; the new length. The buffer holds digits(maxNumber) + 1.
+int PadChineseNumber(const LayoutSettings& layout, wchar_t* text, int maxNumber, int length);
+// The characters after removing the chart text's noise: every '\' and the
+// opening mark of every empty run pair.
+void RemoveChartNoise(KString& text);

@@ -1,0 +1,5 @@
+#pragma once
+// Resource ids of the book (book/Book.rc). The ids are the system's own.
+
+// ---- Strings ------------------------------------------------------------------
+#define IDS_BOOK_WRONG_VOLUME 57413

@@ -1,0 +1,27 @@
+#include "book/BookSource.h"
+
+#include "framework/KDatabase.h"
+#include "shell/data/GenealogySession.h"
+#include "textengine/detail/BoundQuery.h"
+
+BookSource BookSource::Read(KDatabase& db, const wchar_t* personTable, const LayoutSettings& layout) {
+    BookSource s;
+    s.db = &db;
+    s.layout = &layout;
+    s.linking = LinkingContext::Read(db, personTable, layout);
+    BoundQuery q(db, L"SELECT [宗谱名称], [姓氏] FROM [config]");
+    if (q.Next()) {
+        s.genealogyName = q.Text(0);
+        s.surname = q.Text(1);
+    }
+    return s;
+}
+
+BookSource BookSource::FromSession(KDatabase& db, const LayoutSettings& layout) {
+    const GenealogySession& session = GenealogySession::Current();
+    const KString& table = session.personTable.IsEmpty() ? KString(L"tblShiBiao") : session.personTable;
+    BookSource s = Read(db, table.GetString(), layout);
+    s.genealogyName.assign(session.name.GetString(), static_cast<size_t>(session.name.GetLength()));
+    s.surname.assign(session.surname.GetString(), static_cast<size_t>(session.surname.GetLength()));
+    return s;
+}

@@ -1,0 +1,851 @@
+// The frames of the chart-style pages: frame lines and the body rectangle,
+// the margin band (titles, fish tails, page numbers, volume label), the body
+// furniture of lineage pages (lineage column, generation column, top band,
+// generation bands), the fret border and the fold-mode sheet frame.
+#include "book/BookDocument.h"
+#include "book/detail/BookStyles.h"
+#include "framework/KDraw.h"
+#include "lineage/LineageTitles.h"
+#include "printing/PageLines.h"
+#include "settings/LayoutFields.h"
+#include "settings/LayoutSettings.h"
+#include "textengine/ChineseNumerals.h"
+#include "textengine/detail/WideText.h"
+
+#include <algorithm>
+#include <cwchar>
+
+using namespace book;
+
+namespace {
+
+constexpr int kThick = 500;
+constexpr int kThin = 100;
+
+// Cuts a settings title at its first ';' or '；': the band at the right edge
+// takes the part after it, the band at the left edge the part before it.
+std::wstring PartBySeparator(const std::wstring& text, bool bandAtRight) {
+    const size_t cut = text.find_first_of(L";；");
+    if (cut == std::wstring::npos) return text;
+    return bandAtRight ? text.substr(cut + 1) : text.substr(0, cut);
+}
+
+bool HasSeparator(const std::wstring& text) { return text.find_first_of(L";；") != std::wstring::npos; }
+
+}  // namespace
+
+bool BookDocument::BandAtRight(int page) const {
+    const bool odd = page % 2 == 1;
+    return odd != WritesVertically(styleCode);
+}
+
+int BookDocument::PrintedPageNumber(int n) const {
+    if (Framed(styleCode) && layout.Get(layout::kBorderStyle) != 8 &&
+        (layout.Get(layout::kOnePageNumberBothSides) ||
+         (foldBandWidth != 0 && layout.Get(layout::kFoldDoublePageNumber))))
+        n = (n - 1) / 2 + 1;
+    if (BookStyle(styleCode) && layout.Get(layout::kSeparateContentsPageNumbers))
+        n -= tocPageCount + quickIndexPageCount;
+    return n;
+}
+
+std::wstring BookDocument::ChinesePageNumber(int page) const {
+    const LayoutSettings& s = layout;
+    int n = pageOffset + page;
+    const bool oneNumber = s.Get(layout::kOnePageNumberBothSides);
+    if (oneNumber) n = (n - 1) / 2 + 1;
+    if (s.Get(layout::kFoldDoublePageNumber)) {
+        std::pair<int, int> range{1, 1};
+        for (const auto& r : doublePageRanges)
+            if (r.first <= n) range = r;
+        n = n - range.first + range.second;
+    }
+    int m = pageOffset + pageCount;
+    if (Framed(styleCode) && s.Get(layout::kBorderStyle) != 8 &&
+        ((s.Get(layout::kFoldDoublePageNumber) && foldBandWidth != 0) || oneNumber))
+        m = (m - 1) / 2 + 1;
+    if (BookStyle(styleCode) && s.Get(layout::kSeparateContentsPageNumbers)) m -= tocPageCount + quickIndexPageCount;
+    wchar_t text[24] = {};
+    const int length = NumberToChinese(n, text, false);
+    return std::wstring(text, static_cast<size_t>(PadChineseNumber(s, text, m, length)));
+}
+
+void BookDocument::CreateFrameFonts() {
+    ReleaseFrameFonts();
+    const LayoutSettings& s = layout;
+    const bool v = WritesVertically(styleCode);
+    FrameFonts& f = frameFonts;
+    f.pageNumber = CreateFontFromSpec(s.Get(layout::kPageNumberFont), true);
+    f.topTitle = CreateFontFromSpec(s.Get(layout::kFoldUpperMainTitleFont), true);
+    f.subtitle = CreateFontFromSpec(s.Get(layout::kFoldUpperSubtitleFont), true);
+    f.volume = CreateFontFromSpec(s.Get(layout::kVolumeNumberFont), true);
+    f.middleTitle = CreateFontFromSpec(s.Get(layout::kFoldMiddleLowerTitleFont), true);
+    f.bottomTitle = CreateFontFromSpec(s.Get(layout::kFoldLowerMainTitleFont), true);
+    f.marginTitle = CreateFontFromSpec(s.Get(layout::kMarginTitleFont), true);
+    f.secondMarginTitle = CreateFontFromSpec(s.Get(layout::kSecondMarginTitleFont), true);
+    f.lineageName = CreateFontFromSpec(s.Get(layout::kLineageNameFont), v);
+    f.lineageMemo = CreateFontFromSpec(s.Get(layout::kLineageNoteFont), v);
+    f.topBand = CreateFontFromSpec(s.Get(layout::kTopBarTitleFont), false);
+    f.generation = CreateFontFromSpec(s.Get(layout::kGenerationBoxFont), v);
+    f.body = CreateFontFromSpec(s.Get(layout::kBodyFont), v);
+    f.headerLine = CreateFontFromSpec(s.Get(layout::kTopBarTitleFont), false);
+    int cell[2] = {0, 0};
+    if (f.lineageName) {
+        GetCellSize(f.lineageName, cell);
+        lineageNameCellWidth = cell[0];
+        lineageNameCellHeight = cell[1];
+    }
+    if (f.body) {
+        GetCellSize(f.body, cell);
+        bodyCellWidth = cell[0];
+        bodyCellHeight = cell[1];
+    }
+}
+
+void BookDocument::ReleaseFrameFonts() {
+    KFont** fonts[] = {&frameFonts.pageNumber,  &frameFonts.topTitle,          &frameFonts.subtitle,
+                       &frameFonts.volume,      &frameFonts.middleTitle,       &frameFonts.bottomTitle,
+                       &frameFonts.marginTitle, &frameFonts.secondMarginTitle, &frameFonts.lineageName,
+                       &frameFonts.lineageMemo, &frameFonts.topBand,           &frameFonts.generation,
+                       &frameFonts.body,        &frameFonts.headerLine};
+    for (KFont** f : fonts) {
+        if (*f) DeleteFont(*f);
+        *f = nullptr;
+    }
+}
+
+void BookDocument::DrawBookStyleFrame(BookEntry*, HDC, RECT*, int, const wchar_t*, bool) {}
+
+// ---- frame lines ---------------------------------------------------------------------------
+
+void BookDocument::FrameLines(HDC dc, RECT* rect, bool right, bool draw) {
+    const int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
+    const int m = marginBandWidth;
+    auto line = [&](int x1, int y1, int x2, int y2, int width) {
+        if (draw) DrawStyledLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
+    };
+    auto edge = [&](int x1, int y1, int x2, int y2, int width) {
+        if (draw) DrawEdgeLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
+    };
+    const int style = static_cast<int>(layout.Get(layout::kBorderStyle));
+    RECT body = {L + (right ? 0 : m), T, R - (right ? m : 0), B};
+    switch (style) {
+    case 0:
+    case 5:
+        line(L, T + 250, R, T + 250, kThick);
+        line(L, B - 250, R, B - 250, kThick);
+        if (right) {
+            line(L + 700, T + 700, R, T + 700, kThin);
+            line(L + 700, B - 700, R, B - 700, kThin);
+            line(L + 250, T, L + 250, B, kThick);
+            line(L + 700, T + 650, L + 700, B - 650, kThin);
+            if (style == 0)
+                line(R - m + 50, T + 700, R - m + 50, B - 700, kThin);
+            else
+                line(R - m - 200, T + 700, R - m - 200, B - 700, kThick);
+            body = {L + 700, T + 700, R - m - (style == 5 ? 500 : 0), B - 700};
+        } else {
+            line(L, T + 700, R - 700, T + 700, kThin);
+            line(L, B - 700, R - 700, B - 700, kThin);
+            line(R - 250, T, R - 250, B, kThick);
+            line(R - 700, T + 650, R - 700, B - 650, kThin);
+            if (style == 0)
+                line(L + m - 50, T + 700, L + m - 50, B - 700, kThin);
+            else
+                line(L + m + 200, T + 700, L + m + 200, B - 700, kThick);
+            body = {L + m + (style == 5 ? 500 : 0), T + 700, R - 700, B - 700};
+        }
+        break;
+    case 1:
+        if (right) {
+            line(L, T + 250, R - m + 650, T + 250, kThick);
+            line(L, B - 250, R - m + 650, B - 250, kThick);
+            line(L + 700, T + 700, R - m + 100, T + 700, kThin);
+            line(L + 700, B - 700, R - m + 100, B - 700, kThin);
+            line(L + 250, T, L + 250, B, kThick);
+            line(L + 650, T + 650, L + 650, B - 650, kThin);
+            line(R - m + 500, T, R - m + 500, B, kThick);
+            line(R - m + 50, T + 650, R - m + 50, B - 650, kThin);
+            body = {L + 700, T + 700, R - m, B - 700};
+        } else {
+            line(L + m - 650, T + 250, R, T + 250, kThick);
+            line(L + m - 650, B - 250, R, B - 250, kThick);
+            line(L + m, T + 700, R - 700, T + 700, kThin);
+            line(L + m, B - 700, R - 700, B - 700, kThin);
+            line(L + m - 450, T, L + m - 450, B, kThick);
+            line(L + m, T + 650, L + m, B - 650, kThin);
+            line(R - 250, T, R - 250, B, kThick);
+            line(R - 700, T + 650, R - 700, B - 650, kThin);
+            body = {L + m, T + 700, R - 700, B - 700};
+        }
+        break;
+    case 2:
+        if (right) {
+            line(L, T + 150, R - m + 400, T + 150, 300);
+            line(L, B - 150, R - m + 400, B - 150, 300);
+            line(L + 150, T, L + 150, B, 300);
+            line(R - m + 400, T, R - m + 400, B, 300);
+            body = {L + 300, T + 300, R - m + 400, B - 300};
+        } else {
+            line(L + m - 400, T + 150, R, T + 150, 300);
+            line(L + m - 400, B - 150, R, B - 150, 300);
+            line(L + m - 250, T, L + m - 250, B, 300);
+            line(R - 150, T, R - 150, B, 300);
+            body = {L + m - 400, T + 300, R - 300, B - 300};
+        }
+        break;
+    case 3: {
+        const RECT fret = right ? RECT{L, T, R - m, B} : RECT{L + m, T, R, B};
+        if (draw)
+            for (int e = 0; e < 4; ++e) DrawFretBorder(dc, &fret, e, false, false);
+        body = right ? RECT{L + 2400, T + 2400, R - m, B - 2400} : RECT{L + m, T + 2400, R - 2400, B - 2400};
+        break;
+    }
+    case 4: {
+        if (draw) {
+            const RECT outer = {L, T, R, B};
+            DrawDoubleFrame(dc, &outer, 500, 100, 100, RGB(0, 0, 0));
+        }
+        const int L2 = L + 700, T2 = T + 700, R2 = R - 700, B2 = B - 700;
+        if (right) {
+            edge(R2 - m + 200, T2, R2 - m + 200, B2, 500);
+            edge(R2 - m, T2, R2 - m, B2, 100);
+            body = {L + 700, T + 700, R - 700 - m, B - 700};
+        } else {
+            edge(L2 + m - 700, T2, L2 + m - 700, B2, 500);
+            edge(L2 + m - 100, T2, L2 + m - 100, B2, 100);
+            body = {L + 700 + m, T + 700, R - 700, B - 700};
+        }
+        break;
+    }
+    case 7: {
+        const RECT fret = {L, T, R, B};
+        if (right) {
+            if (draw) {
+                DrawFretBorder(dc, &fret, 0, false, false);
+                DrawFretBorder(dc, &fret, 1, false, true);
+                DrawFretBorder(dc, &fret, 3, false, true);
+            }
+            line(R - m - 100, T + 2400, R - m - 100, B - 2400, 200);
+            body = {L + 2400, T + 2400, R - m - 200, B - 2400};
+        } else {
+            if (draw) {
+                DrawFretBorder(dc, &fret, 2, false, false);
+                DrawFretBorder(dc, &fret, 1, true, false);
+                DrawFretBorder(dc, &fret, 3, true, false);
+            }
+            line(L + m + 100, T + 2400, L + m + 100, B - 2400, 200);
+            body = {L + m + 200, T + 2400, R - 2400, B - 2400};
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    *rect = body;
+}
+
+void BookDocument::DrawPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title, bool itemPage,
+                                 bool measureOnly) {
+    const LayoutSettings& s = layout;
+    const int style = static_cast<int>(s.Get(layout::kBorderStyle));
+    const bool draw = !measureOnly && dc;
+    if (style == 8) {
+        DrawBookStyleFrame(first, dc, rect, page, title, !measureOnly);
+        return;
+    }
+    const bool right = BandAtRight(page);
+    if (foldBandWidth == 0) {
+        if (!s.Get(layout::kFoldMiddleLowerTitleText).empty() && frameFonts.pageNumber)
+            rect->bottom -= frameFonts.pageNumber->cellHeight + 500;
+        FrameLines(dc, rect, right, draw);
+        if (draw) DrawMarginBand(first, page, *rect, dc, title);
+        if (style == 3) {
+            if (right)
+                rect->right -= 2400;
+            else
+                rect->left += 2400;
+        }
+    }
+    if (itemPage) return;
+    DrawBodyFurniture(first, page, rect, draw ? dc : nullptr, measureOnly);
+}
+
+// ---- margin band ------------------------------------------------------------------------------
+
+void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, HDC dc, const wchar_t* title) {
+    const LayoutSettings& s = layout;
+    const bool right = BandAtRight(page);
+    const int m = marginBandWidth;
+    const int g = styleCode == 4 ? 700 : styleCode == 5 ? 500 : styleCode == 7 ? 200 : 0;
+    const int x1 = right ? body.right + g : body.left - m + trimExtension;
+    const int x2 = right ? body.right + m - trimExtension : body.left - g;
+    const int T = body.top;
+    const bool fishStyle = styleCode == 0 || styleCode == 5 || styleCode == 7;
+    const bool upperFish = s.Get(layout::kUpperMainTitleFishTail);
+    const bool lowerFish = s.Get(layout::kLowerMainTitleFishTail);
+    auto fish = [&](int y, bool top) {
+        if (right)
+            DrawFishTail(dc, body.right + 100, y, m, false, top);
+        else
+            DrawFishTail(dc, body.left - 50, y, m + 50, true, top);
+    };
+    int o = 0;
+    if (upperFish && fishStyle) {
+        fish(-100, true);
+        o = 1900;
+    }
+    int y;
+    const std::wstring topTitle = s.Get(layout::kFoldUpperMainTitleText);
+    if (!topTitle.empty()) {
+        const std::wstring part = PartBySeparator(topTitle, right);
+        const int hMax = std::max(titleLineHeights[0], titleLineHeights[1]);
+        const int hPart = HasSeparator(topTitle) ? titleLineHeights[right ? 1 : 0] : hMax;
+        DrawTitleColumn(dc, frameFonts.topTitle, x1, x2, T + o + 280 + (hMax - hPart) / 2, part.c_str(),
+                        static_cast<int>(part.size()), s.Get(layout::kUpperMainTitleInverse), false);
+        y = T + o + 280 + hMax;
+    } else {
+        y = o + 8000;
+    }
+    const std::wstring subtitle = s.Get(layout::kFoldUpperSubtitleText);
+    if (!subtitle.empty()) {
+        const std::wstring part = PartBySeparator(subtitle, right);
+        const int bottom = DrawTitleColumn(dc, frameFonts.subtitle, x1, x2, y + 500, part.c_str(),
+                                           static_cast<int>(part.size()), s.Get(layout::kUpperSubtitleInverse), false);
+        if (bottom > 0) y = bottom;
+    }
+    int yb = body.bottom;
+    if (fishStyle) {
+        if (upperFish) {
+            fish(y, false);
+            y += 2000;
+        }
+        if (lowerFish) {
+            yb -= 2100;
+            fish(yb, false);
+        }
+    }
+    const std::wstring bottomTitle = PartBySeparator(s.Get(layout::kFoldLowerMainTitleText), right);
+    const int t = DrawTitleColumnUp(dc, frameFonts.bottomTitle, x1, x2, yb - 280, bottomTitle.c_str(),
+                                    static_cast<int>(bottomTitle.size()), s.Get(layout::kLowerMainTitleInverse));
+    if (styleCode == 4) {
+        const int ys[6] = {y, y + 200, y + 800, t - 1000, t - 800, t - 200};
+        const int ws[6] = {100, 500, 100, 100, 500, 100};
+        for (int i = 0; i < 6; ++i) DrawEdgeLine(dc, x1, ys[i], x2, ys[i], ws[i], RGB(0, 0, 0), PS_SOLID);
+        yb = t - 1000;
+        y += 2000;
+    } else {
+        yb = t - 3000;
+        if (fishStyle) {
+            if (!upperFish && !lowerFish) {
+                fish(y, true);
+                fish(yb, false);
+            } else if (lowerFish) {
+                fish(yb, true);
+            }
+        }
+        y += 4000;
+    }
+    // Middle area, from yb upwards.
+    const std::wstring middle = s.Get(layout::kFoldMiddleLowerTitleText);
+    const bool middleText = !(middle.empty() || middle == L" " || middle == L"\u3000");
+    KFont* numberFont = frameFonts.pageNumber;
+    const int cellH = numberFont ? numberFont->cellHeight : 0;
+    if (middleText) {
+        const std::wstring part = PartBySeparator(middle, right);
+        const int top = DrawTitleColumnUp(dc, frameFonts.middleTitle, x1, x2, yb, part.c_str(),
+                                          static_cast<int>(part.size()), s.Get(layout::kFoldPageNumberInverse));
+        yb = top - 500;
+    } else if (!s.Get(layout::kFoldResidence)) {
+        const std::wstring number = ChinesePageNumber(page);
+        const int top = yb - Chars(number) * cellH;
+        if (!s.Get(layout::kOnePageNumberBothSides) || (pageOffset + page) % 2 == 1)
+            if (numberFont) {
+                HGDIOBJ old = SelectFont(dc, numberFont);
+                DrawVerticalText(dc, (x1 + x2 + numberFont->cellWidth) / 2, top, number.c_str(),
+                                 static_cast<int>(number.size()));
+                RestoreObject(dc, old);
+            }
+        yb = top;
+    } else if (first) {
+        KString name, residence;
+        GetLineageTitle(first->lineageId, 0, name, &residence);
+        KFont* f = frameFonts.middleTitle;
+        const int n = Chars(residence);
+        if (f && n > 0) {
+            const int half = (n + 1) / 2;
+            const int centre = (x1 + x2) / 2;
+            const int top = yb - half * f->cellHeight;
+            HGDIOBJ old = SelectFont(dc, f);
+            const std::wstring text = Wide(residence);
+            DrawVerticalText(dc, centre + 150 + f->cellWidth, top, text.c_str(), half);
+            DrawVerticalText(dc, centre - 150, top, text.c_str() + half, static_cast<int>(text.size()) - half);
+            RestoreObject(dc, old);
+            yb = top;
+        }
+    }
+    // Volume label.
+    if (volumeId != -1 && !volumeLabelSuppressed && frameFonts.volume) {
+        const std::wstring name = Wide(volumeName);
+        if (!s.Get(layout::kVolumeAboveMiddleTitle)) {
+            const int bottom = DrawTitleColumn(dc, frameFonts.volume, x1, x2, y, name.c_str(),
+                                               static_cast<int>(name.size()), false, false);
+            if (bottom > 0) y = bottom + 2000;
+        } else {
+            const int top = DrawTitleColumnUp(dc, frameFonts.volume, x1, x2, yb - 2000, name.c_str(),
+                                              static_cast<int>(name.size()), false);
+            yb = top - 2000;
+        }
+    }
+    // Margin title.
+    std::wstring marginTitle;
+    const std::wstring even = s.Get(layout::kEvenPageTitleText);
+    if (page % 2 == 0 && !even.empty()) {
+        marginTitle = even;
+    } else {
+        if (title && *title) {
+            marginTitle = title;
+        } else if (first) {
+            KString t;
+            const bool su = SuStyle(styleCode) && !s.Get(layout::kSuGenerationAtTop);
+            GetLineageTitle(su ? static_cast<int>(first->rootId) : first->lineageId, 2, t, nullptr);
+            marginTitle = Wide(t);
+        } else {
+            marginTitle = L"余庆录";
+        }
+        if (s.Get(layout::kTraditionalCharacters))
+            marginTitle = Wide(ToTraditionalChinese(marginTitle.c_str(), static_cast<int>(marginTitle.size())));
+        marginTitle = PartBySeparator(marginTitle, right);
+    }
+    KFont* f = frameFonts.marginTitle;
+    if (!f || marginTitle.empty()) return;
+    const int length = static_cast<int>(marginTitle.size());
+    if (length * f->cellHeight > yb - y && frameFonts.secondMarginTitle) f = frameFonts.secondMarginTitle;
+    HGDIOBJ old = SelectFont(dc, f);
+    if (length * f->cellHeight > yb - y) {
+        const int half = (length + 1) / 2;
+        const int centre = (x1 + x2) / 2;
+        DrawVerticalText(dc, centre + 150 + f->cellWidth, y, marginTitle.c_str(), half);
+        DrawVerticalText(dc, centre - 150, y, marginTitle.c_str() + half, length - half);
+    } else {
+        DrawVerticalText(dc, (x1 + x2 + f->cellWidth) / 2, y, marginTitle.c_str(), length);
+    }
+    RestoreObject(dc, old);
+
+    // The page number under the frame.
+    if ((middleText || s.Get(layout::kFoldDoublePageNumber) || s.Get(layout::kFoldResidence)) && numberFont &&
+        !(s.Get(layout::kOnePageNumberBothSides) && (pageOffset + page) % 2 == 0)) {
+        int n = pageOffset + page;
+        if (s.Get(layout::kOnePageNumberBothSides)) n = (n - 1) / 2 + 1;
+        const std::wstring text = Printf(L"%u", n);
+        const int dy = (styleCode == 0 || styleCode == 1 || styleCode == 4 || styleCode == 5) ? 1300
+                       : styleCode == 2                                                       ? 900
+                       : (styleCode == 3 || styleCode == 7)                                   ? 3000
+                                                                                              : 500;
+        KFont* plain = CreateFontFromSpec(s.Get(layout::kPageNumberFont), false);
+        if (plain) {
+            HGDIOBJ was = SelectFont(dc, plain);
+            const int width = GetTextWidth(plain, text.c_str(), static_cast<int>(text.size()));
+            TextOut(dc, (x1 + x2 - width) / 2, body.bottom + dy, text.c_str(), static_cast<int>(text.size()), nullptr);
+            RestoreObject(dc, was);
+            DeleteFont(plain);
+        }
+    }
+}
+
+// ---- body furniture -----------------------------------------------------------------------------
+
+void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC dc, bool measureOnly) {
+    const LayoutSettings& s = layout;
+    const bool draw = dc && !measureOnly;
+    if (first && first->lineageId != lastLineageId) {
+        lastLineageId = first->lineageId;
+        lineagePageState = -1;
+    }
+    if (SuStyle(styleCode)) return;
+    int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
+    struct WriteBack {
+        RECT* r;
+        int &l, &t, &rr, &b;
+        ~WriteBack() { *r = RECT{l, t, rr, b}; }
+    } writeBack{rect, L, T, R, B};
+    const bool traditional = TraditionalTable(styleCode);
+    const bool header = first && first->lineageStart && (first->page == page || first->page == -1) &&
+                        !(s.Get(layout::kEveryLineageOnOddPage) &&
+                          (!hasLineChartPages || s.Get(layout::kChartsTogether) == 1) && page % 2 == 0);
+    int N = 0, G = 0;
+    if (header) {
+        const int fixedName = s.Get(layout::kFixedLineageNameWidth);
+        N = fixedName == 0 ? std::max(lineageNameCellWidth + 2000, bodyCellWidth + 2000)
+                           : std::max(fixedName * UnitsPerInch / 254, bodyCellWidth);
+        const int fixedGeneration = s.Get(layout::kFixedGenerationBoxWidth);
+        G = fixedGeneration == 0 ? generationLabelWidth + 1000 + (s.Get(layout::kGenerationBoxBorder) != 0 ? 1000 : 0)
+                                 : fixedGeneration * UnitsPerInch / 254;
+    }
+    const bool noRule = (styleCode == 1 || styleCode == 3) && s.Get(layout::kHangingNoSeparatorAfterLineage);
+    auto rule = [&](int x) {
+        if (draw && !noRule) DrawStyledLine(dc, x, T, x, B + 100, kThin, RGB(0, 0, 0), PS_SOLID);
+    };
+    if (header) {
+        // Volume banner.
+        if (s.Get(layout::kVolumeHeading) && page == 1 && volumeId != -1 && !volumeLabelSuppressed && traditional) {
+            if (draw && frameFonts.lineageName) {
+                const std::wstring text = source.genealogyName + Wide(volumeName);
+                HGDIOBJ old = SelectFont(dc, frameFonts.lineageName);
+                DrawVerticalText(dc, R - (N - lineageNameCellWidth) / 2, T + lineageNameCellHeight, text.c_str(),
+                                 static_cast<int>(text.size()));
+                RestoreObject(dc, old);
+            }
+            R -= N;
+            rule(R);
+        }
+        KString name, second;
+        if (first) GetLineageTitle(first->lineageId, 0, name, &second);
+        if (traditional) {
+            if (!name.IsEmpty()) {
+                if (draw && frameFonts.lineageName) {
+                    HGDIOBJ old = SelectFont(dc, frameFonts.lineageName);
+                    const int bottom = DrawVerticalText(dc, R - (N - lineageNameCellWidth) / 2,
+                                                        T + lineageNameCellHeight, name.GetString(), name.GetLength());
+                    RestoreObject(dc, old);
+                    if (!second.IsEmpty() && frameFonts.body) {
+                        old = SelectFont(dc, frameFonts.body);
+                        DrawVerticalText(dc, R - (N - bodyCellWidth) / 2, bottom + 1000, second.GetString(),
+                                         second.GetLength());
+                        RestoreObject(dc, old);
+                    }
+                }
+                R -= N;
+                rule(R);
+            }
+            if (first && !first->lineageMemo.IsEmpty() && frameFonts.lineageMemo) {
+                const int extra = GetExtraLineSpacing(frameFonts.lineageMemo);
+                int size[2] = {0, 0};
+                if (measureOnly) {
+                    RECT memo = {L, T + 800, R - extra, B - 800};
+                    HGDIOBJ old = nullptr;
+                    currentFont = frameFonts.lineageMemo;
+                    DrawTextInRect(nullptr, first->lineageMemo.GetString(), first->lineageMemo.GetLength(), &memo,
+                                   0x410, size);
+                    (void)old;
+                    first->lineageMemoHeight = size[1];
+                    R -= size[0] + 50;
+                } else if (draw) {
+                    const int d =
+                        noRule ? lineageNameCellHeight + 200 : std::max(0, (B - first->lineageMemoHeight - T) / 2);
+                    RECT memo = {L, T + d, R - extra, B - d};
+                    const bool trim = trimLastLine;
+                    trimLastLine = false;
+                    HGDIOBJ old = SelectFont(dc, frameFonts.lineageMemo);
+                    DrawTextInRect(dc, first->lineageMemo.GetString(), first->lineageMemo.GetLength(), &memo, 0x10,
+                                   size);
+                    RestoreObject(dc, old);
+                    trimLastLine = trim;
+                    R -= size[0];
+                    if (!noRule) DrawLine(dc, R + 50, T, R + 50, B, RGB(0, 0, 0), kThin);
+                    R -= 50;
+                }
+            }
+        } else if (!name.IsEmpty()) {
+            if (draw && frameFonts.lineageName) {
+                HGDIOBJ old = SelectFont(dc, frameFonts.lineageName);
+                const int cw = lineageNameCellWidth;
+                const int bottom = DrawVerticalText(dc, L + (N + cw) / 2, T + lineageNameCellHeight, name.GetString(),
+                                                    name.GetLength());
+                RestoreObject(dc, old);
+                if (!second.IsEmpty() && frameFonts.body) {
+                    old = SelectFont(dc, frameFonts.body);
+                    DrawVerticalText(dc, L + (N + bodyCellWidth) / 2, bottom + 1000, second.GetString(),
+                                     second.GetLength());
+                    RestoreObject(dc, old);
+                }
+                DrawStyledLine(dc, L + N, T, L + N, B + 100, kThin, RGB(0, 0, 0), PS_SOLID);
+            }
+            L += N;
+        }
+    }
+    // Generation column.
+    const int topBar = static_cast<int>(s.Get(layout::kTopBarText));
+    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) != 0;
+    if (traditional) {
+        R -= G;
+        if (s.Get(layout::kVerticalSeparatorAfterGeneration)) {
+            if (draw)
+                DrawStyledLine(dc, R + 50, (topBar >= 0 && topBar <= 2 && fatherAbove) ? T : T + topBandHeight, R + 50,
+                               B + 100, kThin, RGB(0, 0, 0), PS_SOLID);
+            R -= 100;
+        }
+    } else {
+        L += G;
+        if ((styleCode == 5 || styleCode == 7) && s.Get(layout::kGenerationBoxBorder) == 0 && draw)
+            DrawStyledLine(dc, L, T + topBandHeight, L, B + 100, kThin, RGB(0, 0, 0), PS_SOLID);
+        L += 100;
+    }
+    const int frameStyle = static_cast<int>(s.Get(layout::kBorderStyle));
+    if (frameStyle != 8 && frameStyle != 9) {
+        if (BandAtRight(page))
+            R += 50;
+        else
+            L -= 50;
+    }
+    // The generation's character after the box.
+    bool poemCharacter = false;
+    std::wstring poemChar;
+    if (traditional && s.Get(layout::kGenerationPoemPlace) == 2 && first) {
+        const std::wstring& poem = source.linking.generationPoem;
+        int index = first->generation - source.linking.firstGeneration - 1;
+        size_t at = 0;
+        while (index > 0 && at < poem.size()) {
+            at += (poem[at] >= 0xD800 && poem[at] <= 0xDBFF) ? 2 : 1;
+            --index;
+        }
+        if (index == 0 && at < poem.size() && poem[at] != L'\u3000') {
+            poemCharacter = true;
+            poemChar = poem.substr(at, (poem[at] >= 0xD800 && poem[at] <= 0xDBFF) ? 2 : 1);
+        }
+    }
+    // Top band.
+    const bool noBand = (traditional && topBar >= 0 && topBar <= 2 && fatherAbove) ||
+                        (!traditional && s.Get(layout::kModernNoTopBarTitle));
+    if (!noBand) {
+        if (draw) {
+            if (first && topBar >= 3 && topBar <= 5 && frameFonts.topBand) {
+                KString t;
+                GetLineageTitle(first->lineageId, 3, t, nullptr);
+                const int fields = t.GetFieldCountStr(L"；");
+                KString text = t;
+                if (fields == 2)
+                    text = t.GetFieldStr(page % 2 == 1 ? 0 : 1, L"；");
+                else if (fields == 3)
+                    text = t.GetFieldStr(header ? 2 : (page % 2 == 1 ? 0 : 1), L"；");
+                if (traditional) text.MakeReverse();
+                int size[2] = {0, 0};
+                MeasureText(frameFonts.topBand, text.GetString(), text.GetLength(), size);
+                HGDIOBJ old = SelectFont(dc, frameFonts.topBand);
+                TextOut(dc, L + (G + R - L - size[0] + 200) / 2, T + (topBandHeight - size[1]) / 2, text.GetString(),
+                        text.GetLength(), nullptr);
+                RestoreObject(dc, old);
+            }
+            const int y = T + topBandHeight;
+            if (traditional)
+                DrawLine(dc, L, y, R + G + 100, y, RGB(0, 0, 0), kThin);
+            else
+                DrawLine(dc, L - G, y, R, y, RGB(0, 0, 0), kThin);
+        }
+        T += topBandHeight + 100;
+    }
+    if (styleCode == 7 || styleCode == 8) T += (frameFonts.headerLine ? frameFonts.headerLine->cellHeight : 0) + 500;
+    // Generation bands.
+    const int k = generationsPerTable;
+    if (draw && header && k > 0 && first && frameFonts.generation) {
+        const int h = (B - k * 100 - T + 100) / k;
+        KString prefix, suffix;
+        GetLineageTitle(first->lineageId, 6, prefix, &suffix);
+        const GenerationLabelSource labels{&layout, source.linking.firstGeneration, source.linking.generationPoem};
+        const int border = s.Get(layout::kGenerationBoxBorder);
+        const bool separator = s.Get(layout::kVerticalSeparatorAfterGeneration);
+        int y = T;
+        for (int r = 0; r < k; ++r) {
+            KString label;
+            FormatGenerationLabel(
+                &label, labels, first->generation + r, true, 1, s.Get(layout::kGenerationNumeralJoiner),
+                traditional && s.Get(layout::kGenerationPoemPlace) == 1, false, prefix.GetString(), suffix.GetString());
+            int size[2] = {0, 0};
+            MeasureText(frameFonts.generation, label.GetString(), label.GetLength(), size);
+            const int x = traditional ? R + 100 + (G + generationLabelWidth) / 2 : L - (G - generationLabelWidth) / 2;
+            int ly;
+            if (styleCode == 0 || styleCode == 2 || styleCode == 5 || styleCode == 7 ||
+                ((styleCode == 1 || styleCode == 3) && (separator || border == 0)))
+                ly = y + (h - size[1]) / 2;
+            else if (styleCode == 1 || styleCode == 3)
+                ly = y + 2000;
+            else
+                ly = y + (border != 0 ? 1500 : 0);
+            DrawFramedLabel(dc, frameFonts.generation, x, ly, label.GetString(), label.GetLength(), true, nullptr);
+            if (poemCharacter) {
+                std::wstring text = poemChar + L"字";
+                const wchar_t term = static_cast<wchar_t>(s.Get(layout::kGenerationWordChar));
+                if (r == 0 && term == 0)
+                    text = L"(宗派)" + text;
+                else if (term)
+                    text += term;
+                HGDIOBJ old = SelectFont(dc, frameFonts.generation);
+                TextOut(dc, x - 1000 - generationLabelWidth, prefix.IsEmpty() ? y + h / 2 : y, text.c_str(),
+                        static_cast<int>(text.size()), nullptr);
+                RestoreObject(dc, old);
+            }
+            if (r + 1 < k) {
+                y += h;
+                if (styleCode == 0 || styleCode == 2)
+                    DrawLine(dc, L, y, R + G + 100, y, RGB(0, 0, 0), kThin);
+                else if (styleCode == 5 || styleCode == 7)
+                    DrawLine(dc, L - G, y, R, y, RGB(0, 0, 0), kThin);
+                y += 100;
+            }
+        }
+    }
+    if (header && poemCharacter) R -= generationLabelWidth + 500;
+}
+
+// ---- fish tail, fret border, sheet frame -----------------------------------------------------------
+
+void BookDocument::DrawFishTail(HDC dc, int x, int y, int w, bool notchAtLeft, bool top) {
+    if (!dc) return;
+    const int xa = notchAtLeft ? x - w : x;
+    const int xb = notchAtLeft ? x : x + w;
+    auto line = [&](int ax, int ay, int bx, int by) {
+        DrawStyledLine(dc, ax, ay, bx, by, 200, RGB(0, 0, 0), PS_SOLID);
+    };
+    auto polygon = [&](std::initializer_list<POINT> points) {
+        HPEN pen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
+        HGDIOBJ oldPen = ::SelectObject(dc, pen);
+        HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
+        std::vector<POINT> p(points);
+        ::Polygon(dc, p.data(), static_cast<int>(p.size()));
+        ::SelectObject(dc, oldBrush);
+        ::SelectObject(dc, oldPen);
+        ::DeleteObject(pen);
+    };
+    if (top) {
+        line(xa, y + 450, xb, y + 450);
+        if (!notchAtLeft) {
+            polygon({{xa, y + 750}, {xb - 50, y + 750}, {xb - 50, y + 1650}, {xa, y + 2550}});
+            line(xa, y + 2850, xb, y + 1950);
+        } else {
+            polygon({{xa, y + 750}, {x - 100, y + 750}, {x - 100, y + 2550}, {xa, y + 1650}});
+            line(xa, y + 1950, xb, y + 2850);
+        }
+    } else if (!notchAtLeft) {
+        line(xa, y, xb, y + 900);
+        polygon({{xa, y + 300}, {xb - 50, y + 1200}, {xb - 50, y + 2100}, {xa, y + 2100}});
+        line(xa, y + 2400, xb, y + 2400);
+    } else {
+        line(xa, y + 900, xb, y);
+        polygon({{xa, y + 1200}, {x - 100, y + 300}, {x - 100, y + 2100}, {xa, y + 2100}});
+        line(xa, y + 2400, xb, y + 2400);
+    }
+}
+
+void BookDocument::DrawFretBorder(HDC dc, const RECT* r, int edge, bool openStart, bool openEnd) {
+    if (!dc || !r) return;
+    const int L = r->left, T = r->top, R = r->right, B = r->bottom;
+    auto line = [&](int x1, int y1, int x2, int y2, int width) {
+        DrawStyledLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
+    };
+    const bool vertical = edge == 0 || edge == 2;
+    int levels[3] = {0, 0, 0};
+    int s = 0, e = 0;
+    switch (edge) {
+    case 0:
+        line(L, T, L, B, kThin);
+        line(L + 2250, T + 2250, L + 2250, B - 2250, 300);
+        levels[0] = L + 1475;
+        levels[1] = L + 975;
+        levels[2] = L + 475;
+        s = T + 1025;
+        e = B - 1025;
+        break;
+    case 1:
+        line(L, T, R - 50, T, kThin);
+        line(openStart ? L : L + 2250, T + 2250, openEnd ? R + 50 : R + 50 - 2250, T + 2250, 300);
+        levels[0] = T + 1475;
+        levels[1] = T + 975;
+        levels[2] = T + 475;
+        s = openStart ? L : L + 1025;
+        e = openEnd ? R + 50 : R + 50 - 1025;
+        break;
+    case 2:
+        line(R - 50, T, R - 50, B, kThin);
+        line(R - 2200, T + 2250, R - 2200, B - 2250, 300);
+        levels[0] = R - 1550;
+        levels[1] = R - 1050;
+        levels[2] = R - 550;
+        s = T + 1025;
+        e = B - 1025;
+        break;
+    default:
+        line(L, B - 50, R - 50, B - 50, kThin);
+        line(openStart ? L : L + 2250, B - 2250, openEnd ? R : R - 2250, B - 2250, 300);
+        levels[0] = B - 1575;
+        levels[1] = B - 1075;
+        levels[2] = B - 575;
+        s = openStart ? L : L + 1025;
+        e = openEnd ? R + 50 : R + 50 - 1025;
+        break;
+    }
+    // A segment along the edge at a level (from p to q), or across between levels at p.
+    auto along = [&](int level, int p, int q) {
+        if (vertical)
+            line(levels[level], p, levels[level], q, kThin);
+        else
+            line(p, levels[level], q, levels[level], kThin);
+    };
+    auto across = [&](int a, int b, int p) {
+        if (vertical)
+            line(levels[a], p, levels[b], p, kThin);
+        else
+            line(p, levels[a], p, levels[b], kThin);
+    };
+    const int len = e - s;
+    // An edge too short for one motif (len < 2600) is a straight line.
+    const int motifs = len / 2600;
+    if (motifs <= 0) {
+        if (len > 0) along(0, s, e);
+        return;
+    }
+    const int d = len / motifs;
+    const int v = (d - 600) / 2;
+    for (int p = s; p < e; p += d + 600) {
+        if (p + d + 600 + v < e) {
+            along(0, p, p + d);
+            across(0, 1, p + d);
+            along(1, p + d, p + d - v);
+            across(1, 2, p + d - v);
+            along(2, p + d - v, p + 2 * d - v);
+            across(2, 1, p + 2 * d - v);
+            along(1, p + 2 * d - v, p + d + 600);
+            across(1, 0, p + d + 600);
+        } else {
+            along(0, p, e);
+        }
+    }
+}
+
+void BookDocument::DrawSheetFrame(BookEntry* first, int sheet, RECT* rect, HDC dc, const wchar_t* firstTitle,
+                                  const wchar_t* secondTitle) {
+    const int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
+    const int F = foldBandWidth;
+    if (dc) {
+        auto line = [&](int x1, int y1, int x2, int y2, int width) {
+            DrawStyledLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
+        };
+        line(L, T + 250, R, T + 250, kThick);
+        line(L, B - 250, R, B - 250, kThick);
+        line(L + 250, T, L + 250, B, kThick);
+        line(R - 250, T, R - 250, B, kThick);
+        line(L + 700, T + 700, R - 700, T + 700, kThin);
+        line(L + 700, B - 700, R - 700, B - 700, kThin);
+        line(L + 700, T + 700, L + 700, B - 700, kThin);
+        line(R - 700, T + 700, R - 700, B - 700, kThin);
+        const int c = L + (R - L - F) / 2;
+        line(c, T + 700, c, B - 700, 300);
+        line(c + F, T + 700, c + F, B - 700, 300);
+    }
+    *rect = RECT{L + 700, T + 700, R - 700, B - 700};
+    if (!dc || !firstTitle || !secondTitle) return;
+    // The titles and numbers of the fold band follow the same rules as the
+    // margin band of a single page; the band is drawn around its centre.
+    const int v = (rect->left + rect->right) / 2;
+    const RECT band = {v - F / 2, rect->top, v + F / 2, rect->bottom};
+    (void)first;
+    (void)sheet;
+    const int a0 = rect->left + (rect->right - rect->left - trimExtension - F - 150) / 2;
+    int y = rect->top + 280;
+    const std::wstring topTitle = layout.Get(layout::kFoldUpperMainTitleText);
+    if (!topTitle.empty())
+        y = DrawTitleColumn(dc, frameFonts.topTitle, band.left, band.right, y, topTitle.c_str(),
+                            static_cast<int>(topTitle.size()), layout.Get(layout::kUpperMainTitleInverse), false);
+    else
+        y = 8000;
+    DrawStyledLine(dc, a0, y + 450, a0 + F + 50, y + 450, 200, RGB(0, 0, 0), PS_SOLID);
+}

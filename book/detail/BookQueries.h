@@ -1,0 +1,49 @@
+#pragma once
+// The prepared statements of one book run, kept by their text: the print
+// model asks the same few questions for every person, so each statement is
+// prepared once and only re-bound. Parameters are bound, never formatted in.
+#include "textengine/detail/BoundQuery.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class KDatabase;
+
+struct BookDocument::Queries {
+    explicit Queries(KDatabase& database) : db(database) {}
+
+    // The statement of the text, reset, its bindings to be set by the caller.
+    BoundQuery& Get(const std::wstring& sql) {
+        std::unique_ptr<BoundQuery>& q = cache[sql];
+        if (!q) q = std::make_unique<BoundQuery>(db, L"%s", sql.c_str());
+        q->Reset();
+        return *q;
+    }
+    // The first column of the first row for one integer parameter.
+    int Int(const std::wstring& sql, int a, int fallback) {
+        BoundQuery& q = Get(sql);
+        q.Bind(1, a);
+        const int v = q.Next() ? q.Int(0) : fallback;
+        q.Reset();
+        return v;
+    }
+    std::wstring Text(const std::wstring& sql, int a) {
+        BoundQuery& q = Get(sql);
+        q.Bind(1, a);
+        std::wstring v = q.Next() ? q.Text(0) : std::wstring();
+        q.Reset();
+        return v;
+    }
+    bool Run(const std::wstring& sql, int a, int b) {
+        BoundQuery& q = Get(sql);
+        q.Bind(1, a).Bind(2, b);
+        const bool ok = q.Run();
+        q.Reset();
+        return ok;
+    }
+    void Clear() { cache.clear(); }
+
+    KDatabase& db;
+    std::map<std::wstring, std::unique_ptr<BoundQuery>> cache;
+};
