@@ -1,10 +1,12 @@
 #include "textengine/Composer.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KWin32.h"
 #include "framework/KRecordset.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/ChineseNumerals.h"
 #include "textengine/GenealogyTextEngine.h"
+#include "textengine/KinshipTerms.h"
 #include "textengine/TextFormatRules.h"
 #include "textengine/detail/ComposerText.h"
 #include "textengine/detail/WideText.h"
@@ -83,8 +85,7 @@ std::wstring ComposeFatherPhrase(const PersonRecord& person, bool fatherHonorifi
     std::wstring phrase = DisplayNameOf(person.sb_fu);
     if (fatherHonorific && phrase.back() != L'公') phrase += L'公';
     if (nameMarks) phrase += MarkGroup(kFatherMarkCode, L"fff");
-    phrase +=
-        RelationTermOf(person.sb_bei, settings.Get(layout::kZiForZhiZi), settings.Get(layout::kDaughterRelationZhiZi));
+    phrase += RelationTerm(person.sb_bei, KinshipTermOptions::From(settings));
     return phrase;
 }
 
@@ -201,6 +202,17 @@ private:
     bool m_su = false, m_sunk = false, m_labelRun = false, m_valueRun = false;
 };
 
+// Whether the Su style's names treat the person as deceased (suMode 1).
+bool SuPersonDeceased(const ComposeOptions& o, const PersonRecord& p) {
+    int year = o.currentYear;
+    if (year == 0) {
+        SYSTEMTIME now;
+        ::GetLocalTime(&now);
+        year = now.wYear;
+    }
+    return DetectDeceased(p.sb_shi, p.sb_text, p.sb_hui, o.layout->Get(layout::kOldestLivingGeneration), year) != 0;
+}
+
 }  // namespace
 
 void ComposeNameFields(ComposeOptions* o, std::wstring& text) {
@@ -209,8 +221,30 @@ void ComposeNameFields(ComposeOptions* o, std::wstring& text) {
     const bool su = IsSuStyle(o->StyleCode());
     const std::wstring hui = Wide(p.sb_hui);
     NameFieldWriter w(*o, text);
+    // In the Su style with deceased detection 讳 and 名 follow from whether the
+    // person is deceased: his own name is then his 讳 (a 讳 of sb_hui follows
+    // as 又讳) and 名 is sb_min1; a living person has his name as 名, and
+    // sb_min1 follows as 还名.
+    const bool suNames = su && o->suMode == 1;
+    const bool deceased = suNames && SuPersonDeceased(*o, p);
     for (int kind : o->nameOrder) {
         if (kind < 1 || kind > kNameOrderSize) continue;
+        if (suNames && kind == 2) {
+            if (deceased) {
+                w.Field(L"讳", DisplayNameOf(p.sb_min));
+                w.Field(L"又讳", NameKindValue(hui, L"讳"));
+            }
+            continue;
+        }
+        if (suNames && kind == 3) {
+            if (deceased) {
+                w.Field(L"名", Wide(p.sb_min1));
+            } else {
+                w.Field(L"名", DisplayNameOf(p.sb_min));
+                w.Field(L"还名", Wide(p.sb_min1));
+            }
+            continue;
+        }
         if (kind == 1) {
             if (su && o->printLayout && s.Get(layout::kSuAutoSeniority) && !p.sb_hangwen.IsEmpty()) {
                 if (!o->chartText) text += L'，';
@@ -383,7 +417,7 @@ void ComposeEntryHead(const PersonRecord& person, KString& out, bool withGenerat
         w += DisplayNameOf(person.sb_fu) + L'，' + Wide(person.sb_dictname) + L'，';
     } else {
         w += DisplayNameOf(person.sb_fu);
-        w += RelationTermOf(person.sb_bei, false, false);
+        w += RelationTerm(person.sb_bei, KinshipTermOptions{});  // the 之子 form
     }
     const struct {
         const wchar_t* label;

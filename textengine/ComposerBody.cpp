@@ -6,6 +6,7 @@
 #include "settings/LayoutSettings.h"
 #include "textengine/ChineseNumerals.h"
 #include "textengine/EraYear.h"
+#include "textengine/RelationCodes.h"
 #include "textengine/detail/ComposerText.h"
 #include "textengine/detail/Pattern.h"
 #include "textengine/detail/WideText.h"
@@ -375,7 +376,7 @@ private:
                 else if (m == 2)
                     word = L"次";
                 else
-                    word = Numeral(m);
+                    word = OrdinalNumeral(m);
                 prefix = word + prefix;
             }
         }

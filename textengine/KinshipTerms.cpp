@@ -3,7 +3,6 @@
 #include "framework/KWin32.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
-#include "textengine/ChineseNumerals.h"
 #include "textengine/LifeDates.h"
 #include "textengine/RelationCodes.h"
 #include "textengine/detail/Pattern.h"
@@ -16,20 +15,6 @@ KinshipTermOptions KinshipTermOptions::From(const LayoutSettings& settings) {
     o.daughterZhiZi = settings.Get(layout::kDaughterRelationZhiZi);
     return o;
 }
-
-namespace {
-
-// 2..99 as the relation keywords write them (二十一, never 廿一); larger
-// numbers digit by digit as the numerals write them.
-std::wstring Ordinal(int n) {
-    if (n < 0) return std::wstring();
-    if (n < 100) return OrdinalNumeral(n);
-    wchar_t buffer[8];
-    NumberToChinese(n, buffer, true);
-    return buffer;
-}
-
-}  // namespace
 
 std::wstring RelationTerm(int code, const KinshipTermOptions& options) {
     if (options.daughterZhiZi && code >= 100 && code <= 199) return L"之子";
@@ -45,7 +30,7 @@ std::wstring RelationTerm(int code, const KinshipTermOptions& options) {
     if (code == 100) return options.ziForZhiZi ? L"女" : L"之女";
     if (code == 101) return L"长女";
     if (code == 102) return L"次女";
-    if (code >= 103 && code <= 193) return Ordinal(code - 100) + L"女";
+    if (code >= 103 && code <= 193) return OrdinalNumeral(code - 100) + L"女";
     if (code >= 194 && code <= 199) return kSpecialDaughters[code - 194];
     if (code == 1000) return L"嗣子";
     if (code >= 2001 && code <= 2009) return std::wstring(1, kNth[code - 2001]) + L"祧嗣子";
@@ -53,7 +38,7 @@ std::wstring RelationTerm(int code, const KinshipTermOptions& options) {
     if (code == 3000) return L"嗣孙";
     if (code == 4000) return L"承祧孙";
     if (code == 5000) return L"嗣曾孙";
-    const std::wstring number = Ordinal(code);
+    const std::wstring number = OrdinalNumeral(code);
     return number.empty() ? number : number + L"子";
 }
 

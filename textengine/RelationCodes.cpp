@@ -1,5 +1,7 @@
 #include "textengine/RelationCodes.h"
 
+#include "textengine/ChineseNumerals.h"
+
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -67,6 +69,13 @@ const Table& KeywordTable() {
 
 std::wstring OrdinalNumeral(int n) {
     static const wchar_t kDigits[] = L"〇一二三四五六七八九";
+    if (n < 0) return std::wstring();
+    if (n >= 100) {
+        // Digit by digit, as the numerals write larger numbers.
+        wchar_t digits[8];
+        NumberToChinese(n, digits, true);
+        return digits;
+    }
     std::wstring s;
     if (n >= 20) s += kDigits[n / 10];
     if (n >= 10) s += L'十';

@@ -56,7 +56,8 @@ const RelationKeyword* RelationKeywordTable();
 // in 王五二十一子 二十一子 beats 十一子 because it starts earlier.
 int FindRelationKeyword(const wchar_t* text, int* index);
 
-// 1..99 as relation words write them: 二, 十一, 二十, 二十一 (never 廿).
+// 1..99 as relation words write them: 二, 十一, 二十, 二十一 (never 廿);
+// 100 and more digit by digit (一二三); empty below 0.
 std::wstring OrdinalNumeral(int n);
 
 inline bool IsSonCode(int code) { return code >= 0 && code <= 99; }

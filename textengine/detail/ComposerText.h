@@ -15,15 +15,8 @@ inline bool IsChartStyle(int style) { return (style >= 0 && style <= 3) || (styl
 // A position mark group: U+0001, the code's character, the filler, U+0002, the code.
 std::wstring MarkGroup(int code, const wchar_t* filler);
 
-// The kinship term of a relation code; zi writes 子/女 for 之子/之女 (layout
-// +1672), daughterZhiZi gives every daughter 之子 (+1931).
-std::wstring RelationTermOf(int code, bool zi, bool daughterZhiZi);
-
 // The value of a name kind in sb_hui: the text between the kind's label group
 // and the end of the value group; empty when the kind is absent.
 std::wstring NameKindValue(const std::wstring& hui, const wchar_t* label);
-
-// A count or rank in Chinese numerals as the relation words write it (二十一, never 廿一).
-std::wstring Numeral(int n);
 
 }  // namespace composer

@@ -283,6 +283,66 @@ TEST(SuNotes, MarksOfEachKind) {
     EXPECT_EQ(wide, L"\u037E生于大清道光三十年庚戌十二月二十九日子时\u0381又二十刻");
 }
 
+// 讳 and 名 in the Su style with deceased detection (suMode 1): a deceased
+// person's own name is his 讳, a living one's his 名.
+struct SuNameCase {
+    const char* name;
+    int style;
+    int suMode;
+    const wchar_t* min;   // sb_min as stored
+    const wchar_t* min1;  // sb_min1
+    const wchar_t* hui;   // the value of a 讳 group, or null
+    const wchar_t* text;  // sb_text
+    int generation;
+    int oldestLiving;  // layout +1688
+    int year;          // the current year
+    const wchar_t* expected;
+};
+
+class SuNames : public ::testing::TestWithParam<SuNameCase> {};
+
+TEST_P(SuNames, FollowWhetherThePersonIsDeceased) {
+    const SuNameCase& c = GetParam();
+    LayoutSettings layout;
+    layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    layout.Set(layout::kOldestLivingGeneration, c.oldestLiving);
+    PersonRecord r = Person(L"李四", 1, c.text);
+    r.sb_min = c.min;
+    r.sb_min1 = c.min1;
+    r.sb_shi = static_cast<std::int16_t>(c.generation);
+    if (c.hui) r.sb_hui = MakeNameKindGroup(L"讳", KString(c.hui));
+    ComposeOptions o(layout);
+    o.SetDefaultNameOrder();
+    o.person = &r;
+    o.suMode = c.suMode;
+    o.currentYear = c.year;
+    EXPECT_EQ(ComposeGenealogyText(o), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SuNames,
+    ::testing::Values(SuNameCase{"livingNameIsMing", 4, 1, L"王五", L"甲", nullptr, L"，娶李氏", 20, 0, 2000,
+                                 L"李四长子，名王五，还名甲，娶李氏。"},
+                      SuNameCase{"livingWithoutFurtherName", 4, 1, L"王五", L"", nullptr, L"，娶李氏", 20, 0, 2000,
+                                 L"李四长子，名王五，娶李氏。"},
+                      SuNameCase{"deathWordMakesTheNameHui", 4, 1, L"王五", L"甲", nullptr, L"，卒于咸丰元年", 20, 0,
+                                 2000, L"李四长子，讳王五，名甲，卒于咸丰元年。"},
+                      SuNameCase{"deathOfTheSpouseOnlyIsNoSign", 4, 1, L"王五", L"", nullptr, L"，娶李氏，卒于咸丰元年",
+                                 20, 0, 2000, L"李四长子，名王五，娶李氏，卒于咸丰元年。"},
+                      SuNameCase{"huiGroupFollowsAsYouHui", 4, 1, L"王五", L"甲", L"某", L"，娶李氏", 20, 0, 2000,
+                                 L"李四长子，讳王五，又讳某，名甲，娶李氏。"},
+                      SuNameCase{"aboveTheOldestLivingGeneration", 4, 1, L"王五G", L"", nullptr, L"，娶李氏", 3, 10,
+                                 2000, L"李四长子，讳王五公，娶李氏。"},
+                      SuNameCase{"bornMoreThan150YearsAgo", 4, 1, L"王五", L"", nullptr, L"，道光三十年生", 20, 0, 2001,
+                                 L"李四长子，讳王五，道光三十年生。"},
+                      SuNameCase{"born150YearsAgo", 4, 1, L"王五", L"", nullptr, L"，道光三十年生", 20, 0, 2000,
+                                 L"李四长子，名王五，道光三十年生。"},
+                      SuNameCase{"otherStylesKeepTheStoredFields", 0, 1, L"王五", L"甲", L"某", L"，卒于咸丰元年", 20,
+                                 0, 2000, L"李四长子，讳某，名甲，卒于咸丰元年。"},
+                      SuNameCase{"suWithoutDetection", 4, 0, L"王五", L"甲", nullptr, L"，卒于咸丰元年", 20, 0, 2000,
+                                 L"李四长子，名甲，卒于咸丰元年。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the export's entry text -------------------------------------------------------------
 
 struct TermCase {
