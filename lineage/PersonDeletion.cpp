@@ -7,6 +7,7 @@
 #include "lineage/LineageTitles.h"
 #include "textengine/DetailRecords.h"
 #include "textengine/FatherLinking.h"
+#include "textengine/KinshipTerms.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonCache.h"
 #include "textengine/PrintOrder.h"
@@ -197,7 +198,12 @@ bool MakeRoomForRecords(const LinkingContext& c, int atId, int count) {
     return ok && unit.Commit();
 }
 
-void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy) {
+namespace {
+
+void PropagateLineageFrom(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy, int depth) {
+    // Every pass down a circle of fathers changes the generations again: a
+    // bounded depth ends it.
+    if (depth > kMaxAncestorWalk) return;
     struct Child {
         int id, lineage, base, generation, code;
     };
@@ -210,10 +216,7 @@ void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherI
     }
     for (const Child& child : children) {
         if (busy && busy->IsCancelled()) return;
-        const int step = child.code == 91 || child.code == 92 || child.code == 3000 || child.code == 4000 ? 2
-                         : child.code == 5000                                                             ? 3
-                                                                                                          : 1;
-        const int generation = fatherGeneration + step;
+        const int generation = fatherGeneration + RelationGenerationStep(child.code);
         // The child's generation first: the lineage rule reads it.
         c.db->ExecF(L"UPDATE %s SET sb_shi=%d WHERE sb_id=%d", c.Table().c_str(), generation, child.id);
         int base = child.base;
@@ -226,9 +229,15 @@ void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherI
         }
         c.db->ExecF(L"UPDATE %s SET %s=%d, sb_shizu=%d WHERE sb_id=%d", c.Table().c_str(), c.LineageColumn(), lineage,
                     base, child.id);
-        PropagateLineage(c, generation, child.id, busy);
+        PropagateLineageFrom(c, generation, child.id, busy, depth + 1);
         DeleteEmptyLineages(c, -1, child.lineage);
     }
+}
+
+}  // namespace
+
+void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy) {
+    PropagateLineageFrom(c, fatherGeneration, fatherId, busy, 0);
 }
 
 void PropagateOldLineage(const LinkingContext& c, int depth, int fatherId, int from, int to) {

@@ -22,6 +22,24 @@
 #include <string>
 #include <vector>
 
+// UTF-8 of a text for test messages.
+inline std::string NarrowText(const std::wstring& w) {
+    std::string out;
+    for (wchar_t c : w) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 // Answers every question of the linking as the test scripted it and records
 // what was asked.
 class ScriptedDialogs : public LinkingDialogs {
@@ -143,22 +161,7 @@ protected:
         EXPECT_TRUE(faults.empty()) << Narrow(JoinInvariantFaults(faults));
     }
 
-    static std::string Narrow(const std::wstring& w) {
-        std::string out;
-        for (wchar_t c : w) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    }
+    static std::string Narrow(const std::wstring& w) { return NarrowText(w); }
 
     int IdOf(const wchar_t* name) {
         BoundQuery q(m_db, L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min=?1 ORDER BY sb_id");
