@@ -6,6 +6,7 @@
 #include "lineage/tests/VolumeFixture.h"
 #include "lineage/LineageResources.h"
 #include "settings/LayoutFields.h"
+#include "testsupport/ControlTexts.h"
 #include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
 
@@ -13,29 +14,11 @@
 #include <string>
 #include <vector>
 
+using testsupport::ComboTexts;
 using testsupport::DialogScript;
+using testsupport::ListBoxTexts;
 
 namespace {
-
-std::vector<std::wstring> ComboTexts(HWND combo) {
-    std::vector<std::wstring> texts;
-    for (int i = 0, n = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
-        wchar_t text[100] = {};
-        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-        texts.push_back(text);
-    }
-    return texts;
-}
-
-std::vector<std::wstring> ListTexts(HWND list) {
-    std::vector<std::wstring> texts;
-    for (int i = 0, n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
-        wchar_t text[100] = {};
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        texts.push_back(text);
-    }
-    return texts;
-}
 
 std::wstring SelectedListText(HWND list) {
     const int item = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
@@ -124,7 +107,7 @@ TEST_F(VolumeChoice, OkMakesTheChosenVolumeCurrent) {
     std::wstring startedOn;
     DialogScript script({{L"请选择要管理的分卷", [&](HWND dialog) {
                               HWND list = GetDlgItem(dialog, IDC_VOLUME_LIST);
-                              listed = ListTexts(list);
+                              listed = ListBoxTexts(list);
                               startedOn = SelectedListText(list);
                               testsupport::SaveWindowScreenshot(dialog, L"open-volume");
                               SendMessageW(list, LB_SETCURSEL, 2, 0);
@@ -240,7 +223,7 @@ TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
                               HWND list = GetDlgItem(dialog, IDC_VOLUME_LIST);
                               SendMessageW(list, LB_SETCURSEL, 2, 0);  // 卷下
                               DialogScript::Press(dialog, IDC_VOLUME_DELETE);
-                              after = ListTexts(list);
+                              after = ListBoxTexts(list);
                               selectedAfter = SelectedListText(list);
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
