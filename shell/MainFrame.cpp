@@ -8,6 +8,7 @@
 #include "framework/KSubclass.h"
 #include "framework/KToolBar.h"
 #include "entry/DataEntryWindow.h"
+#include "printing/KDib.h"
 #include "shell/ShellResources.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
@@ -23,7 +24,9 @@ namespace {
 
 MainFrame* g_mainFrame = nullptr;
 
-// The picture behind the MDI children, decoded once from the program's JPEG.
+// The picture behind the MDI children, decoded once from the program's JPEG
+// by the image class (the JPEG reader; the system's picture loader only for
+// what its readers refuse).
 KGdiObject& BackgroundPicture() {
     static KGdiObject picture;
     return picture;
@@ -36,7 +39,9 @@ bool LoadBackgroundPicture() {
     HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
     if (!bytes) return false;
-    return BackgroundPicture().LoadPicture(bytes, ::SizeofResource(module, found));
+    KDib picture;
+    if (!picture.LoadFromMemory(bytes, static_cast<int>(::SizeofResource(module, found)))) return false;
+    return BackgroundPicture().Replace(picture.CreateBitmap());
 }
 
 // Paints the background picture stretched over the whole MDI client; without
