@@ -1,0 +1,415 @@
+// Lines, curves, polygons, shapes, pixels, gradients and paths. While a path
+// is open a drawing operation adds its figure to the path and draws nothing;
+// otherwise figures are filled with the current brush, then outlined with the
+// current pen.
+#include <cmath>
+#include <vector>
+
+#include "viewer/emf/EmfPageRenderer.h"
+
+using namespace emfdetail;
+using namespace Gdiplus;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+ARGB Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+template <class P>
+std::vector<POINT> Widen(const P* points, DWORD count) {
+    std::vector<POINT> out(count);
+    for (DWORD i = 0; i < count; ++i) out[i] = {points[i].x, points[i].y};
+    return out;
+}
+
+RectF Normalised(const RECTL* r) {
+    return RectF(REAL(std::min(r->left, r->right)), REAL(std::min(r->top, r->bottom)),
+                 REAL(std::abs(double(r->right) - r->left)), REAL(std::abs(double(r->bottom) - r->top)));
+}
+
+}  // namespace
+
+FillMode EmfPageRenderer::CurrentFillMode() const {
+    return m_polyFillMode == ALTERNATE ? FillModeAlternate : FillModeWinding;
+}
+
+void EmfPageRenderer::FillPath(GpPath* path) {
+    if (CurrentBrush()) Check(gp::GdipFillPath(m_surface.graphics.Get(), CurrentBrush(), path));
+}
+
+void EmfPageRenderer::StrokePath(GpPath* path) {
+    if (CurrentPen()) Check(gp::GdipDrawPath(m_surface.graphics.Get(), CurrentPen(), path));
+}
+
+void EmfPageRenderer::DrawFigure(GpPath* path, bool fill, bool stroke) {
+    if (PathOpen()) {
+        Check(gp::GdipAddPathPath(m_pathRef->path.Get(), path, FALSE));
+        return;
+    }
+    if (!SurfaceReady()) return;
+    if (fill) FillPath(path);
+    if (stroke) StrokePath(path);
+}
+
+void EmfPageRenderer::LinesOrBeziers(const POINT* points, int count, bool fromCurrent, bool bezier) {
+    if (count <= 0) return;
+    std::vector<Point> list;
+    list.reserve(size_t(count) + 1);
+    if (fromCurrent) list.emplace_back(m_position.x, m_position.y);
+    for (int i = 0; i < count; ++i) list.emplace_back(points[i].x, points[i].y);
+    const INT n = INT(list.size());
+    if (PathOpen()) {
+        GpPath* path = m_pathRef->path.Get();
+        Check(bezier ? gp::GdipAddPathBeziersI(path, list.data(), n) : gp::GdipAddPathLine2I(path, list.data(), n));
+    } else if (SurfaceReady() && CurrentPen() && n >= 2) {
+        GpGraphics* g = m_surface.graphics.Get();
+        Check(bezier ? gp::GdipDrawBeziersI(g, CurrentPen(), list.data(), n)
+                     : gp::GdipDrawLinesI(g, CurrentPen(), list.data(), n));
+    }
+    const POINT last = points[count - 1];
+    ::MoveToEx(m_target, last.x, last.y, nullptr);
+    m_position = last;
+}
+
+void EmfPageRenderer::OnPolyline(const POINTL* p, DWORD n) { LinesOrBeziers(Widen(p, n).data(), int(n), false, false); }
+void EmfPageRenderer::OnPolyline16(const POINTS* p, DWORD n) {
+    LinesOrBeziers(Widen(p, n).data(), int(n), false, false);
+}
+void EmfPageRenderer::OnPolylineTo(const POINTL* p, DWORD n) {
+    LinesOrBeziers(Widen(p, n).data(), int(n), true, false);
+}
+void EmfPageRenderer::OnPolylineTo16(const POINTS* p, DWORD n) {
+    LinesOrBeziers(Widen(p, n).data(), int(n), true, false);
+}
+void EmfPageRenderer::OnPolyBezier(const POINTL* p, DWORD n) {
+    LinesOrBeziers(Widen(p, n).data(), int(n), false, true);
+}
+void EmfPageRenderer::OnPolyBezierTo(const POINTL* p, DWORD n) {
+    LinesOrBeziers(Widen(p, n).data(), int(n), true, true);
+}
+void EmfPageRenderer::OnPolyBezier16(const POINTS* p, DWORD n) {
+    LinesOrBeziers(Widen(p, n).data(), int(n), false, true);
+}
+void EmfPageRenderer::OnPolyBezierTo16(const POINTS* p, DWORD n) {
+    LinesOrBeziers(Widen(p, n).data(), int(n), true, true);
+}
+
+void EmfPageRenderer::Polygons(const POINT* points, DWORD total, const DWORD* counts, DWORD polygons, bool closed) {
+    if (total == 0) return;
+    OwnedGpPath path;
+    if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
+    std::vector<Point> run;
+    DWORD at = 0;
+    for (DWORD k = 0; k < polygons && at < total; ++k) {
+        const DWORD n = std::min(counts[k], total - at);
+        run.clear();
+        for (DWORD i = 0; i < n; ++i) run.emplace_back(points[at + i].x, points[at + i].y);
+        at += n;
+        if (n == 0) continue;
+        gp::GdipStartPathFigure(path.Get());
+        if (closed)
+            gp::GdipAddPathPolygonI(path.Get(), run.data(), INT(n));
+        else if (n >= 2)
+            gp::GdipAddPathLine2I(path.Get(), run.data(), INT(n));
+    }
+    if (PathOpen()) {
+        Check(gp::GdipAddPathPath(m_pathRef->path.Get(), path.Get(), FALSE));
+    } else if (SurfaceReady()) {
+        if (closed) FillPath(path.Get());
+        StrokePath(path.Get());
+        // GDI's fills include their edge pixels: a lone polygon without a pen
+        // keeps them with an outline in the brush's colour.
+        BrushType type;
+        if (closed && polygons == 1 && !CurrentPen() && CurrentBrush() &&
+            gp::GdipGetBrushType(CurrentBrush(), &type) == Ok && type == BrushTypeSolidColor) {
+            ARGB colour = 0;
+            gp::GdipGetSolidFillColor(reinterpret_cast<GpSolidFill*>(CurrentBrush()), &colour);
+            OwnedGpPen edge;
+            if (gp::GdipCreatePen1(colour, 1.0f, UnitWorld, edge.Out()) == Ok)
+                Check(gp::GdipDrawPath(m_surface.graphics.Get(), edge.Get(), path.Get()));
+        }
+    }
+    const POINT last = points[total - 1];
+    m_position = last;
+}
+
+void EmfPageRenderer::OnPolygon(const POINTL* p, DWORD n) {
+    const DWORD counts[1] = {n};
+    Polygons(Widen(p, n).data(), n, counts, 1, true);
+}
+void EmfPageRenderer::OnPolygon16(const POINTS* p, DWORD n) {
+    const DWORD counts[1] = {n};
+    Polygons(Widen(p, n).data(), n, counts, 1, true);
+}
+void EmfPageRenderer::OnPolyPolygon(const POINTL* p, DWORD total, const DWORD* counts, DWORD polys) {
+    Polygons(Widen(p, total).data(), total, counts, polys, true);
+}
+void EmfPageRenderer::OnPolyPolygon16(const POINTS* p, DWORD total, const DWORD* counts, DWORD polys) {
+    Polygons(Widen(p, total).data(), total, counts, polys, true);
+}
+void EmfPageRenderer::OnPolyPolyline(const POINTL* p, DWORD total, const DWORD* counts, DWORD lines) {
+    Polygons(Widen(p, total).data(), total, counts, lines, false);
+}
+void EmfPageRenderer::OnPolyPolyline16(const POINTS* p, DWORD total, const DWORD* counts, DWORD lines) {
+    Polygons(Widen(p, total).data(), total, counts, lines, false);
+}
+
+// GDI's point types as GDI+ path point types.
+static void PolyDrawPoints(const std::vector<POINT>& points, const BYTE* types, std::vector<PointF>& outPoints,
+                           std::vector<BYTE>& outTypes) {
+    outPoints.clear();
+    outTypes.clear();
+    for (size_t i = 0; i < points.size(); ++i) {
+        BYTE t = 0;
+        switch (types[i] & ~PT_CLOSEFIGURE) {
+        case PT_MOVETO:
+            t = PathPointTypeStart;
+            break;
+        case PT_LINETO:
+            t = PathPointTypeLine;
+            break;
+        case PT_BEZIERTO:
+            t = PathPointTypeBezier;
+            break;
+        default:
+            t = PathPointTypeLine;
+            break;
+        }
+        if (types[i] & PT_CLOSEFIGURE) t |= PathPointTypeCloseSubpath;
+        outPoints.emplace_back(REAL(points[i].x), REAL(points[i].y));
+        outTypes.push_back(t);
+    }
+    if (!outTypes.empty()) outTypes[0] = (outTypes[0] & PathPointTypeCloseSubpath) | PathPointTypeStart;
+}
+
+void EmfPageRenderer::OnPolyDraw(const POINTL* p, DWORD n, const BYTE* types) {
+    std::vector<PointF> pts;
+    std::vector<BYTE> ts;
+    PolyDrawPoints(Widen(p, n), types, pts, ts);
+    if (pts.empty()) return;
+    if (PathOpen()) {
+        OwnedGpPath figure;
+        if (gp::GdipCreatePath2(pts.data(), ts.data(), INT(pts.size()), CurrentFillMode(), figure.Out()) == Ok)
+            Check(gp::GdipAddPathPath(m_pathRef->path.Get(), figure.Get(), FALSE));
+    } else if (SurfaceReady()) {
+        DrawPathPoints(pts.data(), ts.data(), INT(pts.size()), 1);
+    }
+    m_position = {p[n - 1].x, p[n - 1].y};
+}
+
+void EmfPageRenderer::OnPolyDraw16(const POINTS* p, DWORD n, const BYTE* types) {
+    std::vector<POINTL> wide(n);
+    for (DWORD i = 0; i < n; ++i) wide[i] = {p[i].x, p[i].y};
+    OnPolyDraw(wide.data(), n, types);
+}
+
+void EmfPageRenderer::DrawPathPoints(const PointF* points, const BYTE* types, int count, int what) {
+    if (!SurfaceReady() || count <= 0) return;
+    OwnedGpPath path;
+    if (gp::GdipCreatePath2(points, types, count, CurrentFillMode(), path.Out()) != Ok) return;
+    if (what & 2) FillPath(path.Get());
+    if (what & 1) StrokePath(path.Get());
+}
+
+void EmfPageRenderer::OnRectangle(const RECTL* box) {
+    OwnedGpPath path;
+    if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
+    const RectF r = Normalised(box);
+    gp::GdipAddPathRectangle(path.Get(), r.X, r.Y, r.Width, r.Height);
+    DrawFigure(path.Get(), true, true);
+}
+
+void EmfPageRenderer::OnEllipse(const RECTL* box) {
+    OwnedGpPath path;
+    if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
+    const RectF r = Normalised(box);
+    gp::GdipAddPathEllipse(path.Get(), r.X, r.Y, r.Width, r.Height);
+    DrawFigure(path.Get(), true, true);
+}
+
+void EmfPageRenderer::OnRoundRect(const RECTL* box, int w, int h) {
+    OwnedGpPath path;
+    if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
+    const LONG l = std::min(box->left, box->right), t = std::min(box->top, box->bottom);
+    const LONG r = std::max(box->left, box->right), b = std::max(box->top, box->bottom);
+    GpPath* p = path.Get();
+    gp::GdipAddPathLineI(p, l + w / 2, t, r - w / 2, t);
+    gp::GdipAddPathArcI(p, r - w, t, w, h, 270, 90);
+    gp::GdipAddPathLineI(p, r, t + h / 2, r, b - h / 2);
+    gp::GdipAddPathArcI(p, r - w, b - h, w, h, 0, 90);
+    gp::GdipAddPathLineI(p, r - w / 2, b, l + w / 2, b);
+    gp::GdipAddPathArcI(p, l, b - h, w, h, 90, 90);
+    gp::GdipAddPathLineI(p, l, b - h / 2, l, t + h / 2);
+    gp::GdipAddPathArcI(p, l, t, w, h, 180, 90);
+    gp::GdipClosePathFigure(p);
+    DrawFigure(p, true, true);
+}
+
+void EmfPageRenderer::ArcFigure(const RECTL* box, const POINTL* start, const POINTL* end, int kind) {
+    const RectF r = Normalised(box);
+    const double cx = (double(box->left) + box->right) / 2, cy = (double(box->top) + box->bottom) / 2;
+    const double a0 = std::atan2(start->y - cy, start->x - cx) * 180 / kPi;
+    double sweep = std::atan2(end->y - cy, end->x - cx) * 180 / kPi - a0;
+    if (m_arcDirection == AD_CLOCKWISE) {
+        if (sweep <= 0) sweep += 360;
+    } else if (sweep >= 0) {
+        sweep -= 360;
+    }
+    OwnedGpPath path;
+    if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
+    if (r.Width <= 0 || r.Height <= 0) return;
+    if (kind == 2)
+        gp::GdipAddPathPie(path.Get(), r.X, r.Y, r.Width, r.Height, REAL(a0), REAL(sweep));
+    else
+        gp::GdipAddPathArc(path.Get(), r.X, r.Y, r.Width, r.Height, REAL(a0), REAL(sweep));
+    if (kind == 1) gp::GdipClosePathFigure(path.Get());
+    DrawFigure(path.Get(), kind != 0, true);
+}
+
+void EmfPageRenderer::OnArc(const RECTL* box, const POINTL* s, const POINTL* e) { ArcFigure(box, s, e, 0); }
+void EmfPageRenderer::OnArcTo(const RECTL* box, const POINTL* s, const POINTL* e) { ArcFigure(box, s, e, 0); }
+void EmfPageRenderer::OnChord(const RECTL* box, const POINTL* s, const POINTL* e) { ArcFigure(box, s, e, 1); }
+void EmfPageRenderer::OnPie(const RECTL* box, const POINTL* s, const POINTL* e) { ArcFigure(box, s, e, 2); }
+
+void EmfPageRenderer::OnAngleArc(const POINTL* centre, DWORD radius, float startAngle, float sweepAngle) {
+    const double r = double(radius);
+    const double a = -startAngle * kPi / 180, b = -(double(startAngle) + sweepAngle) * kPi / 180;
+    const Point first(INT(centre->x + r * std::cos(a)), INT(centre->y + r * std::sin(a)));
+    OwnedGpPath path;
+    if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
+    gp::GdipAddPathLineI(path.Get(), m_position.x, m_position.y, first.X, first.Y);
+    if (radius > 0)
+        gp::GdipAddPathArc(path.Get(), REAL(centre->x - r), REAL(centre->y - r), REAL(2 * r), REAL(2 * r), -startAngle,
+                           -sweepAngle);
+    DrawFigure(path.Get(), false, true);
+    m_position = {LONG(centre->x + r * std::cos(b)), LONG(centre->y + r * std::sin(b))};
+}
+
+void EmfPageRenderer::OnSetPixel(int x, int y, COLORREF colour) {
+    if (!SurfaceReady()) return;
+    OwnedGpBrush fill;
+    if (gp::GdipCreateSolidFill(Opaque(colour), reinterpret_cast<GpSolidFill**>(fill.Out())) != Ok) return;
+    Check(gp::GdipFillRectangleI(m_surface.graphics.Get(), fill.Get(), x, y, 1, 1));
+}
+
+void EmfPageRenderer::OnExtFloodFill(const POINTL* point, COLORREF colour, DWORD mode) {
+    if (!SurfaceReady() || !CurrentBrush()) return;
+    BrushType type;
+    ARGB fill = 0;
+    if (gp::GdipGetBrushType(CurrentBrush(), &type) != Ok) return;
+    if (type == BrushTypeSolidColor)
+        gp::GdipGetSolidFillColor(reinterpret_cast<GpSolidFill*>(CurrentBrush()), &fill);
+    else if (type == BrushTypeHatchFill)
+        gp::GdipGetHatchBackgroundColor(reinterpret_cast<GpHatch*>(CurrentBrush()), &fill);
+    else
+        return;
+    HDC dc = SurfaceDC();
+    if (!dc) return;
+    {
+        OwnedBrush brush(::CreateSolidBrush(RGB((fill >> 16) & 0xFF, (fill >> 8) & 0xFF, fill & 0xFF)));
+        ScopedSelect select(dc, brush.Get());
+        if (brush) ::ExtFloodFill(dc, point->x, point->y, colour, mode);
+    }
+    ReleaseSurfaceDC(dc);
+}
+
+void EmfPageRenderer::OnGradientFill(const TRIVERTEX* v, DWORD nVer, const void* mesh, DWORD nMesh, DWORD mode) {
+    if (PathOpen() || !SurfaceReady()) return;
+    auto channel = [](COLOR16 c) { return BYTE(::MulDiv(c, 255, 65280)); };
+    auto argb = [&](const TRIVERTEX& t) {
+        const BYTE alpha = BYTE(255 - std::min(255, ::MulDiv(t.Alpha, 255, 65280)));
+        return (ARGB(alpha) << 24) | (ARGB(channel(t.Red)) << 16) | (ARGB(channel(t.Green)) << 8) | channel(t.Blue);
+    };
+    GpGraphics* g = m_surface.graphics.Get();
+    if (mode == GRADIENT_FILL_RECT_H || mode == GRADIENT_FILL_RECT_V) {
+        const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+        for (DWORD i = 0; i < nMesh; ++i) {
+            if (rects[i].UpperLeft >= nVer || rects[i].LowerRight >= nVer) continue;
+            const TRIVERTEX& a = v[rects[i].UpperLeft];
+            const TRIVERTEX& b = v[rects[i].LowerRight];
+            const Rect area(a.x - 1, a.y - 1, b.x - a.x + 2, b.y - a.y + 2);
+            if (area.Width <= 0 || area.Height <= 0) continue;
+            OwnedGpBrush brush;
+            if (gp::GdipCreateLineBrushFromRectI(
+                    &area, argb(a), argb(b),
+                    mode == GRADIENT_FILL_RECT_H ? LinearGradientModeHorizontal : LinearGradientModeVertical,
+                    WrapModeTile, reinterpret_cast<GpLineGradient**>(brush.Out())) != Ok)
+                continue;
+            Check(gp::GdipFillRectangleI(g, brush.Get(), a.x, a.y, b.x - a.x, b.y - a.y));
+        }
+    } else if (mode == GRADIENT_FILL_TRIANGLE) {
+        const auto* triangles = static_cast<const GRADIENT_TRIANGLE*>(mesh);
+        for (DWORD i = 0; i < nMesh; ++i) {
+            const ULONG idx[3] = {triangles[i].Vertex1, triangles[i].Vertex2, triangles[i].Vertex3};
+            if (idx[0] >= nVer || idx[1] >= nVer || idx[2] >= nVer) continue;
+            const Point pts[3] = {Point(v[idx[0]].x, v[idx[0]].y), Point(v[idx[1]].x, v[idx[1]].y),
+                                  Point(v[idx[2]].x, v[idx[2]].y)};
+            OwnedGpBrush brush;
+            if (gp::GdipCreatePathGradientI(pts, 3, WrapModeClamp, reinterpret_cast<GpPathGradient**>(brush.Out())) !=
+                Ok)
+                continue;
+            auto* pg = reinterpret_cast<GpPathGradient*>(brush.Get());
+            INT count = 0;
+            gp::GdipGetPathGradientPointCount(pg, &count);
+            if (count >= 3) {
+                ARGB surround[3] = {argb(v[idx[0]]), argb(v[idx[1]]), argb(v[idx[2]])};
+                INT n = 3;
+                gp::GdipSetPathGradientSurroundColorsWithCount(pg, surround, &n);
+            }
+            TRIVERTEX centre = {};
+            centre.Red = COLOR16((ULONG(v[idx[0]].Red) + v[idx[1]].Red + v[idx[2]].Red) / 3);
+            centre.Green = COLOR16((ULONG(v[idx[0]].Green) + v[idx[1]].Green + v[idx[2]].Green) / 3);
+            centre.Blue = COLOR16((ULONG(v[idx[0]].Blue) + v[idx[1]].Blue + v[idx[2]].Blue) / 3);
+            centre.Alpha = COLOR16((ULONG(v[idx[0]].Alpha) + v[idx[1]].Alpha + v[idx[2]].Alpha) / 3);
+            gp::GdipSetPathGradientCenterColor(pg, argb(centre));
+            RectF bounds;
+            if (gp::GdipGetPathGradientRect(pg, &bounds) == Ok)
+                Check(gp::GdipFillRectangle(g, brush.Get(), bounds.X - 1, bounds.Y - 1, bounds.Width + 2,
+                                            bounds.Height + 2));
+        }
+    }
+}
+
+void EmfPageRenderer::OnBeginPath() {
+    m_pathRef.reset();
+    auto path = std::make_shared<RendererPath>();
+    if (gp::GdipCreatePath(CurrentFillMode(), path->path.Out()) != Ok) return;
+    m_pathRef = std::move(path);
+}
+
+void EmfPageRenderer::OnCloseFigure() {
+    if (PathOpen()) gp::GdipClosePathFigure(m_pathRef->path.Get());
+}
+
+void EmfPageRenderer::OnEndPath() {
+    if (m_pathRef) m_pathRef->ended = true;
+}
+
+void EmfPageRenderer::UsePath(int what, int mode) {
+    if (!PathOpen()) return;
+    GdiObjectRef<RendererPath> path = std::move(m_pathRef);
+    if (!SurfaceReady()) return;
+    if (what == 16) {
+        Check(gp::GdipSetClipPath(m_surface.graphics.Get(), path->path.Get(),
+                                  mode == RGN_AND    ? CombineModeIntersect
+                                  : mode == RGN_OR   ? CombineModeUnion
+                                  : mode == RGN_XOR  ? CombineModeXor
+                                  : mode == RGN_DIFF ? CombineModeExclude
+                                                     : CombineModeReplace));
+        if (mode == RGN_COPY) ClipToBounds(CombineModeIntersect);
+        return;
+    }
+    if (what & 2) FillPath(path->path.Get());
+    if (what & 1) StrokePath(path->path.Get());
+}
+
+void EmfPageRenderer::OnFlattenPath() {
+    if (PathOpen()) Check(gp::GdipFlattenPath(m_pathRef->path.Get(), nullptr, 0.25f));
+}
+
+void EmfPageRenderer::OnWidenPath() {
+    if (PathOpen() && CurrentPen()) Check(gp::GdipWidenPath(m_pathRef->path.Get(), CurrentPen(), nullptr, 0.25f));
+}
+
+void EmfPageRenderer::OnAbortPath() { m_pathRef.reset(); }

@@ -1,0 +1,156 @@
+// Text: every glyph placed by the advances the page measured, drawn with
+// GdipDrawDriverString so that GDI+ does no layout of its own.
+#include <cmath>
+#include <vector>
+
+#include "viewer/emf/EmfPageRenderer.h"
+
+using namespace emfdetail;
+using namespace Gdiplus;
+
+namespace {
+
+ARGB Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// The mirror about the line through p and q.
+void MirrorAbout(GpMatrix* m, PointF p, PointF q) {
+    const REAL dx = q.X - p.X, dy = q.Y - p.Y, d = dx * dx + dy * dy;
+    if (d == 0) return;
+    const REAL c = p.Y * dx - p.X * dy;
+    OwnedMatrix mirror;
+    if (gp::GdipCreateMatrix2(2 * dx * dx / d - 1, 2 * dx * dy / d, 2 * dx * dy / d, 2 * dy * dy / d - 1,
+                              -2 * dy * c / d, 2 * dx * c / d, mirror.Out()) == Ok)
+        gp::GdipMultiplyMatrix(m, mirror.Get(), MatrixOrderPrepend);
+}
+
+}  // namespace
+
+void EmfPageRenderer::FillOpaqueRect(const RECT* rect) {
+    if (!SurfaceReady() || !rect || rect->left >= rect->right || rect->top >= rect->bottom) return;
+    const Point corners[4] = {Point(rect->left, rect->top), Point(rect->right, rect->top),
+                              Point(rect->right, rect->bottom), Point(rect->left, rect->bottom)};
+    OwnedGpBrush fill;
+    if (gp::GdipCreateSolidFill(Opaque(m_bkColour), reinterpret_cast<GpSolidFill**>(fill.Out())) != Ok) return;
+    Check(gp::GdipFillPolygonI(m_surface.graphics.Get(), fill.Get(), corners, 4, FillModeAlternate));
+}
+
+void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect, const wchar_t* text, int count,
+                                   const int* advances, float xScale, float yScale) {
+    if (!SurfaceReady() || count <= 0 || !text || !advances) return;
+    if (PathOpen()) return;  // glyph outlines in paths are not drawn by this renderer
+    GpGraphics* g = m_surface.graphics.Get();
+    const RendererFont* font = m_fontRef.get();
+    const POINT ref = (m_textAlign & TA_UPDATECP) ? m_position : POINT{x, y};
+    const INT driverFlags = (options & ETO_GLYPH_INDEX) ? 0 : DriverStringOptionsCmapLookup;
+
+    SIZE last = {0, 0};
+    ::GetTextExtentPoint32W(m_target, text + count - 1, 1, &last);
+    const LONG ch = last.cy, cw = last.cx;
+    double width = 0;
+    for (int i = 0; i < count; ++i) width += advances[i];
+    const UINT horizontal = m_textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
+    const UINT vertical = m_textAlign & (TA_TOP | TA_BOTTOM | TA_BASELINE);
+    const int ascent = font ? font->ascent : 0, descent = font ? font->descent : 0;
+    LONG left = ref.x;
+    if (horizontal == TA_RIGHT) left = LONG(ref.x - width);
+    if (horizontal == TA_CENTER) left = LONG(ref.x - width / 2);
+    LONG top = ref.y;
+    if (vertical == TA_BOTTOM) top = ref.y - ch;
+    if (vertical == TA_BASELINE) top = ref.y - ascent;
+    const RECT box = {left, top, LONG(left + width), top + ch};
+    REAL baseline = REAL(ref.y);
+    if (vertical == TA_TOP) baseline = REAL(ref.y + ascent);
+    if (vertical == TA_BOTTOM) baseline = REAL(ref.y - descent);
+    REAL firstX = REAL(ref.x);
+    if (horizontal == TA_RIGHT) firstX -= REAL(width);
+    if (horizontal == TA_CENTER) firstX -= REAL(width * 0.5);
+    std::vector<PointF> positions(static_cast<size_t>(count));
+    double at = firstX;
+    for (int i = 0; i < count; ++i) {
+        positions[size_t(i)] = PointF(REAL(at), baseline);
+        at += advances[i];
+    }
+
+    OwnedGpRegion savedClip;
+    const bool clipped = (options & ETO_CLIPPED) && rect;
+    if (clipped && gp::GdipCreateRegion(savedClip.Out()) == Ok && gp::GdipGetClip(g, savedClip.Get()) == Ok) {
+        const RECTL r = {rect->left, rect->top, rect->right, rect->bottom};
+        OnIntersectClipRect(&r);
+    }
+    OwnedMatrix savedTransform;
+    bool transformed = false;
+    auto saveTransform = [&]() {
+        if (transformed) return;
+        if (gp::GdipCreateMatrix(savedTransform.Out()) == Ok) gp::GdipGetWorldTransform(g, savedTransform.Get());
+        transformed = true;
+    };
+    OwnedMatrix glyphs;
+    gp::GdipCreateMatrix(glyphs.Out());
+    const int escapement = font ? font->escapement : 0;
+    if (glyphs && escapement != 0) {
+        gp::GdipTranslateMatrix(glyphs.Get(), REAL(-ref.x), REAL(-ref.y), MatrixOrderAppend);
+        gp::GdipRotateMatrix(glyphs.Get(), REAL(-escapement * 0.1), MatrixOrderAppend);
+        gp::GdipTranslateMatrix(glyphs.Get(), REAL(ref.x), REAL(ref.y), MatrixOrderAppend);
+    }
+    if (glyphs && yScale < 0) {
+        const REAL line = vertical == TA_TOP      ? REAL(box.top)
+                          : vertical == TA_BOTTOM ? REAL(box.bottom)
+                                                  : REAL(top + ascent);
+        MirrorAbout(glyphs.Get(), PointF(0, line), PointF(1, line));
+    }
+    if (glyphs && xScale < 0) {
+        const REAL line = horizontal == TA_RIGHT    ? REAL(box.right)
+                          : horizontal == TA_CENTER ? REAL(ref.x)
+                                                    : REAL(box.left);
+        MirrorAbout(glyphs.Get(), PointF(line, 0), PointF(line, 1));
+    }
+    const REAL ratio = xScale != 0 ? std::fabs(yScale) / std::fabs(xScale) : 1.0f;
+    if (glyphs && ratio != 1.0f && std::isfinite(ratio)) {
+        OwnedMatrix squeeze;
+        if (gp::GdipCreateMatrix2(ratio, 0, 0, 1, (1 - ratio) * REAL(ref.x), 0, squeeze.Out()) == Ok)
+            gp::GdipMultiplyMatrix(glyphs.Get(), squeeze.Get(), MatrixOrderPrepend);
+    }
+    BOOL identity = TRUE;
+    if (glyphs) gp::GdipIsMatrixIdentity(glyphs.Get(), &identity);
+    if (glyphs && !identity) {
+        saveTransform();
+        Check(gp::GdipMultiplyWorldTransform(g, glyphs.Get(), MatrixOrderPrepend));
+    }
+
+    if ((options & ETO_OPAQUE) || m_bkMode == OPAQUE) {
+        const bool empty = !rect || rect->left >= rect->right || rect->top >= rect->bottom;
+        FillOpaqueRect(empty ? &box : rect);
+    }
+    OwnedGpBrush ink;
+    if (font && font->font &&
+        gp::GdipCreateSolidFill(Opaque(m_textColour), reinterpret_cast<GpSolidFill**>(ink.Out())) == Ok) {
+        static_assert(sizeof(wchar_t) == sizeof(UINT16), "GDI+ takes UTF-16 units");
+        OwnedMatrix none;
+        gp::GdipCreateMatrix(none.Out());
+        Check(gp::GdipDrawDriverString(g, reinterpret_cast<const UINT16*>(text), count, font->font.Get(), ink.Get(),
+                                       positions.data(), driverFlags, none.Get()));
+    }
+    if (font && font->decorations) {
+        OUTLINETEXTMETRICA otm = {};
+        otm.otmSize = sizeof otm;
+        if (::GetOutlineTextMetricsA(m_target, sizeof otm, &otm)) {
+            const REAL x0 = positions[0].X, y0 = positions[0].Y, x1 = REAL(x0 + width);
+            auto line = [&](int position, UINT size) {
+                OwnedGpPen pen;
+                if (gp::GdipCreatePen1(Opaque(m_textColour), REAL(size), UnitWorld, pen.Out()) != Ok) return;
+                const REAL ly = y0 - REAL(position) + REAL(int(size) / 2);
+                Check(gp::GdipDrawLine(g, pen.Get(), x0, ly, x1, ly));
+            };
+            if (font->decorations & 1) line(otm.otmsUnderscorePosition, otm.otmsUnderscoreSize);
+            if (font->decorations & 2) line(otm.otmsStrikeoutPosition, otm.otmsStrikeoutSize);
+        }
+    }
+    if (m_textAlign & TA_UPDATECP) {
+        LONG ny = LONG(baseline);
+        if (vertical == TA_TOP) ny -= ascent;
+        if (vertical == TA_BOTTOM) ny += descent;
+        m_position = {LONG(positions[size_t(count - 1)].X) + cw, ny};
+    }
+    if (transformed && savedTransform) Check(gp::GdipSetWorldTransform(g, savedTransform.Get()));
+    if (clipped && savedClip) Check(gp::GdipSetClipRegion(g, savedClip.Get(), CombineModeReplace));
+}
