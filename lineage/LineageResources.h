@@ -15,3 +15,57 @@
 #define IDC_VOLUME_FIRST_PAGE      21
 #define IDC_VOLUME_HAS_TOC         2037
 #define IDC_VOLUME_HAS_QUICK_TABLE 2068
+
+// ---- The record editor (119, and 284 in the family-tree work mode) ------------
+#define IDD_PERSON_EDIT          119
+#define IDD_PERSON_EDIT_FAMILY   284
+#define IDC_EDIT_NAME            20
+#define IDC_EDIT_FATHER          21
+#define IDC_EDIT_MIN1            22
+#define IDC_EDIT_ZIHAO1          24
+#define IDC_EDIT_HAO1            25
+#define IDC_EDIT_HUI             26
+#define IDC_EDIT_TEXT            27
+#define IDC_EDIT_HANGJI          28
+#define IDC_EDIT_MIN2            23
+#define IDC_EDIT_MIN3            29
+#define IDC_EDIT_ZIHAO2          30
+#define IDC_EDIT_ZIHAO3          31
+#define IDC_EDIT_HAO2            32
+#define IDC_EDIT_HAO3            33
+#define IDC_EDIT_XUEMING         34
+#define IDC_EDIT_BIMING          35
+#define IDC_EDIT_RUMING          36
+#define IDC_EDIT_GUANMING        37
+#define IDC_EDIT_GUANHUI         38
+#define IDC_EDIT_ZHIMING         39
+#define IDC_EDIT_FAMING          40
+#define IDC_EDIT_MEMO            41
+#define IDC_EDIT_FANGXI          42
+#define IDC_EDIT_ZHIXIA          43
+#define IDC_EDIT_CEBIANTITLE     44
+#define IDC_EDIT_DICTNAME        45
+#define IDC_EDIT_XIANGMING       46
+#define IDC_EDIT_PAIMING         47
+#define IDC_EDIT_YUANPAI         48
+#define IDC_EDIT_YUANPAIMING     49
+#define IDC_EDIT_YUANHANG        50
+#define IDC_EDIT_BENHANG         51
+#define IDC_EDIT_YUANMING        52
+#define IDC_EDIT_KAOMING         53
+#define IDC_EDIT_HONORIFIC       2010
+#define IDC_EDIT_LINESPACE       2038
+#define IDC_EDIT_DIGITS_OPTION   2096
+#define IDC_EDIT_BLANKS_OPTION   2158
+#define IDC_EDIT_PHOTO1_UPLOAD   2019
+#define IDC_EDIT_PHOTO1_DELETE   2230
+#define IDC_EDIT_PHOTO2_UPLOAD   2034
+#define IDC_EDIT_PHOTO2_DELETE   2231
+
+// ---- The text preview popup (150) and the date table (151) --------------------
+#define IDD_TEXT_PREVIEW         150
+#define IDC_TEXT_PREVIEW_ANCESTORS    2109
+#define IDC_TEXT_PREVIEW_EDIT         2083
+#define IDC_TEXT_PREVIEW_TEXT         20
+#define IDD_DATE_TABLE           151
+#define IDC_DATE_TABLE_LIST      2051

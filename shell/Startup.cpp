@@ -7,6 +7,7 @@
 #include "framework/KPathHelpers.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
+#include "printing/PhotoImages.h"
 #include "shell/data/DatabaseKeyStore.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/MainFrame.h"
@@ -83,6 +84,7 @@ int RunKinloom() {
     if (!LoadInstallationKeyOrWarn(MakeFullPath(kKeyStoreFileName).GetString())) return 0;
     ConfigureDatabaseEngine();
     SetGenealogyUpgrade(UpgradeOnOpening);
+    InstallDibPhotoImages();
     RunGuarded([] { RunMainFrame(); });
     FreeInstallationKey();
     ApplicationDatabase.Close();

@@ -28,6 +28,11 @@ BoundQuery& BoundQuery::Bind(int index, int value) {
     return *this;
 }
 
+BoundQuery& BoundQuery::Bind(int index, const KBuffer& bytes) {
+    if (!m_stmt || !KDatabase::BindBuffer(m_stmt, index, bytes)) m_failed = true;
+    return *this;
+}
+
 bool BoundQuery::Next() {
     if (!Ok()) return false;
     const int rc = sqlite3_step(m_stmt);

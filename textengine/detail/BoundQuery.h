@@ -7,6 +7,7 @@
 
 #include <string>
 
+class KBuffer;
 class KDatabase;
 
 class BoundQuery {
@@ -21,6 +22,8 @@ public:
     BoundQuery& Bind(int index, const wchar_t* text);
     BoundQuery& Bind(int index, const std::wstring& text) { return Bind(index, text.c_str()); }
     BoundQuery& Bind(int index, int value);
+    // The bytes as a blob (NULL when empty); not copied: the buffer outlives the run.
+    BoundQuery& Bind(int index, const KBuffer& bytes);
     // The next row: true while there is one. A failure ends the rows and
     // leaves Ok() false.
     bool Next();
