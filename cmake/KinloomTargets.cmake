@@ -15,36 +15,71 @@ target_compile_options(kinloom_options INTERFACE
     $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
 target_link_options(kinloom_options INTERFACE -static -static-libgcc -static-libstdc++)
 
-# kinloom_library(NAME SOURCES... [LIBS ...]): one static library per subsystem folder.
-function(kinloom_library name)
-    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${A_SOURCES})
-    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries(${name} PUBLIC kinloom_options ${A_LIBS})
+# The ANSI configuration (Folivue, built for the ANSI code page): the same flags
+# without UNICODE and _UNICODE. A library or program of this configuration links
+# framework_ansi, never framework: the two are one set of sources with one set of
+# names, so a program that linked both would mix their text conventions.
+add_library(kinloom_ansi_options INTERFACE)
+target_compile_definitions(kinloom_ansi_options INTERFACE
+    KINLOOM_ANSI NOMINMAX WIN32_LEAN_AND_MEAN
+    _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800
+    __USE_MINGW_ANSI_STDIO=0)
+target_compile_options(kinloom_ansi_options INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -include ${CMAKE_SOURCE_DIR}/framework/KAnsiBuild.h>)
+target_link_options(kinloom_ansi_options INTERFACE -static -static-libgcc -static-libstdc++)
+target_include_directories(kinloom_ansi_options INTERFACE "${CMAKE_BINARY_DIR}/generated")
+
+# The options target of a configuration: ANSI or the default UTF-16 one.
+function(kinloom_options_of out ansi)
+    if(ansi)
+        set(${out} kinloom_ansi_options PARENT_SCOPE)
+    else()
+        set(${out} kinloom_options PARENT_SCOPE)
+    endif()
 endfunction()
 
-# kinloom_program(NAME [CONSOLE] SOURCES... [LIBS ...]): a deliverable. Windows
-# programs enter at wWinMain.
+# kinloom_library(NAME [ANSI] SOURCES... [LIBS ...]): one static library per subsystem folder.
+function(kinloom_library name)
+    cmake_parse_arguments(A "ANSI" "" "SOURCES;LIBS" ${ARGN})
+    kinloom_options_of(_options "${A_ANSI}")
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${_options} ${A_LIBS})
+endfunction()
+
+# kinloom_program(NAME [CONSOLE] [ANSI] SOURCES... [LIBS ...]): a deliverable.
+# Windows programs enter at wWinMain, ANSI ones at WinMain.
 function(kinloom_program name)
-    cmake_parse_arguments(A "CONSOLE" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "CONSOLE;ANSI" "" "SOURCES;LIBS" ${ARGN})
+    kinloom_options_of(_options "${A_ANSI}")
+    set(_entry -municode)
+    if(A_ANSI)
+        set(_entry)
+    endif()
     if(A_CONSOLE)
         add_executable(${name} ${A_SOURCES})
-        target_link_options(${name} PRIVATE -municode)
+        target_link_options(${name} PRIVATE ${_entry})
     else()
         add_executable(${name} WIN32 ${A_SOURCES})
-        target_link_options(${name} PRIVATE -municode -mwindows)
+        target_link_options(${name} PRIVATE ${_entry} -mwindows)
     endif()
-    target_link_libraries(${name} PRIVATE kinloom_options ${A_LIBS})
+    target_link_libraries(${name} PRIVATE ${_options} ${A_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
-# kinloom_tests(NAME SOURCES... [LIBS ...] [WINDOWS]): a GoogleTest program run
+# kinloom_tests(NAME SOURCES... [LIBS ...] [WINDOWS] [ANSI]): a GoogleTest program run
 # under Wine, each test case a CTest test. WINDOWS: its tests make windows on the
-# shared virtual display and take it in turns.
+# shared virtual display and take it in turns. ANSI: built in the ANSI
+# configuration with its own test support.
 function(kinloom_tests name)
-    cmake_parse_arguments(A "WINDOWS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "WINDOWS;ANSI" "" "SOURCES;LIBS" ${ARGN})
+    kinloom_options_of(_options "${A_ANSI}")
+    set(_support kinloom_testsupport)
+    if(A_ANSI)
+        set(_support kinloom_testsupport_ansi)
+    endif()
     add_executable(${name} ${A_SOURCES})
-    target_link_libraries(${name} PRIVATE kinloom_options kinloom_testsupport GTest::gmock GTest::gtest_main ${A_LIBS})
+    target_link_libraries(${name} PRIVATE ${_options} ${_support} GTest::gmock GTest::gtest_main ${A_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     # Fixtures live in the subsystem's tests/data, for plain and window tests alike.
     kinloom_windows_path(_src "${CMAKE_CURRENT_SOURCE_DIR}/tests")
@@ -80,25 +115,30 @@ function(kinloom_tests name)
     endforeach()
 endfunction()
 
-# kinloom_subsystem(NAME [LIBS ...] [TEST_LIBS ...]): the library of a subsystem
+# kinloom_subsystem(NAME [ANSI] [LIBS ...] [TEST_LIBS ...]): the library of a subsystem
 # folder from its *.cpp and detail/*.cpp, and its tests from tests/*.cpp (plain)
 # and tests/ui/*.cpp (tests that make windows; they take the display in turns).
 # Resource scripts (*.rc) beside the tests are compiled into the test programs.
+# ANSI: library and tests in the ANSI configuration.
 function(kinloom_subsystem name)
-    cmake_parse_arguments(A "" "" "LIBS;TEST_LIBS" ${ARGN})
+    cmake_parse_arguments(A "ANSI" "" "LIBS;TEST_LIBS" ${ARGN})
+    set(_ansi)
+    if(A_ANSI)
+        set(_ansi ANSI)
+    endif()
     set(d "${CMAKE_CURRENT_SOURCE_DIR}")
     file(GLOB _src CONFIGURE_DEPENDS "${d}/*.cpp" "${d}/detail/*.cpp")
     if(NOT _src)
         return()   # a folder that has no code yet
     endif()
-    kinloom_library(${name} SOURCES ${_src} LIBS ${A_LIBS})
+    kinloom_library(${name} ${_ansi} SOURCES ${_src} LIBS ${A_LIBS})
     file(GLOB _tests CONFIGURE_DEPENDS "${d}/tests/*.cpp" "${d}/tests/*.rc")
     if(_tests)
-        kinloom_tests(${name}_tests SOURCES ${_tests} LIBS ${name} ${A_TEST_LIBS})
+        kinloom_tests(${name}_tests ${_ansi} SOURCES ${_tests} LIBS ${name} ${A_TEST_LIBS})
     endif()
     file(GLOB _ui CONFIGURE_DEPENDS "${d}/tests/ui/*.cpp" "${d}/tests/ui/*.rc")
     if(_ui)
-        kinloom_tests(${name}_ui_tests WINDOWS SOURCES ${_ui} LIBS ${name} ${A_TEST_LIBS})
+        kinloom_tests(${name}_ui_tests WINDOWS ${_ansi} SOURCES ${_ui} LIBS ${name} ${A_TEST_LIBS})
     endif()
 endfunction()
 

@@ -222,44 +222,58 @@ std::uint32_t ProtectedBlockChecksum(const void* bytes, int count) {
     return c;
 }
 
-bool WriteProtectedBlock(const void* data, int count, const wchar_t* keyText, KBuffer& block) {
+// Runs a block operation under the key text's ANSI bytes, wiped afterwards.
+template <class Operation>
+static bool WithAnsiKey(const wchar_t* keyText, Operation operation) {
     std::string key = AnsiKey(keyText);
-    if (key.empty() || count < 0 || (count > 0 && data == nullptr) || count > 0x7FFFFFFF - 2 * kFrameBytes) {
+    const bool done = operation(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    Wipe(key);
+    return done;
+}
+
+bool WriteProtectedBlock(const void* data, int count, const wchar_t* keyText, KBuffer& block) {
+    return WithAnsiKey(keyText, [&](const std::uint8_t* key, std::size_t length) {
+        return WriteProtectedBlockWithKey(data, count, key, length, block);
+    });
+}
+
+bool WriteProtectedBlockWithKey(const void* data, int count, const std::uint8_t* key, std::size_t keyLength,
+                                KBuffer& block) {
+    if (key == nullptr || keyLength == 0 || count < 0 || (count > 0 && data == nullptr) ||
+        count > 0x7FFFFFFF - 2 * kFrameBytes) {
         block.Free();
         return false;
     }
     const ProtectedBlockFrame frame{ProtectedBlockChecksum(data, count), std::uint32_t(count)};
-    if (!block.Reserve(count + 2 * kFrameBytes, true)) {
-        Wipe(key);
-        return false;
-    }
+    if (!block.Reserve(count + 2 * kFrameBytes, true)) return false;
     std::uint8_t* p = block.GetData();
     StoreFrame(frame, p);
     if (count > 0) std::memcpy(p + kFrameBytes, data, size_t(count));
     StoreFrame(frame, p + kFrameBytes + count);
-    BlowfishCbc(p + kFrameBytes, size_t(count) + kFrameBytes, reinterpret_cast<const std::uint8_t*>(key.data()),
-                key.size(), true);
-    Wipe(key);
+    BlowfishCbc(p + kFrameBytes, size_t(count) + kFrameBytes, key, keyLength, true);
     return true;
 }
 
 bool ReadProtectedBlock(const void* block, int size, const wchar_t* keyText, KBuffer& data) {
+    return WithAnsiKey(keyText, [&](const std::uint8_t* key, std::size_t length) {
+        return ReadProtectedBlockWithKey(block, size, key, length, data);
+    });
+}
+
+bool ReadProtectedBlockWithKey(const void* block, int size, const std::uint8_t* key, std::size_t keyLength,
+                               KBuffer& data) {
     data.Free();
     const auto* p = static_cast<const std::uint8_t*>(block);
     if (p == nullptr || size < 2 * kFrameBytes) return false;
     const ProtectedBlockFrame frame = LoadFrame(p);
     const std::uint32_t count = frame.count;
     if (std::uint64_t(count) + 2 * kFrameBytes != std::uint64_t(size)) return false;
-    std::string key = AnsiKey(keyText);
-    if (key.empty()) return false;
+    if (key == nullptr || keyLength == 0) return false;
     if (!data.Set(p + kFrameBytes, size - kFrameBytes)) {
-        Wipe(key);
         data.Free();
         return false;
     }
-    BlowfishCbc(data.GetData(), size_t(size) - kFrameBytes, reinterpret_cast<const std::uint8_t*>(key.data()),
-                key.size(), false);
-    Wipe(key);
+    BlowfishCbc(data.GetData(), size_t(size) - kFrameBytes, key, keyLength, false);
     if (ProtectedBlockChecksum(data.GetData(), int(count)) != frame.checksum || !data.SetLength(int(count))) {
         std::memset(data.GetData(), 0, size_t(data.GetCapacity()));
         data.Free();

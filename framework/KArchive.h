@@ -67,4 +67,10 @@ bool WriteProtectedBlock(const void* data, int count, const wchar_t* keyText, KB
 // Unseals a block: true with exactly the data bytes in the buffer; false with the
 // buffer emptied for a wrong size, a wrong key or damaged data.
 bool ReadProtectedBlock(const void* block, int size, const wchar_t* keyText, KBuffer& data);
+// The same two with the key given as bytes (a key text already in the ANSI
+// code page, used unchanged); false for an empty key.
+bool WriteProtectedBlockWithKey(const void* data, int count, const std::uint8_t* key, std::size_t keyLength,
+                                KBuffer& block);
+bool ReadProtectedBlockWithKey(const void* block, int size, const std::uint8_t* key, std::size_t keyLength,
+                               KBuffer& data);
 std::uint32_t ProtectedBlockChecksum(const void* bytes, int count);

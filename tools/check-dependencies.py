@@ -118,6 +118,8 @@ def main(root):
                     problems.append(f'{where}: {folder} includes "{target}": {used} is not below {folder}')
     for folder, cmake, lib, test_only in links:
         used = target_folder.get(lib)
+        if used is None and lib.endswith("_ansi"):
+            used = target_folder.get(lib[: -len("_ansi")])   # the ANSI build of a library
         if used is None or used == folder:
             continue   # a system or dependency library, or its own
         ok = allowed(folder)

@@ -217,6 +217,32 @@ TEST(ProtectedBlock, RefusesWrongKeysSizesAndDamage) {
     EXPECT_FALSE(WriteProtectedBlock(data.data(), int(data.size()), L"", plain));
 }
 
+// A key text is enciphered as its bytes in the ANSI code page (936 under the
+// Chinese locale the tests run in): the wide text and its code-page bytes given
+// as a key make the same block, and each opens the other's.
+TEST(ProtectedBlock, WideKeyTextIsItsAnsiBytes) {
+    ASSERT_EQ(::GetACP(), 936u);
+    const Bytes data(29, 0x3C);
+    const char ansiKey[] =
+        "\xC3\xDC\xC2\xEB"
+        "42";  // 密码42
+    const auto* key = reinterpret_cast<const std::uint8_t*>(ansiKey);
+    KBuffer fromBytes;
+    ASSERT_TRUE(WriteProtectedBlockWithKey(data.data(), int(data.size()), key, 6, fromBytes));
+    EXPECT_EQ(Bytes(fromBytes.GetData(), fromBytes.GetData() + fromBytes.GetLength()), Block(data, L"密码42"));
+    KBuffer back;
+    ASSERT_TRUE(ReadProtectedBlock(fromBytes.GetData(), fromBytes.GetLength(), L"密码42", back));
+    EXPECT_EQ(Bytes(back.GetData(), back.GetData() + back.GetLength()), data);
+    const Bytes wide = Block(data, L"密码42");
+    ASSERT_TRUE(ReadProtectedBlockWithKey(wide.data(), int(wide.size()), key, 6, back));
+    EXPECT_EQ(Bytes(back.GetData(), back.GetData() + back.GetLength()), data);
+    // One byte of the key less is another key; an empty key is refused.
+    EXPECT_FALSE(ReadProtectedBlockWithKey(wide.data(), int(wide.size()), key, 5, back));
+    EXPECT_EQ(back.GetLength(), 0);
+    EXPECT_FALSE(ReadProtectedBlockWithKey(wide.data(), int(wide.size()), key, 0, back));
+    EXPECT_FALSE(WriteProtectedBlockWithKey(data.data(), int(data.size()), key, 0, back));
+}
+
 TEST(ProtectedBlock, ChecksumMultipliesAndAddsEachByte) {
     const std::uint8_t one[] = {7};
     EXPECT_EQ(ProtectedBlockChecksum(one, 1), 7u);

@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Paths, ProgramFolderAndName) {
-    EXPECT_EQ(W(GetExeName(false)), L"framework_tests.exe");
+    EXPECT_EQ(W(GetExeName(false)), KINLOOM_TEST_PROGRAM L".exe");
     const KString folder = GetProgramFolder();
-    EXPECT_EQ(W(GetExeName(true)), W(folder) + L"\\framework_tests.exe");
+    EXPECT_EQ(W(GetExeName(true)), W(folder) + L"\\" KINLOOM_TEST_PROGRAM L".exe");
     EXPECT_EQ(W(MakeFullPath(L"ZPDATA\\a.ZPD")), W(folder) + L"\\ZPDATA\\a.ZPD");
     EXPECT_EQ(W(MakeFullPath(L"C:\\x")), L"C:\\x");
 }

@@ -16,7 +16,7 @@ TEST(KSystem, InstanceHandleIsTheProgramModule) { EXPECT_EQ(GetInstanceHandle(),
 
 TEST(KSystem, TitleDefaultsToProgramNameWithoutExtension) {
     SetAppTitle(L"");
-    EXPECT_EQ(GetAppTitle(), L"framework_tests");
+    EXPECT_EQ(GetAppTitle(), KINLOOM_TEST_PROGRAM);
     SetAppTitle(L"翎帆宗谱管理系统");
     EXPECT_EQ(GetAppTitle(), L"翎帆宗谱管理系统");
 }
@@ -227,7 +227,7 @@ TEST(SingleInstance, FirstCheckOwnsTheMappingAndLaterChecksFail) {
     KThreadState* state = KThreadState::Get();
     ASSERT_NE(state, nullptr);
     EXPECT_TRUE(CheckSingleInstance());
-    HANDLE other = ::OpenFileMappingW(FILE_MAP_READ, FALSE, L"WSI_framework_tests.exe");
+    HANDLE other = ::OpenFileMappingW(FILE_MAP_READ, FALSE, L"WSI_" KINLOOM_TEST_PROGRAM L".exe");
     ASSERT_NE(other, nullptr);
     auto* word = static_cast<const uint32_t*>(::MapViewOfFile(other, FILE_MAP_READ, 0, 0, 4));
     ASSERT_NE(word, nullptr);
