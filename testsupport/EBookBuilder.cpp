@@ -1,0 +1,290 @@
+#include "testsupport/EBookBuilder.h"
+
+#include "framework/KArchive.h"
+#include "framework/KBuffer.h"
+#include "viewer/EBookFormat.h"
+#include "viewer/ViewerSettings.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace testsupport {
+namespace {
+
+template <class T>
+void Put(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void CopyText(char* field, size_t width, const std::string& text) {
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), text.size() < width ? text.size() : width - 1);
+}
+
+// A column of vertical text, top to bottom, from (x, y).
+void VerticalText(HDC dc, int x, int y, const wchar_t* text) { ::TextOutW(dc, x, y, text, int(std::wcslen(text))); }
+
+}  // namespace
+
+std::string RecordGenealogyPage(int seed, int width, int height) {
+    HDC screen = ::GetDC(nullptr);
+    // The frame of an EMF is in 0.01 mm of the reference device.
+    const int mmX = ::GetDeviceCaps(screen, HORZSIZE), pxX = ::GetDeviceCaps(screen, HORZRES);
+    const int mmY = ::GetDeviceCaps(screen, VERTSIZE), pxY = ::GetDeviceCaps(screen, VERTRES);
+    ::ReleaseDC(nullptr, screen);
+    const RECT frame{0, 0, MulDiv(width, mmX * 100, pxX), MulDiv(height, mmY * 100, pxY)};
+    HDC dc = ::CreateEnhMetaFileW(nullptr, nullptr, &frame, L"Kinloom\0test page\0");
+    if (dc == nullptr) return std::string();
+
+    // The page's border: a double frame of lines.
+    HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(0x80, 0x10, 0x10));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    ::Rectangle(dc, 10, 10, width - 10, height - 10);
+    ::MoveToEx(dc, 18, 40, nullptr);
+    ::LineTo(dc, width - 18, 40);
+    ::MoveToEx(dc, width / 2, 40, nullptr);
+    ::LineTo(dc, width / 2, height - 18);
+
+    // Columns of vertical Chinese text, right to left, as a genealogy page reads.
+    static const wchar_t* const kColumns[] = {
+        L"第一世祖讳德明字光远", L"生于乾隆三年戊午",   L"娶王氏生子二长文华",
+        L"次文茂葬本里东山",     L"第二世文华公配李氏", L"子三长承先次承业",
+    };
+    LOGFONTW font{};
+    font.lfHeight = -20;
+    font.lfEscapement = 2700;
+    font.lfOrientation = 2700;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::wcscpy(font.lfFaceName, L"@宋体");
+    HFONT vertical = ::CreateFontIndirectW(&font);
+    HGDIOBJ oldFont = ::SelectObject(dc, vertical);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    const int columns = int(sizeof kColumns / sizeof kColumns[0]);
+    for (int i = 0; i < columns; ++i) {
+        VerticalText(dc, width - 40 - 28 * i, 52, kColumns[(i + seed) % columns]);
+    }
+    ::SelectObject(dc, oldFont);
+    ::DeleteObject(vertical);
+
+    // The page number in a horizontal font.
+    HFONT plain = ::CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"宋体");
+    oldFont = ::SelectObject(dc, plain);
+    wchar_t number[16];
+    wsprintfW(number, L"%d", seed + 1);
+    ::TextOutW(dc, 20, 18, number, int(std::wcslen(number)));
+    ::SelectObject(dc, oldFont);
+    ::DeleteObject(plain);
+
+    // A picture: a 16 x 16 gradient drawn twice its size.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = 16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::uint32_t pixels[16 * 16];
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            pixels[y * 16 + x] = std::uint32_t((x * 16) << 16 | (y * 16) << 8 | (seed * 40 & 0xFF));
+    }
+    ::StretchDIBits(dc, 24, height - 80, 32, 32, 0, 0, 16, 16, pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+
+    // A clipped block: a filled ellipse cut by a clip rectangle.
+    ::SaveDC(dc);
+    ::IntersectClipRect(dc, 70, height - 90, 150, height - 50);
+    HBRUSH brush = ::CreateSolidBrush(RGB(0x20, 0x60, 0xC0));
+    HGDIOBJ oldBrush = ::SelectObject(dc, brush);
+    ::Ellipse(dc, 60, height - 110, 170, height - 30);
+    ::SelectObject(dc, oldBrush);
+    ::DeleteObject(brush);
+    ::RestoreDC(dc, -1);
+
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+    HENHMETAFILE emf = ::CloseEnhMetaFile(dc);
+    if (emf == nullptr) return std::string();
+    std::string bytes(::GetEnhMetaFileBits(emf, 0, nullptr), '\0');
+    ::GetEnhMetaFileBits(emf, UINT(bytes.size()), reinterpret_cast<BYTE*>(bytes.data()));
+    ::DeleteEnhMetaFile(emf);
+    return bytes;
+}
+
+std::string MakeBmpFile(int width, int height, COLORREF colour) {
+    const int stride = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + DWORD(stride * height);
+    std::string out;
+    Put(out, file);
+    Put(out, info);
+    std::string row(size_t(stride), '\0');
+    for (int x = 0; x < width; ++x) {
+        row[size_t(x * 3)] = char(GetBValue(colour));
+        row[size_t(x * 3 + 1)] = char(GetGValue(colour));
+        row[size_t(x * 3 + 2)] = char(GetRValue(colour));
+    }
+    for (int y = 0; y < height; ++y) out += row;
+    return out;
+}
+
+std::string MakeSizedZlib(const std::string& bytes) {
+    uLongf length = compressBound(uLong(bytes.size()));
+    std::string out(4 + length, '\0');
+    const std::uint32_t size = std::uint32_t(bytes.size());
+    std::memcpy(out.data(), &size, 4);
+    compress2(reinterpret_cast<Bytef*>(out.data() + 4), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+              uLong(bytes.size()), Z_BEST_COMPRESSION);
+    out.resize(4 + length);
+    return out;
+}
+
+std::string SealHeader(const std::string& header, const std::string& key) {
+    KBuffer block;
+    if (!WriteProtectedBlockWithKey(header.data(), int(header.size()),
+                                    reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), block)) {
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(block.GetData()), size_t(block.GetLength()));
+}
+
+EBookImage BuildEBook(const EBookSpec& spec) {
+    EBookImage image;
+
+    // The pictures: background, front cover, inside front, inside back, back cover.
+    std::vector<std::string> pictures = spec.pictures;
+    static const COLORREF kColours[] = {RGB(200, 190, 160), RGB(120, 20, 20), RGB(240, 230, 200), RGB(240, 230, 200),
+                                        RGB(120, 20, 20)};
+    for (size_t i = pictures.size(); i < 5; ++i) pictures.push_back(MakeBmpFile(8, 12, kColours[i]));
+    std::string images;
+    std::uint32_t imageOffsets[5];
+    for (int i = 0; i < 5; ++i) {
+        imageOffsets[i] = std::uint32_t(images.size());
+        Put(images, kBookImageTag);
+        Put(images, std::uint32_t(pictures[size_t(i)].size()));
+        images += pictures[size_t(i)];
+    }
+    image.resources[kBookImages] = MakeSizedZlib(images);
+
+    // The music files.
+    std::string music;
+    std::vector<EBookMusicEntry> musicEntries;
+    for (const EBookMusicSpec& m : spec.music) {
+        EBookMusicEntry entry{};
+        entry.tag = kBookCheckValue;
+        CopyText(entry.extension, sizeof entry.extension, m.extension);
+        entry.size = std::uint32_t(m.bytes.size());
+        entry.offset = std::uint32_t(music.size());
+        Put(music, kBookMusicTag);
+        music += m.bytes;
+        musicEntries.push_back(entry);
+    }
+    if (!musicEntries.empty()) image.resources[kBookMusic] = MakeSizedZlib(music);
+
+    // The appended data: each volume's page data, then its name index.
+    std::vector<EBookVolume> volumes;
+    for (const EBookVolumeSpec& v : spec.volumes) {
+        EBookVolume record{};
+        record.tag = v.tag != 0 ? v.tag : kBookVolumeTag;
+        CopyText(record.name, sizeof record.name, v.name);
+        record.pageNumberOffset = v.pageNumberOffset;
+        record.pageCount = std::int32_t(v.pages.size());
+        std::string pages;
+        Put(pages, kBookPageDataTag);
+        std::uint32_t offset = 0;
+        for (const std::string& page : v.pages) {
+            Put(pages, EBookPageEntry{offset, std::uint32_t(page.size())});
+            offset += std::uint32_t(page.size());
+        }
+        for (const std::string& page : v.pages) pages += page;
+        const std::string stored = v.compressed ? MakeSizedZlib(pages) : pages;
+        record.dataOffset = image.appended.size();
+        record.dataSize = std::uint32_t(stored.size());
+        record.compressed = v.compressed ? 1 : 0;
+        image.appended += stored;
+        record.nameIndexOffset = image.appended.size();
+        record.nameCount = std::int32_t(v.names.size());
+        Put(image.appended, kBookNameIndexTag);
+        for (const EBookNameSpec& n : v.names) {
+            EBookNameEntry entry{};
+            for (size_t k = 0; k < n.text.size() && k < 32; ++k) entry.text[k] = std::uint16_t(n.text[k]);
+            entry.page = n.page;
+            Put(image.appended, entry);
+        }
+        volumes.push_back(record);
+    }
+    const std::uint64_t appendedSize = image.appended.size();
+    image.resources[kBookDataSize] = std::string(reinterpret_cast<const char*>(&appendedSize), 8);
+
+    // The header: the fixed part, the music entries, the volume table.
+    EBookHeader header{};
+    CopyText(header.title, sizeof header.title, spec.title);
+    header.backgroundOffset = imageOffsets[0];
+    header.frontCoverOffset = imageOffsets[1];
+    header.insideFrontOffset = imageOffsets[2];
+    header.insideBackOffset = imageOffsets[3];
+    header.backCoverOffset = imageOffsets[4];
+    header.turnPeriod = spec.turnPeriod;
+    header.autoTurnDelay = spec.autoTurnDelay;
+    header.autoTurnAtStart = spec.autoTurnAtStart;
+    header.rightToLeft = spec.rightToLeft;
+    header.designWidth = 1024;
+    header.designHeight = 768;
+    header.pageWidth = spec.pageWidth;
+    header.pageHeight = spec.pageHeight;
+    header.musicCount = std::int32_t(musicEntries.size());
+    header.volumeCount = std::int32_t(volumes.size());
+    header.topMargin = header.bottomMargin = 40;
+    header.leftMargin = header.rightMargin = 60;
+    header.insetX = header.insetY = 12;
+    header.checkValue = kBookCheckValue;
+    header.volumeTableOffset = std::uint32_t(sizeof header + sizeof(EBookMusicEntry) * musicEntries.size());
+    Put(image.plainHeader, header);
+    for (const EBookMusicEntry& e : musicEntries) Put(image.plainHeader, e);
+    for (const EBookVolume& v : volumes) Put(image.plainHeader, v);
+    if (spec.password.empty()) {
+        image.resources[kBookHeaderPlain] = SealHeader(image.plainHeader, kBookBuiltInKeyText);
+    } else {
+        image.resources[kBookHeaderPassword] = SealHeader(image.plainHeader, spec.password);
+    }
+    return image;
+}
+
+bool WriteEBookProgram(const std::wstring& viewerExe, const std::wstring& target, const EBookImage& image) {
+    if (!::CopyFileW(viewerExe.c_str(), target.c_str(), FALSE)) return false;
+    if (!image.resources.empty()) {
+        HANDLE update = ::BeginUpdateResourceW(target.c_str(), FALSE);
+        if (update == nullptr) return false;
+        bool ok = true;
+        for (const auto& [id, bytes] : image.resources) {
+            ok = ok &&
+                 ::UpdateResourceW(update, L"LFDZP", MAKEINTRESOURCEW(id), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                   const_cast<char*>(bytes.data()), DWORD(bytes.size()));
+        }
+        if (!::EndUpdateResourceW(update, !ok) || !ok) return false;
+    }
+    HANDLE file =
+        ::CreateFileW(target.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = image.appended.empty() ||
+                    (::WriteFile(file, image.appended.data(), DWORD(image.appended.size()), &written, nullptr) &&
+                     written == image.appended.size());
+    ::CloseHandle(file);
+    return ok;
+}
+
+std::wstring FolivueExePath() { return KINLOOM_FOLIVUE_EXE; }
+
+}  // namespace testsupport
