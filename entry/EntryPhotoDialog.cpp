@@ -1,6 +1,7 @@
 #include "entry/EntryPhotoDialog.h"
 
 #include "entry/EntryResources.h"
+#include "framework/KSystem.h"
 
 K_BEGIN_MESSAGE_MAP(EntryPhotoDialog, KDialog)
     K_ON_BN_CLICKED(IDC_ENTRY_PHOTO1_SET, OnUpload1)
@@ -26,7 +27,10 @@ bool EntryPhotoDialog::OnInitDialog(LPARAM initParam) {
 void EntryPhotoDialog::OnOK() {
     KBuffer photos[2];
     for (int slot = 0; slot < 2; ++slot)
-        if (!m_slots.Store(slot, photos[slot])) return;  // nothing is changed unless both are ready
+        if (!m_slots.Store(slot, photos[slot])) {  // nothing is changed unless both are ready
+            AppMessageBox(kPhotoNotAPictureMessage, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
     *m_out[0] = photos[0];
     *m_out[1] = photos[1];
     EndDialog(IDOK);
