@@ -400,6 +400,55 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
 
 // --- drawing ----------------------------------------------------------------
 
+namespace {
+
+// A short fingerprint of the characters just before `at`: a replay is
+// continued only over the text it was made from.
+uint32_t TailPrint(const wchar_t* text, int at) {
+    uint32_t h = 2166136261u;
+    for (int i = at > 64 ? at - 64 : 0; i < at; ++i) h = (h ^ static_cast<uint16_t>(text[i])) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+const std::vector<const FormatRun*>& KTextRenderer::OpenRunsAt(const wchar_t* text, int length, int start,
+                                                               const FormatRun* runs, int runCount) {
+    RunReplay& r = m_replay;
+    // Setting a text page by page asks for later and later starts: go on from
+    // the last replay of the same text instead of reading it from its start.
+    const bool resume = r.text == text && r.length == length && r.runs == runs && r.runCount == runCount &&
+                        r.next <= start && r.tail == TailPrint(text, r.next);
+    if (!resume) {
+        r.text = text;
+        r.length = length;
+        r.runs = runs;
+        r.runCount = runCount;
+        r.next = 0;
+        r.open.clear();
+    }
+    // An opening mark pushes every run whose range holds its code, a closing
+    // mark removes them.
+    int i = r.next;
+    for (; i + 1 < start; ++i) {
+        if (!IsMarkUnit(text[i])) continue;
+        const uint16_t code = text[i + 1];
+        bool matched = false;
+        for (int k = 0; k < runCount; ++k) {
+            if (runs[k].firstCode > code || code > runs[k].lastCode) continue;
+            matched = true;
+            if (text[i] == kRunOpenMark)
+                r.open.push_back(&runs[k]);
+            else
+                r.open.erase(std::remove(r.open.begin(), r.open.end(), &runs[k]), r.open.end());
+        }
+        if (matched) ++i;
+    }
+    r.next = i;
+    r.tail = TailPrint(text, i);
+    return r.open;
+}
+
 int KTextRenderer::DrawFormattedText(HDC dc, const wchar_t* text, int length, int start, const RECT* rect,
                                      const FormatRun* runs, int runCount, unsigned flags, int size[2]) {
     if (size) size[0] = size[1] = 0;
@@ -409,30 +458,16 @@ int KTextRenderer::DrawFormattedText(HDC dc, const wchar_t* text, int length, in
     if (start >= length || !currentFont || !currentFont->measureDC) return 0;
     if (!dc) flags |= kTextMeasureOnly;
     // A text continued on another page resumes with the formats open there.
-    std::vector<const FormatRun*> open;
-    if (start > 1 && runs && runCount > 0) {
-        for (int i = 0; i + 1 < start; ++i) {
-            if (!IsMarkUnit(text[i])) continue;
-            const uint16_t code = text[i + 1];
-            bool matched = false;
-            for (int r = 0; r < runCount; ++r) {
-                if (runs[r].firstCode > code || code > runs[r].lastCode) continue;
-                matched = true;
-                if (text[i] == kRunOpenMark)
-                    open.push_back(&runs[r]);
-                else
-                    open.erase(std::remove(open.begin(), open.end(), &runs[r]), open.end());
-            }
-            if (matched) ++i;
-        }
-    }
+    static const std::vector<const FormatRun*> kNone;
+    const std::vector<const FormatRun*>& open =
+        start > 1 && runs && runCount > 0 ? OpenRunsAt(text, length, start, runs, runCount) : kNone;
     const bool clip = (flags & (kTextNoClip | kTextMeasureOnly)) == 0;
     int saved = 0;
     if (clip) {
         saved = ::SaveDC(dc);
         ::IntersectClipRect(dc, rect->left, rect->top, rect->right, rect->bottom);
     }
-    const FormatRun** stack = open.empty() ? nullptr : open.data();
+    const FormatRun* const* stack = open.empty() ? nullptr : open.data();
     const int result = IsVerticalFont(currentFont)
                            ? DrawRunColumns(dc, text + start, length - start, rect, runs, runCount, stack,
                                             static_cast<int>(open.size()), flags, size)
@@ -449,8 +484,8 @@ struct RunDrawing {
     RunState drawing;
 };
 
-void InitStates(RunDrawing& states, HDC dc, KFont* base, const FormatRun* runs, int runCount, const FormatRun** stack,
-                int depth, int spacing, bool centred, bool measure) {
+void InitStates(RunDrawing& states, HDC dc, KFont* base, const FormatRun* runs, int runCount,
+                const FormatRun* const* stack, int depth, int spacing, bool centred, bool measure) {
     std::vector<const FormatRun*> open;
     if (stack) open.assign(stack, stack + depth);
     states.measuring.Init(nullptr, base, open, runs, runCount, spacing, centred);
@@ -459,10 +494,53 @@ void InitStates(RunDrawing& states, HDC dc, KFont* base, const FormatRun* runs, 
     states.drawing.ApplyOpenRuns();
 }
 
+// The next line when fits(its height) holds; otherwise the breaker and its
+// measuring state are put back to before the line and null is returned.
+template <class Fits>
+const wchar_t* NextFittingLine(RunLineBreaker& breaker, RunState& measuring, int* units, bool* raised, Fits fits) {
+    const wchar_t* before = breaker.cur;
+    const int beforeRemaining = breaker.remaining;
+    const RunState beforeState = measuring;
+    const wchar_t* line = breaker.BreakLines(units, raised);
+    if (line && !fits(breaker.lineHeight)) {
+        breaker.cur = before;
+        breaker.remaining = beforeRemaining;
+        measuring = beforeState;
+        return nullptr;
+    }
+    return line;
+}
+
+// Walks a broken line in drawing order: marks switch the drawing state, and
+// each character (a surrogate pair as one) goes to draw(index, units, place)
+// with its place along the line, from `along`; an inline right-aligned run
+// ends at farEdge.
+template <class Draw>
+void WalkLine(const RunLineBreaker& breaker, const wchar_t* line, int units, RunState& drawing, int along, int farEdge,
+              Draw draw) {
+    const LineBuffer& b = breaker.buffer;
+    int drawn = 0;
+    for (int i = 0; i < units;) {
+        if (b.kinds[i] == 0xFF) {
+            drawing.ApplyMark(line + i);
+            i += 2;
+            continue;
+        }
+        if ((drawing.align & kRunInlineAlign) && (drawing.align & kRunAlignRight))
+            along = farEdge - breaker.lineWidth + drawn;
+        const int u = (i + 1 < units && IsHigh(line[i]) && b.advances[i + 1] == 0) ? 2 : 1;
+        draw(i, u, along);
+        const int step = b.advances[i] + (u == 2 ? b.advances[i + 1] : 0);
+        along += step;
+        drawn += step;
+        i += u;
+    }
+}
+
 }  // namespace
 
 int KTextRenderer::DrawRunLines(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs,
-                                int runCount, const FormatRun** stack, int depth, unsigned flags, int size[2]) {
+                                int runCount, const FormatRun* const* stack, int depth, unsigned flags, int size[2]) {
     KFont* base = currentFont;
     const bool measure = (flags & kTextMeasureOnly) != 0;
     RunDrawing states;
@@ -475,36 +553,19 @@ int KTextRenderer::DrawRunLines(HDC dc, const wchar_t* text, int length, const R
     const int extra = GetExtraLineSpacing(base);
     int y = rect->top, widest = 0, lines = 0;
     for (;;) {
-        const wchar_t* before = breaker.cur;
-        const int beforeRemaining = breaker.remaining;
-        const RunState beforeState = states.measuring;
         int units = 0;
         bool raised = false;
-        const wchar_t* line = breaker.BreakLines(&units, &raised);
+        const wchar_t* line = NextFittingLine(breaker, states.measuring, &units, &raised,
+                                              [&](int height) { return y + height <= rect->bottom; });
         if (!line) break;
-        if (y + breaker.lineHeight > rect->bottom) {
-            breaker.cur = before;
-            breaker.remaining = beforeRemaining;
-            states.measuring = beforeState;
-            break;
-        }
         if (!measure) {
             int x = rect->left;
             if (breaker.lineAlign == kRunAlignRight)
                 x = rect->right - breaker.lineWidth;
             else if (breaker.lineAlign == kRunAlignCentre)
                 x = rect->left + (rect->right - rect->left - breaker.lineWidth) / 2;
-            int drawn = 0;
-            for (int i = 0; i < units;) {
-                if (breaker.buffer.kinds[i] == 0xFF) {
-                    states.drawing.ApplyMark(line + i);
-                    i += 2;
-                    continue;
-                }
-                RunState& d = states.drawing;
-                if ((d.align & kRunInlineAlign) && (d.align & kRunAlignRight))
-                    x = rect->right - breaker.lineWidth + drawn;
-                const int u = (i + 1 < units && IsHigh(line[i]) && breaker.buffer.advances[i + 1] == 0) ? 2 : 1;
+            RunState& d = states.drawing;
+            WalkLine(breaker, line, units, d, x, rect->right, [&](int i, int u, int at) {
                 int top = y;
                 if (breaker.buffer.kinds[i] == 1 || d.position == kRunPositionTop)
                     top = y;
@@ -512,12 +573,8 @@ int KTextRenderer::DrawRunLines(HDC dc, const wchar_t* text, int length, const R
                     top = y + (breaker.lineHeight - d.pitch) / 2;
                 else
                     top = y + breaker.lineHeight - d.pitch;
-                DrawGlyphs(dc, x, top, line + i, u, &breaker.buffer.advances[i], d.font, d.font->deviceFont, outline);
-                const int step = breaker.buffer.advances[i] + (u == 2 ? breaker.buffer.advances[i + 1] : 0);
-                x += step;
-                drawn += step;
-                i += u;
-            }
+                DrawGlyphs(dc, at, top, line + i, u, &breaker.buffer.advances[i], d.font, d.font->deviceFont, outline);
+            });
         }
         widest = std::max(widest, breaker.lineWidth);
         ++lines;
@@ -534,7 +591,7 @@ int KTextRenderer::DrawRunLines(HDC dc, const wchar_t* text, int length, const R
 }
 
 int KTextRenderer::DrawRunColumns(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs,
-                                  int runCount, const FormatRun** stack, int depth, unsigned flags, int size[2]) {
+                                  int runCount, const FormatRun* const* stack, int depth, unsigned flags, int size[2]) {
     KFont* base = currentFont;
     const bool measure = (flags & kTextMeasureOnly) != 0;
     RunDrawing states;
@@ -549,19 +606,11 @@ int KTextRenderer::DrawRunColumns(HDC dc, const wchar_t* text, int length, const
     int x = rect->right, longest = 0, columns = 0;
     bool anyRaised = false;
     for (;;) {
-        const wchar_t* before = breaker.cur;
-        const int beforeRemaining = breaker.remaining;
-        const RunState beforeState = states.measuring;
         int units = 0;
         bool raised = false;
-        const wchar_t* line = breaker.BreakLines(&units, &raised);
+        const wchar_t* line = NextFittingLine(breaker, states.measuring, &units, &raised,
+                                              [&](int height) { return x - height >= rect->left; });
         if (!line) break;
-        if (x - breaker.lineHeight < rect->left) {
-            breaker.cur = before;
-            breaker.remaining = beforeRemaining;
-            states.measuring = beforeState;
-            break;
-        }
         if (raised) anyRaised = true;
         if (!measure) {
             int columnX = x;
@@ -573,17 +622,8 @@ int KTextRenderer::DrawRunColumns(HDC dc, const wchar_t* text, int length, const
             else if (breaker.lineAlign == kRunAlignCentre)
                 y = (rect->top + rect->bottom - breaker.lineWidth) / 2;
             if (raised) y -= raiseAmount;
-            int drawn = 0;
-            for (int i = 0; i < units;) {
-                if (breaker.buffer.kinds[i] == 0xFF) {
-                    states.drawing.ApplyMark(line + i);
-                    i += 2;
-                    continue;
-                }
-                RunState& d = states.drawing;
-                if ((d.align & kRunInlineAlign) && (d.align & kRunAlignRight))
-                    y = rect->bottom - breaker.lineWidth + drawn;
-                const int u = (i + 1 < units && IsHigh(line[i]) && breaker.buffer.advances[i + 1] == 0) ? 2 : 1;
+            RunState& d = states.drawing;
+            WalkLine(breaker, line, units, d, y, rect->bottom, [&](int i, int u, int at) {
                 int left;
                 if (breaker.buffer.kinds[i] == 1 || d.position == kRunPositionBottom)
                     left = columnX - d.pitch;
@@ -591,12 +631,8 @@ int KTextRenderer::DrawRunColumns(HDC dc, const wchar_t* text, int length, const
                     left = columnX - breaker.lineHeight;
                 else
                     left = columnX - (d.pitch + breaker.lineHeight) / 2;
-                DrawVerticalChar(dc, left, y, line + i, u, d.font, nullptr, outline);
-                const int step = breaker.buffer.advances[i] + (u == 2 ? breaker.buffer.advances[i + 1] : 0);
-                y += step;
-                drawn += step;
-                i += u;
-            }
+                DrawVerticalChar(dc, left, at, line + i, u, d.font, nullptr, outline);
+            });
         }
         longest = std::max(longest, breaker.lineWidth);
         ++columns;

@@ -75,11 +75,8 @@ bool LineBreaker::SqueezeLine(const wchar_t* first, int units, int* advances, in
     int last = -1, count = 0;
     for (int i = begin; i < units; ++i) {
         if (advances[i] == 0) continue;
-        ABC abc{};
-        if (font->measureDC && ::GetCharABCWidthsW(font->measureDC, first[i], first[i], &abc))
-            bearing[i] = RoundScaled(static_cast<long double>(abc.abcC) * font->scale);
         // An overhanging glyph (negative bearing) has nothing to give.
-        if (bearing[i] < 0) bearing[i] = 0;
+        bearing[i] = std::max(0, KTextRenderer::RightBearing(font, first[i]));
         last = i;
         ++count;
     }

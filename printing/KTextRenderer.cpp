@@ -242,6 +242,22 @@ int KTextRenderer::CharWidth(KFont* font, const wchar_t* ch, int units) {
     return RoundScaled(static_cast<long double>(extent.cx) * font->scale);
 }
 
+int KTextRenderer::RightBearing(KFont* font, wchar_t ch) {
+    if (!font || !font->measureDC) return 0;
+    constexpr int16_t kUnknown = INT16_MIN;
+    if (!font->bearingCache) {
+        font->bearingCache.reset(new int16_t[65536]);
+        std::fill_n(font->bearingCache.get(), 65536, kUnknown);
+    }
+    int16_t& cached = font->bearingCache[static_cast<uint16_t>(ch)];
+    if (cached == kUnknown) {
+        ABC abc{};
+        const int c = ::GetCharABCWidthsW(font->measureDC, ch, ch, &abc) ? abc.abcC : 0;
+        cached = static_cast<int16_t>(std::clamp(c, -INT16_MAX, static_cast<int>(INT16_MAX)));
+    }
+    return RoundScaled(static_cast<long double>(cached) * font->scale);
+}
+
 bool KTextRenderer::MeasureText(KFont* font, const wchar_t* text, int length, int size[2]) {
     if (!font || !font->measureDC || !text || !size) return false;
     if (length < 1) length = static_cast<int>(wcslen(text));

@@ -20,6 +20,7 @@
 #include "framework/KWin32.h"
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct KFont {
     HDC measureDC = nullptr;       // owned; null when the face has no outline metrics
@@ -33,6 +34,9 @@ struct KFont {
     // Extents of single code units in the measuring DC (em units), filled on
     // first use: line breaking asks for the same characters again and again.
     std::unique_ptr<uint16_t[]> extentCache;
+    // Right side bearings (the C widths) of single code units in em units,
+    // filled on first use: squeezing a line asks for each of its characters.
+    std::unique_ptr<int16_t[]> bearingCache;
 };
 
 // Ideographic space, CJK extension A, the unified ideographs, private use and
@@ -123,17 +127,36 @@ public:
     // line breaking takes it: a cell for an upright vertical character, else
     // its extent in the measuring context, scaled.
     static int CharWidth(KFont* font, const wchar_t* ch, int units);
+    // The right side bearing of a character in the measuring context, scaled
+    // (negative for a glyph that overhangs its cell); 0 when it cannot be read.
+    static int RightBearing(KFont* font, wchar_t ch);
 
 protected:
     int DrawTextLines(HDC dc, const wchar_t* text, int length, const RECT* rect, unsigned flags, int size[2]);
     int DrawTextColumns(HDC dc, const wchar_t* text, int length, const RECT* rect, unsigned flags, int size[2]);
     int DrawRunLines(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs, int runCount,
-                     const FormatRun** stack, int depth, unsigned flags, int size[2]);
+                     const FormatRun* const* stack, int depth, unsigned flags, int size[2]);
     int DrawRunColumns(HDC dc, const wchar_t* text, int length, const RECT* rect, const FormatRun* runs, int runCount,
-                       const FormatRun** stack, int depth, unsigned flags, int size[2]);
+                       const FormatRun* const* stack, int depth, unsigned flags, int size[2]);
     bool UsesOutline(HDC dc) const;
 
 private:
+    // The open-run stack at a start offset of a formatted text, and how far
+    // it was read (see OpenRunsAt).
+    struct RunReplay {
+        const wchar_t* text = nullptr;
+        int length = 0;
+        const FormatRun* runs = nullptr;
+        int runCount = 0;
+        int next = 0;       // the next code unit to read
+        uint32_t tail = 0;  // fingerprint of the units before next
+        std::vector<const FormatRun*> open;
+    };
+    const std::vector<const FormatRun*>& OpenRunsAt(const wchar_t* text, int length, int start, const FormatRun* runs,
+                                                    int runCount);
+
     KFont* MakeFont(int heightTenths, const wchar_t* face, bool vertical, int escapement, bool bold, bool italic,
                     bool underline, bool strikeout, int widthPercent);
+
+    RunReplay m_replay;
 };

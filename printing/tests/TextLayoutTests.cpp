@@ -285,6 +285,71 @@ TEST(FormattedText, ContinuedTextResumesInOpenFont) {
     base.renderer.DeleteFont(big);
 }
 
+// A long text set page by page resumes each page from the formats open at
+// its start exactly as a renderer that meets the text there for the first
+// time, also when asked for an earlier page again.
+TEST(FormattedText, PageByPageAgreesWithAFreshStartOnEveryPage) {
+    FontFixture base(L"宋体", true);
+    KFont* big = base.renderer.CreateFont(600, L"宋体", true, false, false, false, false, 100);
+    ASSERT_NE(base.font, nullptr);
+    ASSERT_NE(big, nullptr);
+    base.renderer.SelectFont(nullptr, base.font);
+    FormatRun runs[2];
+    runs[0].firstCode = runs[0].lastCode = 'F';
+    runs[0].flags = kRunFont;
+    runs[0].font = big;
+    runs[1].firstCode = runs[1].lastCode = 'C';
+    runs[1].flags = kRunTextColor;
+    std::wstring text;
+    const std::wstring sentence = L"吾族自始迁祖卜居于此，迄今二十余世，丁口日繁。";
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 300 == 0) text += L"\1F";
+        if (i % 300 == 200) text += L"\2F";
+        if (i % 13 == 0) text += L"\1C";
+        if (i % 13 == 7) text += L"\2C";
+        text += sentence[static_cast<size_t>(i) % sentence.size()];
+    }
+    const RECT page{0, 0, 8 * base.font->cellWidth, 10 * base.font->cellHeight};
+    struct Page {
+        int start, used, size0, size1;
+    };
+    auto set = [&](KTextRenderer& renderer, int start) {
+        int size[2] = {};
+        const int used =
+            renderer.DrawFormattedText(nullptr, text.c_str(), -1, start, &page, runs, 2, kTextMeasureOnly, size);
+        return Page{start, used, size[0], size[1]};
+    };
+    std::vector<Page> pages;
+    for (int start = 0; start < static_cast<int>(text.size()) && pages.size() < 500;) {
+        pages.push_back(set(base.renderer, start));
+        ASSERT_GT(pages.back().used, 0);
+        start += pages.back().used;
+    }
+    ASSERT_GT(pages.size(), 10u);
+    int startsInsideTheFontRun = 0;
+    for (const Page& p : pages) {
+        KTextRenderer fresh;
+        fresh.SelectFont(nullptr, base.font);
+        const Page again = set(fresh, p.start);
+        EXPECT_EQ(again.used, p.used) << "page at " << p.start;
+        EXPECT_EQ(again.size0, p.size0) << "page at " << p.start;
+        EXPECT_EQ(again.size1, p.size1) << "page at " << p.start;
+        const std::wstring before = text.substr(0, static_cast<size_t>(p.start));
+        int open = 0;
+        for (size_t at = before.find(L"F"); at != std::wstring::npos; at = before.find(L"F", at + 1))
+            open += before[at - 1] == L'\1' ? 1 : -1;
+        if (open > 0) ++startsInsideTheFontRun;
+    }
+    EXPECT_GT(startsInsideTheFontRun, 3) << "the check needs pages that begin inside the run";
+    // Back to earlier pages, then on again: each as from a fresh start.
+    for (size_t k : {size_t(3), size_t(1), pages.size() - 1, size_t(2)}) {
+        const Page again = set(base.renderer, pages[k].start);
+        EXPECT_EQ(again.used, pages[k].used) << "page " << k;
+        EXPECT_EQ(again.size1, pages[k].size1) << "page " << k;
+    }
+    base.renderer.DeleteFont(big);
+}
+
 TEST(FormattedText, CentreRunStartsANewLine) {
     FontFixture f(L"宋体");
     f.renderer.SelectFont(nullptr, f.font);
