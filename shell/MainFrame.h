@@ -76,6 +76,8 @@ private:
     void OnSetPassword();
     void OnProofing() { ActivateOrCreateSingleton(SingletonKind::Proofing); }
     void OnLineageChart();
+    // 行几信息管理: dialog 226 on the current person table.
+    void OnSiblingOrders();
     // Tools and help (MainFrameToolsCommands.cpp)
     void OnWebSite();
     void OnOnlineHelp();

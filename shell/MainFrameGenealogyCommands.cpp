@@ -1,12 +1,14 @@
 // The commands of the genealogy menu: switching, adding, the password,
-// proofing and the lineage chart.
+// proofing, the lineage chart and the sibling orders.
 #include "shell/MainFrame.h"
 
 #include "framework/KDatabase.h"
+#include "entry/SiblingOrderDialog.h"
 #include "framework/KMessageBox.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyPasswordDialogs.h"
+#include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySession.h"
 
 void MainFrame::OnSwitchGenealogy() {
@@ -29,3 +31,13 @@ void MainFrame::OnSetPassword() {
 }
 
 void MainFrame::OnLineageChart() { AppMessageBoxEx(L"本功能目前正在开发中，暂不能使用！", MB_OK | MB_ICONINFORMATION); }
+
+// The record editor behind a double click is not part of the program yet: the
+// dialog shows and computes the orders.
+void MainFrame::OnSiblingOrders() {
+    const GenealogySession& session = GenealogySession::Current();
+    const LayoutSettings& layout = LayoutSettings::Current();
+    SiblingOrderDialog dialog(SiblingOrderContext::Read(ApplicationDatabase, session.personTable, layout), layout,
+                              session.FamilyTreeMode());
+    dialog.Run();
+}

@@ -1,6 +1,7 @@
 #include "shell/tests/ui/MainFrameFixture.h"
 #include "shell/tests/ui/BusyWindowText.h"
 
+#include "entry/EntryResources.h"
 #include "framework/KDatabase.h"
 #include "framework/KMessageLoop.h"
 #include "framework/KBusyWnd.h"
@@ -12,9 +13,13 @@
 #include "shell/data/GenealogySchema.h"
 #include "shell/data/GenealogySession.h"
 #include "shell/data/GenealogyUpgrade.h"
+#include "testsupport/ControlTexts.h"
+#include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TestFiles.h"
 #include "framework/tests/ui/UiTestSupport.h"
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -131,7 +136,8 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
         EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
     }
     for (UINT built : {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
-                       ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART, ID_HELP_WEB_SITE}) {
+                       ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART,
+                       ID_GENEALOGY_SIBLING_ORDER, ID_HELP_WEB_SITE}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }
@@ -325,4 +331,24 @@ TEST_F(MainFrameTest, TheChooserShowsTheBusyWindowWhileAnUpgradeRuns) {
     ASSERT_FALSE(busyTexts.empty()) << "the upgrade ran";
     for (const std::wstring& text : busyTexts) EXPECT_EQ(text, L"软件已经升级，正在更新【陈氏宗谱】...");
     EXPECT_TRUE(busyGoneWhenShown);
+}
+
+TEST_F(MainFrameTest, SiblingOrdersOpenOnTheCurrentPersonTable) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    ASSERT_TRUE(
+        ApplicationDatabase.Exec(L"INSERT INTO [tblShiBiao](sb_shi,sb_min,sb_shixu,sb_prnord,sb_fuid) "
+                                 L"VALUES(1,'李文',0,1,-1),(2,'李章',0,2,1)"));
+    std::vector<std::wstring> generations;
+    int rows = -1;
+    testsupport::DialogScript script({{L"行几信息管理", [&](HWND dialog) {
+                                           generations =
+                                               testsupport::ComboTexts(GetDlgItem(dialog, IDC_SIBLING_GENERATION));
+                                           rows = ListView_GetItemCount(GetDlgItem(dialog, IDC_SIBLING_LIST));
+                                           testsupport::DialogScript::Press(dialog, IDCANCEL);
+                                       }}});
+    SendMessageW(m_frame->Hwnd(), WM_COMMAND, MAKEWPARAM(ID_GENEALOGY_SIBLING_ORDER, 0), 0);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(generations, (std::vector<std::wstring>{L"<全部>", L"第 1 世（文字辈）", L"第 2 世（章字辈）"}));
+    EXPECT_EQ(rows, 1) << "the lowest generation is listed";
 }
