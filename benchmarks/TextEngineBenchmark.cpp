@@ -1,6 +1,7 @@
 // Parses 20,000 realistic genealogy texts, then parses them again and writes
 // each as a row of a fresh genealogy's person table in one transaction, and
 // prints persons per second for both.
+#include "benchmarks/GenealogyTextImport.h"
 #include "framework/KDatabase.h"
 #include "framework/KWin32.h"
 #include "framework/KTransaction.h"
@@ -41,18 +42,9 @@ int wmain() {
     }
     ::QueryPerformanceCounter(&t1);
 
-    wchar_t folder[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, folder);
-    std::wstring path = std::wstring(folder) + L"kinloom-benchmark.ZPD";
-    ::DeleteFileW(path.c_str());
     KDatabase db;
-    NewGenealogyRows rows;
-    rows.surname = L"王";
-    rows.name = L"王氏宗谱";
-    if (!CreateGenealogyDatabase(db, path.c_str(), nullptr, 0, rows)) {
-        std::fwprintf(stderr, L"cannot create the benchmark genealogy\n");
-        return 1;
-    }
+    std::wstring path;
+    if (!CreateBenchmarkGenealogy(db, L"kinloom-benchmark.ZPD", &path)) return 1;
     LARGE_INTEGER w0;
     ::QueryPerformanceCounter(&w0);
     KTransaction unit(db);

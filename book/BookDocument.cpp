@@ -108,10 +108,11 @@ KFont* BookDocument::CreateFontFromWord(const wchar_t* face, std::uint32_t word,
         const unsigned code = fontword::SizeCode(word);
         size = kSizeTable[code < 10 ? code : 9];
     }
-    const int height = size * UnitsPerInch / 72;
+    // The document's font slot takes tenths of a point and makes the height
+    // size × UnitsPerInch / 72 in tenths of logical units.
     int width = static_cast<int>(fontword::WidthPercent(word));
     if (width == 0) width = 100;
-    return CreateFont(height, face, vertical, (word & fontword::kBold) != 0, (word & fontword::kItalic) != 0,
+    return CreateFont(size, face, vertical, (word & fontword::kBold) != 0, (word & fontword::kItalic) != 0,
                       (word & fontword::kUnderline) != 0, (word & fontword::kStrikeOut) != 0, width);
 }
 
@@ -299,7 +300,7 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     if (!progress) {
         m_ownBusy = std::make_unique<KBusyWnd>();
         std::wstring text = L"请稍候...";
-        if (volumeId != -1) text = Printf(L"【%s】%s", VolumeNameOf(volumeId).c_str(), L"请稍候...");
+        if (volumeId != -1) text = Printf(L"【%ls】%ls", VolumeNameOf(volumeId).c_str(), L"请稍候...");
         m_ownBusy->Show(true, text.c_str());
         progress = m_ownBusy.get();
     }

@@ -229,6 +229,7 @@ public:
     // Seconds of the phases of the last BuildPrintModel (the benchmark prints them).
     struct PhaseTimes {
         double lineages = 0, generate = 0, order = 0, verify = 0, other = 0;
+        double read = 0, compose = 0;   // parts of generate: reading the rows, composing the texts
     } phaseTimes;
 
     // The list of unprinted persons, shown when the user asks for it after the

@@ -50,7 +50,7 @@ KString* FormatGenerationLabel(KString* out, const GenerationLabelSource& source
             NumberToChinese(n, numeral, tensWithShi);
         }
         text += numeral;
-        if (hasAlternate && alternatePlace == 1) text += Printf(L"(%s%u)", secondPrefix.c_str(), a);
+        if (hasAlternate && alternatePlace == 1) text += Printf(L"(%ls%u)", secondPrefix.c_str(), a);
         text += L"世";
     } else if (n < 0) {
         text += Printf(L"前%u世", -n);
@@ -79,7 +79,7 @@ KString* FormatGenerationLabel(KString* out, const GenerationLabelSource& source
                 text += L" " + ch;
         }
     }
-    if (hasAlternate && alternatePlace == 2) text += Printf(L"【%s%u】", secondPrefix.c_str(), a);
+    if (hasAlternate && alternatePlace == 2) text += Printf(L"【%ls%u】", secondPrefix.c_str(), a);
     *out = ToKString(text);
     return out;
 }

@@ -39,6 +39,13 @@ BookEntry* TakeEntry(PrintEntry* built) {
     return e;
 }
 
+double Seconds() {
+    LARGE_INTEGER c, f;
+    ::QueryPerformanceCounter(&c);
+    ::QueryPerformanceFrequency(&f);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
 // A stored page link: the page in the high 16 bits, the volume in bits 1-15.
 void DecodePageLink(std::int32_t stored, int* page, int* volume) {
     const auto link = static_cast<std::uint32_t>(stored);
@@ -278,8 +285,8 @@ void BookDocument::OnwardNote(BookEntry* e, const PersonRecord& r) {
     }
     auto note = [&](int volume, int page, const wchar_t* tail) {
         if (volume != volumeId)
-            return Printf(L"\x01\x03后转%s%s\x02\x03%s", VolumeNameOf(volume).c_str(), PageText(page).c_str(), tail);
-        if (page != 0 || runMode == 2) return Printf(L"\x01\x03后转%s\x02\x03%s", PageText(page).c_str(), tail);
+            return Printf(L"\x01\x03后转%ls%ls\x02\x03%ls", VolumeNameOf(volume).c_str(), PageText(page).c_str(), tail);
+        if (page != 0 || runMode == 2) return Printf(L"\x01\x03后转%ls\x02\x03%ls", PageText(page).c_str(), tail);
         return std::wstring();
     };
     if (turnNotes) {
@@ -311,8 +318,8 @@ void BookDocument::BackwardNote(BookEntry* e, const PersonRecord& r) {
     }
     auto note = [&](int volume, int page) {
         if (volume != volumeId)
-            return Printf(L"\x01\x03上接%s%s\x02\x03\n", VolumeNameOf(volume).c_str(), PageText(page).c_str());
-        if (page != 0 || runMode == 2) return Printf(L"\x01\x03上接%s\x02\x03\n", PageText(page).c_str());
+            return Printf(L"\x01\x03上接%ls%ls\x02\x03\n", VolumeNameOf(volume).c_str(), PageText(page).c_str());
+        if (page != 0 || runMode == 2) return Printf(L"\x01\x03上接%ls\x02\x03\n", PageText(page).c_str());
         return std::wstring();
     };
     if (turnNotes) e->body = ToKString(note(v, p)) + e->body;
@@ -524,18 +531,18 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
     }
     // The rows are read first: the recursion below asks the same statements.
     std::vector<PersonRecord> records;
+    const double readFrom = Seconds();
     {
         KRecordset rows(source.db);
-        std::wstring text = sql;
-        for (size_t i = args.size(); i >= 1; --i)
-            ReplaceAllOf(text, L"?" + std::to_wstring(i), std::to_wstring(args[i - 1]));
+        sqlite3_stmt* stmt = m_queries->Rows(sql);
+        for (size_t i = 0; stmt && i < args.size(); ++i) KDatabase::BindInt(stmt, static_cast<int>(i) + 1, args[i]);
         PersonReadContext context;
         context.db = source.db;
         context.table = source.linking.table;
         context.familyTreeMode = family;
         context.youngestWords = s.Get(layout::kYoungestChildWords);
         const bool photos = s.Get(layout::kPhotoSize) != 0;
-        if (rows.Open(text.c_str()))
+        if (stmt && rows.OpenPrepared(stmt))
             for (; !rows.IsEOF(); rows.MoveNext()) {
                 records.emplace_back();
                 records.back().Reset();
@@ -543,6 +550,7 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
             }
     }
 
+    phaseTimes.read += Seconds() - readFrom;
     BookEntry* previousSibling = parentEntry ? parentEntry->FirstChild() : nullptr;
     int previousGeneration = -1;
     KString lastAncestorText;
@@ -698,7 +706,9 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
         o.composeText = hasBody != 0;
         o.person = &r;
         o.fatherHonorific = fatherGong;
+        const double composeFrom = Seconds();
         BookEntry* e = TakeEntry(BuildPrintEntry(o));
+        phaseTimes.compose += Seconds() - composeFrom;
         o.person = nullptr;
         if (!e) return false;
         e->level = e->originalLevel = static_cast<std::int16_t>(L);

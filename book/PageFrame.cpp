@@ -89,6 +89,16 @@ void BookDocument::CreateFrameFonts() {
     f.generation = CreateFontFromSpec(s.Get(layout::kGenerationBoxFont), v);
     f.body = CreateFontFromSpec(s.Get(layout::kBodyFont), v);
     f.headerLine = CreateFontFromSpec(s.Get(layout::kTopBarTitleFont), false);
+    // The heights of the two parts of the upper title (the frames centre the
+    // shorter part against the taller one).
+    const std::wstring top = s.Get(layout::kFoldUpperMainTitleText);
+    const size_t cut = top.find_first_of(L";；");
+    const std::wstring parts[2] = {top.substr(0, cut),
+                                   cut == std::wstring::npos ? std::wstring() : top.substr(cut + 1)};
+    for (int i = 0; i < 2; ++i)
+        titleLineHeights[i] =
+            DrawTitleColumn(nullptr, f.topTitle, 0, 0, 0, parts[i].c_str(), static_cast<int>(parts[i].size()),
+                            s.Get(layout::kUpperMainTitleInverse), true);
     int cell[2] = {0, 0};
     if (f.lineageName) {
         GetCellSize(f.lineageName, cell);
@@ -259,7 +269,11 @@ void BookDocument::DrawPageFrame(BookEntry* first, int page, RECT* rect, HDC dc,
         if (!s.Get(layout::kFoldMiddleLowerTitleText).empty() && frameFonts.pageNumber)
             rect->bottom -= frameFonts.pageNumber->cellHeight + 500;
         FrameLines(dc, rect, right, draw);
-        if (draw) DrawMarginBand(first, page, *rect, dc, title);
+        if (draw) {
+            const int mode = ::SetBkMode(dc, TRANSPARENT);
+            DrawMarginBand(first, page, *rect, dc, title);
+            ::SetBkMode(dc, mode);
+        }
         if (style == 3) {
             if (right)
                 rect->right -= 2400;

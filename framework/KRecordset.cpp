@@ -40,11 +40,28 @@ bool KRecordset::OpenF(const wchar_t* format, ...) {
     return Open(sql);
 }
 
+bool KRecordset::OpenPrepared(sqlite3_stmt* stmt) {
+    Close();
+    if (stmt == nullptr) return false;
+    m_stmt = stmt;
+    m_borrowed = true;
+    if (!MoveNext()) {
+        m_columnCount = 0;
+        return false;
+    }
+    m_columnCount = sqlite3_column_count(m_stmt);
+    return true;
+}
+
 void KRecordset::Close() {
     if (m_stmt != nullptr) {
-        sqlite3_finalize(m_stmt);
+        if (m_borrowed)
+            sqlite3_reset(m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+    m_borrowed = false;
     m_eof = true;
     m_columnCount = 0;
 }
@@ -58,8 +75,12 @@ bool KRecordset::MoveNext() {
         return true;
     }
     if (rc == SQLITE_DONE) return true;
-    sqlite3_finalize(m_stmt);
+    if (m_borrowed)
+        sqlite3_reset(m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
+    m_borrowed = false;
     m_columnCount = 0;
     return false;
 }

@@ -16,6 +16,11 @@ public:
     // Runs the query and stands on its first row (or at the end when it has none).
     bool Open(const wchar_t* sql);
     bool OpenF(const wchar_t* format, ...);
+    // Steps a statement the caller prepared, bound and owns, standing on its
+    // first row: work that asks the same query for thousands of rows prepares
+    // it once. Closing (or a failed step) resets the statement, never
+    // finalizes it.
+    bool OpenPrepared(sqlite3_stmt* stmt);
     void Close();
     // A step error finalizes the statement and gives false.
     bool MoveNext();
@@ -37,6 +42,7 @@ private:
 
     KDatabase* m_database;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_borrowed = false;  // m_stmt belongs to the caller (OpenPrepared)
     bool m_eof = true;
     int m_columnCount = 0;
 };

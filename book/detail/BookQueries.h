@@ -2,7 +2,10 @@
 // The prepared statements of one book run, kept by their text: the print
 // model asks the same few questions for every person, so each statement is
 // prepared once and only re-bound. Parameters are bound, never formatted in.
+#include "framework/KDatabase.h"
 #include "textengine/detail/BoundQuery.h"
+
+#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -42,8 +45,21 @@ struct BookDocument::Queries {
         q.Reset();
         return ok;
     }
-    void Clear() { cache.clear(); }
+    // A statement that a KRecordset steps (OpenPrepared): prepared once,
+    // finalized by Clear.
+    sqlite3_stmt* Rows(const std::wstring& sql) {
+        sqlite3_stmt*& stmt = rows[sql];
+        if (!stmt) stmt = db.Prepare(sql.c_str());
+        return stmt;
+    }
+    void Clear() {
+        cache.clear();
+        for (auto& [text, stmt] : rows) sqlite3_finalize(stmt);
+        rows.clear();
+    }
+    ~Queries() { Clear(); }
 
     KDatabase& db;
     std::map<std::wstring, std::unique_ptr<BoundQuery>> cache;
+    std::map<std::wstring, sqlite3_stmt*> rows;
 };

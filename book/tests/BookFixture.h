@@ -17,6 +17,16 @@ protected:
         m_settings.Set(layout::kStyleCode, static_cast<std::uint8_t>(style));
         Open(generationsPerLineage);
     }
+    // Every font of the frames in 宋体, 12 pt.
+    void SetFrameFonts() {
+        const FontSpec font{L"宋体", fontword::WithExplicitSize(fontword::Make(0), 120)};
+        for (layout::FontField f :
+             {layout::kPageNumberFont, layout::kFoldUpperMainTitleFont, layout::kFoldUpperSubtitleFont,
+              layout::kVolumeNumberFont, layout::kFoldMiddleLowerTitleFont, layout::kFoldLowerMainTitleFont,
+              layout::kMarginTitleFont, layout::kSecondMarginTitleFont, layout::kLineageNameFont,
+              layout::kLineageNoteFont, layout::kTopBarTitleFont, layout::kGenerationBoxFont, layout::kBodyFont})
+            m_settings.Set(f, font);
+    }
     std::unique_ptr<BookDocument> Document(int volume = 2) {
         m_source = BookSource::Read(m_db, L"tblShiBiao", m_settings);
         auto doc = std::make_unique<BookDocument>(m_source, volume, false, false);

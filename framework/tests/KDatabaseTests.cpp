@@ -268,6 +268,32 @@ TEST_F(KDatabaseWork, RecordsetWithoutRowsOrWithAnEmptyBlob) {
     EXPECT_FALSE(noConnection.Open(L"SELECT 1"));
 }
 
+TEST_F(KDatabaseWork, RecordsetOverTheCallersPreparedStatement) {
+    ASSERT_TRUE(m_db.Exec(L"INSERT INTO p(name, n) VALUES('a', 1), ('b', 2), ('c', 2)"));
+    sqlite3_stmt* stmt = m_db.Prepare(L"SELECT name FROM p WHERE n=?1 ORDER BY id");
+    ASSERT_NE(stmt, nullptr);
+    // The same statement for several bindings, each read to its end or left early.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(KDatabase::BindInt(stmt, 1, 2));
+        KRecordset rs(&m_db);
+        ASSERT_TRUE(rs.OpenPrepared(stmt));
+        EXPECT_STREQ(rs.GetText(0), L"b");
+        ASSERT_TRUE(rs.MoveNext());
+        EXPECT_STREQ(rs.GetText(0), L"c");
+        if (round == 0) {
+            EXPECT_TRUE(rs.MoveNext());
+            EXPECT_TRUE(rs.IsEOF());
+        }
+    }  // closing reset the statement: it binds and runs again
+    ASSERT_TRUE(KDatabase::BindInt(stmt, 1, 1));
+    KRecordset one(&m_db);
+    ASSERT_TRUE(one.OpenPrepared(stmt));
+    EXPECT_STREQ(one.GetText(0), L"a");
+    one.Close();
+    EXPECT_FALSE(one.OpenPrepared(nullptr));
+    sqlite3_finalize(stmt);
+}
+
 TEST_F(KDatabaseWork, TableExistsBindsTheNameSoNoTextChangesTheQuery) {
     EXPECT_TRUE(m_db.TableExists(L"p"));
     EXPECT_FALSE(m_db.TableExists(L"q"));
