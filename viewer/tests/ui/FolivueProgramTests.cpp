@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -67,6 +68,20 @@ void Press(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
+// A book of one-page volumes with the given names (code page 936).
+testsupport::EBookSpec BookOf(std::initializer_list<const char*> names, bool compressed = false) {
+    testsupport::EBookSpec spec;
+    int seed = 0;
+    for (const char* name : names) {
+        testsupport::EBookVolumeSpec volume;
+        volume.name = name;
+        volume.compressed = compressed;
+        volume.pages = {testsupport::RecordGenealogyPage(seed++)};
+        spec.volumes.push_back(volume);
+    }
+    return spec;
+}
+
 TEST(FolivueProgram, WithoutABookItEndsAfterItsMessage) {
     testsupport::ScratchFolder folder(L"folivue");
     const std::wstring copy = folder.File(L"Bare.exe");
@@ -82,13 +97,8 @@ TEST(FolivueProgram, WithoutABookItEndsAfterItsMessage) {
 }
 
 TEST(FolivueProgram, AsksTheAccessPasswordAndOpensTheBook) {
-    testsupport::EBookSpec spec;
-    spec.password = "\xC3\xDC\xC2\xEB";  // 密码
-    testsupport::EBookVolumeSpec volume;
-    volume.name = "\xBE\xED\xD2\xBB";
-    volume.compressed = true;
-    volume.pages = {testsupport::RecordGenealogyPage(3)};
-    spec.volumes = {volume};
+    testsupport::EBookSpec spec = BookOf({"\xBE\xED\xD2\xBB"}, true);  // 卷一
+    spec.password = "\xC3\xDC\xC2\xEB";                                // 密码
     testsupport::ScratchFolder folder(L"folivue");
     const std::wstring book = folder.File(L"Locked.exe");
     ASSERT_TRUE(testsupport::WriteEBookProgram(testsupport::FolivueExePath(), book, testsupport::BuildEBook(spec)));
@@ -106,6 +116,26 @@ TEST(FolivueProgram, AsksTheAccessPasswordAndOpensTheBook) {
     ::SetDlgItemTextW(dialog, IDC_BOOK_PASSWORD, L"密码");
     Press(dialog, IDOK);
     // The book opens its one volume; the book window is not part of the program yet.
+    EXPECT_EQ(program.WaitForEnd(), 0);
+}
+
+TEST(FolivueProgram, OffersTheVolumeDialogForABookOfSeveralVolumes) {
+    const testsupport::EBookSpec spec = BookOf({"\xBE\xED\xD2\xBB", "\xBE\xED\xB6\xFE"});  // 卷一, 卷二
+    testsupport::ScratchFolder folder(L"folivue");
+    const std::wstring book = folder.File(L"Volumes.exe");
+    ASSERT_TRUE(testsupport::WriteEBookProgram(testsupport::FolivueExePath(), book, testsupport::BuildEBook(spec)));
+    Program program(book);
+    ASSERT_TRUE(program.Started());
+    // Captioned with the book title.
+    HWND dialog = WaitForWindow(program.Id(), L"测试宗谱");
+    ASSERT_NE(dialog, nullptr);
+    HWND list = ::GetDlgItem(dialog, IDC_BOOK_VOLUME_LIST);
+    EXPECT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+    wchar_t name[16] = {};
+    ::SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(name));
+    EXPECT_STREQ(name, L"卷二");
+    ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+    Press(dialog, IDOK);
     EXPECT_EQ(program.WaitForEnd(), 0);
 }
 
