@@ -363,6 +363,25 @@ TEST(BookMusic, EntriesInsideTheBlobWithBothTags) {
     EXPECT_FALSE(GetMusicRecord(music, entry, &bytes, &size));
 }
 
+// The views of files mapped into the process, and its private memory.
+int MappedViewCount() {
+    int count = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (const char* at = nullptr; ::VirtualQuery(at, &info, sizeof info) == sizeof info;
+         at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+        if (info.Type == MEM_MAPPED && info.BaseAddress == info.AllocationBase) ++count;
+    }
+    return count;
+}
+
+SIZE_T PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                           sizeof counters);
+    return counters.PrivateUsage;
+}
+
 // 10,000 books, each the test book with a few bytes of its header (sealed again,
 // so that the mutation reaches past the checksum) or of its appended data
 // changed: every one is refused or read, inside its bytes.
@@ -390,6 +409,8 @@ TEST(BookMutations, TenThousandDamagedBooksAreRefusedOrRead) {
         ::GetProcessHandleCount(::GetCurrentProcess(), &n);
         return n;
     }();
+    const int viewsBefore = MappedViewCount();
+    const SIZE_T privateBefore = PrivateBytes();
     int read = 0, refused = 0;
     for (int round = 0; round < 10000; ++round) {
         std::string plain = image.plainHeader;
@@ -447,6 +468,8 @@ TEST(BookMutations, TenThousandDamagedBooksAreRefusedOrRead) {
     DWORD handlesAfter = 0;
     ::GetProcessHandleCount(::GetCurrentProcess(), &handlesAfter);
     EXPECT_LE(handlesAfter, handlesBefore + 2);
+    EXPECT_EQ(MappedViewCount(), viewsBefore);
+    EXPECT_LT(PrivateBytes(), privateBefore + 16 * 1024 * 1024);
     EXPECT_GT(read, 100);
     EXPECT_GT(refused, 100);
 }
