@@ -352,3 +352,29 @@ TEST_F(PersonEditorTest, PhotosOfAGenealogyWithoutDecoderAreKeptByteForByte) {
     ASSERT_TRUE(photo.Next());
     EXPECT_EQ(photo.Text(0), L"FFD8FFE00102030405");
 }
+
+TEST_F(PersonEditorTest, InTheFamilyTreeModeTemplate284SavesTheBoxesWithoutCarryingOver) {
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [config] SET [workmode]=1"));
+    std::wstring father;
+    bool hasHangBox = true;
+    const int result = Edit(m_ren, [&](HWND dialog) {
+        father = ItemText(dialog, IDC_EDIT_FATHER);
+        hasHangBox = GetDlgItem(dialog, IDC_EDIT_HANGJI) != nullptr;
+        SetDlgItemTextW(dialog, IDC_EDIT_NAME, L"王礼（子恭）");
+        SetDlgItemTextW(dialog, IDC_EDIT_FATHER, L"王始祖三子");
+        SetDlgItemTextW(dialog, IDC_EDIT_TEXT, L"生于嘉庆五年");
+        SetDlgItemTextW(dialog, IDC_EDIT_ZHIXIA, L"支下");
+        DialogScript::Press(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_FALSE(hasHangBox) << "template 284 has no name fields";
+    EXPECT_EQ(father, L"王始Z") << "the raw sb_fu, marker and all";
+    EXPECT_EQ(Text(m_ren, L"sb_min"), L"王礼");
+    EXPECT_EQ(Text(m_ren, L"sb_pname"), L"子恭");
+    EXPECT_EQ(Text(m_ren, L"sb_fu"), L"王始祖三子");
+    EXPECT_EQ(Column(m_ren, L"sb_bei"), 3);
+    EXPECT_EQ(Text(m_ren, L"sb_text"), L"生于嘉庆五年");
+    EXPECT_EQ(Text(m_ren, L"sb_zhixia"), L"支下");
+    EXPECT_NE(Column(m_ren, L"sb_shixu"), 0);
+    EXPECT_EQ(Text(1, L"sb_zi1"), L"/王德/王仁/") << "no rename is carried over in this mode";
+}
