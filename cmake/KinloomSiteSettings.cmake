@@ -15,3 +15,12 @@ endif()
 configure_file("${CMAKE_CURRENT_LIST_DIR}/SiteSettings.h.in"
                "${CMAKE_BINARY_DIR}/generated/shell/SiteSettings.h" @ONLY)
 target_include_directories(kinloom_options INTERFACE "${CMAKE_BINARY_DIR}/generated")
+
+# The entry program sends a user without RichEdit 4.1 to the maker's download page.
+set(KINLOOM_DOWNLOAD_PAGE "${KINLOOM_WEB_SITE}/download"
+    CACHE STRING "Address of the maker's download page for the entry program")
+if(NOT KINLOOM_DOWNLOAD_PAGE MATCHES "^https?://[^\"]+$")
+    message(FATAL_ERROR "KINLOOM_DOWNLOAD_PAGE must be an http(s) address without quotes")
+endif()
+configure_file("${CMAKE_CURRENT_LIST_DIR}/ScrivletSettings.h.in"
+               "${CMAKE_BINARY_DIR}/generated/scrivlet/ScrivletSettings.h" @ONLY)

@@ -197,17 +197,21 @@ int YearInEra(const std::wstring& numberText, int base, const std::wstring& ganz
 
 std::wstring BuildEraPattern(int row) {
     const EraRow& r = kEraRows[row];
+    return BuildEraPattern(r.dynastyPattern, r.emperorPattern, r.eraPattern);
+}
+
+std::wstring BuildEraPattern(const wchar_t* dynasty, const wchar_t* emperor, const wchar_t* era) {
     std::wstring p = L"^(";
-    p += r.dynastyPattern;
+    p += dynasty ? dynasty : L"";
     p += L")*";
-    if (r.emperorPattern) {
+    if (emperor && *emperor) {
         p += L"(";
-        p += r.emperorPattern;
+        p += emperor;
         p += L")*";
     }
-    if (r.eraPattern) {
+    if (era && *era) {
         p += L"(";
-        p += r.eraPattern;
+        p += era;
         p += L")*";
     }
     p.pop_back();

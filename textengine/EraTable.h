@@ -75,6 +75,8 @@ int YearInEra(const std::wstring& numberText, int base, const std::wstring& ganz
 
 // ^(dynasty)*(emperor)*(era) with the last group present required.
 std::wstring BuildEraPattern(int row);
+// The same form from the three patterns (null or empty: no group).
+std::wstring BuildEraPattern(const wchar_t* dynasty, const wchar_t* emperor, const wchar_t* era);
 // The readable form of a pattern: (惠宗)|(顺帝) -> 惠宗, 北*宋 -> 北宋, [乾干]德 -> 乾德.
 std::wstring CleanEraPatternText(const std::wstring& pattern);
 

@@ -1,0 +1,118 @@
+#pragma once
+// Resource ids of the entry program (Scrivlet.rc holds the dialogs and texts).
+
+// The project settings, string-table entries 1 to 5.
+#define IDS_PROJECT_TITLE       1
+#define IDS_PROJECT_KEY         2
+#define IDS_PROJECT_LAOPU_MODE  3
+#define IDS_PROJECT_SUSHI_MODE  4
+#define IDS_PROJECT_GENERATIONS 5
+
+// Start dialog.
+#define IDD_SCRIVLET_START      1000
+#define IDB_SCRIVLET_BANNER     212
+#define IDC_START_BANNER        10001
+#define IDC_START_DATA_FILE     2038
+#define IDC_START_NEW_DATA_FILE 2010
+#define IDC_START_VOLUME        2237
+#define IDC_START_NEW_VOLUME    2011
+#define IDC_START_RENAME_VOLUME 2012
+
+// One-line input dialog (data file, volume, generation).
+#define IDD_SCRIVLET_INPUT 1003
+#define IDC_INPUT_PROMPT   10000
+#define IDC_INPUT_TEXT     20
+
+// Text-list entry dialogs (1001 with the lineage choice, 111 without).
+#define IDD_TEXT_ENTRY_LINEAGES 1001
+#define IDD_TEXT_ENTRY          111
+// Family-tree entry dialogs.
+#define IDD_TREE_ENTRY_GROUPS   1004
+#define IDD_TREE_ENTRY          1005
+#define IDD_TREE_ENTRY_LINEAGES 1006
+// Record edit dialogs.
+#define IDD_EDIT_TREE             213
+#define IDD_EDIT_TREE_LINEAGES    1002
+#define IDD_EDIT_TREE_GROUP_CHILD 1007
+#define IDD_EDIT_TREE_GROUP_TOP   1008
+#define IDD_EDIT_LIST_LINEAGES    1009
+#define IDD_EDIT_LIST             1010
+// Find, lineage and join-point dialogs.
+#define IDD_LIST_FIND   131
+#define IDD_ADD_LINEAGE 239
+#define IDD_JOIN_POINT  179
+
+// Controls of the entry dialogs.
+#define IDC_ENTRY_TEXT            1000
+#define IDC_ENTRY_NOTE            20
+#define IDC_ENTRY_PREVIEW         21
+#define IDC_ENTRY_BRANCH          22
+#define IDC_ENTRY_SIDE_TITLE      23
+#define IDC_ENTRY_HOUSE           24
+#define IDC_ENTRY_FATHER_RELATION 25
+#define IDC_ENTRY_NAME            26
+#define IDC_ENTRY_QUICK_NAME      27
+#define IDC_ENTRY_LINEAGE         2038
+#define IDC_ENTRY_ADD_LINEAGE     2085
+#define IDC_ENTRY_PHOTOS          2010
+#define IDC_ENTRY_NUMERALS        2158
+#define IDC_ENTRY_NO_BLANKS       2159
+#define IDC_ENTRY_RECENT          2051
+#define IDC_ENTRY_EDIT            2011
+#define IDC_ENTRY_SHOW_ALL        2012
+#define IDC_ENTRY_FIND            2013
+#define IDC_ENTRY_ADD_BROKEN      2194
+#define IDC_ENTRY_TEXT_GROUP      2150
+#define IDC_ENTRY_OTHER_GROUP     2151
+
+// Controls of the family-tree entry dialogs.
+#define IDC_TREE             2143
+#define IDC_TREE_ADD_ROOT    2011
+#define IDC_TREE_ADD_SIBLING 4
+#define IDC_TREE_EXPAND      2199
+#define IDC_TREE_FIND        2196
+#define IDC_TREE_EDIT        2083
+#define IDC_TREE_DELETE      3
+#define IDC_TREE_TO_TOP      2197
+#define IDC_TREE_UP          2110
+#define IDC_TREE_DOWN        2111
+#define IDC_TREE_LEVEL_UP    2200
+#define IDC_TREE_LEVEL_DOWN  2201
+#define IDC_TREE_SAVE_MOVES  2243
+#define IDC_TREE_GENERATION  2198
+
+// Controls of the record edit dialogs.
+#define IDC_EDIT_TEXT            20
+#define IDC_EDIT_NOTE            21
+#define IDC_EDIT_NAME            22
+#define IDC_EDIT_QUICK_NAME      23
+#define IDC_EDIT_FATHER_RELATION 24
+#define IDC_EDIT_HOUSE           42
+#define IDC_EDIT_BRANCH          43
+#define IDC_EDIT_SIDE_TITLE      44
+#define IDC_EDIT_SET_BROKEN      2013
+#define IDC_EDIT_CHANGE_ELDER    2011
+#define IDC_EDIT_SET_ORDINARY    2012
+
+// Find dialog.
+#define IDC_FIND_TEXT 20
+#define IDC_FIND_NEXT 2196
+
+// Add-lineage dialog.
+#define IDC_LINEAGE_NAME         20
+#define IDC_LINEAGE_MARGIN_TITLE 21
+#define IDC_LINEAGE_TOP_TITLE    22
+#define IDC_LINEAGE_START        23
+#define IDC_LINEAGE_NOTE         24
+#define IDC_LINEAGE_RESIDENCE    25
+#define IDC_LINEAGE_PREFIX       26
+#define IDC_LINEAGE_SUFFIX       27
+#define IDC_LINEAGE_START_LABEL  2150
+
+// Join-point dialog.
+#define IDC_JOIN_ELDER_GENERATION 20
+#define IDC_JOIN_ELDER_NAME       21
+#define IDC_JOIN_OWN_GENERATION   22
+
+// The find request a find dialog sends its owner.
+#define WM_SCRIVLET_FIND_NEXT 0x8001

@@ -1,0 +1,68 @@
+#include "scrivlet/ScrivletEraYear.h"
+
+#include "textengine/EraTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct EraYearCase {
+    const char* name;
+    const wchar_t* text;
+    int year;
+    const wchar_t* eraText;  // null: not checked
+};
+
+class ScrivletEraYears : public ::testing::TestWithParam<EraYearCase> {};
+
+}  // namespace
+
+TEST_P(ScrivletEraYears, ReadAsTheEntryProgramReadsThem) {
+    EraYearNames names;
+    EXPECT_EQ(ParseScrivletEraYear(GetParam().text, &names), GetParam().year);
+    if (GetParam().eraText) {
+        EXPECT_EQ(names.eraYearText, GetParam().eraText);
+        EXPECT_EQ(names.ganzhiText, GanzhiOfYear(GetParam().year));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrivletEraYears,
+                         ::testing::Values(EraYearCase{"qianlong", L"乾隆十年", 1745, L"乾隆十年"},
+                                           EraYearCase{"minguo", L"民国三十年", 1941, L"民国三十年"},
+                                           EraYearCase{"digits", L"一九八五", 1985, L"公元一九八五年"},
+                                           EraYearCase{"digitsWithMark", L"一九八五年", 1985, nullptr},
+                                           EraYearCase{"mixedDigits", L"1９〇五", 1905, nullptr},
+                                           EraYearCase{"fiveDigits", L"一九八五五", kYearNone, nullptr},
+                                           EraYearCase{"badDigit", L"一九八x", kYearUnreadable, nullptr},
+                                           // After the end of the first 天福 row (944); the later 天福 row does
+                                           // not place it before its own end, so the first row stays.
+                                           EraYearCase{"tianfu", L"天福十年", 945, L"天福十年"},
+                                           EraYearCase{"firstYear", L"乾隆元年", 1736, L"乾隆元年"},
+                                           EraYearCase{"ganzhiOnly", L"光绪庚子年", 1900, nullptr},
+                                           EraYearCase{"twentyThree", L"康熙廿三年", 1684, nullptr},
+                                           EraYearCase{"noEra", L"某某十年", kYearNone, nullptr},
+                                           EraYearCase{"prc", L"中华人民共和国五年", kYearNone, nullptr},
+                                           EraYearCase{"emptyNumber", L"乾隆", kYearVague, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScrivletEraTable, SevenRowsReadTheirOwnEmperorPattern) {
+    EXPECT_STREQ(ScrivletEmperorPattern(89), L"思宗");
+    EXPECT_STREQ(ScrivletEmperorPattern(197), L"高祖");
+    EXPECT_STREQ(ScrivletEmperorPattern(0), EraTableRow(0).emperorPattern);
+    KRegExp pattern;
+    ASSERT_TRUE(BuildEraPattern(197, pattern));
+    EXPECT_TRUE(pattern.Search(L"后晋高祖天福") && pattern.matchStart == 0);
+    EXPECT_FALSE(pattern.Search(L"出帝天福")) << "出帝 is no emperor of that row here";
+}
+
+TEST(ScrivletEraTable, YearNumbers) {
+    EXPECT_EQ(ParseYearNumber(L"元", 1735, L""), 1736);
+    EXPECT_EQ(ParseYearNumber(L"十五年", 1735, L""), 1750);
+    EXPECT_EQ(ParseYearNumber(L"二十", 1735, L""), 1755);
+    EXPECT_EQ(ParseYearNumber(L"卅", 1735, L""), 1765);
+    EXPECT_EQ(ParseYearNumber(L"", 1735, L""), kYearVague);
+    EXPECT_EQ(ParseYearNumber(L"x", 1735, L""), kYearUnreadable);
+    EXPECT_TRUE(FormatYearInEra(1736, -1).IsEmpty());
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the entry program and writes them into
+scrivlet/res/: the start banner (bitmap 212), the tree's node image
+(bitmap 225, black is its mask colour) and the 16 x 16 icons of the
+family-tree dialog's tool buttons.
+
+Run from the repository root:  python3 tools/make-scrivlet-art.py
+"""
+import os
+import struct
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scrivlet", "res")
+
+
+def write_bmp(path, width, height, pixel):
+    """24-bit bottom-up bitmap; pixel(x, y) gives (r, g, b) with y from the top."""
+    row = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        line = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r))
+        line += b"\0" * (row - len(line))
+        data += line
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
+def write_ico(path, pixel):
+    """One 16 x 16 32-bit image; pixel(x, y) gives (r, g, b, a)."""
+    size = 16
+    xor = bytearray()
+    for y in range(size - 1, -1, -1):
+        for x in range(size):
+            r, g, b, a = pixel(x, y)
+            xor += bytes((b, g, r, a))
+    mask = b"\0" * (4 * size)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
+    image = info + xor + mask
+    header = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22)
+    with open(path, "wb") as f:
+        f.write(header + image)
+
+
+def banner(x, y):
+    t = y / 69.0
+    return (int(40 + 60 * t), int(90 + 70 * t), int(160 + 80 * t))
+
+
+def node(x, y):
+    # A small person: a round head over a body, on black (the mask colour).
+    if (x - 10) ** 2 + (y - 6) ** 2 <= 12:
+        return (230, 170, 60)
+    if 11 <= y <= 18 and abs(x - 10) <= (y - 9) // 1.4:
+        return (60, 110, 190)
+    return (0, 0, 0)
+
+
+BLUE = (30, 80, 170, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+def glyph(rows):
+    def pixel(x, y):
+        return BLUE if rows[y][x] == "#" else CLEAR
+    return pixel
+
+
+def arrow(direction):
+    rows = [[" "] * 16 for _ in range(16)]
+    for i in range(16):
+        for j in range(16):
+            # an arrow pointing up, turned as asked
+            u, v = {"up": (i, j), "down": (15 - i, j), "left": (j, i), "right": (15 - j, i)}[direction]
+            head = u >= 2 and u <= 8 and abs(v - 7.5) <= (u - 2)
+            shaft = u > 8 and u <= 13 and 5 <= v <= 10
+            if head or shaft:
+                rows[i][j] = "#"
+    return glyph(["".join(r) for r in rows])
+
+
+def shape(test):
+    return glyph(["".join("#" if test(x, y) else " " for x in range(16)) for y in range(16)])
+
+
+ICONS = {
+    289: shape(lambda x, y: (y in (3, 8, 13) and 2 <= x <= 13) or (x == 2 and 3 <= y <= 13)),   # expand
+    102: shape(lambda x, y: 9 <= (x - 6) ** 2 + (y - 6) ** 2 <= 20 or (x - y == 0 and 9 <= x <= 14)),   # find
+    215: shape(lambda x, y: abs(x + y - 16) <= 1 and 2 <= x <= 13),   # edit
+    219: shape(lambda x, y: (abs(x - y) <= 1 or abs(x + y - 15) <= 1) and 2 <= x <= 13),   # delete
+    278: shape(lambda x, y: y in (1, 2) or (3 <= y <= 14 and 6 <= x <= 9)),   # to the top level
+    220: arrow("up"),
+    221: arrow("down"),
+    279: arrow("left"),
+    280: arrow("right"),
+    218: shape(lambda x, y: (1 <= x <= 14 and 1 <= y <= 14) and not (4 <= x <= 11 and 3 <= y <= 6)),   # save
+    281: shape(lambda x, y: (y in (2, 13) and 3 <= x <= 12) or (x in (3, 12) and 2 <= y <= 13) or y == 8),   # generation
+}
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write_bmp(os.path.join(OUT, "banner212.bmp"), 360, 70, banner)
+    write_bmp(os.path.join(OUT, "tree225.bmp"), 20, 20, node)
+    for number, pixel in ICONS.items():
+        write_ico(os.path.join(OUT, "tool%d.ico" % number), pixel)
+
+
+main()
