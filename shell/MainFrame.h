@@ -76,7 +76,8 @@ private:
     void OnSetPassword();
     void OnProofing() { ActivateOrCreateSingleton(SingletonKind::Proofing); }
     void OnLineageChart();
-    // 行几信息管理: dialog 226 on the current person table.
+    // 行几信息管理: dialog 226 on the current person table, the record editor
+    // behind a double click.
     void OnSiblingOrders();
     // Tools and help (MainFrameToolsCommands.cpp)
     void OnWebSite();

@@ -5,11 +5,13 @@
 #include "framework/KDatabase.h"
 #include "entry/SiblingOrderDialog.h"
 #include "framework/KMessageBox.h"
+#include "lineage/PersonEditDialog.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyPasswordDialogs.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySession.h"
+#include "textengine/LinkingContext.h"
 
 void MainFrame::OnSwitchGenealogy() {
     GenealogyChooserDialog chooser;
@@ -32,12 +34,15 @@ void MainFrame::OnSetPassword() {
 
 void MainFrame::OnLineageChart() { AppMessageBoxEx(L"本功能目前正在开发中，暂不能使用！", MB_OK | MB_ICONINFORMATION); }
 
-// The record editor behind a double click is not part of the program yet: the
-// dialog shows and computes the orders.
+// A double click on a person opens the record editor on him.
 void MainFrame::OnSiblingOrders() {
     const GenealogySession& session = GenealogySession::Current();
     const LayoutSettings& layout = LayoutSettings::Current();
+    const LinkingContext context = LinkingContext::Read(ApplicationDatabase, session.personTable, layout);
     SiblingOrderDialog dialog(SiblingOrderContext::Read(ApplicationDatabase, session.personTable, layout), layout,
-                              session.FamilyTreeMode());
+                              session.FamilyTreeMode(), [&context](int personId) {
+                                  PersonEditDialog editor(context);
+                                  return editor.Run(personId) == IDOK;
+                              });
     dialog.Run();
 }

@@ -333,7 +333,10 @@ TEST_F(MainFrameTest, TheChooserShowsTheBusyWindowWhileAnUpgradeRuns) {
     EXPECT_TRUE(busyGoneWhenShown);
 }
 
-TEST_F(MainFrameTest, SiblingOrdersOpenOnTheCurrentPersonTable) {
+TEST_F(MainFrameTest, SiblingOrdersOpenOnTheCurrentPersonTableAndEditOnADoubleClick) {
+    // The record editor's text box is a rich edit, as the program's start loads it.
+    static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
+    ASSERT_NE(richEdit, nullptr);
     MakeGenealogy(L"李氏宗谱", 0);
     Start();
     ASSERT_TRUE(
@@ -341,14 +344,27 @@ TEST_F(MainFrameTest, SiblingOrdersOpenOnTheCurrentPersonTable) {
                                  L"VALUES(1,'李文',0,1,-1),(2,'李章',0,2,1)"));
     std::vector<std::wstring> generations;
     int rows = -1;
-    testsupport::DialogScript script({{L"行几信息管理", [&](HWND dialog) {
-                                           generations =
-                                               testsupport::ComboTexts(GetDlgItem(dialog, IDC_SIBLING_GENERATION));
-                                           rows = ListView_GetItemCount(GetDlgItem(dialog, IDC_SIBLING_LIST));
-                                           testsupport::DialogScript::Press(dialog, IDCANCEL);
-                                       }}});
+    bool editorOpened = false;
+    testsupport::DialogScript script(
+        {{L"行几信息管理",
+          [&](HWND dialog) {
+              HWND list = GetDlgItem(dialog, IDC_SIBLING_LIST);
+              generations = testsupport::ComboTexts(GetDlgItem(dialog, IDC_SIBLING_GENERATION));
+              rows = ListView_GetItemCount(list);
+              RECT cell{};
+              ListView_GetItemRect(list, 0, &cell, LVIR_LABEL);
+              // Posted: the record editor runs a modal loop of its own.
+              PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(cell.left + 4, (cell.top + cell.bottom) / 2));
+          }},
+         {L"修改资料",
+          [&](HWND editor) {
+              editorOpened = true;
+              testsupport::DialogScript::Press(editor, IDCANCEL);
+          }},
+         {L"行几信息管理", [&](HWND dialog) { testsupport::DialogScript::Press(dialog, IDCANCEL); }}});
     SendMessageW(m_frame->Hwnd(), WM_COMMAND, MAKEWPARAM(ID_GENEALOGY_SIBLING_ORDER, 0), 0);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(generations, (std::vector<std::wstring>{L"<全部>", L"第 1 世（文字辈）", L"第 2 世（章字辈）"}));
     EXPECT_EQ(rows, 1) << "the lowest generation is listed";
+    EXPECT_TRUE(editorOpened) << "the record editor on the double-clicked person";
 }
