@@ -6,6 +6,8 @@
 //
 // Built in the ANSI configuration (it links framework_ansi for the key-protected
 // block), like Folivue and its libraries.
+#include "testsupport/EmfPages.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -14,14 +16,6 @@
 #include <vector>
 
 namespace testsupport {
-
-// A genealogy page recorded through GDI into an EMF of width x height pixels
-// (the reference device is the screen): a frame of lines, columns of vertical
-// Chinese text in 宋体 (a different text for each seed), a small picture drawn
-// with StretchDIBits, and a clipped block. Returns the EMF bytes.
-std::string RecordGenealogyPage(int seed, int width = 400, int height = 560);
-// A tiny BMP file (width x height, 24-bit) of one colour: the cover pictures.
-std::string MakeBmpFile(int width, int height, COLORREF colour);
 
 struct EBookNameSpec {
     std::wstring text;  // as stored: "@name@", up to 32 units
