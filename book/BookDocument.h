@@ -229,13 +229,14 @@ public:
     // Seconds of the phases of the last BuildPrintModel (the benchmark prints them).
     struct PhaseTimes {
         double lineages = 0, generate = 0, order = 0, verify = 0, other = 0;
-        double read = 0, compose = 0;   // parts of generate: reading the rows, composing the texts
+        double read = 0, compose = 0;  // parts of generate: reading the rows, composing the texts
     } phaseTimes;
 
     // The list of unprinted persons, shown when the user asks for it after the
     // completeness warning; false stops the model. Unset: the warning only.
     std::function<bool(BookDocument&)> showUnprintedPersons;
-    // Called while the temporary print tables exist, before the model is built.
+    // Called once 打印表 holds the book's persons and its indexes, before the
+    // generator reads them.
     std::function<void(BookDocument&)> onTablesReady;
     // Run leaves the model to the destructor (the tests read it).
     bool keepModelAfterRun = false;
@@ -264,6 +265,7 @@ private:
     int m_quickThreshold = 99999;
 
     bool CopyLineagePersons(int lineageId, int volumeOfRow, bool branchPrint);
+    void CreatePrintTableIndexes();
     void ExtendBranchSelection();
     bool MergeShortLineages(const std::vector<struct LineageBlockRow>& blocks);
     void LoadRules();

@@ -254,6 +254,7 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
         blocks.push_back(r);
         CopyLineagePersons(r.lineageId, r.volume, branchPrint);
     }
+    CreatePrintTableIndexes();
 
     lineagesMerged = 0;
     if (!source.FamilyTreeMode() && BookStyle(styleCode) && !blocks.empty() && s.Get(layout::kBookMergeShortLineages)) {

@@ -41,7 +41,7 @@ TEST_F(BookRun, AnalysisModeMakesAndDropsThePrintTables) {
     EXPECT_EQ(tables, std::vector<std::wstring>{L"打印表"});
     EXPECT_EQ(indexes, (std::vector<std::wstring>{L"PRN_FUID_IDX", L"PRN_HANGXU_IDX", L"PRN_MIN_IDX", L"PRN_PRNORD_IDX",
                                                   L"PRN_SHI_IDX", L"PRN_SX_IDX", L"PRN_YX_IDX", L"SHIXU_IDX"}));
-    EXPECT_EQ(copied, 0);  // filled by the model, after the tables are made
+    EXPECT_EQ(copied, 3);  // the persons are copied and indexed before the generator reads them
     EXPECT_TRUE(TempObjects(L"table").empty());
     EXPECT_EQ(Names(doc->firstEntry), (std::vector<std::wstring>{L"王始祖", L"王德", L"王仁"}));
     ASSERT_EQ(doc->catalogues.size(), 1u);
