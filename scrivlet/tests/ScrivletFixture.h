@@ -17,6 +17,7 @@ class ScrivletTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadRichEditLibrary(L"Msftedit.dll"));
+        ASSERT_TRUE(InitCommonControlClasses(ICC_TREEVIEW_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES));
         EntrySession& s = EntrySession::Current();
         s.Reset();
         s.Apply(ProjectSettings::Load(::GetModuleHandleW(nullptr)));
