@@ -11,7 +11,9 @@ KRecordset::KRecordset(KDatabase* database) : m_database(database) {}
 
 KRecordset::~KRecordset() { Close(); }
 
-bool KRecordset::Open(const wchar_t* sql) {
+bool KRecordset::Open(const wchar_t* sql) { return Open(sql, nullptr, 0); }
+
+bool KRecordset::Open(const wchar_t* sql, const wchar_t* const* texts, int count) {
     Close();
     if (m_database == nullptr || !m_database->IsOpen() || sql == nullptr) return false;
     // The legacy prepare: a statement whose schema changed fails at its step
@@ -22,6 +24,12 @@ bool KRecordset::Open(const wchar_t* sql) {
         return false;
     }
     if (m_stmt == nullptr) return false;  // no statement in the text
+    for (int i = 0; i < count; ++i) {
+        if (!KDatabase::BindText(m_stmt, i + 1, texts[i] ? texts[i] : L"")) {
+            Close();
+            return false;
+        }
+    }
     if (!MoveNext()) {
         m_columnCount = 0;
         return false;

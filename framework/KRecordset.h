@@ -15,6 +15,9 @@ public:
 
     // Runs the query and stands on its first row (or at the end when it has none).
     bool Open(const wchar_t* sql);
+    // The same with the texts bound, copied, to ?1, ?2 ... in order: how a
+    // user's text enters a query.
+    bool Open(const wchar_t* sql, const wchar_t* const* texts, int count);
     bool OpenF(const wchar_t* format, ...);
     // Steps a statement the caller prepared, bound and owns, standing on its
     // first row: work that asks the same query for thousands of rows prepares

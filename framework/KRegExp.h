@@ -50,6 +50,15 @@ public:
     // does not name a unit of the text.
     bool Search(const wchar_t* text, int start = 0);
 
+    // A limit on the work of one Search, in matcher steps (a node tried, a
+    // repetition count tried), for patterns a user types: backtracking over a
+    // pattern like "(a|aa)*b" can take exponential time. A search that runs
+    // out fails and BudgetExceeded() tells so until the next search. 0 (the
+    // default) sets no limit.
+    void SetStepBudget(long steps) { m_stepBudget = steps > 0 ? steps : 0; }
+    long GetStepBudget() const { return m_stepBudget; }
+    bool BudgetExceeded() const { return m_budgetExceeded; }
+
     // Deletes every match; each new search starts where the deleted match
     // began, so a match right behind it is found too.
     void RemoveAll(KString& text);
@@ -121,4 +130,6 @@ private:
     bool m_anchored = false;
     const std::uint16_t* m_mustLiteral = nullptr;
     int m_mustLength = 0;
+    long m_stepBudget = 0;
+    bool m_budgetExceeded = false;
 };

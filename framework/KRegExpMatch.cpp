@@ -8,6 +8,8 @@
 //  3. Recursion happens only at real choices (a BRANCH with a following
 //     BRANCH, each count of a repetition); its depth is bounded, and a search
 //     that would go deeper fails instead of exhausting the stack.
+//  4. With a step budget, every node tried and every repetition count tried
+//     is one step; a search that uses up the budget fails as a whole.
 #include "framework/KRegExp.h"
 
 #include "framework/KString.h"
@@ -25,8 +27,8 @@ constexpr int kMaxDepth = 8000;
 
 class KRegExp::Matcher {
 public:
-    Matcher(const std::uint16_t* program, const wchar_t* end, const wchar_t* searchStart)
-        : m_prog(program), m_end(end), m_searchStart(searchStart) {}
+    Matcher(const std::uint16_t* program, const wchar_t* end, const wchar_t* searchStart, long budget)
+        : m_prog(program), m_end(end), m_searchStart(searchStart), m_budget(budget) {}
 
     bool Attempt(const wchar_t* at) {
         m_input = at;
@@ -41,6 +43,7 @@ public:
         return true;
     }
     bool TooDeep() const { return m_tooDeep; }
+    bool OverBudget() const { return m_overBudget; }
 
     const wchar_t* m_matchStartPos = nullptr;
     const wchar_t* m_matchEndPos = nullptr;
@@ -72,6 +75,14 @@ private:
         }
     }
 
+    // Counts one step; false (and the search abandoned) once the budget is spent.
+    bool Step() {
+        if (m_budget == 0 || ++m_steps <= m_budget) return true;
+        m_overBudget = true;
+        m_tooDeep = true;  // unwinds every pending choice at once
+        return false;
+    }
+
     bool Enter() {
         if (++m_depth > kMaxDepth) {
             m_tooDeep = true;
@@ -89,6 +100,7 @@ private:
 
     bool MatchFrom(int scan) {
         while (scan >= 0) {
+            if (!Step()) return false;
             if (m_pending) {
                 m_pending = false;
                 m_spanEndPos = m_input;
@@ -169,6 +181,7 @@ private:
             return true;
         }
         for (int count = minimum; count <= run; ++count) {
+            if (!Step()) return false;
             m_input = save + count;
             if (follow && (m_input >= m_end || *m_input != follow)) continue;
             if (wildcard) m_pending = true;
@@ -184,11 +197,15 @@ private:
     const wchar_t* m_input = nullptr;
     bool m_pending = false;
     bool m_tooDeep = false;
+    bool m_overBudget = false;
     int m_depth = 0;
+    const long m_budget;
+    long m_steps = 0;
 };
 
 bool KRegExp::Search(const wchar_t* text, int start) {
     matchStart = matchEnd = spanStart = spanEnd = -1;
+    m_budgetExceeded = false;
     if (!m_program || !text || start < 0) return false;
     const int length = static_cast<int>(wcslen(text));
     if (start >= length) return false;
@@ -199,7 +216,7 @@ bool KRegExp::Search(const wchar_t* text, int start) {
         std::wstring_view must(reinterpret_cast<const wchar_t*>(m_mustLiteral), static_cast<size_t>(m_mustLength));
         if (rest.find(must) == std::wstring_view::npos) return false;
     }
-    Matcher matcher(m_program.get(), end, from);
+    Matcher matcher(m_program.get(), end, from, m_stepBudget);
     bool found = false;
     if (m_anchored) {
         found = matcher.Attempt(from);
@@ -210,7 +227,10 @@ bool KRegExp::Search(const wchar_t* text, int start) {
     } else {
         for (const wchar_t* at = from; at <= end && !found && !matcher.TooDeep(); ++at) found = matcher.Attempt(at);
     }
-    if (!found) return false;
+    if (!found) {
+        m_budgetExceeded = matcher.OverBudget();
+        return false;
+    }
     matchStart = static_cast<int>(matcher.m_matchStartPos - text);
     matchEnd = static_cast<int>(matcher.m_matchEndPos - text);
     if (matcher.m_spanStartPos && matcher.m_spanEndPos) {

@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<long> g_regExpCompiles{0};
+std::atomic<long> g_regExpBudgetFailures{0};
 
 void LoWord(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc != 1) return;
@@ -49,6 +50,7 @@ void RegExp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         const wchar_t* pattern = static_cast<const wchar_t*>(sqlite3_value_text16(argv[0]));
         if (!pattern) return;
         re = new KRegExp(pattern);
+        re->SetStepBudget(kSqlRegExpStepBudget);
         ++g_regExpCompiles;
         sqlite3_set_auxdata(ctx, 0, re, DestroyRegExp);
         // On failure SQLite has already destroyed it.
@@ -58,7 +60,15 @@ void RegExp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             return;
         }
     }
-    sqlite3_result_int(ctx, re->Search(text, 0) ? 1 : 0);
+    const bool found = re->Search(text, 0);
+    if (re->BudgetExceeded()) {
+        // The statement ends here with an error instead of going on for
+        // minutes over the rest of the rows.
+        ++g_regExpBudgetFailures;
+        sqlite3_result_error(ctx, "regexp: step budget exceeded", -1);
+        return;
+    }
+    sqlite3_result_int(ctx, found ? 1 : 0);
 }
 
 int Register(sqlite3* db, const char* name, int argc, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
@@ -85,3 +95,4 @@ int RegisterSqlFunctions(sqlite3* db) {
 }
 
 long GetSqlRegExpCompileCount() { return g_regExpCompiles.load(); }
+long GetSqlRegExpBudgetFailures() { return g_regExpBudgetFailures.load(); }

@@ -18,3 +18,11 @@ int RegisterSqlFunctions(sqlite3* db);
 // How many patterns regexp() has compiled in this process: a statement that
 // evaluates one constant pattern over many rows compiles it once.
 long GetSqlRegExpCompileCount();
+
+// The step budget of one regexp() call (one row), see KRegExp::SetStepBudget:
+// far above what any genealogy text needs of a sane pattern, far below what a
+// runaway pattern would take. A call that runs out ends its statement with an
+// error; the count of such calls in this process lets a caller tell that
+// failure from others.
+inline constexpr long kSqlRegExpStepBudget = 2000000;
+long GetSqlRegExpBudgetFailures();

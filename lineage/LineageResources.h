@@ -69,3 +69,8 @@
 #define IDC_TEXT_PREVIEW_TEXT         20
 #define IDD_DATE_TABLE           151
 #define IDC_DATE_TABLE_LIST      2051
+// ---- Lineage information (the split mode of the lineage dialog) --------------
+#define IDD_LINEAGE_INFO        178
+#define IDC_LINEAGE_NAME        20
+#define IDC_LINEAGE_NOTE        21
+#define IDC_LINEAGE_KEEP_IN_OLD 2037

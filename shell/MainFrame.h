@@ -6,7 +6,10 @@
 // carries the message map of the main-menu commands.
 #include "framework/KMDIWnd.h"
 #include "framework/KString.h"
+#include "shell/RecordLists.h"
 #include "shell/ResultWindow.h"
+
+#include <vector>
 
 // The windows that exist at most once; each has its pointer in the frame.
 enum class SingletonKind { Import, Proofing, DataEntry };
@@ -34,6 +37,18 @@ public:
     // first one, appended to the result windows; null when it cannot be made.
     ResultWindow* CreateResultWindow(int kind);
     ResultWindowList& ResultWindows() { return m_resultWindows; }
+    // The active MDI child when it is a result window, else null.
+    ResultWindow* ActiveResultWindow() const;
+    // Command 40010 (and the page analysis of the print-volume dialog with a
+    // clause): 1 when a find-result window is shown.
+    int FindRecords(const wchar_t* whereClause, bool newWindow);
+    // Kinds 1 to 4 of the record lists.
+    void OpenListWindow(int kind);
+    // Persons changed under the open lists: every result window follows the
+    // moved record numbers and rereads its rows; when numbers moved, the
+    // entry and proofing windows, which hold record numbers of their own,
+    // are closed.
+    void PersonsChanged(const std::vector<PersonIdShift>& shifts);
     // "翎帆宗谱管理 -【name】".
     void SetTitleFromGenealogy();
     // "翎帆宗谱管理 -【name（volume）】".
@@ -70,6 +85,19 @@ private:
     void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }
     void OnUpdateRecordCommand(KCmdUI* ui);
     void OnUpdateProfessionalRecordCommand(KCmdUI* ui);
+    void OnUpdateProfessional(KCmdUI* ui);
+    void OnModifyRecord();
+    void OnDeleteRecord();
+    void OnSplitLineage();
+    void OnFindRecords() { FindRecords(nullptr, false); }
+    void OnFullTextSearch() { OpenListWindow(3); }
+    void OnListDetailLinks() { OpenListWindow(4); }
+    void OnListSameName() { OpenListWindow(1); }
+    void OnListUnusualCharacters() { OpenListWindow(2); }
+    void OnListColumns();
+    // Runs the statement into a window of the kind: a new one when asked or
+    // when none exists, else the most recent one. False after a message.
+    bool ShowRecordList(int kind, const RecordListQuery& query, bool newWindow);
     // Genealogy (MainFrameGenealogyCommands.cpp)
     void OnSwitchGenealogy();
     void OnAddGenealogy();

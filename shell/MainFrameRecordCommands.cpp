@@ -1,8 +1,164 @@
-// The record commands: entering records, and the commands that act on the
-// active working window.
+// The record commands, which act on the active working window, and the
+// searches that fill result windows.
 #include "shell/MainFrame.h"
 
-// No working window (result list, entry form, proofing) is active: the record
-// commands have nothing to act on.
-void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) { ui->Enable(false); }
-void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) { ui->Enable(false); }
+#include "framework/KRecordset.h"
+#include "framework/KDatabase.h"
+#include "framework/KSqlFunctions.h"
+#include "framework/KSystem.h"
+#include "shell/FindDialogs.h"
+#include "shell/ShellResources.h"
+#include "shell/data/GenealogySession.h"
+
+#include <commctrl.h>
+
+namespace {
+
+// Shows the wait cursor until the command ends.
+class WaitCursor {
+public:
+    WaitCursor() : m_old(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { ::SetCursor(m_old); }
+
+private:
+    HCURSOR m_old;
+};
+
+}  // namespace
+
+ResultWindow* MainFrame::ActiveResultWindow() const {
+    HWND active = MDIClient() ? reinterpret_cast<HWND>(::SendMessageW(MDIClient(), WM_MDIGETACTIVE, 0, 0)) : nullptr;
+    return active ? m_resultWindows.WindowOf(active) : nullptr;
+}
+
+// A result window active: its list decides; 40008 and 40009 need exactly one
+// selected row, 40048 and 40093 at least one; 40034 is left as it is. The
+// entry and proofing windows answer nothing yet.
+void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) {
+    ResultWindow* window = ActiveResultWindow();
+    if (!window || !window->ListView()) {
+        ui->Enable(false);
+        return;
+    }
+    const int selected = ListView_GetSelectedCount(window->ListView());
+    switch (ui->id) {
+    case ID_EDIT_MODIFY_RECORD:
+        ui->Enable(selected == 1 && static_cast<bool>(ResultWindowPersonEditor()));
+        break;
+    case ID_EDIT_DELETE_RECORD:
+        ui->Enable(selected >= 1);
+        break;
+    default:
+        ui->Enable(false);  // the date table is not part of the program yet
+        break;
+    }
+}
+
+void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) {
+    ResultWindow* window = ActiveResultWindow();
+    if (GenealogySession::Current().FamilyTreeMode() || !window || !window->ListView()) {
+        ui->Enable(false);
+        return;
+    }
+    const int selected = ListView_GetSelectedCount(window->ListView());
+    // 修正世系 waits for the lineage correction of the text engine.
+    ui->Enable(ui->id == ID_EDIT_SPLIT_LINEAGE && selected >= 1);
+}
+
+void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!GenealogySession::Current().FamilyTreeMode()); }
+
+void MainFrame::OnModifyRecord() {
+    if (ResultWindow* window = ActiveResultWindow()) window->EditSelected();
+}
+void MainFrame::OnDeleteRecord() {
+    if (ResultWindow* window = ActiveResultWindow()) window->DeleteSelected();
+}
+void MainFrame::OnSplitLineage() {
+    if (GenealogySession::Current().FamilyTreeMode()) return;
+    if (ResultWindow* window = ActiveResultWindow()) window->SplitSelected();
+}
+
+void MainFrame::OnListColumns() {
+    ListColumnsDialog dialog;
+    dialog.Run();
+}
+
+bool MainFrame::ShowRecordList(int kind, const RecordListQuery& query, bool newWindow) {
+    KRecordset rows(&ApplicationDatabase);
+    const long budgetFailures = GetSqlRegExpBudgetFailures();
+    if (!query.Open(rows)) {
+        if (GetSqlRegExpBudgetFailures() != budgetFailures)
+            AppMessageBox(L"查找失败：正则表达式过于复杂，查找已中止！", MB_ICONWARNING);
+        else
+            AppMessageBoxId(IDS_FIND_QUERY_FAILED, MB_ICONWARNING);
+        return false;
+    }
+    if (rows.IsEOF()) {
+        AppMessageBoxId(IDS_FIND_NO_RECORDS, MB_ICONWARNING);
+        return false;
+    }
+    ResultWindow* window = newWindow ? nullptr : m_resultWindows.MostRecentOfKind(kind);
+    if (!window) window = CreateResultWindow(kind);
+    if (!window) return false;
+    window->SetBaseSelect(query.base.c_str());
+    window->FillResultList(rows, true);
+    return true;
+}
+
+int MainFrame::FindRecords(const wchar_t* whereClause, bool newWindow) {
+    WaitCursor wait;
+    ResultWindow* existing = m_resultWindows.MostRecentOfKind(kResultFind);
+    if (existing && existing != ActiveResultWindow()) {
+        ::SendMessageW(MDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(existing->Hwnd()), 0);
+        return 1;
+    }
+    RecordListQuery query;
+    if (whereClause) {
+        query.base = BuildRecordListSelect(RecordListSource::Current());
+        query.sql = query.base + whereClause;
+    } else {
+        FindRecordsDialog dialog;
+        if (dialog.Run() != IDOK) return 0;
+        query = dialog.Query();
+        newWindow = dialog.NewWindow();
+    }
+    return ShowRecordList(kResultFind, query, newWindow) ? 1 : 0;
+}
+
+void MainFrame::OpenListWindow(int kind) {
+    WaitCursor wait;
+    ResultWindow* existing = m_resultWindows.MostRecentOfKind(kind);
+    if (existing && existing != ActiveResultWindow()) {
+        ::SendMessageW(MDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(existing->Hwnd()), 0);
+        return;
+    }
+    const RecordListSource source = RecordListSource::Current();
+    RecordListQuery query;
+    switch (kind) {
+    case kResultSameName:
+        BuildSameNameList(source, &query);
+        break;
+    case kResultUnusualCharacters:
+        BuildUnusualCharacterList(source, UnusualCharacterPattern(), &query);
+        break;
+    case kResultFullText: {
+        FullTextSearchDialog dialog;
+        if (dialog.Run() != IDOK) return;
+        query = dialog.Query();
+        break;
+    }
+    case kResultDetailLinks:
+        BuildDescendantDetailList(source, &query);
+        break;
+    default:
+        return;
+    }
+    ShowRecordList(kind, query, false);
+}
+
+void MainFrame::PersonsChanged(const std::vector<PersonIdShift>& shifts) {
+    m_resultWindows.ForEach([&shifts](ResultWindow* window) { window->ShiftPersonIds(shifts); });
+    if (shifts.empty()) return;
+    for (KMDIChildWnd** child : {&proofingWindow, &entryWindow})
+        if (*child) (*child)->DestroyWindow();
+}

@@ -12,8 +12,17 @@
 //  2. Activating a listed window moves it to the tail.
 #include "framework/KList.h"
 #include "framework/KGdi.h"
+#include "framework/KListViewSorter.h"
 #include "framework/KMDIWnd.h"
 #include "framework/KString.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class KRecordset;
+struct LinkingContext;
+struct PersonRecord;
 
 class ResultWindow;
 
@@ -26,6 +35,9 @@ public:
     // The most recently activated window of the kind, or null.
     ResultWindow* MostRecentOfKind(int kind) const;
     ResultWindow* First() const;
+    // The listed window whose window is hwnd, or null.
+    ResultWindow* WindowOf(HWND hwnd) const;
+    void ForEach(const std::function<void(ResultWindow*)>& fn) const;
     int Count() const { return m_windows.GetCount(); }
     bool IsEmpty() const { return m_windows.IsEmpty(); }
 
@@ -37,6 +49,25 @@ private:
 inline constexpr int kResultListId = 2051;
 inline constexpr int kResultPreviewId = 20;
 inline constexpr COLORREF kPreviewBackground = RGB(255, 255, 225);
+inline constexpr COLORREF kRowPictureMask = RGB(0, 128, 128);
+
+// A block of record numbers that moved: every id from atId on grew by count
+// (MakeRoomForRecords). Lists that hold person ids follow it.
+struct PersonIdShift {
+    int atId;
+    int count;
+};
+inline int ShiftedPersonId(int id, const std::vector<PersonIdShift>& shifts) {
+    for (const PersonIdShift& s : shifts)
+        if (id >= s.atId) id += s.count;
+    return id;
+}
+
+// The record editor as the result window reaches it: true when the person
+// was saved. Empty until the editor is part of the program; the frame (or a
+// test) sets it.
+using PersonEditor = std::function<bool(int personId)>;
+PersonEditor& ResultWindowPersonEditor();
 
 class ResultWindow : public KMDIChildWnd {
     K_DECLARE_MESSAGE_MAP()
@@ -55,6 +86,38 @@ public:
 
     void RecalcLayout() override;
 
+    // Replaces the rows (and with resetColumns the columns) by those of an
+    // opened recordset whose columns are sb_id, sb_fuid, sb_min and the chosen
+    // ones.
+    void FillResultList(KRecordset& rows, bool resetColumns);
+    // Runs base + condition into the list, keeping the columns; false when the
+    // statement failed or gave no row (the list then keeps its rows).
+    bool FillFromCondition(const std::wstring& condition, bool* failed = nullptr);
+
+    int RowCount() const;
+    int PersonOfRow(int row) const;
+    std::wstring RowText(int row, int column) const;
+    std::vector<int> SelectedRows() const;
+    void SelectOnly(int row);
+    int VolumeColumn() const { return m_volumeColumn; }
+    bool ShowsGeneration() const { return m_showsGeneration; }
+    KListViewSorter& Sorter() { return m_sorter; }
+
+    // The record commands of a result window.
+    void EditSelected();
+    void DeleteSelected();
+    void SplitSelected();
+    // Walks to the father or the children of the row's person (the two halves
+    // of the row picture).
+    void ShowFatherOf(int row);
+    void ShowChildrenOf(int row);
+    // Re-reads the row's person through the base SELECT: the chain keeps its
+    // ancestors, the other columns and the preview are rewritten. False when
+    // the person is gone.
+    bool RefreshRow(int row);
+    // The record numbers moved: every row follows its person.
+    void ShiftPersonIds(const std::vector<PersonIdShift>& shifts);
+
 protected:
     bool OnCreateClient(CREATESTRUCTW* cs, UINT clientId) override;
     void OnFinalMessage(HWND oldHwnd) override;
@@ -63,6 +126,10 @@ private:
     LRESULT OnActivateResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnFocus(WPARAM wParam, LPARAM lParam);
     HBRUSH OnColor(HDC dc, HWND control, UINT type);
+    void OnItemChanged(NMHDR* header, LRESULT* result);
+    void OnDoubleClick(NMHDR* header, LRESULT* result);
+    void SetRowTexts(int row, KRecordset& rows, bool withChain);
+    void ShowPreview(int personId);
 
     const int m_kind;
     ResultWindowList* m_registry;
@@ -72,4 +139,13 @@ private:
     HWND m_splitter = nullptr;
     KGdiObject m_previewFont;
     KGdiObject m_previewBrush;
+    KImageList m_rowPicture;
+    KListViewSorter m_sorter;
+    int m_volumeColumn = -1;
+    bool m_showsGeneration = false;
+    bool m_holdsRules = false;
 };
+
+// The linking context of the open genealogy as the record commands need it
+// (the questions of deletion are message boxes of their own).
+LinkingContext SessionLinkingContext();

@@ -106,6 +106,45 @@
 #define ID_FILE_MERGE_VOLUMES      40135
 #define ID_EDIT_LIST_DETAIL_LINKS  40137
 
+// ---- Finding persons and their result lists ------------------------------
+#define IDS_FIND_NEEDS_CONDITION 57416
+#define IDS_FIND_QUERY_FAILED    57433
+#define IDS_FIND_NO_RECORDS      57434
+#define IDS_FIND_NO_CHILDREN     57436
+#define IDD_FIND_RECORDS         117
+#define IDD_FIND_RECORDS_FAMILY  283
+#define IDD_LIST_FIND            131
+#define IDD_LIST_COLUMNS         139
+#define IDD_FULL_TEXT_SEARCH     275
+#define IDC_FIND_NAME            2001
+#define IDC_FIND_FATHER          2002
+#define IDC_FIND_RANK            2003
+#define IDC_FIND_CHILD           2005
+#define IDC_FIND_FUZZY           2007
+#define IDC_FIND_TEXT            2009
+#define IDC_FIND_VOLUME          2038
+#define IDC_FIND_GENERATION      1030
+#define IDC_FIND_FIRST_ID        20
+#define IDC_FIND_LAST_ID         21
+#define IDC_FIND_WOMEN           2068
+#define IDC_FIND_PHOTO           2096
+#define IDC_FIND_BRANCH_TEXT     2097
+#define IDC_FIND_LINE_TEXT       2098
+#define IDC_FIND_SIDE_TITLE      2099
+#define IDC_FIND_REGEXP          2158
+#define IDC_FIND_NO_TEXT         2159
+#define IDC_FIND_NEW_WINDOW      2037
+#define IDC_FIND_EXPAND          2273
+#define IDC_LIST_COLUMN_CHECKS   2051
+#define IDC_LIST_CHECK_ALL       2010
+#define IDC_LIST_CHECK_NONE      2011
+#define IDC_LIST_CHECK_INVERT    2012
+#define IDC_FULL_TEXT_KEYWORDS   20
+#define IDC_LIST_FIND_TEXT       20
+#define IDC_LIST_FIND_NEXT       2196
+// The row picture of the find lists: 父 (left half) and 子 (right half), 40 x 20.
+#define IDB_FATHER_SON 270
+
 // ---- New-genealogy wizard -------------------------------------------------
 // Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.
 #define IDD_WIZARD_WELCOME      10

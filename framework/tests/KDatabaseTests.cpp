@@ -248,6 +248,22 @@ TEST_F(KDatabaseWork, PreparedStatementsBindTextBlobsAndIntegers) {
     EXPECT_TRUE(rs.IsEOF());
 }
 
+TEST_F(KDatabaseWork, RecordsetBindsTextsInOrder) {
+    ASSERT_TRUE(m_db.Exec(L"INSERT INTO p(name, n) VALUES('a''b', 7)"));
+    KRecordset rs(&m_db);
+    // A quote in a bound text is text, not SQL.
+    const wchar_t* texts[] = {L"a'b", L"%"};
+    ASSERT_TRUE(rs.Open(L"SELECT n FROM p WHERE name=?1", texts, 1));
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.GetInt(0, 0), 7);
+    ASSERT_TRUE(rs.Open(L"SELECT n FROM p WHERE name=?1 AND name LIKE ?2", texts, 2));
+    EXPECT_EQ(rs.GetInt(0, 0), 7);
+    ASSERT_TRUE(rs.Open(L"SELECT n FROM p WHERE name=?2", texts, 2));
+    EXPECT_TRUE(rs.IsEOF());
+    const wchar_t* tooMany[] = {L"x", L"y", L"z"};
+    EXPECT_FALSE(rs.Open(L"SELECT n FROM p WHERE name=?1", tooMany, 3));
+}
+
 TEST_F(KDatabaseWork, RecordsetWithoutRowsOrWithAnEmptyBlob) {
     ASSERT_TRUE(m_db.Exec(L"INSERT INTO p(name, b) VALUES('e', x'')"));
     KRecordset none(&m_db);

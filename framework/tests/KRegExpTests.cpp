@@ -3,6 +3,7 @@
 #include "framework/KString.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -500,6 +501,40 @@ TEST(RegExpLimits, RunawayGroupLoopEndsWithoutCrashing) {
     ASSERT_EQ(re.GetMustLiteral(), nullptr);
     EXPECT_FALSE(re.Search(text.c_str(), 0));
     EXPECT_EQ(re.matchStart, -1);
+}
+
+TEST(RegExpLimits, StepBudgetEndsARunawayBacktrack) {
+    // (a|aa)* splits a run of a's in Fibonacci-many ways; the final c makes
+    // every split fail, so without a limit this search would not end in
+    // human time.
+    std::wstring text(60, L'a');
+    text += L"cb";
+    KRegExp re(L"(a|aa)*b");
+    re.SetStepBudget(200000);
+    const DWORD started = GetTickCount();
+    EXPECT_FALSE(re.Search(text.c_str(), 0));
+    EXPECT_TRUE(re.BudgetExceeded());
+    EXPECT_LT(GetTickCount() - started, 2000u);
+    EXPECT_EQ(re.matchStart, -1);
+}
+
+TEST(RegExpLimits, StepBudgetLeavesOrdinarySearchesAlone) {
+    KRegExp re(L"(a|aa)*b");
+    re.SetStepBudget(200000);
+    ASSERT_TRUE(re.Search(L"xaaaab", 0));
+    EXPECT_FALSE(re.BudgetExceeded());
+    EXPECT_EQ(re.matchStart, 1);
+    EXPECT_EQ(re.matchEnd, 6);
+    // A plain miss is a miss, not an exhausted budget.
+    EXPECT_FALSE(re.Search(L"xaaaac", 0));
+    EXPECT_FALSE(re.BudgetExceeded());
+    // The flag tells only of the last search.
+    std::wstring runaway(60, L'a');
+    runaway += L"cb";
+    EXPECT_FALSE(re.Search(runaway.c_str(), 0));
+    EXPECT_TRUE(re.BudgetExceeded());
+    EXPECT_TRUE(re.Search(L"ab", 0));
+    EXPECT_FALSE(re.BudgetExceeded());
 }
 
 }  // namespace

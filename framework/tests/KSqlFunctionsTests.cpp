@@ -101,6 +101,29 @@ TEST_F(SqlFunctions, ConstantPatternCompiledOncePerStatement) {
     EXPECT_EQ(GetSqlRegExpCompileCount() - before, 1);
 }
 
+TEST_F(SqlFunctions, RunawayPatternEndsTheStatementWithAnError) {
+    Exec("CREATE TABLE t(x TEXT)");
+    Exec("INSERT INTO t VALUES('short')");
+    std::string runaway(60, 'a');
+    Exec(("INSERT INTO t VALUES('" + runaway + "cb')").c_str());
+    Exec("INSERT INTO t VALUES('ab')");
+    const long before = GetSqlRegExpBudgetFailures();
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare16_v2(m_db, L"SELECT x FROM t WHERE regexp(?1, x) ORDER BY rowid", -1, &stmt, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text16(stmt, 1, L"(a|aa)*b", -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+    EXPECT_EQ(rc, SQLITE_ERROR);
+    EXPECT_STREQ(sqlite3_errmsg(m_db), "regexp: step budget exceeded");
+    sqlite3_finalize(stmt);
+    EXPECT_EQ(GetSqlRegExpBudgetFailures() - before, 1);
+    // A sane pattern over the same rows runs through.
+    std::optional<int> count = Value(L"SELECT count(*) FROM t WHERE regexp('b$', x)");
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(*count, 2);
+}
+
 TEST(SqlFunctionRegistration, NullConnectionIsMisuse) { EXPECT_EQ(RegisterSqlFunctions(nullptr), SQLITE_MISUSE); }
 
 }  // namespace

@@ -1,0 +1,125 @@
+#pragma once
+// A genealogy in the application database, opened as the session sees it
+// (person table, lineage set, layout settings), whose persons the test types
+// as genealogy text and links through the real insertion, for the searches
+// and result lists that read the open genealogy.
+#include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
+#include "lineage/tests/LinkingTestSupport.h"
+#include "settings/LayoutFields.h"
+#include "settings/LayoutSettings.h"
+#include "shell/RecordLists.h"
+#include "shell/data/GenealogySession.h"
+#include "shell/data/LayoutSettingsStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class FindGenealogy : public ::testing::Test {
+protected:
+    void SetUp() override { OpenGenealogy(1); }
+    void TearDown() override {
+        m_assigner.reset();
+        ApplicationDatabase.Close();
+        GenealogySession::Current().Reset();
+        ForgetSiblingRankAnswer();
+    }
+
+    // A fresh genealogy whose founder 王始祖 stands in firstGeneration.
+    void OpenGenealogy(int firstGeneration, int workMode = 0) {
+        m_assigner.reset();
+        ApplicationDatabase.Close();
+        NewGenealogyRows rows;
+        rows.surname = L"王";
+        rows.name = L"王氏宗谱";
+        rows.founderLineageText = L"王氏世系";
+        rows.founderGeneration = firstGeneration;
+        rows.workMode = workMode;
+        static int serial = 0;
+        m_path = m_folder.File((L"f" + std::to_wstring(++serial) + L".ZPD").c_str());
+        ASSERT_TRUE(CreateGenealogyDatabase(ApplicationDatabase, m_path.c_str(), nullptr, 0, rows));
+        LoadLayoutSettings();
+        GenealogySession& session = GenealogySession::Current();
+        session.Reset();
+        session.name = L"王氏宗谱";
+        session.personTable = L"tblShiBiao";
+        session.lineageTable = L"tblShiXi";
+        session.lineageColumn = L"sb_sxid";
+        session.generationBase = firstGeneration - 1;
+        session.workMode = workMode ? WorkMode::FamilyTree : WorkMode::Professional;
+        m_context = LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
+        m_context.dialogs = &m_dialogs;
+        m_assigner = std::make_unique<BlockLineageAssigner>(m_context);
+        m_context.lineages = m_assigner.get();
+        PersonRecord founder;
+        KString text(L"王始祖，生子二/王德/王仁/");
+        GenealogyTextEngine engine;
+        ASSERT_TRUE(engine.ParseEntry(text, &founder, true));
+        founder.sb_fuid = -1;
+        founder.sb_shi = firstGeneration;
+        founder.sb_bei = -1;
+        founder.sb_yxid = -1;
+        ASSERT_EQ(engine.InsertPerson(m_context, &founder, -1, 0, 0, false, -1, 0, 0), 1) << engine.GetErrorCode();
+    }
+
+    int Insert(const wchar_t* source) {
+        GenealogyTextEngine engine;
+        PersonRecord r;
+        KString text(source);
+        if (!engine.ParseEntry(text, &r, false)) return -2;
+        const int id = engine.InsertPerson(m_context, &r, -1, 0, 0, true, -1, 0, 0);
+        if (id < 0)
+            std::printf("insert of %s refused: code %d\n", ::testing::PrintToString(std::wstring(source)).c_str(),
+                        engine.GetErrorCode());
+        return id;
+    }
+
+    // The persons of the fixture most tests search: four generations, names
+    // with a courtesy name and an honorific, birth years in two eras, a child
+    // listed with a note, and texts with 张 and 三 in both orders.
+    void AddFamily() {
+        ASSERT_GT(Insert(L"王德，王始祖长子，字德明，生于清乾隆四十五年，生子二/王明/王亮（早卒）/，生女一/秀英/"), 0);
+        ASSERT_GT(Insert(L"王仁，王始祖次子，生于清嘉庆五年，师从张氏学文三年，生子一/王德明/"), 0);
+        ASSERT_GT(Insert(L"王明，王德长子，生于清乾隆六十年，三岁随母归张氏，生子一/王光公/"), 0);
+        ASSERT_GT(Insert(L"王亮，王德次子，早卒，生子二/王东/王华/"), 0);
+        ASSERT_GT(Insert(L"秀英，王德长女，适李门"), 0);
+        ASSERT_GT(Insert(L"王德明，王仁长子，生于清道光三年，生子一/王华/"), 0);
+        ASSERT_GT(Insert(L"王光公，王明长子"), 0);
+    }
+
+    int IdOf(const wchar_t* name) {
+        const wchar_t* texts[] = {name};
+        KRecordset rows(&ApplicationDatabase);
+        if (!rows.Open(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min=?1 ORDER BY sb_id", texts, 1) || rows.IsEOF())
+            return -1;
+        return rows.GetInt(0, -1);
+    }
+
+    // The sb_min of every row of the query, in its order.
+    std::vector<std::wstring> Names(const RecordListQuery& query, bool* opened = nullptr) {
+        std::vector<std::wstring> names;
+        KRecordset rows(&ApplicationDatabase);
+        const bool ok = query.Open(rows);
+        if (opened) *opened = ok;
+        if (!ok) return names;
+        for (; !rows.IsEOF(); rows.MoveNext()) names.push_back(rows.GetText(2) ? rows.GetText(2) : L"");
+        return names;
+    }
+    static std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void ExpectSound() {
+        const std::vector<std::wstring> faults = CheckVolumeInvariants(m_context);
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(JoinInvariantFaults(faults));
+    }
+
+    testsupport::ScratchFolder m_folder;
+    std::wstring m_path;
+    LinkingContext m_context;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<BlockLineageAssigner> m_assigner;
+};
