@@ -17,6 +17,68 @@
 #include <string>
 #include <vector>
 
+// The persons most search tests look through, below the founder 王始祖 (who
+// lists 王德 and 王仁): four generations, a courtesy name, a name ending in 公,
+// birth years in three eras, a child listed with a note, texts with 张 and 三
+// in both orders.
+inline const wchar_t* const kFindFounder = L"王始祖，生子二/王德/王仁/";
+inline const wchar_t* const kFindFamily[] = {
+    L"王德，王始祖长子，字德明，生于清乾隆四十五年，生子二/王明/王亮（早卒）/，生女一/秀英/",
+    L"王仁，王始祖次子，生于清嘉庆五年，师从张氏学文三年，生子一/王德明/",
+    L"王明，王德长子，生于清乾隆六十年，三岁随母归张氏，生子一/王光公/",
+    L"王亮，王德次子，早卒，生子二/王东/王华/",
+    L"秀英，王德长女，适李门",
+    L"王德明，王仁长子，生于清道光三年，生子一/王华/",
+    L"王光公，王明长子",
+};
+
+// Parses the text and inserts the person with his father searched, as the
+// entry form does; the new id, -1 when refused, -2 when the text does not parse.
+inline int InsertPersonText(const LinkingContext& context, const wchar_t* source) {
+    GenealogyTextEngine engine;
+    PersonRecord r;
+    KString text(source);
+    if (!engine.ParseEntry(text, &r, false)) return -2;
+    const int id = engine.InsertPerson(context, &r, -1, 0, 0, true, -1, 0, 0);
+    if (id < 0)
+        std::printf("insert of %s refused: code %d\n", ::testing::PrintToString(std::wstring(source)).c_str(),
+                    engine.GetErrorCode());
+    return id;
+}
+
+// Replaces the genealogy text of the first person of that name.
+inline bool SetPersonText(const wchar_t* name, const std::wstring& text) {
+    const wchar_t* texts[] = {text.c_str(), name};
+    KRecordset update(&ApplicationDatabase);
+    return update.Open(L"UPDATE [tblShiBiao] SET sb_text=?1 WHERE sb_min=?2", texts, 2);
+}
+
+// A text on which "(甲|甲甲)*丙" backtracks for ever: a long run of 甲 that the
+// 乙 before the 丙 makes fail in every split.
+inline std::wstring RunawayText() { return std::wstring(60, L'甲') + L"乙丙"; }
+
+// The founder of a fresh genealogy (record 1, no father) in the generation.
+inline int InsertFounder(const LinkingContext& context, const wchar_t* source, int generation) {
+    PersonRecord founder;
+    KString text(source);
+    GenealogyTextEngine engine;
+    if (!engine.ParseEntry(text, &founder, true)) return -2;
+    founder.sb_fuid = -1;
+    founder.sb_shi = static_cast<std::int16_t>(generation);
+    founder.sb_bei = -1;
+    founder.sb_yxid = -1;
+    return engine.InsertPerson(context, &founder, -1, 0, 0, false, -1, 0, 0);
+}
+
+// The id of the first person of that name in the open genealogy, or -1.
+inline int PersonIdOf(const wchar_t* name) {
+    const wchar_t* texts[] = {name};
+    KRecordset rows(&ApplicationDatabase);
+    if (!rows.Open(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min=?1 ORDER BY sb_id", texts, 1) || rows.IsEOF())
+        return -1;
+    return rows.GetInt(0, -1);
+}
+
 class FindGenealogy : public ::testing::Test {
 protected:
     void SetUp() override { OpenGenealogy(1); }
@@ -53,49 +115,16 @@ protected:
         m_context.dialogs = &m_dialogs;
         m_assigner = std::make_unique<BlockLineageAssigner>(m_context);
         m_context.lineages = m_assigner.get();
-        PersonRecord founder;
-        KString text(L"王始祖，生子二/王德/王仁/");
-        GenealogyTextEngine engine;
-        ASSERT_TRUE(engine.ParseEntry(text, &founder, true));
-        founder.sb_fuid = -1;
-        founder.sb_shi = firstGeneration;
-        founder.sb_bei = -1;
-        founder.sb_yxid = -1;
-        ASSERT_EQ(engine.InsertPerson(m_context, &founder, -1, 0, 0, false, -1, 0, 0), 1) << engine.GetErrorCode();
+        ASSERT_EQ(InsertFounder(m_context, kFindFounder, firstGeneration), 1);
     }
 
-    int Insert(const wchar_t* source) {
-        GenealogyTextEngine engine;
-        PersonRecord r;
-        KString text(source);
-        if (!engine.ParseEntry(text, &r, false)) return -2;
-        const int id = engine.InsertPerson(m_context, &r, -1, 0, 0, true, -1, 0, 0);
-        if (id < 0)
-            std::printf("insert of %s refused: code %d\n", ::testing::PrintToString(std::wstring(source)).c_str(),
-                        engine.GetErrorCode());
-        return id;
-    }
+    int Insert(const wchar_t* source) { return InsertPersonText(m_context, source); }
 
-    // The persons of the fixture most tests search: four generations, names
-    // with a courtesy name and an honorific, birth years in two eras, a child
-    // listed with a note, and texts with 张 and 三 in both orders.
     void AddFamily() {
-        ASSERT_GT(Insert(L"王德，王始祖长子，字德明，生于清乾隆四十五年，生子二/王明/王亮（早卒）/，生女一/秀英/"), 0);
-        ASSERT_GT(Insert(L"王仁，王始祖次子，生于清嘉庆五年，师从张氏学文三年，生子一/王德明/"), 0);
-        ASSERT_GT(Insert(L"王明，王德长子，生于清乾隆六十年，三岁随母归张氏，生子一/王光公/"), 0);
-        ASSERT_GT(Insert(L"王亮，王德次子，早卒，生子二/王东/王华/"), 0);
-        ASSERT_GT(Insert(L"秀英，王德长女，适李门"), 0);
-        ASSERT_GT(Insert(L"王德明，王仁长子，生于清道光三年，生子一/王华/"), 0);
-        ASSERT_GT(Insert(L"王光公，王明长子"), 0);
+        for (const wchar_t* text : kFindFamily) ASSERT_GT(Insert(text), 0);
     }
 
-    int IdOf(const wchar_t* name) {
-        const wchar_t* texts[] = {name};
-        KRecordset rows(&ApplicationDatabase);
-        if (!rows.Open(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min=?1 ORDER BY sb_id", texts, 1) || rows.IsEOF())
-            return -1;
-        return rows.GetInt(0, -1);
-    }
+    int IdOf(const wchar_t* name) { return PersonIdOf(name); }
 
     // The sb_min of every row of the query, in its order.
     std::vector<std::wstring> Names(const RecordListQuery& query, bool* opened = nullptr) {

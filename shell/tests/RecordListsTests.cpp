@@ -209,11 +209,7 @@ TEST_F(FindConditions, BirthYearsOfTheEraHitsAreInTheEra) {
 }
 
 TEST_F(FindConditions, ARunawayUserPatternFailsTheStatementInsteadOfHanging) {
-    std::wstring text(60, L'甲');
-    text += L"乙丙";
-    const wchar_t* texts[] = {text.c_str()};
-    KRecordset update(&ApplicationDatabase);
-    ASSERT_TRUE(update.Open(L"UPDATE [tblShiBiao] SET sb_text=?1 WHERE sb_min='王亮'", texts, 1));
+    ASSERT_TRUE(SetPersonText(L"王亮", RunawayText()));
     FindCriteria c;
     c.text = L"(甲|甲甲)*丙";
     c.textIsRegExp = true;
