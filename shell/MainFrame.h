@@ -89,6 +89,7 @@ private:
     void OnModifyRecord();
     void OnDeleteRecord();
     void OnSplitLineage();
+    void OnDateTable();
     void OnFindRecords() { FindRecords(nullptr, false); }
     void OnFullTextSearch() { OpenListWindow(3); }
     void OnListDetailLinks() { OpenListWindow(4); }

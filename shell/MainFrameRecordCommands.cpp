@@ -32,8 +32,9 @@ ResultWindow* MainFrame::ActiveResultWindow() const {
 }
 
 // A result window active: its list decides; 40008 and 40009 need exactly one
-// selected row, 40048 and 40093 at least one; 40034 is left as it is. The
-// entry and proofing windows answer nothing yet.
+// selected row, 40048 and 40093 at least one; 40034 is left as it is (enabled
+// by the idle update, as a command with a handler). The entry and proofing
+// windows answer nothing yet.
 void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) {
     ResultWindow* window = ActiveResultWindow();
     if (!window || !window->ListView()) {
@@ -43,14 +44,13 @@ void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) {
     const int selected = ListView_GetSelectedCount(window->ListView());
     switch (ui->id) {
     case ID_EDIT_MODIFY_RECORD:
-        ui->Enable(selected == 1 && static_cast<bool>(ResultWindowPersonEditor()));
+        ui->Enable(selected == 1);
         break;
     case ID_EDIT_DELETE_RECORD:
         ui->Enable(selected >= 1);
         break;
     default:
-        ui->Enable(false);  // the date table is not part of the program yet
-        break;
+        break;  // the date table: left as it is
     }
 }
 
@@ -72,6 +72,9 @@ void MainFrame::OnModifyRecord() {
 }
 void MainFrame::OnDeleteRecord() {
     if (ResultWindow* window = ActiveResultWindow()) window->DeleteSelected();
+}
+void MainFrame::OnDateTable() {
+    if (ResultWindow* window = ActiveResultWindow()) window->ShowDateTable();
 }
 void MainFrame::OnSplitLineage() {
     if (GenealogySession::Current().FamilyTreeMode()) return;

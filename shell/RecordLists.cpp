@@ -8,7 +8,6 @@
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySession.h"
 #include "shell/data/LayoutSettingsStore.h"
-#include "textengine/PersonRecord.h"
 
 #include <cwchar>
 #include <windows.h>
@@ -447,23 +446,4 @@ std::wstring CleanListText(const wchar_t* text) {
     if (first == std::wstring::npos) return std::wstring();
     const size_t last = out.find_last_not_of(L'/');
     return out.substr(first, last - first + 1);
-}
-
-KString& BuildAncestorChain(KString& out, int personId) {
-    out.Empty();
-    const std::wstring table = KDatabase::QuoteIdentifier(GenealogySession::Current().personTable.IsEmpty()
-                                                              ? L"tblShiBiao"
-                                                              : GenealogySession::Current().personTable.GetString());
-    int id = personId;
-    for (int step = 0; step < 4; ++step) {
-        KRecordset row(&ApplicationDatabase);
-        if (!row.OpenF(L"SELECT sb_min,sb_fuid FROM %s WHERE sb_id=%d", table.c_str(), id) || row.IsEOF()) break;
-        KString name;
-        DisplayName(name, KString(row.GetText(0) ? row.GetText(0) : L""));
-        name += L" -> ";
-        name += out;
-        out = name;
-        id = row.GetInt(1, -1);
-    }
-    return out;
 }

@@ -120,6 +120,3 @@ std::wstring FullTextPattern(const std::wstring& keywords);
 // The text of a result column cleaned for display: the name-keyword marks
 // removed, "//" made "/", and the '/' at both ends removed.
 std::wstring CleanListText(const wchar_t* text);
-// The person and up to three forefathers, oldest first, each display name
-// followed by " -> " (also the last one). Empty for a missing person.
-KString& BuildAncestorChain(KString& out, int personId);

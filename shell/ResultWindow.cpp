@@ -1,13 +1,16 @@
 #include "shell/ResultWindow.h"
 
 #include "entry/EditFilters.h"
+#include "entry/GenealogyHelpers.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
 #include "framework/KListControls.h"
 #include "framework/KRecordset.h"
 #include "framework/KSplitter.h"
 #include "framework/KSystem.h"
+#include "lineage/DateTableDialog.h"
 #include "lineage/PersonDeletion.h"
+#include "lineage/RecordEditing.h"
 #include "lineage/VolumeNames.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
@@ -26,7 +29,9 @@
 #include <windowsx.h>
 
 PersonEditor& ResultWindowPersonEditor() {
-    static PersonEditor editor;
+    static PersonEditor editor = [](int personId) {
+        return EditPersonRecord(SessionLinkingContext(), personId, nullptr, nullptr, false) == 1;
+    };
     return editor;
 }
 
@@ -38,6 +43,11 @@ LinkingContext SessionLinkingContext() {
 }
 
 namespace {
+
+const wchar_t* CurrentPersonTableName() {
+    const GenealogySession& session = GenealogySession::Current();
+    return session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString();
+}
 
 std::wstring CurrentPersonTable() {
     const GenealogySession& session = GenealogySession::Current();
@@ -200,7 +210,7 @@ void ResultWindow::SetRowTexts(int row, KRecordset& rows, bool withChain) {
     KListCtrl list(m_list);
     if (withChain) {
         KString chain;
-        BuildAncestorChain(chain, rows.GetInt(1, -1));
+        BuildAncestorChain(ApplicationDatabase, CurrentPersonTableName(), chain, rows.GetInt(1, -1));
         KString name;
         DisplayName(name, KString(rows.GetText(2) ? rows.GetText(2) : L""));
         chain += name;
@@ -352,6 +362,13 @@ void ResultWindow::EditSelected() {
     if (!ReadPerson(id, &person)) return;  // deleted elsewhere: nothing to edit
     PersonEditor& editor = ResultWindowPersonEditor();
     if (editor && editor(id)) RefreshRow(rows[0]);
+}
+
+void ResultWindow::ShowDateTable() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    DateTableDialog dialog(SessionLinkingContext(), PersonOfRow(rows[0]));
+    dialog.Run();
 }
 
 void ResultWindow::DeleteSelected() {

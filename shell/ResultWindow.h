@@ -64,8 +64,8 @@ inline int ShiftedPersonId(int id, const std::vector<PersonIdShift>& shifts) {
 }
 
 // The record editor as the result window reaches it: true when the person
-// was saved. Empty until the editor is part of the program; the frame (or a
-// test) sets it.
+// was saved. The record editor (dialog 119, 284 in the family-tree mode)
+// unless a test puts another in its place.
 using PersonEditor = std::function<bool(int personId)>;
 PersonEditor& ResultWindowPersonEditor();
 
@@ -106,6 +106,7 @@ public:
     // The record commands of a result window.
     void EditSelected();
     void DeleteSelected();
+    void ShowDateTable();
     void SplitSelected();
     // Walks to the father or the children of the row's person (the two halves
     // of the row picture).

@@ -319,17 +319,4 @@ TEST(ListTexts, CleaningRemovesMarksAndOuterSlashes) {
     EXPECT_EQ(CleanListText(nullptr), L"");
 }
 
-TEST_F(FindConditions, AncestorChainsShowAtMostFourGenerationsOldestFirst) {
-    KString chain;
-    EXPECT_EQ(std::wstring(BuildAncestorChain(chain, 1).GetString()), L"王始祖 -> ");
-    EXPECT_EQ(std::wstring(BuildAncestorChain(chain, IdOf(L"王明")).GetString()), L"王始祖 -> 王德 -> 王明 -> ");
-    ASSERT_GT(Insert(L"王华，王德明长子，生子一/王兴/"), 0);
-    ASSERT_GT(Insert(L"王兴，王华长子"), 0);
-    EXPECT_EQ(std::wstring(BuildAncestorChain(chain, IdOf(L"王兴")).GetString()),
-              L"王仁 -> 王德明 -> 王华 -> 王兴 -> ");
-    EXPECT_EQ(std::wstring(BuildAncestorChain(chain, IdOf(L"王光公")).GetString()),
-              L"王始祖 -> 王德 -> 王明 -> 王光公 -> ");
-    EXPECT_TRUE(BuildAncestorChain(chain, 9999).IsEmpty());
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 // The search commands of the frame and the result windows they fill, over a
 // genealogy whose persons were typed and linked as the entry form links them.
+#include "framework/KCommonControls.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KListControls.h"
 #include "framework/tests/ui/UiTestSupport.h"
@@ -20,6 +21,9 @@ class ResultWindowTest : public MainFrameTest {
 protected:
     void SetUp() override {
         MainFrameTest::SetUp();
+        // The record editor's text field is a rich edit, as in the program.
+        static const bool richEdit = LoadRichEditLibrary(L"Msftedit.dll");
+        ASSERT_TRUE(richEdit);
         MakeGenealogy(L"王氏宗谱", 0);
         Start();
         m_context = SessionLinkingContext();
@@ -30,6 +34,7 @@ protected:
         for (const wchar_t* text : kFindFamily) ASSERT_GT(InsertPersonText(m_context, text), 0);
         // Every column off but 世数, so that the list is easy to read.
         ASSERT_TRUE(StoreListColumnMask(0x1));
+        m_editor = ResultWindowPersonEditor();
         m_responder = std::make_unique<KScopedMessageBoxResponder>([this](const KMessageBoxRequest& r) {
             m_messages.push_back(r.text);
             return m_answer;
@@ -37,7 +42,7 @@ protected:
     }
     void TearDown() override {
         m_responder.reset();
-        ResultWindowPersonEditor() = nullptr;
+        ResultWindowPersonEditor() = m_editor;
         m_assigner.reset();
         MainFrameTest::TearDown();
     }
@@ -94,6 +99,7 @@ protected:
     ScriptedDialogs m_dialogs;
     std::unique_ptr<BlockLineageAssigner> m_assigner;
     std::unique_ptr<KScopedMessageBoxResponder> m_responder;
+    PersonEditor m_editor;
     std::vector<std::wstring> m_messages;
     int m_answer = IDYES;
 };
@@ -237,12 +243,14 @@ TEST_F(ResultWindowTest, ARunawayPatternEndsWithAMessage) {
     EXPECT_EQ(Active(), nullptr);
 }
 
+// The record editor, answered by a script: the name field gets the new name.
+void RenameInEditor(HWND editor, const wchar_t* name) {
+    SetDlgItemTextW(editor, 20, name);
+    DialogScript::Press(editor, IDOK);
+}
+
 TEST_F(ResultWindowTest, EditingReachesThePersonOfTheSelectedRow) {
-    std::vector<int> edited;
-    ResultWindowPersonEditor() = [&edited](int id) {
-        edited.push_back(id);
-        return ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_min=sb_min||'甲' WHERE sb_id=%d", id);
-    };
+    const int liang = PersonIdOf(L"王亮");
     FindWith([](HWND dialog) { SetDlgItemTextW(dialog, IDC_FIND_FATHER, L"王德"); });
     ResultWindow* window = Active();
     ASSERT_NE(window, nullptr);
@@ -250,9 +258,15 @@ TEST_F(ResultWindowTest, EditingReachesThePersonOfTheSelectedRow) {
     const int row = RowOf(window, L"王亮");
     ASSERT_GE(row, 0);
     window->SelectOnly(row);
+    DialogScript script({{L"修改资料", [](HWND editor) { RenameInEditor(editor, L"王亮甲"); }}});
     Command(ID_EDIT_MODIFY_RECORD);
-    ASSERT_EQ(edited, (std::vector<int>{PersonIdOf(L"王亮甲")}));
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(NameOf(liang), L"王亮甲");
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min LIKE '%甲'"), 1);
     EXPECT_EQ(window->RowText(row, 1), L"王始祖 -> 王德 -> 王亮甲");
+    wchar_t preview[400] = {};
+    GetWindowTextW(window->Preview(), preview, 400);
+    EXPECT_EQ(std::wstring(preview).rfind(L"王亮甲\r\n", 0), 0u);
     ExpectSound();
 }
 
@@ -281,7 +295,6 @@ TEST_F(ResultWindowTest, TheRecordCommandsFollowTheSelection) {
     FindWith([](HWND dialog) { SetDlgItemTextW(dialog, IDC_FIND_FATHER, L"王德"); });
     ResultWindow* window = Active();
     ASSERT_NE(window, nullptr);
-    ResultWindowPersonEditor() = [](int) { return false; };
     auto enabled = [this](UINT id) {
         HMENU bar = GetMenu(m_frame->Hwnd());
         for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
@@ -378,23 +391,23 @@ TEST_F(SplitTest, AListOpenedBeforeAKeepingSplitStillReachesItsPersons) {
     // persons the rows show.
     SendMessageW(m_frame->MDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(before->Hwnd()), 0);
     Pump(30);
-    std::vector<int> edited;
-    ResultWindowPersonEditor() = [&edited](int id) {
-        edited.push_back(id);
-        return true;
-    };
-    before->SelectOnly(RowOf(before, L"秀英"));
-    ASSERT_GE(RowOf(before, L"秀英"), 0);
+    const int row = RowOf(before, L"秀英");
+    ASSERT_GE(row, 0);
+    const int xiuying = before->PersonOfRow(row);
+    EXPECT_EQ(xiuying, PersonIdOf(L"秀英")) << "the row follows the moved number";
+    before->SelectOnly(row);
+    DialogScript script({{L"修改资料", [](HWND editor) { RenameInEditor(editor, L"秀英甲"); }}});
     Command(ID_EDIT_MODIFY_RECORD);
-    ASSERT_EQ(edited.size(), 1u);
-    EXPECT_EQ(NameOf(edited[0]), L"秀英");
+    ASSERT_TRUE(script.Done());
+    EXPECT_EQ(NameOf(xiuying), L"秀英甲");
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min LIKE '%甲'"), 1);
     for (int row = 0; row < before->RowCount(); ++row)
         EXPECT_EQ(before->RowText(row, 1).substr(before->RowText(row, 1).rfind(L' ') + 1),
                   NameOf(before->PersonOfRow(row)));
     before->SelectOnly(RowOf(before, L"王亮"));
     Command(ID_EDIT_DELETE_RECORD);  // one row: DeletePerson asks itself, answered Yes
     EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='王亮'"), 0);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='秀英'"), 1);
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='秀英甲'"), 1);
     ExpectSound();
 }
 
