@@ -88,7 +88,11 @@ bool KDatabase::OpenFile(const wchar_t* path, int flags, const CipherKey& key) {
         PageCodec::SetKeyDigest(m_db, "main", key.Digest()) != SQLITE_OK ||
         // Temporary tables, sorts and statement journals stay in memory, so no
         // page leaves the cipher for a temporary file.
-        !Exec(L"PRAGMA temp_store=2")) {
+        !Exec(L"PRAGMA temp_store=2") ||
+        // Every page read from the file is deciphered again: a cache that holds
+        // a whole genealogy (32 MB, some hundred thousand persons) lets a search
+        // that scans the person table read each page once.
+        !Exec(L"PRAGMA cache_size=-32768")) {
         CloseConnection(false);
         return false;
     }

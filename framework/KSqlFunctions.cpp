@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -41,8 +42,18 @@ void Mod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void DestroyRegExp(void* re) { delete static_cast<KRegExp*>(re); }
 
 void RegExp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 2) return;
-    const wchar_t* text = static_cast<const wchar_t*>(sqlite3_value_text16(argv[1]));
+    if (argc < 2) return;
+    // With several texts: their join with a blank between each two, made in
+    // one pass (a chain of || in SQL copies the growing text once per column).
+    std::wstring joined;
+    if (argc > 2) {
+        for (int i = 1; i < argc; ++i) {
+            if (i > 1) joined += L' ';
+            const wchar_t* part = static_cast<const wchar_t*>(sqlite3_value_text16(argv[i]));
+            if (part) joined.append(part, static_cast<size_t>(sqlite3_value_bytes16(argv[i])) / sizeof(wchar_t));
+        }
+    }
+    const wchar_t* text = argc > 2 ? joined.c_str() : static_cast<const wchar_t*>(sqlite3_value_text16(argv[1]));
     if (!text) return;
     // A constant pattern stays compiled for every row of the statement.
     KRegExp* re = static_cast<KRegExp*>(sqlite3_get_auxdata(ctx, 0));
@@ -82,7 +93,14 @@ int RegisterSqlLoWord(sqlite3* db) { return Register(db, "LoWord", 1, LoWord); }
 int RegisterSqlHiWord(sqlite3* db) { return Register(db, "HiWord", 1, HiWord); }
 int RegisterSqlMakeLong(sqlite3* db) { return Register(db, "MakeLong", 2, MakeLong); }
 int RegisterSqlMod(sqlite3* db) { return Register(db, "Mod", 2, Mod); }
-int RegisterSqlRegExp(sqlite3* db) { return Register(db, "RegExp", 2, RegExp); }
+int RegisterSqlRegExp(sqlite3* db) {
+    // One text, or up to kSqlRegExpMaxTexts; regexp(pattern) alone stays an error.
+    for (int argc = 2; argc <= kSqlRegExpMaxTexts + 1; ++argc) {
+        const int rc = Register(db, "RegExp", argc, RegExp);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
 
 int RegisterSqlFunctions(sqlite3* db) {
     int (*const all[])(sqlite3*) = {RegisterSqlLoWord, RegisterSqlHiWord, RegisterSqlMakeLong, RegisterSqlMod,

@@ -1,6 +1,8 @@
 #pragma once
 // The scalar functions that every database the wrapper opens carries:
-// regexp(pattern, text) with the system's own regular expressions, and the
+// regexp(pattern, text) with the system's own regular expressions (also
+// regexp(pattern, text1, text2, ...) over the texts joined by blanks, NULL
+// counting as empty), and the
 // 16-bit packing helpers LoWord, HiWord, MakeLong and Mod. SQL names match
 // without regard to case.
 struct sqlite3;
@@ -26,3 +28,5 @@ long GetSqlRegExpCompileCount();
 // failure from others.
 inline constexpr long kSqlRegExpStepBudget = 2000000;
 long GetSqlRegExpBudgetFailures();
+// The most texts one regexp() call joins.
+inline constexpr int kSqlRegExpMaxTexts = 64;

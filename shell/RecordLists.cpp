@@ -121,61 +121,17 @@ const wchar_t* const kNoTextCondition =
     L"sb_sizi1||sb_sinv||sb_tiaozi2||sb_tiaozi1||sb_tiaonv||sb_yangzi||sb_yangnv||sb_jizi||sb_jinv||sb_aizi||"
     L"sb_yizi||sb_mizi||sb_ainv||sb_zhuizi||sb_sisun1||sb_sisun2||s_tiaosun1||sb_tiaosun2||sb_sicunsun='')";
 
-// The name and text columns of the full-text search, in their order. The two
-// columns without a default may be NULL, which would make the whole joined
-// text NULL: they are read as empty instead.
+// The name and text columns of the full-text search, in their order; regexp()
+// joins them with a blank between each two (a NULL column counts as empty).
 const wchar_t* const kFullTextColumns[] = {
-    L"sb_min",
-    L"sb_min1",
-    L"sb_min2",
-    L"sb_hui",
-    L"sb_zihao1",
-    L"sb_hao1",
-    L"sb_tiaozi1",
-    L"sb_sizi1",
-    L"sb_zi1",
-    L"sb_nv1",
-    L"sb_zi2",
-    L"sb_nv2",
-    L"sb_zi3",
-    L"sb_nv3",
-    L"sb_zi4",
-    L"sb_nv4",
-    L"sb_zi5",
-    L"sb_nv5",
-    L"sb_zi6",
-    L"sb_nv6",
-    L"ifnull(sb_text,'')",
-    L"sb_hangji",
-    L"sb_min3",
-    L"sb_zihao2",
-    L"sb_zihao3",
-    L"sb_hao2",
-    L"sb_hao3",
-    L"sb_sizi2",
-    L"sb_sinv",
-    L"sb_yangzi",
-    L"sb_yangnv",
-    L"ifnull(sb_memo,'')",
-    L"sb_hangwen",
-    L"sb_tiaozi2",
-    L"sb_tiaonv",
-    L"sb_aizi",
-    L"sb_jizi",
-    L"sb_ainv",
-    L"sb_jinv",
-    L"sb_zhuizi",
-    L"sb_fangxi",
-    L"sb_zhixia",
-    L"sb_cebiantitle",
-    L"sb_sisun1",
-    L"s_tiaosun1",
-    L"sb_sisun2",
-    L"sb_tiaosun2",
-    L"sb_dictname",
-    L"sb_sicunsun",
-    L"sb_yizi",
-    L"sb_mizi",
+    L"sb_min",         L"sb_min1",   L"sb_min2",    L"sb_hui",    L"sb_zihao1",   L"sb_hao1",     L"sb_tiaozi1",
+    L"sb_sizi1",       L"sb_zi1",    L"sb_nv1",     L"sb_zi2",    L"sb_nv2",      L"sb_zi3",      L"sb_nv3",
+    L"sb_zi4",         L"sb_nv4",    L"sb_zi5",     L"sb_nv5",    L"sb_zi6",      L"sb_nv6",      L"sb_text",
+    L"sb_hangji",      L"sb_min3",   L"sb_zihao2",  L"sb_zihao3", L"sb_hao2",     L"sb_hao3",     L"sb_sizi2",
+    L"sb_sinv",        L"sb_yangzi", L"sb_yangnv",  L"sb_memo",   L"sb_hangwen",  L"sb_tiaozi2",  L"sb_tiaonv",
+    L"sb_aizi",        L"sb_jizi",   L"sb_ainv",    L"sb_jinv",   L"sb_zhuizi",   L"sb_fangxi",   L"sb_zhixia",
+    L"sb_cebiantitle", L"sb_sisun1", L"s_tiaosun1", L"sb_sisun2", L"sb_tiaosun2", L"sb_dictname", L"sb_sicunsun",
+    L"sb_yizi",        L"sb_mizi",
 };
 
 const wchar_t* const kUnusualFamilyTreeColumns =
@@ -426,7 +382,7 @@ void BuildFullTextList(const RecordListSource& source, const std::wstring& keywo
     query->base = BuildRecordListSelect(source);
     std::wstring columns;
     for (const wchar_t* column : kFullTextColumns) {
-        if (!columns.empty()) columns += L" || ' ' || ";
+        if (!columns.empty()) columns += L",";
         columns += column;
     }
     query->sql = query->base + L" regexp(" + query->Bind(FullTextPattern(keywords)) + L"," + columns + L")=1";

@@ -76,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SqlCase{"regexpNullPattern", L"SELECT regexp(NULL, 'x')", kNull, 0},
                       SqlCase{"regexpNullText", L"SELECT regexp('x', NULL)", kNull, 0},
                       SqlCase{"regexpBadPatternMatchesNothing", L"SELECT regexp('(x', 'x')", kInt, 0},
+                      SqlCase{"regexpJoinsTextsWithBlanks", L"SELECT regexp('^a b c$', 'a', 'b', 'c')", kInt, 1},
+                      SqlCase{"regexpJoinedNullIsEmpty", L"SELECT regexp('^a  c$', 'a', NULL, 'c')", kInt, 1},
+                      SqlCase{"regexpJoinedAcrossTexts", L"SELECT regexp('(a).*(c)', 'xa', 'b', 'cx')", kInt, 1},
+                      SqlCase{"regexpJoinedInOrder", L"SELECT regexp('(c).*(a)', 'xa', 'b', 'cx')", kInt, 0},
                       SqlCase{"regexpLazyRules", L"SELECT regexp('/王五(（.*）)*/', '/王四/王五（早卒）/')", kInt, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
