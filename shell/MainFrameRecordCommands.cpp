@@ -61,8 +61,10 @@ void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) {
         return;
     }
     const int selected = ListView_GetSelectedCount(window->ListView());
-    // 修正世系 waits for the lineage correction of the text engine.
-    ui->Enable(ui->id == ID_EDIT_SPLIT_LINEAGE && selected >= 1);
+    // 修正世系 waits for the lineage correction of the text engine; splitting
+    // works on the program's own lineages only, not on the old book's.
+    const bool oldBook = GenealogySession::Current().lineageTable == L"tblYuanXi";
+    ui->Enable(ui->id == ID_EDIT_SPLIT_LINEAGE && selected >= 1 && !oldBook);
 }
 
 void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!GenealogySession::Current().FamilyTreeMode()); }

@@ -4,6 +4,9 @@
 #include "framework/KDatabase.h"
 #include "framework/KString.h"
 #include "framework/KWin32.h"
+#include "lineage/LineageTitles.h"
+#include "lineage/tests/ClanGenealogy.h"
+#include "lineage/tests/LinkingTestSupport.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/DatabaseKeyStore.h"
 #include "shell/data/GenealogySchema.h"
@@ -11,6 +14,7 @@
 #include "testsupport/TestFiles.h"
 
 #include <sqlite3.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -518,6 +522,77 @@ TEST(KinloomStart, FirstStartMakesTheGenealogyWithTheWizardAndOpensIt) {
     ::PostMessageW(frame, WM_CLOSE, 0, 0);
     DWORD code = 1;
     ASSERT_TRUE(again.WaitForExit(30000, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+// As a user works: F3 in the running program on a genealogy of 300 persons,
+// part of a name typed with 进行模糊查询, and the result window lists the hits.
+TEST(KinloomFind, F3FindsPersonsOfAGenealogyOfThreeHundred) {
+    RichEditSwitchedOff::SwitchOn();
+    FreshInstallation installation;
+    ASSERT_TRUE(installation.Ready());
+    ::CreateDirectoryW(installation.File(L"ZPDATA").c_str(), nullptr);
+    std::unique_ptr<KeyRecord> key = CreateKeyStore(installation.File(kKeyStoreFileName).c_str());
+    ASSERT_NE(key, nullptr);
+    constexpr int kPersons = 300;
+    {
+        KDatabase db;
+        NewGenealogyRows rows;
+        rows.surname = L"王";
+        rows.name = L"王氏宗谱";
+        ASSERT_TRUE(CreateGenealogyDatabase(db, installation.File(L"ZPDATA\\王氏宗谱.ZPD").c_str(),
+                                            DatabaseKeyBytes(*key), kDatabaseKeyLength, rows));
+        const LayoutSettings settings;
+        LinkingContext context = LinkingContext::Read(db, L"tblShiBiao", settings);
+        BlockLineageAssigner lineages(context);
+        context.lineages = &lineages;
+        ScriptedDialogs answers;
+        context.dialogs = &answers;
+        ASSERT_EQ(InsertClan(db, context, kPersons), kPersons);
+        db.Close();
+    }
+    Child kinloom(installation.Program());
+    ASSERT_TRUE(kinloom.Started());
+    HWND frame = kinloom.WaitForWindowCaptioned(L"翎帆宗谱管理 -【王氏宗谱】", 60000);
+    ASSERT_NE(frame, nullptr) << "the genealogy did not open";
+    PaintNow(frame);
+    // F3 through the frame's accelerators.
+    ::PostMessageW(frame, WM_KEYDOWN, VK_F3, 0);
+    ::PostMessageW(frame, WM_KEYUP, VK_F3, 0xC0000001);
+    HWND dialog = nullptr;
+    for (int i = 0; i < 200 && !dialog; ++i) {
+        dialog = kinloom.FindWindowCaptioned(L"查找资料", L"#32770");
+        if (!dialog) ::Sleep(100);
+    }
+    ASSERT_NE(dialog, nullptr) << "F3 showed no find dialog";
+    // The first 150 clan members share the first character of their given name.
+    const std::wstring typed = ClanName(7).substr(0, 2);
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(::GetDlgItem(dialog, 2001), WM_SETTEXT, 0,
+                                      reinterpret_cast<LPARAM>(typed.c_str()), SMTO_NORMAL, 5000, &result));
+    ::SendMessageTimeoutW(::GetDlgItem(dialog, 2007), BM_SETCHECK, BST_CHECKED, 0, SMTO_NORMAL, 5000, &result);
+    PaintNow(dialog);
+    testsupport::SaveScreenScreenshot(L"kinloom-find-dialog");
+    Answer(dialog, IDOK);
+    HWND list = nullptr;
+    for (int i = 0; i < 300 && !list; ++i) {
+        HWND client = ::FindWindowExW(frame, nullptr, L"MDIClient", nullptr);
+        for (HWND child = client ? ::GetWindow(client, GW_CHILD) : nullptr; child && !list;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            HWND found = ::GetDlgItem(child, 2051);
+            if (found && ::SendMessageTimeoutW(found, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &result) && result > 0)
+                list = found;
+        }
+        if (!list) ::Sleep(100);
+    }
+    ASSERT_NE(list, nullptr) << "no result window with rows";
+    ::SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &result);
+    EXPECT_EQ(result, 150u) << "every member whose given name begins so";
+    PaintNow(frame);
+    testsupport::SaveScreenScreenshot(L"kinloom-find-result");
+    ::PostMessageW(frame, WM_CLOSE, 0, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(kinloom.WaitForExit(30000, &code));
     EXPECT_EQ(code, 0u);
 }
 
