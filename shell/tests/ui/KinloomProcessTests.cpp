@@ -586,7 +586,15 @@ TEST(KinloomFind, F3FindsPersonsOfAGenealogyOfThreeHundred) {
         if (!list) ::Sleep(100);
     }
     ASSERT_NE(list, nullptr) << "no result window with rows";
-    ::SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &result);
+    // The rows arrive while the busy window keeps the messages flowing: wait
+    // until the list stops growing.
+    DWORD_PTR previous = 0;
+    for (int i = 0; i < 100; ++i) {
+        ::Sleep(100);
+        ::SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &result);
+        if (result == previous && result >= 150) break;
+        previous = result;
+    }
     EXPECT_EQ(result, 150u) << "every member whose given name begins so";
     PaintNow(frame);
     testsupport::SaveScreenScreenshot(L"kinloom-find-result");
