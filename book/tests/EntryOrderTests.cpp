@@ -191,6 +191,53 @@ TEST_F(EntryOrder, HeirPlaceholdersCarryOffsetIds) {
     EXPECT_TRUE(m_messages.empty());
 }
 
+TEST_F(EntryOrder, ShortDetailEntriesMergeIntoTheirDetailedEntry) {
+    // 王甲 (id 10) is recorded in full; 王乙 refers to him from the same block,
+    // 王丙 from another block.
+    auto doc = Document();
+    struct Row {
+        const wchar_t* name;
+        std::uint32_t id;
+        int lineage;
+        int flags;
+        int detail;
+        const wchar_t* body;
+    };
+    const Row rows[] = {
+        {L"王父", 1, 1, 0, -1, L"王父，生子一。"},  {L"王甲", 10, 1, 0, 0, L"王甲，字子云，娶李氏。"},
+        {L"王乙", 11, 1, 1, 10, L"王乙，见后详。"}, {L"王兄", 12, 2, 0, -1, L"王兄，迁居。"},
+        {L"王丙", 13, 2, 1, 10, L"王丙，出继。"},
+    };
+    BookEntry* tail = nullptr;
+    std::vector<BookEntry*> made;
+    for (const Row& r : rows) {
+        auto* e = new BookEntry;
+        e->displayName = r.name;
+        e->personId = r.id;
+        e->fatherId = r.id == 1 ? -1 : 1;
+        e->lineageId = r.lineage;
+        e->detailFlags = static_cast<std::int16_t>(r.flags);
+        e->detailId = r.detail;
+        e->body = r.body;
+        e->parent = made.empty() ? nullptr : made[0];
+        if (tail)
+            tail->next = e;
+        else
+            doc->firstEntry = e;
+        tail = e;
+        made.push_back(e);
+    }
+    EXPECT_TRUE(doc->MergeDetailEntries());
+    EXPECT_EQ(Names(doc->firstEntry), (NameList{L"王父", L"王甲", L"王兄", L"王丙"}));
+    EXPECT_EQ(Wide(made[1]->body), L"王甲、王乙，字子云，娶李氏。");
+    ASSERT_EQ(made[1]->mergedEntries.size(), 1u);
+    EXPECT_EQ(made[1]->mergedEntries[0], made[2]);
+    // In another block the short entry keeps its name part and takes the detailed text.
+    EXPECT_EQ(Wide(made[4]->body), L"王丙，字子云，娶李氏。");
+    EXPECT_EQ(made[4]->detailFlags, 0);
+    for (const BookEntry* e = doc->firstEntry; e; e = e->Next()) EXPECT_EQ(e->nextSibling, nullptr);
+}
+
 // The turn-back (后转) decisions at the end of a block of six generations and
 // at the top of the next block.
 class TurnBack : public BookGenealogy {
