@@ -371,3 +371,33 @@ TEST_F(TreeEntryTest, AFileWrittenHereIsReadWholeByTheExchangeDocument) {
     }
     EXPECT_EQ(byId[1]->father, -1);
 }
+
+TEST_F(TreeEntryTest, AnEditTheFileDoesNotTakeLeavesTheCaption) {
+    Start(0, 0);
+    Add(L"甲，某之子", -1, 1);
+    ASSERT_TRUE(Db().Exec(L"CREATE TRIGGER refuse BEFORE UPDATE ON \"卷一\" BEGIN SELECT RAISE(ABORT,'no'); END"));
+    MessageBoxAnswers boxes;
+    std::wstring tree, stored, preview;
+    DialogScript script({{kDialogTitle,
+                          [&](HWND d) {
+                              Select(d, L"甲【第1世】");
+                              DialogScript::PressLater(d, IDC_TREE_EDIT);
+                          }},
+                         {L"修改谱文",
+                          [&](HWND e) {
+                              SetDlgItemTextW(e, IDC_EDIT_TEXT, L"甲大，某之长子");
+                              DialogScript::Press(e, IDOK);
+                          }},
+                         {kDialogTitle, [&](HWND d) {
+                              tree = TreeText(d);
+                              wchar_t text[200] = {};
+                              GetDlgItemTextW(d, IDC_ENTRY_PREVIEW, text, 200);
+                              preview = text;
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    RunDialog();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"保存失败！"});
+    EXPECT_EQ(tree, L"甲【第1世】\n");
+    EXPECT_EQ(preview, L"甲，某之子");
+    EXPECT_EQ(RowsText(), L"1 甲 f-1 g1\n");
+}
