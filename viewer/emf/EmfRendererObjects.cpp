@@ -230,11 +230,14 @@ OwnedGpBrush EmfPageRenderer::MakeBrush(UINT style, COLORREF colour, ULONG_PTR h
         OwnedGpBitmap picture;
         const bool topDown = h.biHeight < 0;
         const LONG height = topDown ? -h.biHeight : h.biHeight;
+        // The bits the picture is read from lie inside the block.
+        const size_t rowBytes = ((size_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+        if (h.biWidth <= 0 || height <= 0 || h.biBitCount == 0 || size - offset < rowBytes * size_t(height)) return out;
         if (style != BS_DIBPATTERNPT && h.biBitCount == 32) {
+            // GDI draws a 32-bit DIB opaque whatever its fourth byte holds.
             const INT stride = h.biWidth * 4;
-            if (size - offset < size_t(stride) * size_t(height)) return out;
             const BYTE* first = topDown ? bits : bits + size_t(stride) * size_t(height - 1);
-            if (gp::GdipCreateBitmapFromScan0(h.biWidth, height, topDown ? stride : -stride, PixelFormat32bppARGB,
+            if (gp::GdipCreateBitmapFromScan0(h.biWidth, height, topDown ? stride : -stride, PixelFormat32bppRGB,
                                               const_cast<BYTE*>(first), picture.Out()) != Ok)
                 picture.Detach();
         } else if (gp::GdipCreateBitmapFromGdiDib(info, const_cast<BYTE*>(bits), picture.Out()) != Ok) {
