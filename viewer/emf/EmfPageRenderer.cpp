@@ -475,8 +475,27 @@ void EmfPageRenderer::SetSurfaceTransform(const XFORM& transform) {
     if (m) Check(gp::GdipSetWorldTransform(m_surface.graphics.Get(), m.Get()));
 }
 
+bool EmfPageRenderer::WithinDeviceRange(const RectF& rect, bool logical) {
+    // GDI keeps device coordinates to 27 bits and the system's rasterizer
+    // fails on figures near that; no page reaches this far.
+    constexpr REAL kLimit = REAL(1 << 24);
+    PointF corners[4] = {PointF(rect.X, rect.Y), PointF(rect.X + rect.Width, rect.Y),
+                         PointF(rect.X, rect.Y + rect.Height), PointF(rect.X + rect.Width, rect.Y + rect.Height)};
+    if (logical && m_surface.graphics) {
+        OwnedMatrix world;
+        if (gp::GdipCreateMatrix(world.Out()) == Ok &&
+            gp::GdipGetWorldTransform(m_surface.graphics.Get(), world.Get()) == Ok)
+            gp::GdipTransformMatrixPoints(world.Get(), corners, 4);
+    }
+    for (const PointF& p : corners)
+        if (!(std::fabs(p.X) <= kLimit && std::fabs(p.Y) <= kLimit)) return false;
+    return true;
+}
+
 void EmfPageRenderer::DrawImageInRect(GpImage* image, const Rect& rect) {
-    if (!m_surface.graphics || !image) return;
+    if (!m_surface.graphics || !image ||
+        !WithinDeviceRange(RectF(REAL(rect.X), REAL(rect.Y), REAL(rect.Width), REAL(rect.Height)), true))
+        return;
     UINT w = 0, h = 0;
     gp::GdipGetImageWidth(image, &w);
     gp::GdipGetImageHeight(image, &h);

@@ -266,6 +266,9 @@ private:
     void MapSourceRect(const XFORM* transform, const RECT* source, Gdiplus::RectF& out);
     bool MakeFontFromCollection(const LOGFONTA& logFont, Gdiplus::GpFontCollection* collection, RendererFont& font);
     void TakeFontMetrics(const LOGFONTA& logFont, RendererFont& font);
+    // Whether a figure stays within the device coordinates GDI can draw.
+    bool WithinDeviceRange(Gdiplus::GpPath* path);
+    bool WithinDeviceRange(const Gdiplus::RectF& rect, bool logical);
     void FillPath(Gdiplus::GpPath* path);
     void StrokePath(Gdiplus::GpPath* path);
     void DrawFigure(Gdiplus::GpPath* path, bool fill, bool stroke);

@@ -94,11 +94,15 @@ void EmfPageRenderer::MapSourceRect(const XFORM* t, const RECT* source, RectF& o
 
 void EmfPageRenderer::DrawPicture(GpImage* image, const RectF& dest, const RectF& source,
                                   GpImageAttributes* attributes) {
+    if (!WithinDeviceRange(dest, true)) return;
     Check(gp::GdipDrawImageRectRect(m_surface.graphics.Get(), image, dest.X, dest.Y, dest.Width, dest.Height, source.X,
                                     source.Y, source.Width, source.Height, UnitPixel, attributes, nullptr, nullptr));
 }
 
 void EmfPageRenderer::FillWithPaletteColour(const RECT& rect, int index) {
+    if (!WithinDeviceRange(
+            RectF(REAL(rect.left), REAL(rect.top), REAL(rect.right) - rect.left, REAL(rect.bottom) - rect.top), true))
+        return;
     PALETTEENTRY entry = {};
     HDC screen = ::GetDC(nullptr);
     const UINT got = screen ? ::GetSystemPaletteEntries(screen, index, 1, &entry) : 0;
@@ -114,7 +118,10 @@ void EmfPageRenderer::FillWithPaletteColour(const RECT& rect, int index) {
 }
 
 void EmfPageRenderer::FillRectWithCurrentBrush(const RECT& rect) {
-    if (!CurrentBrush()) return;
+    if (!CurrentBrush() ||
+        !WithinDeviceRange(
+            RectF(REAL(rect.left), REAL(rect.top), REAL(rect.right) - rect.left, REAL(rect.bottom) - rect.top), true))
+        return;
     Check(gp::GdipFillRectangleI(m_surface.graphics.Get(), CurrentBrush(), rect.left, rect.top, rect.right - rect.left,
                                  rect.bottom - rect.top));
 }

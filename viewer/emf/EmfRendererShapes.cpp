@@ -2,6 +2,7 @@
 // is open a drawing operation adds its figure to the path and draws nothing;
 // otherwise figures are filled with the current brush, then outlined with the
 // current pen.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,6 +24,61 @@ std::vector<POINT> Widen(const P* points, DWORD count) {
     return out;
 }
 
+// Curves are handed to GDI+ as lines of our own making: the system's GDI+
+// recurses without end (and overflows the stack) when it flattens a curve
+// whose control points collapse in floating point, as tiny or far-off arcs
+// and damaged Bezier records do.
+constexpr int kMaxCurveSteps = 256;
+
+int StepsFor(double length) { return std::clamp(int(std::ceil(length / 3.0)), 4, kMaxCurveSteps); }
+
+// Points of the arc of the ellipse in the box, angles in degrees clockwise on
+// the page, each point where the ray at that angle meets the ellipse.
+void ArcPoints(const RectF& box, double startDeg, double sweepDeg, std::vector<PointF>& out) {
+    const double a = box.Width / 2.0, b = box.Height / 2.0, cx = box.X + a, cy = box.Y + b;
+    const double turns = std::min(std::fabs(sweepDeg), 360.0) / 360.0;
+    const int steps = StepsFor(turns * 2 * kPi * std::max(a, b));
+    const double sweep = std::clamp(sweepDeg, -360.0, 360.0);
+    for (int i = 0; i <= steps; ++i) {
+        const double t = (startDeg + sweep * i / steps) * kPi / 180.0;
+        const double c = std::cos(t), s = std::sin(t), d = std::sqrt(b * c * b * c + a * s * a * s);
+        const double k = d > 0 ? a * b / d : 0;
+        out.emplace_back(REAL(cx + k * c), REAL(cy + k * s));
+    }
+}
+
+// Cubic Bezier segments (1 + 3n points) as lines.
+void BezierPoints(const std::vector<Point>& p, std::vector<PointF>& out) {
+    if (p.empty()) return;
+    out.emplace_back(REAL(p[0].X), REAL(p[0].Y));
+    for (size_t i = 0; i + 3 < p.size(); i += 3) {
+        double length = 0;
+        for (size_t k = i; k < i + 3; ++k)
+            length += std::hypot(double(p[k + 1].X) - p[k].X, double(p[k + 1].Y) - p[k].Y);
+        const int steps = StepsFor(length);
+        for (int j = 1; j <= steps; ++j) {
+            const double t = double(j) / steps, u = 1 - t;
+            const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+            out.emplace_back(REAL(w0 * p[i].X + w1 * p[i + 1].X + w2 * p[i + 2].X + w3 * p[i + 3].X),
+                             REAL(w0 * p[i].Y + w1 * p[i + 1].Y + w2 * p[i + 2].Y + w3 * p[i + 3].Y));
+        }
+    }
+}
+
+void AddLines(GpPath* path, const std::vector<PointF>& points) {
+    if (points.size() >= 2) gp::GdipAddPathLine2(path, points.data(), INT(points.size()));
+}
+
+RectF BoundsOf(const POINT* points, size_t count) {
+    if (count == 0) return RectF();
+    double l = points[0].x, t = points[0].y, r = l, b = t;
+    for (size_t i = 1; i < count; ++i) {
+        l = std::min(l, double(points[i].x)), r = std::max(r, double(points[i].x));
+        t = std::min(t, double(points[i].y)), b = std::max(b, double(points[i].y));
+    }
+    return RectF(REAL(l), REAL(t), REAL(r - l), REAL(b - t));
+}
+
 RectF Normalised(const RECTL* r) {
     return RectF(REAL(std::min(r->left, r->right)), REAL(std::min(r->top, r->bottom)),
                  REAL(std::abs(double(r->right) - r->left)), REAL(std::abs(double(r->bottom) - r->top)));
@@ -35,11 +91,58 @@ FillMode EmfPageRenderer::CurrentFillMode() const {
 }
 
 void EmfPageRenderer::FillPath(GpPath* path) {
-    if (CurrentBrush()) Check(gp::GdipFillPath(m_surface.graphics.Get(), CurrentBrush(), path));
+    if (CurrentBrush() && WithinDeviceRange(path))
+        Check(gp::GdipFillPath(m_surface.graphics.Get(), CurrentBrush(), path));
+}
+
+namespace {
+
+// Dashes along a path far longer than any page would be counted out one by
+// one: past this length (device pixels) a dashed outline is drawn solid.
+constexpr double kMaxDashedLength = 1 << 18;
+
+double DeviceLength(GpGraphics* g, GpPath* path) {
+    INT n = 0;
+    if (gp::GdipGetPointCount(path, &n) != Ok || n < 2) return 0;
+    std::vector<PointF> points(static_cast<size_t>(n));
+    if (gp::GdipGetPathPoints(path, points.data(), n) != Ok) return 0;
+    OwnedMatrix world;
+    if (gp::GdipCreateMatrix(world.Out()) == Ok && gp::GdipGetWorldTransform(g, world.Get()) == Ok)
+        gp::GdipTransformMatrixPoints(world.Get(), points.data(), n);
+    double length = 0;
+    for (INT i = 1; i < n; ++i) length += std::hypot(points[i].X - points[i - 1].X, points[i].Y - points[i - 1].Y);
+    return length;
+}
+
+}  // namespace
+
+bool EmfPageRenderer::WithinDeviceRange(GpPath* path) {
+    RectF bounds;
+    OwnedMatrix world;
+    if (gp::GdipCreateMatrix(world.Out()) != Ok ||
+        gp::GdipGetWorldTransform(m_surface.graphics.Get(), world.Get()) != Ok ||
+        gp::GdipGetPathWorldBounds(path, &bounds, world.Get(), nullptr) != Ok)
+        return false;
+    return WithinDeviceRange(bounds, false);
 }
 
 void EmfPageRenderer::StrokePath(GpPath* path) {
-    if (CurrentPen()) Check(gp::GdipDrawPath(m_surface.graphics.Get(), CurrentPen(), path));
+    GpPen* pen = CurrentPen();
+    if (!pen || !WithinDeviceRange(path)) return;
+    GpGraphics* g = m_surface.graphics.Get();
+    DashStyle dash = DashStyleSolid;
+    gp::GdipGetPenDashStyle(pen, &dash);
+    if (dash != DashStyleSolid) {
+        const double length = DeviceLength(g, path);
+        if (!(length <= kMaxDashedLength)) {
+            OwnedGpPen solid;
+            if (gp::GdipClonePen(pen, solid.Out()) != Ok) return;
+            gp::GdipSetPenDashStyle(solid.Get(), DashStyleSolid);
+            Check(gp::GdipDrawPath(g, solid.Get(), path));
+            return;
+        }
+    }
+    Check(gp::GdipDrawPath(g, pen, path));
 }
 
 void EmfPageRenderer::DrawFigure(GpPath* path, bool fill, bool stroke) {
@@ -59,13 +162,31 @@ void EmfPageRenderer::LinesOrBeziers(const POINT* points, int count, bool fromCu
     if (fromCurrent) list.emplace_back(m_position.x, m_position.y);
     for (int i = 0; i < count; ++i) list.emplace_back(points[i].x, points[i].y);
     const INT n = INT(list.size());
-    if (PathOpen()) {
+    std::vector<POINT> all(list.size());
+    for (size_t i = 0; i < list.size(); ++i) all[i] = {list[i].X, list[i].Y};
+    if (!WithinDeviceRange(BoundsOf(all.data(), all.size()), true)) {
+        // A figure beyond any page is neither drawn nor added.
+    } else if (PathOpen()) {
         GpPath* path = m_pathRef->path.Get();
-        Check(bezier ? gp::GdipAddPathBeziersI(path, list.data(), n) : gp::GdipAddPathLine2I(path, list.data(), n));
+        if (bezier) {
+            std::vector<PointF> lines;
+            BezierPoints(list, lines);
+            AddLines(path, lines);
+        } else {
+            Check(gp::GdipAddPathLine2I(path, list.data(), n));
+        }
     } else if (SurfaceReady() && CurrentPen() && n >= 2) {
-        GpGraphics* g = m_surface.graphics.Get();
-        Check(bezier ? gp::GdipDrawBeziersI(g, CurrentPen(), list.data(), n)
-                     : gp::GdipDrawLinesI(g, CurrentPen(), list.data(), n));
+        OwnedGpPath figure;
+        if (gp::GdipCreatePath(CurrentFillMode(), figure.Out()) == Ok) {
+            if (bezier) {
+                std::vector<PointF> lines;
+                BezierPoints(list, lines);
+                AddLines(figure.Get(), lines);
+            } else {
+                Check(gp::GdipAddPathLine2I(figure.Get(), list.data(), n));
+            }
+            StrokePath(figure.Get());
+        }
     }
     const POINT last = points[count - 1];
     ::MoveToEx(m_target, last.x, last.y, nullptr);
@@ -97,6 +218,8 @@ void EmfPageRenderer::OnPolyBezierTo16(const POINTS* p, DWORD n) {
 
 void EmfPageRenderer::Polygons(const POINT* points, DWORD total, const DWORD* counts, DWORD polygons, bool closed) {
     if (total == 0) return;
+    m_position = points[total - 1];
+    if (!WithinDeviceRange(BoundsOf(points, total), true)) return;
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     std::vector<Point> run;
@@ -130,8 +253,6 @@ void EmfPageRenderer::Polygons(const POINT* points, DWORD total, const DWORD* co
                 Check(gp::GdipDrawPath(m_surface.graphics.Get(), edge.Get(), path.Get()));
         }
     }
-    const POINT last = points[total - 1];
-    m_position = last;
 }
 
 void EmfPageRenderer::OnPolygon(const POINTL* p, DWORD n) {
@@ -155,32 +276,30 @@ void EmfPageRenderer::OnPolyPolyline16(const POINTS* p, DWORD total, const DWORD
     Polygons(Widen(p, total).data(), total, counts, lines, false);
 }
 
-// GDI's point types as GDI+ path point types.
+// GDI's point types as GDI+ path point types, Bezier runs made into lines.
 static void PolyDrawPoints(const std::vector<POINT>& points, const BYTE* types, std::vector<PointF>& outPoints,
                            std::vector<BYTE>& outTypes) {
     outPoints.clear();
     outTypes.clear();
-    for (size_t i = 0; i < points.size(); ++i) {
-        BYTE t = 0;
-        switch (types[i] & ~PT_CLOSEFIGURE) {
-        case PT_MOVETO:
-            t = PathPointTypeStart;
-            break;
-        case PT_LINETO:
-            t = PathPointTypeLine;
-            break;
-        case PT_BEZIERTO:
-            t = PathPointTypeBezier;
-            break;
-        default:
-            t = PathPointTypeLine;
-            break;
-        }
-        if (types[i] & PT_CLOSEFIGURE) t |= PathPointTypeCloseSubpath;
-        outPoints.emplace_back(REAL(points[i].x), REAL(points[i].y));
+    auto add = [&](PointF p, BYTE t) {
+        outPoints.push_back(p);
         outTypes.push_back(t);
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+        const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
+        if (kind == PT_BEZIERTO && i + 2 < points.size() && !outPoints.empty()) {
+            std::vector<Point> curve = {Point(INT(outPoints.back().X), INT(outPoints.back().Y))};
+            for (size_t k = i; k < i + 3; ++k) curve.emplace_back(points[k].x, points[k].y);
+            std::vector<PointF> lines;
+            BezierPoints(curve, lines);
+            for (size_t k = 1; k < lines.size(); ++k) add(lines[k], PathPointTypeLine);
+            i += 2;
+        } else {
+            add(PointF(REAL(points[i].x), REAL(points[i].y)),
+                kind == PT_MOVETO || outPoints.empty() ? PathPointTypeStart : PathPointTypeLine);
+        }
+        if ((types[i] & PT_CLOSEFIGURE) && !outTypes.empty()) outTypes.back() |= PathPointTypeCloseSubpath;
     }
-    if (!outTypes.empty()) outTypes[0] = (outTypes[0] & PathPointTypeCloseSubpath) | PathPointTypeStart;
 }
 
 void EmfPageRenderer::OnPolyDraw(const POINTL* p, DWORD n, const BYTE* types) {
@@ -213,6 +332,7 @@ void EmfPageRenderer::DrawPathPoints(const PointF* points, const BYTE* types, in
 }
 
 void EmfPageRenderer::OnRectangle(const RECTL* box) {
+    if (!WithinDeviceRange(Normalised(box), true)) return;
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     const RectF r = Normalised(box);
@@ -221,33 +341,39 @@ void EmfPageRenderer::OnRectangle(const RECTL* box) {
 }
 
 void EmfPageRenderer::OnEllipse(const RECTL* box) {
+    if (!WithinDeviceRange(Normalised(box), true)) return;
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     const RectF r = Normalised(box);
-    gp::GdipAddPathEllipse(path.Get(), r.X, r.Y, r.Width, r.Height);
+    std::vector<PointF> ring;
+    ArcPoints(r, 0, 360, ring);
+    if (ring.size() >= 3) gp::GdipAddPathPolygon(path.Get(), ring.data(), INT(ring.size()));
     DrawFigure(path.Get(), true, true);
 }
 
 void EmfPageRenderer::OnRoundRect(const RECTL* box, int w, int h) {
+    if (!WithinDeviceRange(Normalised(box), true)) return;
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     const LONG l = std::min(box->left, box->right), t = std::min(box->top, box->bottom);
     const LONG r = std::max(box->left, box->right), b = std::max(box->top, box->bottom);
     GpPath* p = path.Get();
+    std::vector<PointF> corner;
     gp::GdipAddPathLineI(p, l + w / 2, t, r - w / 2, t);
-    gp::GdipAddPathArcI(p, r - w, t, w, h, 270, 90);
+    corner.clear(), ArcPoints(RectF(REAL(r - w), REAL(t), REAL(w), REAL(h)), 270, 90, corner), AddLines(p, corner);
     gp::GdipAddPathLineI(p, r, t + h / 2, r, b - h / 2);
-    gp::GdipAddPathArcI(p, r - w, b - h, w, h, 0, 90);
+    corner.clear(), ArcPoints(RectF(REAL(r - w), REAL(b - h), REAL(w), REAL(h)), 0, 90, corner), AddLines(p, corner);
     gp::GdipAddPathLineI(p, r - w / 2, b, l + w / 2, b);
-    gp::GdipAddPathArcI(p, l, b - h, w, h, 90, 90);
+    corner.clear(), ArcPoints(RectF(REAL(l), REAL(b - h), REAL(w), REAL(h)), 90, 90, corner), AddLines(p, corner);
     gp::GdipAddPathLineI(p, l, b - h / 2, l, t + h / 2);
-    gp::GdipAddPathArcI(p, l, t, w, h, 180, 90);
+    corner.clear(), ArcPoints(RectF(REAL(l), REAL(t), REAL(w), REAL(h)), 180, 90, corner), AddLines(p, corner);
     gp::GdipClosePathFigure(p);
     DrawFigure(p, true, true);
 }
 
 void EmfPageRenderer::ArcFigure(const RECTL* box, const POINTL* start, const POINTL* end, int kind) {
     const RectF r = Normalised(box);
+    if (!WithinDeviceRange(r, true)) return;
     const double cx = (double(box->left) + box->right) / 2, cy = (double(box->top) + box->bottom) / 2;
     const double a0 = std::atan2(start->y - cy, start->x - cx) * 180 / kPi;
     double sweep = std::atan2(end->y - cy, end->x - cx) * 180 / kPi - a0;
@@ -259,10 +385,15 @@ void EmfPageRenderer::ArcFigure(const RECTL* box, const POINTL* start, const POI
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     if (r.Width <= 0 || r.Height <= 0) return;
-    if (kind == 2)
-        gp::GdipAddPathPie(path.Get(), r.X, r.Y, r.Width, r.Height, REAL(a0), REAL(sweep));
-    else
-        gp::GdipAddPathArc(path.Get(), r.X, r.Y, r.Width, r.Height, REAL(a0), REAL(sweep));
+    if (kind == 2) {
+        std::vector<PointF> pie = {PointF(r.X + r.Width / 2, r.Y + r.Height / 2)};
+        ArcPoints(r, a0, sweep, pie);
+        gp::GdipAddPathPolygon(path.Get(), pie.data(), INT(pie.size()));
+    } else {
+        std::vector<PointF> arc;
+        ArcPoints(r, a0, sweep, arc);
+        AddLines(path.Get(), arc);
+    }
     if (kind == 1) gp::GdipClosePathFigure(path.Get());
     DrawFigure(path.Get(), kind != 0, true);
 }
@@ -275,13 +406,17 @@ void EmfPageRenderer::OnPie(const RECTL* box, const POINTL* s, const POINTL* e) 
 void EmfPageRenderer::OnAngleArc(const POINTL* centre, DWORD radius, float startAngle, float sweepAngle) {
     const double r = double(radius);
     const double a = -startAngle * kPi / 180, b = -(double(startAngle) + sweepAngle) * kPi / 180;
+    if (!WithinDeviceRange(RectF(REAL(centre->x - r), REAL(centre->y - r), REAL(2 * r), REAL(2 * r)), true)) return;
     const Point first(INT(centre->x + r * std::cos(a)), INT(centre->y + r * std::sin(a)));
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     gp::GdipAddPathLineI(path.Get(), m_position.x, m_position.y, first.X, first.Y);
-    if (radius > 0)
-        gp::GdipAddPathArc(path.Get(), REAL(centre->x - r), REAL(centre->y - r), REAL(2 * r), REAL(2 * r), -startAngle,
-                           -sweepAngle);
+    if (radius > 0) {
+        std::vector<PointF> arc;
+        ArcPoints(RectF(REAL(centre->x - r), REAL(centre->y - r), REAL(2 * r), REAL(2 * r)), -startAngle,
+                  -double(sweepAngle), arc);
+        AddLines(path.Get(), arc);
+    }
     DrawFigure(path.Get(), false, true);
     m_position = {LONG(centre->x + r * std::cos(b)), LONG(centre->y + r * std::sin(b))};
 }

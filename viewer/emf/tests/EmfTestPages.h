@@ -31,10 +31,11 @@ inline Bytes RecordPage(int width, int height, const std::function<void(HDC)>& d
     const int hsize = ::GetDeviceCaps(screen, HORZSIZE), hres = ::GetDeviceCaps(screen, HORZRES);
     const int vsize = ::GetDeviceCaps(screen, VERTSIZE), vres = ::GetDeviceCaps(screen, VERTRES);
     const RECT frame = {0, 0, ::MulDiv(width, hsize * 100, hres), ::MulDiv(height, vsize * 100, vres)};
+    // The reference DC stays until the metafile is closed: the recording reads it.
     HDC dc = ::CreateEnhMetaFileW(screen, nullptr, &frame, nullptr);
-    ::ReleaseDC(nullptr, screen);
     draw(dc);
     HENHMETAFILE page = ::CloseEnhMetaFile(dc);
+    ::ReleaseDC(nullptr, screen);
     Bytes bytes(::GetEnhMetaFileBits(page, 0, nullptr));
     ::GetEnhMetaFileBits(page, UINT(bytes.size()), bytes.data());
     ::DeleteEnhMetaFile(page);
@@ -152,10 +153,14 @@ Bytes BlitRecord(DWORD type, const Dib& dib, const std::function<void(T&)>& fill
     r.*offBits = sizeof(T) + bmiSize;
     r.*cbBits = bitsSize;
     r.emr.nSize = DWORD(sizeof(T) + bmiSize + bitsSize);
-    Bytes b(r.emr.nSize);
-    std::memcpy(b.data(), &r, sizeof r);
-    std::memcpy(b.data() + sizeof r, &dib.header, bmiSize);
-    std::memcpy(b.data() + sizeof r + bmiSize, dib.pixels.data(), bitsSize);
+    Bytes b;
+    b.reserve(r.emr.nSize);
+    const BYTE* record = reinterpret_cast<const BYTE*>(&r);
+    const BYTE* header = reinterpret_cast<const BYTE*>(&dib.header);
+    const BYTE* pixels = reinterpret_cast<const BYTE*>(dib.pixels.data());
+    b.insert(b.end(), record, record + sizeof r);
+    b.insert(b.end(), header, header + bmiSize);
+    b.insert(b.end(), pixels, pixels + bitsSize);
     return b;
 }
 
