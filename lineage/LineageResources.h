@@ -74,3 +74,13 @@
 #define IDC_LINEAGE_NAME        20
 #define IDC_LINEAGE_NOTE        21
 #define IDC_LINEAGE_KEEP_IN_OLD 2037
+
+// ---- The print-volume dialog (288, and 287 in the family-tree work mode) ------
+#define IDD_PRINT_VOLUME           288
+#define IDD_PRINT_VOLUME_FAMILY    287
+#define IDC_PRINT_VOLUME_LIST      2038
+#define IDC_PRINT_RED_NAMES        2037
+#define IDC_PRINT_WATERMARK_LABEL  2150
+#define IDC_PRINT_WATERMARK        21
+#define IDC_PRINT_ANALYSE          2010
+#define IDC_PRINT_DOUBLE_PAGES     2011

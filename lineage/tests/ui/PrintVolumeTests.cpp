@@ -1,0 +1,184 @@
+// Dialog "打印预览" (288, and 287 in the family-tree work mode): the volume to
+// preview and the red names, returned to the caller.
+#include "lineage/PrintVolumeDialog.h"
+
+#include "lineage/LineageResources.h"
+#include "lineage/tests/VolumeFixture.h"
+#include "settings/LayoutFields.h"
+#include "testsupport/ControlTexts.h"
+#include "testsupport/DialogScript.h"
+#include "testsupport/Screenshot.h"
+
+#include <string>
+#include <vector>
+
+using testsupport::ComboTexts;
+using testsupport::DialogScript;
+
+namespace {
+
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+// Volumes whose order differs from the order they were added in; lineages in
+// some of them, one volume with only a lineage of no branch (sx_zhi 0).
+class PrintVolume : public VolumeTest {
+protected:
+    void SetUp() override {
+        VolumeTest::SetUp();
+        m_savedRed = PreviewRedNames;
+        ASSERT_TRUE(ApplicationDatabase.Exec(L"DELETE FROM [tblShiXi]"));
+        m_second = AddVolume(L"卷二", 2, 3);
+        m_head = AddVolume(L"卷首", 2, 0);
+        m_empty = AddVolume(L"卷三", 2, 4);
+        m_unused = AddVolume(L"卷四", 2, 2);
+        AddLineage(m_second, 1);
+        AddLineage(m_head, 2);
+        AddLineage(m_head, 3);  // listed once
+        AddLineage(2, 4);       // 卷一 of a new genealogy
+        AddLineage(m_empty, 0);
+        LayoutSettings::Current().Set(layout::kStyleCode, 0);
+    }
+    void TearDown() override {
+        PreviewRedNames = m_savedRed;
+        VolumeTest::TearDown();
+    }
+    void AddLineage(int bkid, int zhi) {
+        ASSERT_TRUE(ApplicationDatabase.ExecF(L"INSERT INTO [tblShiXi](sx_book, sx_zhi) VALUES(%d, %d)", bkid, zhi));
+    }
+    PrintVolumeContext Context(bool familyTree, int current = -1) const {
+        PrintVolumeContext c;
+        c.familyTreeMode = familyTree;
+        c.currentVolumeId = current;
+        c.lineageTable = L"tblShiXi";
+        return c;
+    }
+
+    int m_second = 0, m_head = 0, m_empty = 0, m_unused = 0;
+    int m_savedRed = 0;
+};
+
+}  // namespace
+
+TEST_F(PrintVolume, ListsTheVolumesWithLineagesAndReturnsTheChoice) {
+    PreviewRedNames = 0;
+    std::vector<std::wstring> listed;
+    int startedOn = -2;
+    bool analyseEnabled = true, doublePagesEnabled = true, watermarkEnabled = true, redEnabled = false;
+    DialogScript script({{L"打印预览", [&](HWND dialog) {
+                              HWND combo = GetDlgItem(dialog, IDC_PRINT_VOLUME_LIST);
+                              listed = ComboTexts(combo);
+                              startedOn = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+                              analyseEnabled = Enabled(dialog, IDC_PRINT_ANALYSE);
+                              doublePagesEnabled = Enabled(dialog, IDC_PRINT_DOUBLE_PAGES);
+                              watermarkEnabled =
+                                  Enabled(dialog, IDC_PRINT_WATERMARK) || Enabled(dialog, IDC_PRINT_WATERMARK_LABEL);
+                              redEnabled = Enabled(dialog, IDC_PRINT_RED_NAMES);
+                              testsupport::SaveWindowScreenshot(dialog, L"print-volume");
+                              SendMessageW(combo, CB_SETCURSEL, 2, 0);
+                              CheckDlgButton(dialog, IDC_PRINT_RED_NAMES, BST_CHECKED);
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    PrintVolumeDialog dialog(Context(false));
+    dialog.openReferences = 7;
+    EXPECT_EQ(dialog.Run(), IDOK);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(listed, (std::vector<std::wstring>{L"卷首", L"卷一", L"卷二"}))
+        << "volumes holding branch lineages, once each, in volume order";
+    EXPECT_EQ(dialog.VolumeIds(), (std::vector<int>{m_head, 2, m_second}));
+    EXPECT_EQ(startedOn, 0);
+    EXPECT_FALSE(analyseEnabled);
+    EXPECT_FALSE(doublePagesEnabled);
+    EXPECT_FALSE(watermarkEnabled);
+    EXPECT_TRUE(redEnabled);
+    EXPECT_EQ(dialog.volumeId, m_second);
+    EXPECT_EQ(PreviewRedNames, 1);
+    EXPECT_EQ(dialog.openReferences, 7) << "no analysis ran";
+}
+
+TEST_F(PrintVolume, CancelReturnsNothingAndChangesNothing) {
+    PreviewRedNames = 1;
+    for (bool familyTree : {false, true}) {
+        SCOPED_TRACE(familyTree ? "287" : "288");
+        bool shownTicked = false;
+        DialogScript script({{L"打印预览", [&](HWND dialog) {
+                                  shownTicked = Checked(dialog, IDC_PRINT_RED_NAMES);
+                                  CheckDlgButton(dialog, IDC_PRINT_RED_NAMES, BST_UNCHECKED);
+                                  if (!familyTree)
+                                      SendDlgItemMessageW(dialog, IDC_PRINT_VOLUME_LIST, CB_SETCURSEL, 1, 0);
+                                  DialogScript::Press(dialog, IDCANCEL);
+                              }}});
+        PrintVolumeDialog dialog(Context(familyTree, m_unused));
+        dialog.openReferences = 3;
+        EXPECT_EQ(dialog.Run(), IDCANCEL);
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(shownTicked) << "the flag kept from an earlier preview";
+        EXPECT_EQ(dialog.volumeId, -1);
+        EXPECT_EQ(PreviewRedNames, 1);
+        EXPECT_EQ(dialog.openReferences, 3);
+    }
+}
+
+TEST_F(PrintVolume, TheFamilyTreeModePrintsTheCurrentVolume) {
+    bool hasVolumeList = true, hasAnalyse = true;
+    std::wstring redCaption;
+    DialogScript script({{L"打印预览", [&](HWND dialog) {
+                              hasVolumeList = GetDlgItem(dialog, IDC_PRINT_VOLUME_LIST) != nullptr;
+                              hasAnalyse = GetDlgItem(dialog, IDC_PRINT_ANALYSE) != nullptr;
+                              wchar_t text[64] = {};
+                              GetDlgItemTextW(dialog, IDC_PRINT_RED_NAMES, text, 64);
+                              redCaption = text;
+                              testsupport::SaveWindowScreenshot(dialog, L"print-volume-family");
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    // 卷四 holds no lineage: the current volume is printed all the same.
+    PrintVolumeDialog dialog(Context(true, m_unused));
+    EXPECT_EQ(dialog.Run(), IDOK);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(hasVolumeList);
+    EXPECT_FALSE(hasAnalyse);
+    EXPECT_EQ(redCaption, L"预览时谱名用红色，便于校对打印顺序");
+    EXPECT_EQ(dialog.volumeId, m_unused);
+}
+
+namespace {
+
+struct StyleCase {
+    const char* name;
+    int style;
+    bool redAllowed;
+};
+
+class RedNamesByStyle : public PrintVolume, public ::testing::WithParamInterface<StyleCase> {};
+
+}  // namespace
+
+TEST_P(RedNamesByStyle, OnlyTheChartStylesDrawRedNames) {
+    const StyleCase& c = GetParam();
+    LayoutSettings::Current().Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    for (bool familyTree : {false, true}) {
+        SCOPED_TRACE(familyTree ? "287" : "288");
+        PreviewRedNames = 1;
+        bool enabled = !c.redAllowed, shownTicked = !c.redAllowed;
+        DialogScript script({{L"打印预览", [&](HWND dialog) {
+                                  enabled = Enabled(dialog, IDC_PRINT_RED_NAMES);
+                                  shownTicked = Checked(dialog, IDC_PRINT_RED_NAMES);
+                                  // Ticked by a message even where the box is disabled.
+                                  CheckDlgButton(dialog, IDC_PRINT_RED_NAMES, BST_CHECKED);
+                                  DialogScript::Press(dialog, IDOK);
+                              }}});
+        PrintVolumeDialog dialog(Context(familyTree, m_head));
+        EXPECT_EQ(dialog.Run(), IDOK);
+        EXPECT_EQ(enabled, c.redAllowed);
+        EXPECT_EQ(shownTicked, c.redAllowed);
+        EXPECT_EQ(PreviewRedNames, c.redAllowed ? 1 : 0);
+        EXPECT_EQ(dialog.volumeId, m_head);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RedNamesByStyle,
+                         ::testing::Values(StyleCase{"european", 0, true}, StyleCase{"dropLine", 1, true},
+                                           StyleCase{"europeanTurnBack", 2, true},
+                                           StyleCase{"dropLineTurnBack", 3, true}, StyleCase{"suzhou", 4, false},
+                                           StyleCase{"code5", 5, false}, StyleCase{"code9", 9, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
