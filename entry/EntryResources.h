@@ -1,5 +1,6 @@
 #pragma once
-// Resource ids of the data-entry library (Entry.rc holds the texts).
+// Resource ids of the data-entry library (Entry.rc holds the texts). The ids
+// are the system's own.
 
 // Sibling orders: the generation has persons with neither a birth date nor a 行.
 #define IDS_SIBLING_ORDER_ASK_PRINT_ORDER 57591
@@ -25,3 +26,56 @@
 #define IDR_PHOTO_EMPTY_FRAME    208
 #define IDR_PHOTO_KEEP_PLACE     212
 #define IDR_PHOTO_TWO_INCH       268
+// ---- The entry form (111, 251 in the old-lineage arrangement) ----------------
+#define IDD_DATA_ENTRY              111
+#define IDD_DATA_ENTRY_OLD_LINEAGES 251
+#define IDC_ENTRY_TEXT              1000
+#define IDC_ENTRY_TEXT_GROUP        2150
+#define IDC_ENTRY_LINEAGE_COMBO     2038
+#define IDC_ENTRY_ADD_LINEAGE       2085
+#define IDC_ENTRY_SCOPE_COMBO       2058
+#define IDC_ENTRY_DELETE_LINEAGE    2086
+#define IDC_ENTRY_SYNC_LINEAGE      2200
+#define IDC_ENTRY_MEMO              20
+#define IDC_ENTRY_ZHIXIA            22
+#define IDC_ENTRY_FANGXI            24
+#define IDC_ENTRY_SIDE_TITLE        23
+#define IDC_ENTRY_MEMO_LABEL        2151
+#define IDC_ENTRY_FILL_LABEL        2152
+#define IDC_ENTRY_ZHIXIA_LABEL      2228
+#define IDC_ENTRY_FANGXI_LABEL      2231
+#define IDC_ENTRY_SIDE_TITLE_LABEL  2238
+#define IDC_ENTRY_NUMERALS          2158
+#define IDC_ENTRY_NO_BLANKS         2159
+#define IDC_ENTRY_HINT              2313
+#define IDC_ENTRY_PHOTOS            2010
+#define IDC_ENTRY_ADD_PARTIAL       2194
+#define IDC_MEMBER_TREE             2143
+#define IDC_MEMBER_TEXT             21
+#define IDC_MEMBER_SHOW_GENERATIONS 2068
+#define IDC_MEMBER_EXPAND           2199
+#define IDC_MEMBER_FIND             2196
+#define IDC_MEMBER_EDIT             2083
+#define IDC_MEMBER_DELETE           3
+
+#define IDS_ENTRY_DISCARD_INPUT 57430
+
+// ---- Choosing the father (123) and renaming the child (124) -----------------
+#define IDD_CHOOSE_FATHER        123
+#define IDD_CHILD_RENAME         124
+#define IDC_CHOICE_HEADER        2200
+#define IDC_CHOICE_LIST          2051
+#define IDC_CHOICE_PREVIEW       20
+#define IDC_RENAME_USE_TYPED     2037
+#define IDC_RENAME_USE_LISTED    2068
+#define IDS_CHOOSE_FATHER_NONE   57590
+#define IDS_CHOOSE_FATHER_SELECT 57417
+#define IDS_RENAME_SELECT        57419
+#define IDS_RENAME_CONFIRM       57420
+#define IDS_RENAME_UPDATE_FAILED 57421
+
+// ---- The join point of a partial text (179) ----------------------------------
+#define IDD_JOIN_POINT             179
+#define IDC_JOIN_ELDER_GENERATION  20
+#define IDC_JOIN_ELDER_NAME        21
+#define IDC_JOIN_PERSON_GENERATION 22

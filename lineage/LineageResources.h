@@ -84,3 +84,14 @@
 #define IDC_PRINT_WATERMARK        21
 #define IDC_PRINT_ANALYSE          2010
 #define IDC_PRINT_DOUBLE_PAGES     2011
+// ---- Lineage correction: the same name (132), the father's lineage (255),
+// ---- 修正世系 (146) ------------------------------------------------------------
+#define IDD_BIND_SAME_NAME          132
+#define IDD_CHOOSE_FATHER_LINEAGE   255
+#define IDD_CORRECT_LINEAGE         146
+#define IDC_LINEAGE_CHOICE_LIST     2051
+#define IDC_LINEAGE_PREVIEW         20
+#define IDC_SAME_NAME_WARNING1      2071
+#define IDC_SAME_NAME_WARNING2      2072
+#define IDC_CORRECT_ORIGIN          2109
+#define IDC_CORRECT_FIND            2196

@@ -282,7 +282,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
         title = IDS_PROOFING_WINDOW_TITLE;
         break;
     case SingletonKind::DataEntry:
-        child = new DataEntryWindow(slot);
+        child = new DataEntryWindow(slot, MakeEntryFormHost());
         title = IDS_ENTRY_WINDOW_TITLE;
         break;
     }

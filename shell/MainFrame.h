@@ -10,6 +10,9 @@
 #include "shell/ResultWindow.h"
 
 #include <vector>
+#include <memory>
+
+class EntryFormHost;
 
 // The windows that exist at most once; each has its pointer in the frame.
 enum class SingletonKind { Import, Proofing, DataEntry };
@@ -117,6 +120,10 @@ private:
     HMENU m_menu = nullptr;
     ResultWindowList m_resultWindows;
 };
+
+// The entry form's host on the open genealogy (null in the family-tree work
+// mode, whose form comes with the volumes).
+std::unique_ptr<EntryFormHost> MakeEntryFormHost();
 
 // Maximises an MDI child with the system's minimise/maximise animation off
 // for the moment (it is switched on again when it was on).

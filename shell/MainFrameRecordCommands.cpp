@@ -2,6 +2,7 @@
 // searches that fill result windows.
 #include "shell/MainFrame.h"
 
+#include "entry/DataEntryWindow.h"
 #include "framework/KRecordset.h"
 #include "framework/KDatabase.h"
 #include "framework/KSqlFunctions.h"
@@ -10,7 +11,27 @@
 #include "shell/ShellResources.h"
 #include "shell/data/GenealogySession.h"
 
+#include "lineage/EntryLineageHost.h"
+#include "settings/LayoutSettings.h"
+#include "textengine/LinkingContext.h"
+
 #include <commctrl.h>
+
+// The data-entry window carries the record commands of its member tree
+// itself; they reach it first as the active child.
+static_assert(kRecordEditCommand == ID_EDIT_MODIFY_RECORD && kRecordDeleteCommand == ID_EDIT_DELETE_RECORD &&
+                  kRecordDateTableCommand == ID_TOOLS_DATE_TABLE &&
+                  kRecordCorrectLineageCommand == ID_EDIT_CORRECT_LINEAGE &&
+                  kRecordSplitLineageCommand == ID_EDIT_SPLIT_LINEAGE,
+              "the entry window carries the frame's record commands");
+
+std::unique_ptr<EntryFormHost> MakeEntryFormHost() {
+    const GenealogySession& session = GenealogySession::Current();
+    if (session.FamilyTreeMode() || !ApplicationDatabase.IsOpen()) return nullptr;
+    const wchar_t* table = session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString();
+    return std::make_unique<EntryLineageHost>(
+        LinkingContext::Read(ApplicationDatabase, table, LayoutSettings::Current()));
+}
 
 namespace {
 
@@ -33,8 +54,8 @@ ResultWindow* MainFrame::ActiveResultWindow() const {
 
 // A result window active: its list decides; 40008 and 40009 need exactly one
 // selected row, 40048 and 40093 at least one; 40034 is left as it is (enabled
-// by the idle update, as a command with a handler). The entry and proofing
-// windows answer nothing yet.
+// by the idle update, as a command with a handler). The entry window answers
+// them itself while it is active; the proofing window answers nothing yet.
 void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) {
     ResultWindow* window = ActiveResultWindow();
     if (!window || !window->ListView()) {

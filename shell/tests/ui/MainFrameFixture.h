@@ -58,6 +58,9 @@ inline void CollectIds(HMENU menu, std::set<UINT>& ids) {
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program loads the rich edit at start; the entry form is made of one.
+        static HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
+        ASSERT_NE(richEdit, nullptr);
         m_data = m_root.File(L"ZPDATA");
         CreateDirectoryW(m_data.c_str(), nullptr);
         SetInstallationKey(CreateKeyStore(m_root.File(L"key.dat").c_str()));

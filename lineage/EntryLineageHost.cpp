@@ -1,0 +1,63 @@
+#include "lineage/EntryLineageHost.h"
+
+#include "framework/KDatabase.h"
+#include "framework/KTransaction.h"
+#include "lineage/DateTableDialog.h"
+#include "lineage/LineageLabels.h"
+#include "lineage/RecordEditing.h"
+#include "lineage/PersonDeletion.h"
+#include "lineage/VolumeDialog.h"
+#include "lineage/VolumeNames.h"
+#include "textengine/FatherLinking.h"
+
+EntryLineageHost::EntryLineageHost(const LinkingContext& context) : m_context(context) {
+    m_context.dialogs = &m_dialogs;
+    m_context.batch = nullptr;
+    // The assignment holds a reference on the lineage-title cache while the
+    // form is open.
+    m_assigner = std::make_unique<BlockLineageAssigner>(m_context);
+    m_context.lineages = m_assigner.get();
+}
+
+EntryLineageHost::~EntryLineageHost() = default;
+
+void EntryLineageHost::FillVolumeCombo(HWND combo, const wchar_t* firstItem, int selectBkid) {
+    ::FillVolumeCombo(combo, firstItem, selectBkid);
+}
+
+std::wstring EntryLineageHost::VolumeName(int bkid) { return GetVolumeName(bkid); }
+
+std::wstring EntryLineageHost::LineageLabel(int volumeId, int startGeneration, const std::wstring& packedName) {
+    return FormatLineageLabel(volumeId, startGeneration, packedName);
+}
+
+bool EntryLineageHost::AddVolume(HWND, int* volumeId, std::wstring* name) {
+    VolumeDialog dialog(CurrentVolumeType());
+    if (dialog.Run() != IDOK) return false;
+    *volumeId = dialog.volumeId;
+    *name = dialog.name.GetString();
+    return true;
+}
+
+bool EntryLineageHost::AddLineage(HWND, AddedLineage*) { return false; }
+
+bool EntryLineageHost::DeletePerson(int personId) { return ::DeletePerson(m_context, personId, false, true); }
+
+int EntryLineageHost::CorrectLineage(int personId) {
+    // The dialog moves the person inside this unit: kept only when it ends
+    // with a new father.
+    KTransaction unit(*m_context.db);
+    if (!unit.IsOpen()) return 0;
+    const int father = CorrectPersonLineage(m_context, personId);
+    if (father <= 0 || !unit.Commit()) return 0;
+    return father;
+}
+
+bool EntryLineageHost::EditPerson(int personId, PersonRecord* saved) {
+    return EditPersonRecord(m_context, personId, nullptr, saved, false) == 1;
+}
+
+void EntryLineageHost::ShowDateTable(int personId) {
+    DateTableDialog table(m_context, personId);
+    table.Run();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The entry form's host in the professional work mode: the open genealogy's
+// LinkingContext with the user's dialogs and the block lineage assignment as
+// its seams, and the lineage library's operations behind the form's commands.
+#include "entry/EntryFormHost.h"
+#include "lineage/LineageTitles.h"
+#include "lineage/UserLinkingDialogs.h"
+
+#include <memory>
+
+class EntryLineageHost : public EntryFormHost {
+public:
+    // context: the open genealogy as read (its seams are replaced).
+    explicit EntryLineageHost(const LinkingContext& context);
+    ~EntryLineageHost() override;
+
+    LinkingContext& Context() override { return m_context; }
+    void FillVolumeCombo(HWND combo, const wchar_t* firstItem, int selectBkid) override;
+    std::wstring VolumeName(int bkid) override;
+    std::wstring LineageLabel(int volumeId, int startGeneration, const std::wstring& packedName) override;
+    bool AddVolume(HWND owner, int* volumeId, std::wstring* name) override;
+    bool AddLineage(HWND owner, AddedLineage* added) override;
+    bool DeletePerson(int personId) override;
+    int CorrectLineage(int personId) override;
+    bool CanSplitLineage() const override { return false; }
+    void SplitLineage(int) override {}
+    bool CanEditRecords() const override { return true; }
+    bool EditPerson(int personId, PersonRecord* saved) override;
+    void ShowDateTable(int personId) override;
+
+private:
+    LinkingContext m_context;
+    UserLinkingDialogs m_dialogs;
+    std::unique_ptr<BlockLineageAssigner> m_assigner;
+};

@@ -1,0 +1,65 @@
+#include "lineage/UserLinkingDialogs.h"
+
+#include "entry/FatherChoiceDialogs.h"
+#include "framework/KMessageBox.h"
+#include "framework/KSystem.h"
+#include "lineage/LineageCorrectionDialogs.h"
+
+int UserLinkingDialogs::ChooseFather(const LinkingContext& context, const PersonRecord& person, int volumeA,
+                                     int volumeB, int fatherGeneration) {
+    // Behind the choice dialog 124 may make the typed name the father's list
+    // entry; the search goes on with that name (as after RenameChild), and
+    // with the record untouched when the user cancelled.
+    PersonRecord working = person;
+    ChooseFatherDialog dialog(context, &working, volumeA, volumeB, fatherGeneration);
+    if (dialog.Run() != IDOK) return 0;
+    const_cast<PersonRecord&>(person).sb_min = working.sb_min;
+    return dialog.chosenFather;
+}
+
+bool UserLinkingDialogs::RenameChild(const LinkingContext& context, int fatherId, PersonRecord* person) {
+    PersonRecord working = *person;
+    ChildRenameDialog dialog(context, fatherId, &working);
+    if (dialog.Run() != IDOK) return false;
+    person->sb_min = working.sb_min;
+    return true;
+}
+
+int UserLinkingDialogs::BindSameName(const LinkingContext& context, const std::vector<FatherCandidate>& candidates,
+                                     const PersonRecord& person) {
+    BindSameNameDialog dialog(context, candidates, person.sb_min.GetString());
+    return dialog.Run() == IDOK ? dialog.chosenId : 0;
+}
+
+int UserLinkingDialogs::ChooseFatherLineage(const LinkingContext& context,
+                                            const std::vector<FatherCandidate>& candidates, const PersonRecord&,
+                                            int* oldLineage) {
+    ChooseFatherLineageDialog dialog(context, candidates);
+    if (dialog.Run() != IDOK) return 0;
+    *oldLineage = dialog.chosenLineage;
+    return dialog.chosenId;
+}
+
+SiblingRankAnswer UserLinkingDialogs::AskSiblingRank(const wchar_t* message, bool* remember) {
+    *remember = false;
+    switch (AppMessageBoxEx(message, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDYES:
+        return SiblingRankAnswer::kYes;
+    case IDNO:
+        return SiblingRankAnswer::kNo;
+    default:
+        return SiblingRankAnswer::kCancel;
+    }
+}
+
+void UserLinkingDialogs::Warn(const wchar_t* message) { AppMessageBox(message, MB_OK | MB_ICONWARNING); }
+
+bool UserLinkingDialogs::AskHonorific(const wchar_t* question) {
+    return AppMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int UserLinkingDialogs::CorrectLineage(const LinkingContext& context, const std::vector<FatherCandidate>& candidates,
+                                       const PersonRecord& person) {
+    CorrectLineageDialog dialog(context, candidates, person);
+    return dialog.Run() == IDOK ? dialog.newFather : 0;
+}
