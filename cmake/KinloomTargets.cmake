@@ -38,11 +38,35 @@ function(kinloom_options_of out ansi)
     endif()
 endfunction()
 
+# windres reads the id headers, scripts and pictures a resource script includes,
+# but the build does not learn of them, so an incremental build kept old dialogs
+# and strings after such a file changed. Every resource script of ours depends on
+# all of them instead: a resource compile is cheap.
+set(_kinloom_resource_globs)
+foreach(_folder framework settings shell textengine entry lineage printing book layouts
+                scrivlet skin updater viewer programs testsupport)
+    foreach(_ext rc h bmp ico cur jpg png gif wav manifest)
+        list(APPEND _kinloom_resource_globs "${CMAKE_SOURCE_DIR}/${_folder}/*.${_ext}")
+    endforeach()
+endforeach()
+file(GLOB_RECURSE KINLOOM_RESOURCE_INPUTS CONFIGURE_DEPENDS LIST_DIRECTORIES false ${_kinloom_resource_globs})
+
+# kinloom_resource_depends(SOURCES...): the resource scripts among SOURCES depend
+# on every resource input of the tree.
+function(kinloom_resource_depends)
+    foreach(_src ${ARGN})
+        if(_src MATCHES "[.]rc$")
+            set_property(SOURCE "${_src}" APPEND PROPERTY OBJECT_DEPENDS ${KINLOOM_RESOURCE_INPUTS})
+        endif()
+    endforeach()
+endfunction()
+
 # kinloom_library(NAME [ANSI] SOURCES... [LIBS ...]): one static library per subsystem folder.
 function(kinloom_library name)
     cmake_parse_arguments(A "ANSI" "" "SOURCES;LIBS" ${ARGN})
     kinloom_options_of(_options "${A_ANSI}")
     add_library(${name} STATIC ${A_SOURCES})
+    kinloom_resource_depends(${A_SOURCES})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${_options} ${A_LIBS})
 endfunction()
@@ -58,9 +82,11 @@ function(kinloom_program name)
     endif()
     if(A_CONSOLE)
         add_executable(${name} ${A_SOURCES})
+        kinloom_resource_depends(${A_SOURCES})
         target_link_options(${name} PRIVATE ${_entry})
     else()
         add_executable(${name} WIN32 ${A_SOURCES})
+        kinloom_resource_depends(${A_SOURCES})
         target_link_options(${name} PRIVATE ${_entry} -mwindows)
     endif()
     target_link_libraries(${name} PRIVATE ${_options} ${A_LIBS})
@@ -79,6 +105,7 @@ function(kinloom_tests name)
         set(_support kinloom_testsupport_ansi)
     endif()
     add_executable(${name} ${A_SOURCES})
+    kinloom_resource_depends(${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${_options} ${_support} GTest::gmock GTest::gtest_main ${A_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     # Fixtures live in the subsystem's tests/data, for plain and window tests alike.
@@ -147,6 +174,7 @@ endfunction()
 function(kinloom_benchmark name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
+    kinloom_resource_depends(${A_SOURCES})
     target_link_options(${name} PRIVATE -municode)
     target_link_libraries(${name} PRIVATE kinloom_options ${A_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
