@@ -114,7 +114,9 @@ function(kinloom_tests name)
     target_compile_definitions(${name} PRIVATE "KINLOOM_TEST_SOURCE_DIR=L\"${_src_c}\"")
     set(_props LABELS ${name})
     if(A_WINDOWS)
-        list(APPEND _props RESOURCE_LOCK desktop)
+        # Window tests take the display in turns and run alone: a plain test program
+        # starting beside them took the focus or the clipboard in a fresh tree.
+        list(APPEND _props RESOURCE_LOCK desktop RUN_SERIAL TRUE)
     endif()
     if(KINLOOM_TEST_PER_CASE)
         gtest_discover_tests(${name}
