@@ -32,6 +32,7 @@ void PrintTo(const MenuItem& item, std::ostream* os) { *os << item.id << (item.e
 struct PopupState {
     UINT command = 0;
     bool seen = false;
+    bool chosen = false;
     int ticks = 0;
     std::vector<MenuItem> items;
     std::vector<std::wstring> texts;
@@ -47,13 +48,31 @@ void Key(HWND menu, UINT key) {
     ::PostMessageW(menu, WM_KEYUP, key, 0xC0000001);
 }
 
-// Keys pressed in the popup: the access key of the item to choose (Up and
-// Enter for the last item, which has none), Esc for none; a menu still up
+// Keys pressed in the popup: the access key of the item to choose (Up until
+// the last item, which has none, is highlighted, then Enter), Esc for none; a menu still up
 // after that (a greyed item was chosen) is closed with Esc, then ended.
 void CALLBACK ReadPopup(HWND, UINT, UINT_PTR, DWORD) {
     PopupState& state = Popup();
     HWND menuWindow = ::FindWindowW(L"#32768", nullptr);
     const bool up = menuWindow && ::IsWindowVisible(menuWindow);
+    if (state.seen && up && state.command == kEditMenuDeleteAll && !state.chosen) {
+        // The last item has no access key: move up to it and press Enter only
+        // once it is the highlighted one (a mouse left over the popup, or a key
+        // read late, may have highlighted another).
+        if (++state.ticks >= 50) {
+            ::EndMenu();
+            return;
+        }
+        HMENU shown = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+        const int last = shown ? ::GetMenuItemCount(shown) - 1 : -1;
+        if (last >= 0 && (::GetMenuState(shown, UINT(last), MF_BYPOSITION) & MF_HILITE)) {
+            Key(menuWindow, VK_RETURN);
+            state.chosen = true;
+        } else {
+            Key(menuWindow, VK_UP);
+        }
+        return;
+    }
     if (state.seen || !up) {
         ++state.ticks;
         if (up && state.ticks == 10) Key(menuWindow, VK_ESCAPE);
@@ -77,7 +96,6 @@ void CALLBACK ReadPopup(HWND, UINT, UINT_PTR, DWORD) {
         break;
     case kEditMenuDeleteAll:
         Key(menuWindow, VK_UP);
-        Key(menuWindow, VK_RETURN);
         break;
     default: {
         static const wchar_t kAccess[] = {L'X', L'C', L'V', L'D', L'A'};
