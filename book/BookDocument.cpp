@@ -474,6 +474,13 @@ void BookDocument::WritePageLinks() {
     }
 }
 
+BookEntry* BookDocument::LayoutBodyPage(BookEntry*, HDC, RECT*, int, BookEntry** state) {
+    if (state) *state = nullptr;
+    return nullptr;
+}
+
+int BookDocument::MeasureBodyEntryText(HDC, int, int, BookEntry*) { return -1; }
+
 bool BookDocument::DrawPage(HDC dc, int width, int height, int page, bool printing) {
     // The page drawing of the sections comes with the pagination; until then a
     // page shows its frame.

@@ -96,6 +96,20 @@ public:
 
     bool DrawPage(HDC dc, int width, int height, int page, bool printing) override;
 
+    // ---- the page styles' lineage-body pages ------------------------------------
+    // The page function of the book's style: lays out the body page that
+    // begins with first in area. With state (measuring) nothing is drawn, the
+    // placement fields of every entry placed are written and *state receives
+    // the first entry placed; without state (drawing) it draws exactly what the
+    // measuring pass placed. Returns the first entry that did not fit, null
+    // when the body is complete. The page layouts override it by style; this
+    // document alone has no style layouts and its body places nothing.
+    virtual BookEntry* LayoutBodyPage(BookEntry* first, HDC dc, RECT* area, int page, BookEntry** state);
+    // The height of an entry's text block as the style's page function sets
+    // it (-1 when the father-child page numbers are not printed, or the style
+    // has no layout here).
+    virtual int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry);
+
     // ---- the print model ------------------------------------------------------
     bool BuildPrintModel(bool branchPrint);
     bool GenerationText(int level, int lineageId, int firstGeneration, int fatherId, BookEntry* parentEntry,
@@ -207,6 +221,46 @@ public:
     std::int32_t unprintedAdjust = 0;
     std::uint8_t chartGenerations = 0;
     KString generationPrefix, generationSuffix;
+
+    // Page fonts, made by the pagination from the layout's font specs (null
+    // where the style does not use one) and deleted by ReleasePageFonts.
+    KFont* pageNumberFont = nullptr;
+    KFont* upperTitleFont = nullptr;
+    KFont* upperSubtitleFont = nullptr;
+    KFont* volumeTitleFont = nullptr;
+    KFont* middleTitleFont = nullptr;
+    KFont* lowerTitleFont = nullptr;
+    KFont* lineageNameFont = nullptr;
+    KFont* marginTitleFont = nullptr;
+    KFont* headFootTitleFont = nullptr;
+    KFont* sideTitleFont = nullptr;
+    KFont* tocTitleFont = nullptr;
+    KFont* tocTextFont = nullptr;
+    KFont* tocNumberFont = nullptr;
+    KFont* quickTitleFont = nullptr;
+    KFont* quickTextFont = nullptr;
+    KFont* prefaceTextFont = nullptr;
+    KFont* prefaceTitleFont = nullptr;
+    KFont* prefaceSubtitleFont = nullptr;
+    KFont* captionFont = nullptr;
+    KFont* itemTitleFont = nullptr;
+    KFont* itemSubtitleFont = nullptr;
+    KFont* originTitleFont = nullptr;
+    KFont* originGenerationFont = nullptr;
+    KFont* originNameFont = nullptr;
+    KFont* originTextFont = nullptr;
+    KFont* originMarkFont = nullptr;
+    KFont* bodyFont = nullptr;
+    KFont* nameFont = nullptr;
+    KFont* lineageNoteFont = nullptr;
+    KFont* generationFont = nullptr;
+    KFont* smallBodyFont = nullptr;
+    KFont* topBandFont = nullptr;
+    KFont* fatherLineFont = nullptr;
+    KFont* emphasisFont = nullptr;
+    KFont* smallNumberFont = nullptr;
+    // The measured page count of the lineage body (pagination).
+    std::int32_t bodyPageCount = 0;
 
     // Fonts of the frames (CreateFrameFonts).
     struct FrameFonts {
