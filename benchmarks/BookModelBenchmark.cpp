@@ -4,6 +4,7 @@
 // the linking code, then builds the book model of the whole volume the way
 // the page-number analysis does, and prints the persons, the entries, the
 // seconds of BuildPrintModel's phases and last "seconds S" for the model.
+#include "benchmarks/BookBenchmarkSupport.h"
 #include "benchmarks/GenealogyTextImport.h"
 #include "book/BookDocument.h"
 #include "framework/KBusyWnd.h"
@@ -21,25 +22,10 @@
 namespace {
 
 bool Benchmark(const wchar_t* file) {
-    std::vector<std::wstring> lines;
-    if (!ReadGenealogyLines(file, lines)) {
-        std::fwprintf(stderr, L"cannot read %ls\n", file);
-        return false;
-    }
     KDatabase db;
     std::wstring path;
-    if (!CreateBenchmarkGenealogy(db, L"kinloom-book-benchmark.ZPD", &path)) return false;
     const LayoutSettings settings;
-    {
-        BenchmarkLinking linking(db, settings);
-        const bool began = db.BeginTransaction();
-        const GenealogyImportResult imported = ImportGenealogyLines(linking.context, lines);
-        if (!db.CommitTransaction(began)) {
-            std::fwprintf(stderr, L"the import could not be committed\n");
-            return false;
-        }
-        std::wprintf(L"%ls: persons %d\n", file, imported.inserted);
-    }
+    if (!ImportIntoFreshGenealogy(file, db, L"kinloom-book-benchmark.ZPD", settings, &path)) return false;
 
     BookDocument doc(BookSource::Read(db, L"tblShiBiao", settings), 2, false, true);
     doc.keepModelAfterRun = true;
@@ -66,12 +52,5 @@ bool Benchmark(const wchar_t* file) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fwprintf(stderr, L"usage: book_model_benchmark FILE.TXT [FILE.TXT ...]\n");
-        return 2;
-    }
-    KDatabase::ConfigureEngine();
-    bool ok = true;
-    for (int i = 1; i < argc; ++i) ok = Benchmark(argv[i]) && ok;
-    return ok ? 0 : 1;
+    return RunOverFiles(argc, argv, L"book_model_benchmark FILE.TXT [FILE.TXT ...]", Benchmark);
 }

@@ -1,6 +1,8 @@
 #include "lineage/PrintVolumeDialog.h"
 
+#include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
+#include "framework/KMessageBox.h"
 #include "lineage/LineageResources.h"
 #include "lineage/VolumeNames.h"
 #include "settings/LayoutFields.h"
@@ -25,6 +27,10 @@ std::vector<int> PrintableVolumes(const wchar_t* lineageTable) {
     return ids;
 }
 
+K_BEGIN_MESSAGE_MAP(PrintVolumeDialog, KDialog)
+    K_ON_BN_CLICKED(IDC_PRINT_ANALYSE, OnAnalyse)
+K_END_MESSAGE_MAP()
+
 int PrintVolumeDialog::Run() { return DoModal(m_context.familyTreeMode ? IDD_PRINT_VOLUME_FAMILY : IDD_PRINT_VOLUME); }
 
 void PrintVolumeDialog::FillVolumes() {
@@ -43,10 +49,10 @@ bool PrintVolumeDialog::OnInitDialog(LPARAM initParam) {
     const LayoutSettings& layout = m_context.layout ? *m_context.layout : LayoutSettings::Current();
     const int style = layout.Get(layout::kStyleCode);
     if (!m_context.familyTreeMode) FillVolumes();
-    // The full-text page analysis and the double-page list run the book's
-    // pagination and the double-page dialog, which this program does not
-    // have yet: their buttons stay disabled until then.
-    EnableDlgItem(IDC_PRINT_ANALYSE, false);
+    // The analysis runs the book's pagination, which the caller hands in.
+    EnableDlgItem(IDC_PRINT_ANALYSE, m_context.analyseVolume && openReferences != 0);
+    // The double-page list is a dialog this program does not have yet: its
+    // button stays disabled until then.
     EnableDlgItem(IDC_PRINT_DOUBLE_PAGES, false);
     const bool redAllowed = StyleDrawsRedNames(style);
     EnableDlgItem(IDC_PRINT_RED_NAMES, redAllowed);
@@ -70,4 +76,47 @@ void PrintVolumeDialog::OnOK() {
                           ? 1
                           : 0;
     EndDialog(IDOK);
+}
+
+// The layouts that print page references: the turn-back styles and the
+// hanging-line chart with the page of each entry.
+bool PrintVolumeDialog::AnalysisApplies() const {
+    const LayoutSettings& layout = m_context.layout ? *m_context.layout : LayoutSettings::Current();
+    return IsTurnBackStyle(layout.Get(layout::kStyleCode)) ||
+           (layout.Get(layout::kChartKind) == 3 && layout.Get(layout::kChartEntryPageReference) != 0);
+}
+
+void PrintVolumeDialog::OnAnalyse() {
+    if (openReferences == 0 || !m_context.analyseVolume || !AnalysisApplies()) return;
+    const std::wstring table = KDatabase::QuoteIdentifier(m_context.personTable.GetString());
+    static const wchar_t kClear[] =
+        L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,sb_dropsxtbackbkpg=0";
+    KBusyWnd busy;
+    busy.Show(true, L"正在准备进行全文分析页码，请稍候...");
+    bool ok = ApplicationDatabase.ExecF(kClear, table.c_str());
+    const std::vector<int> volumes = PrintableVolumes(m_context.lineageTable.GetString());
+    for (int volume : volumes) {
+        if (!ok || busy.IsCancelled()) break;
+        ok = m_context.analyseVolume(volume, busy);
+    }
+    if (!ok || busy.IsCancelled()) {
+        // The book stays "not analysed": record 1 carries no reference.
+        const std::wstring first = std::wstring(kClear) + L" WHERE sb_id=1";
+        ApplicationDatabase.ExecF(first.c_str(), table.c_str());
+        return;
+    }
+    busy.Close();
+    const int open =
+        ApplicationDatabase.QueryIntF(L"SELECT COUNT(sb_id) FROM %s WHERE sb_turnnextbkpg=0 LIMIT 1", table.c_str());
+    openReferences = open > 0 ? open : 0;
+    if (openReferences == 0) {
+        EnableDlgItem(IDC_PRINT_ANALYSE, false);
+        return;
+    }
+    if (AppMessageBoxEx(L"警告！全文页码分析未完成，因为有部分资料未安排分卷！！！\n\n您想在搜索窗口中查看是有哪些资料"
+                        L"未安排分卷吗？",
+                        MB_YESNO | MB_ICONWARNING) == IDYES) {
+        showUnanalysed = true;
+        EndDialog(IDCANCEL);
+    }
 }

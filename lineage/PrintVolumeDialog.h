@@ -7,7 +7,10 @@
 #include "framework/KString.h"
 #include "settings/LayoutSettings.h"
 
+#include <functional>
 #include <vector>
+
+class KBusyWnd;
 
 // Whether the book document draws persons' names in red, so that the print
 // order can be proof-read. 0 at start; kept for the rest of the run.
@@ -18,9 +21,17 @@ struct PrintVolumeContext {
     int currentVolumeId = -1;  // the volume worked on in the family-tree mode
     KString lineageTable;      // "tblShiXi" or "tblYuanXi" (a name the program owns)
     const LayoutSettings* layout = nullptr;
+    KString personTable;  // the current person table (a name from BOOKID: quoted in SQL)
+    // The page-number analysis of one volume: the book paginated in its
+    // analysis mode with busy as its progress, writing the page references
+    // of the persons it placed. False when it failed or was cancelled. Unset:
+    // the analysis is not offered (button 2010 stays disabled).
+    std::function<bool(int volumeId, KBusyWnd& busy)> analyseVolume;
 };
 
 class PrintVolumeDialog : public KDialog {
+    K_DECLARE_MESSAGE_MAP()
+
 public:
     explicit PrintVolumeDialog(PrintVolumeContext context) : m_context(std::move(context)) {}
 
@@ -34,6 +45,10 @@ public:
     // (0 when the analysis does not apply). The frame tells the book that all
     // references are analysed when it is 0.
     int openReferences = 0;
+    // Set when, after an analysis that left persons without a reference, the
+    // user asked to see them: the dialog ended with IDCANCEL and the caller
+    // lists the persons with " sb_turnnextbkpg=0".
+    bool showUnanalysed = false;
 
     bool OnInitDialog(LPARAM initParam) override;
     void OnOK() override;
@@ -43,6 +58,9 @@ public:
 
 private:
     void FillVolumes();
+    // 分析全文页码: every volume analysed in turn, then the references counted again.
+    void OnAnalyse();
+    bool AnalysisApplies() const;
 
     PrintVolumeContext m_context;
     std::vector<int> m_ids;

@@ -84,6 +84,9 @@ private:
     void OnImport() { ActivateOrCreateSingleton(SingletonKind::Import); }
     void OnOpenVolume();
     void OnExit();
+    // 打印预览: the persons without a lineage given one, the volume chosen in
+    // the print-volume dialog, and the book of that volume previewed.
+    void OnPrintPreview();
     // Records (MainFrameRecordCommands.cpp)
     void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }
     void OnUpdateRecordCommand(KCmdUI* ui);

@@ -111,6 +111,8 @@
 #define IDS_FIND_QUERY_FAILED    57433
 #define IDS_FIND_NO_RECORDS      57434
 #define IDS_FIND_NO_CHILDREN     57436
+// ---- Print preview of a volume ---------------------------------------------
+#define IDS_PREVIEW_UNMATCHED_SUMMARY 57435
 #define IDD_FIND_RECORDS         117
 #define IDD_FIND_RECORDS_FAMILY  283
 #define IDD_LIST_FIND            131

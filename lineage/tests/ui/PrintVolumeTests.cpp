@@ -2,6 +2,8 @@
 // preview and the red names, returned to the caller.
 #include "lineage/PrintVolumeDialog.h"
 
+#include "framework/KBusyWnd.h"
+#include "framework/KMessageSeam.h"
 #include "lineage/LineageResources.h"
 #include "lineage/tests/VolumeFixture.h"
 #include "settings/LayoutFields.h"
@@ -182,3 +184,105 @@ INSTANTIATE_TEST_SUITE_P(Table, RedNamesByStyle,
                                            StyleCase{"dropLineTurnBack", 3, true}, StyleCase{"suzhou", 4, false},
                                            StyleCase{"code5", 5, false}, StyleCase{"code9", 9, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// 分析全文页码: the caller's analysis runs once per printable volume, in
+// volume order, after every person's references were cleared; then the open
+// references are counted again.
+struct AnalysisCase {
+    const char* name;
+    int style;
+    int failingCall;  // the analysis of this call fails (0: none)
+    int unreached;    // persons no volume's pages reach
+    int answer;       // to the incomplete-analysis warning
+    int calls;
+    int result;           // how the dialog ended
+    int openAfter;        // openReferences afterwards
+    bool analyseEnabled;  // button 2010 after the analysis
+    bool asked;           // the warning was shown
+    bool showUnanalysed;  // the caller is asked to list them
+};
+
+class PageAnalysis : public PrintVolume, public ::testing::WithParamInterface<AnalysisCase> {};
+
+}  // namespace
+
+TEST_P(PageAnalysis, AnalysesEveryVolumeAndCountsAgain) {
+    const AnalysisCase& c = GetParam();
+    LayoutSettings::Current().Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    ASSERT_TRUE(ApplicationDatabase.Exec(L"DELETE FROM [tblShiBiao]"));
+    for (int i = 1; i <= 6; ++i)
+        ASSERT_TRUE(ApplicationDatabase.ExecF(
+            L"INSERT INTO [tblShiBiao](sb_id, sb_min, sb_turnnextbkpg, sb_turnbackbkpg, sb_dropsxtnextbkpg, "
+            L"sb_dropsxtbackbkpg) VALUES(%d, '李%d', 7, 7, 7, 7)",
+            i, i));
+    const auto references = [] {
+        return ApplicationDatabase.QueryInt(
+            L"SELECT SUM(sb_turnnextbkpg+sb_turnbackbkpg+sb_dropsxtnextbkpg+sb_dropsxtbackbkpg) FROM [tblShiBiao]");
+    };
+    std::vector<int> analysed;
+    int referencesAtStart = -1;
+    PrintVolumeContext context = Context(false);
+    context.personTable = L"tblShiBiao";
+    context.analyseVolume = [&](int volume, KBusyWnd& busy) {
+        EXPECT_NE(busy.Window(), nullptr) << "the busy window is the analysis' progress";
+        if (analysed.empty()) referencesAtStart = references();
+        analysed.push_back(volume);
+        // The pages reach every person but the last `unreached`; record 1 gets its references.
+        ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_turnnextbkpg=%d WHERE sb_id<=%d", volume,
+                                  6 - c.unreached);
+        ApplicationDatabase.Exec(L"UPDATE [tblShiBiao] SET sb_turnbackbkpg=3 WHERE sb_id=1");
+        return static_cast<int>(analysed.size()) != c.failingCall;
+    };
+    std::vector<std::wstring> asked;
+    KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& request) {
+        asked.push_back(request.text ? request.text : L"");
+        return c.answer;
+    });
+    bool enabledBefore = false, enabledAfter = true;
+    DialogScript script({{L"打印预览", [&](HWND dialog) {
+                              enabledBefore = Enabled(dialog, IDC_PRINT_ANALYSE);
+                              DialogScript::Press(dialog, IDC_PRINT_ANALYSE);
+                              if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return;
+                              enabledAfter = Enabled(dialog, IDC_PRINT_ANALYSE);
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    PrintVolumeDialog dialog(context);
+    dialog.openReferences = 5;
+    EXPECT_EQ(dialog.Run(), c.result);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(enabledBefore) << "offered while references are open";
+    EXPECT_EQ(static_cast<int>(analysed.size()), c.calls);
+    if (c.calls > 0) {
+        EXPECT_EQ(referencesAtStart, 0) << "every reference cleared before the first volume";
+        EXPECT_EQ(analysed.front(), m_head) << "in volume order";
+    }
+    if (c.calls == 3) {
+        EXPECT_EQ(analysed, (std::vector<int>{m_head, 2, m_second}));
+    }
+    if (c.failingCall) {
+        EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=1"), 0)
+            << "a failed analysis leaves record 1 without references";
+    }
+    EXPECT_EQ(dialog.openReferences, c.openAfter);
+    if (c.result == IDOK) {
+        EXPECT_EQ(enabledAfter, c.analyseEnabled);
+    }
+    EXPECT_EQ(!asked.empty(), c.asked);
+    if (!asked.empty()) {
+        EXPECT_EQ(asked[0],
+                  L"警告！全文页码分析未完成，因为有部分资料未安排分卷！！！\n\n您想在搜索窗口中查看是有哪些资料未安排"
+                  L"分卷吗？");
+    }
+    EXPECT_EQ(dialog.showUnanalysed, c.showUnanalysed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageAnalysis,
+    ::testing::Values(AnalysisCase{"everyPersonReached", 2, 0, 0, IDNO, 3, IDOK, 0, false, false, false},
+                      AnalysisCase{"someUnreachedListed", 3, 0, 2, IDYES, 3, IDCANCEL, 2, false, true, true},
+                      AnalysisCase{"someUnreachedKept", 7, 0, 2, IDNO, 3, IDOK, 2, true, true, false},
+                      AnalysisCase{"secondVolumeFails", 2, 2, 0, IDNO, 2, IDOK, 5, true, false, false},
+                      AnalysisCase{"notATurnBackStyle", 0, 0, 0, IDNO, 0, IDOK, 5, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });

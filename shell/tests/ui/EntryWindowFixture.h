@@ -3,6 +3,7 @@
 // frame opens it, command 40094 makes the window, and the tests type into its
 // form with WM_CHAR as a user would.
 #include "shell/tests/ui/MainFrameFixture.h"
+#include "shell/tests/GenealogyRows.h"
 
 #include "entry/DataEntryWindow.h"
 #include "entry/EntryResources.h"
@@ -140,23 +141,7 @@ protected:
     }
     // Every row and lineage of the genealogy as one text: what "nothing
     // written" compares.
-    std::wstring Snapshot() const {
-        std::wstring all;
-        for (const wchar_t* sql :
-             {L"SELECT * FROM [tblShiBiao] ORDER BY sb_id", L"SELECT * FROM [tblShiXi] ORDER BY sx_id"}) {
-            KRecordset rows(&ApplicationDatabase);
-            if (!rows.Open(sql)) continue;
-            for (; !rows.IsEOF(); rows.MoveNext()) {
-                for (int i = 0; i < rows.GetColumnCount(); ++i) {
-                    const wchar_t* v = rows.GetText(i);
-                    all += v ? v : L"∅";
-                    all += L'|';
-                }
-                all += L'\n';
-            }
-        }
-        return all;
-    }
+    std::wstring Snapshot() const { return GenealogyRows(); }
     void ExpectSound() {
         const std::vector<std::wstring> faults = CheckVolumeInvariants(Context());
         EXPECT_TRUE(faults.empty()) << Utf8(JoinInvariantFaults(faults));

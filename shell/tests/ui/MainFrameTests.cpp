@@ -130,7 +130,7 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
     };
     for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
         if (HMENU sub = GetSubMenu(bar, i)) read(sub);
-    for (UINT unbuilt : {ID_FILE_PAGE_SETUP, ID_FILE_PRINT_PREVIEW, ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT,
+    for (UINT unbuilt : {ID_FILE_PAGE_SETUP, ID_FILE_PRINT_BRANCH_BOOK, ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT,
                          ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT, ID_HELP_ABOUT}) {
         ASSERT_TRUE(greyed.count(unbuilt)) << unbuilt << " is in the menu";
         EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
@@ -138,16 +138,20 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
     for (UINT built :
          {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
           ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART, ID_GENEALOGY_SIBLING_ORDER,
-          ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME}) {
+          ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME,
+          ID_FILE_PRINT_PREVIEW}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }
     KToolBar* toolbar = m_frame->ToolBar();
-    for (UINT unbuilt : {ID_FILE_PRINT_PREVIEW, ID_GENEALOGY_PAGE_LAYOUT, ID_TOOLS_ERA_LOOKUP}) {
+    for (UINT unbuilt : {ID_GENEALOGY_PAGE_LAYOUT, ID_TOOLS_ERA_LOOKUP}) {
         const int index = toolbar->CommandToIndex(unbuilt);
         ASSERT_GE(index, 0) << unbuilt;
         EXPECT_TRUE(toolbar->GetButtonStyle(index) & tbpacked::kDisabled) << unbuilt;
     }
+    const int preview = toolbar->CommandToIndex(ID_FILE_PRINT_PREVIEW);
+    ASSERT_GE(preview, 0);
+    EXPECT_FALSE(toolbar->GetButtonStyle(preview) & tbpacked::kDisabled) << "打印预览 has its handler";
 
     std::vector<std::pair<std::wstring, UINT>> boxes;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {

@@ -1,0 +1,68 @@
+// The print commands of the file menu: the preview of a volume (40003).
+#include "shell/MainFrame.h"
+
+#include "book/BookDocument.h"
+#include "framework/KBusyWnd.h"
+#include "framework/KDatabase.h"
+#include "framework/KSystem.h"
+#include "lineage/PrintVolumeDialog.h"
+#include "settings/LayoutFields.h"
+#include "settings/LayoutSettings.h"
+#include "shell/PreviewCommand.h"
+#include "shell/ShellResources.h"
+#include "shell/data/GenealogySession.h"
+#include "textengine/LinkingContext.h"
+#include "textengine/TextFormatRules.h"
+
+namespace {
+
+// The book styles can match 世表详 entries to their detailed entries before
+// printing; entries left unmatched are offered to the user first. False
+// when the command stops here.
+bool SettleUnmatchedSummaryEntries(KDatabase& db, const std::wstring& table, const LayoutSettings& layout) {
+    if (!IsBookStyle(layout.Get(layout::kStyleCode)) || !layout.Get(layout::kBookMergeSummaryText)) return true;
+    if (db.QueryIntF(L"SELECT COUNT(sb_id) FROM %s WHERE sb_bx=1", table.c_str()) <= 0) return true;
+    const int answer = AppMessageBoxId(IDS_PREVIEW_UNMATCHED_SUMMARY, MB_YESNOCANCEL | MB_ICONQUESTION);
+    // Yes opens the manager of the summary entries, which this program does
+    // not have yet: the command then ends as after that dialog's Cancel.
+    return answer == IDNO;
+}
+
+}  // namespace
+
+void MainFrame::OnPrintPreview() {
+    KDatabase& db = ApplicationDatabase;
+    GenealogySession& session = GenealogySession::Current();
+    const LayoutSettings& layout = LayoutSettings::Current();
+    TextFormatRuleHold rules(db);  // released on every way out
+    const LinkingContext context = LinkingContext::Read(db, session.personTable, layout);
+    const std::wstring table = context.Table();
+    if (!SettleUnmatchedSummaryEntries(db, table, layout)) return;
+
+    if (!layout.Get(layout::kOldGenealogyMode) &&
+        db.QueryIntF(L"SELECT COUNT(sb_id) FROM %s WHERE sb_sxid=0 LIMIT 0,1", table.c_str()) > 0)
+        AssignMissingLineages(context);
+
+    PrintVolumeContext choice;
+    choice.familyTreeMode = session.FamilyTreeMode();
+    choice.currentVolumeId = session.currentVolumeId;
+    choice.lineageTable = context.UsesOldLineageColumn() ? L"tblYuanXi" : L"tblShiXi";
+    choice.layout = &layout;
+    choice.personTable = session.personTable;
+    // 分析全文页码: each volume paginated in the book's analysis mode.
+    choice.analyseVolume = [&db, &layout](int volumeId, KBusyWnd& busy) {
+        std::unique_ptr<BookDocument> analysis =
+            MakeBookDocument(BookSource::FromSession(db, layout), volumeId, false, false);
+        return analysis->Run(false, 2, &busy);
+    };
+    PrintVolumeDialog dialog(choice);
+    dialog.openReferences = OpenPageReferences(db, table, layout);
+    if (dialog.Run() != IDOK) {
+        if (dialog.showUnanalysed) FindRecords(L" sb_turnnextbkpg=0", true);
+        return;
+    }
+
+    std::unique_ptr<BookDocument> book = MakeBookDocument(BookSource::FromSession(db, layout), dialog.volumeId,
+                                                          PreviewRedNames != 0, dialog.openReferences == 0);
+    book->Run(false, 1, nullptr);
+}
