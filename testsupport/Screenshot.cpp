@@ -61,6 +61,15 @@ std::wstring ScreenshotFolder() {
     return KINLOOM_SCREENSHOT_DIR;
 }
 
+bool SaveDcPicture(HDC dc, int width, int height, const wchar_t* name) {
+    HBITMAP bitmap = static_cast<HBITMAP>(::GetCurrentObject(dc, OBJ_BITMAP));
+    BITMAPINFO top = {{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {}};
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    if (!bitmap || ::GetDIBits(dc, bitmap, 0, height, pixels.data(), &top, DIB_RGB_COLORS) != height) return false;
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+    return WritePng(ScreenshotFolder() + L"\\" + name, pixels.data(), width, height);
+}
+
 bool WritePng(const std::wstring& path, const void* bgra, int width, int height) {
     std::unique_ptr<FILE, FileCloser> f(_wfopen(path.c_str(), L"wb"));
     if (!f) return false;

@@ -17,6 +17,10 @@ std::wstring SaveWindowScreenshot(HWND window, const wchar_t* name);
 // Captures the whole virtual screen into <folder>\<name>.png.
 std::wstring SaveScreenScreenshot(const wchar_t* name);
 
+// Writes the picture selected into a memory device context (a 32-bit DIB
+// section of that size, such as a PixelCanvas) as <folder>\<name>.
+bool SaveDcPicture(HDC dc, int width, int height, const wchar_t* name);
+
 // Writes a 32-bit top-down BGRA pixel block as a PNG file.
 bool WritePng(const std::wstring& path, const void* bgra, int width, int height);
 

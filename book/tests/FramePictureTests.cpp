@@ -27,18 +27,7 @@ protected:
         return n;
     }
     static void Save(const testsupport::PixelCanvas& c, const wchar_t* name) {
-        HBITMAP bitmap = static_cast<HBITMAP>(::GetCurrentObject(c.Dc(), OBJ_BITMAP));
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = c.Width();
-        bi.bmiHeader.biHeight = -c.Height();
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        std::string pixels(static_cast<size_t>(c.Width()) * c.Height() * 4, '\0');
-        ASSERT_EQ(::GetDIBits(c.Dc(), bitmap, 0, c.Height(), pixels.data(), &bi, DIB_RGB_COLORS), c.Height());
-        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = '\xFF';
-        const std::wstring path = testsupport::ScreenshotFolder() + L"\\" + name;
-        ASSERT_TRUE(testsupport::WritePng(path, pixels.data(), c.Width(), c.Height()));
+        ASSERT_TRUE(testsupport::SaveDcPicture(c.Dc(), c.Width(), c.Height(), name));
     }
 };
 

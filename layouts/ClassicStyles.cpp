@@ -1,0 +1,790 @@
+// The lineage-body pages of the classic chart styles 欧式 (0), 吊线式 (1),
+// 欧式后转式 (2) and 吊线后转式 (3): bands per generation level, a vertical
+// column per person placed from the right, the generation column at the
+// right edge, hanging lines in the 吊线 styles and the "提" mark of the
+// carried-over entries in the 后转 styles.
+//
+// One walk serves both passes. Measuring keeps the free width of each band
+// (its room: columns are placed from the right, so a band's room runs from
+// the usable width's left end to the last column placed in it) and writes
+// the placement of each entry; drawing follows the recorded pages, column
+// positions and part starts only.
+#include "framework/KDraw.h"
+#include "layouts/PagedBook.h"
+#include "lineage/LineageTitles.h"
+#include "printing/FormatRun.h"
+#include "printing/PageLines.h"
+#include "textengine/detail/WideText.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+namespace {
+
+constexpr bool HangingStyle(int code) { return code == 1 || code == 3; }
+constexpr bool CarryOverStyle(int code) { return code == 2 || code == 3; }
+
+int Percent(int value, int percent) { return static_cast<int>((static_cast<long long>(value) * percent + 50) / 100); }
+
+// The character count of a text (a surrogate pair counts once).
+int CharCount(const KString& text) {
+    int n = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text.GetString()[i];
+        if (c >= 0xDC00 && c <= 0xDFFF && i > 0) continue;
+        ++n;
+    }
+    return n;
+}
+
+// A setting's percent; 0 (never set) reads as 100 so that no pitch is 0.
+int SpacingPercent(std::uint8_t stored) { return stored == 0 ? 100 : stored; }
+
+struct SelectedFont {
+    KTextRenderer& renderer;
+    HDC dc;
+    HGDIOBJ old = nullptr;
+    SelectedFont(KTextRenderer& r, HDC d, KFont* font) : renderer(r), dc(d) {
+        if (dc && font) old = renderer.SelectFont(dc, font);
+    }
+    ~SelectedFont() {
+        if (dc && old) renderer.RestoreObject(dc, old);
+    }
+    SelectedFont(const SelectedFont&) = delete;
+    SelectedFont& operator=(const SelectedFont&) = delete;
+};
+
+struct TextColour {
+    HDC dc;
+    COLORREF old = 0;
+    TextColour(HDC d, COLORREF c) : dc(d) {
+        if (dc) old = ::SetTextColor(dc, c);
+    }
+    ~TextColour() {
+        if (dc) ::SetTextColor(dc, old);
+    }
+    TextColour(const TextColour&) = delete;
+    TextColour& operator=(const TextColour&) = delete;
+};
+
+}  // namespace
+
+// The working state of one call of the page function.
+struct PagedBook::PageWork {
+    HDC dc = nullptr;
+    RECT rect{};
+    int page = 0;
+    BookEntry** state = nullptr;
+    bool measuring = false;
+    int bands = 1;
+    std::vector<int> room;  // free width per band (measuring)
+    std::vector<int> used;  // an entry of the band was drawn (drawing)
+    int generationWidth = 0;
+    int indent = 0;
+    int gap = 0;
+    // The 支下 column of the last level-0 entry drawn (the top bar starts at it).
+    int branchColumnWidth = 0;
+};
+
+int PagedBook::GenerationColumnWidth() const {
+    const int fixed = layout.Get(layout::kFixedGenerationBoxWidth);
+    int g = fixed != 0 ? fixed * UnitsPerInch / 254 : generationLabelWidth + 1000;
+    if (layout.Get(layout::kVerticalSeparatorAfterGeneration)) g += 100;
+    return g;
+}
+
+int PagedBook::HangingIndent() const {
+    int i = 0;
+    if (layout.Get(layout::kHangingIndent)) i = Percent(bodyCellHeight, charSpacingPercent * 2);
+    if (layout.Get(layout::kEntrySunkOneChar))
+        i += Percent(bodyCellHeight, SpacingPercent(layout.Get(layout::kBodyCharSpacing)));
+    return i;
+}
+
+int PagedBook::GetBandRect(int band, RECT* r, int bands, bool belowTitle) {
+    if (!r) return 0;
+    if (bands < 1) bands = 1;
+    if (belowTitle) r->top += chartGenerationCellHeight + 1000;
+    const int H = r->bottom - r->top;
+    const int d = std::max(0, (H - bands * 100 + 100) / bands);
+    r->top += band * (d + 100);
+    r->bottom = r->top + d;
+    int m = 1000;
+    if (styleCode >= 0 && styleCode <= 3 && !belowTitle) {
+        const int c = bodyCellHeight;
+        const int p = Percent(c, SpacingPercent(layout.Get(layout::kBodyCharSpacing)));
+        const int f = p - c;
+        const int n = layout.Get(layout::kEntryCharsPerLine);
+        if (p <= 0) {
+            m = 0;
+        } else if (n > 0) {
+            const int s = layout.Get(layout::kEntrySunkOneChar) ? 1 : 0;
+            m = (f + d - p * (n + s)) / 2;
+            if (m <= 0) m = ((f + d) % p) / 2;
+        } else {
+            m = (f + d) % p;
+            m = HangingStyle(styleCode) ? m / 2 + 700 : m / 2;
+        }
+        if (f > 0) r->bottom += f;
+    }
+    r->top += m;
+    r->bottom -= m;
+    return m;
+}
+
+void PagedBook::DrawGenerationColumn(HDC dc, BookEntry* entry, RECT* r, bool rightLine, int firstBand, int endBand) {
+    if (!dc || !entry || !r || !generationFont) return;
+    KString prefix, suffix;
+    GetLineageTitle(entry->lineageId, 6, prefix, &suffix);
+    const int G = GenerationColumnWidth();
+    const int left = r->right - G;
+    const int bands = std::max<int>(1, generationsPerTable);
+    const bool separator = layout.Get(layout::kVerticalSeparatorAfterGeneration);
+    const bool framedTop = HangingStyle(styleCode) && layout.Get(layout::kGenerationBoxBorder) != 0 && !separator;
+    const GenerationLabelSource labels{&layout, source.linking.firstGeneration, source.linking.generationPoem};
+    for (int i = std::max(0, firstBand); i < endBand && i < bands; ++i) {
+        RECT band = *r;
+        const int m = GetBandRect(i, &band, bands, false);
+        KString label;
+        FormatGenerationLabel(
+            &label, labels, entry->generation + i - entry->level, true, 1, layout.Get(layout::kGenerationNumeralJoiner),
+            layout.Get(layout::kGenerationPoemPlace) == 1, false, prefix.GetString(), suffix.GetString());
+        int size[2] = {0, 0};
+        MeasureText(generationFont, label.GetString(), label.GetLength(), size);
+        const int y = framedTop ? band.top + 1500 - m + 500 : (band.top + band.bottom - size[1] - 350) / 2;
+        DrawFramedLabel(dc, generationFont, left + (G + generationLabelWidth) / 2, y, label.GetString(),
+                        label.GetLength(), true, nullptr);
+    }
+    if (separator) {
+        DrawLine(dc, left, r->top, left, r->bottom, RGB(0, 0, 0), 100);
+        if (rightLine) DrawLine(dc, r->right, r->top, r->right, r->bottom, RGB(0, 0, 0), 100);
+    }
+}
+
+int PagedBook::TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed) {
+    const int length = e->body.GetLength();
+    *consumed = length;
+    if (start >= length || !bodyFont) return 0;
+    if (area.right <= area.left || area.bottom <= area.top) {
+        *consumed = start;
+        return 0;
+    }
+    currentFont = bodyFont;
+    int size[2] = {0, 0};
+    const int n = DrawFormattedText(nullptr, e->body.GetString(), length, start, &area,
+                                    formatRuns.empty() ? nullptr : formatRuns.data(),
+                                    static_cast<int>(formatRuns.size()), kTextMeasureOnly, size);
+    *consumed = start + n;
+    return size[0];
+}
+
+int PagedBook::MeasureClassicEntryText(HDC, int width, int height, BookEntry* e) {
+    if (!layout.Get(layout::kFatherChildPageNumbers)) return -1;
+    if (!e) return 0;
+    if (layout.Get(layout::kNoUnnamedMembers) && !HangingStyle(styleCode) &&
+        IsUnnamedMember(e->displayName, layout.Get(layout::kNameAutoSpace)))
+        return 0;
+    if (e->body.IsEmpty()) return 0;
+    RECT r = {0, 0, width, height};
+    GetBandRect(0, &r, generationsPerTable, false);
+    r.top += HangingIndent();
+    int total = 0, at = 0;
+    const int length = e->body.GetLength();
+    while (at < length) {
+        int next = at;
+        total += TextExtent(e, at, r, &next);
+        if (next <= at) break;  // not one character fits: the extent stays what was laid out
+        at = next;
+    }
+    return total;
+}
+
+const PagedBook::Relatives& PagedBook::RelativesOf(const BookEntry* e) {
+    if (m_relativesOf != firstEntry) {
+        m_relatives.clear();
+        m_relativesOf = firstEntry;
+        // Keys: lineage block and person id; a later entry of the same person
+        // (a repeat in a later block) replaces the earlier one.
+        std::map<std::pair<int, std::uint32_t>, BookEntry*> byPerson;
+        std::map<std::pair<int, int>, BookEntry*> lastChild;
+        for (BookEntry* x = firstEntry; x; x = x->Next()) {
+            Relatives& rel = m_relatives[x];
+            if (x->fatherId > 0) {
+                auto f = byPerson.find({x->lineageId, static_cast<std::uint32_t>(x->fatherId)});
+                if (f != byPerson.end() && f->second->level + 1 == x->level) rel.father = f->second;
+                auto s = lastChild.find({x->lineageId, x->fatherId});
+                if (s != lastChild.end() && s->second->level == x->level && !x->continuation) {
+                    rel.previousSibling = s->second;
+                    m_relatives[s->second].nextSibling = x;
+                }
+                if (!x->continuation) lastChild[{x->lineageId, x->fatherId}] = x;
+            }
+            byPerson[{x->lineageId, x->personId}] = x;
+        }
+    }
+    static const Relatives kNone;
+    auto it = m_relatives.find(e);
+    return it == m_relatives.end() ? kNone : it->second;
+}
+
+// ---- measuring -------------------------------------------------------------------------------
+
+void PagedBook::LayOutContinuation(PageWork& w, BookEntry* e) {
+    const int v = std::clamp<int>(e->level, 0, w.bands - 1);
+    const int k = w.page - e->page;  // this page is the k-th after the entry's first
+    const int start = e->PartStart(k - 1);
+    if (start < 0) return;
+    RECT area = w.rect;
+    const int m = GetBandRect(v, &area, w.bands, false);
+    (void)m;
+    area.left = w.rect.left + 500;
+    area.right = w.rect.right - 500;
+    area.top += w.indent;
+    if (w.measuring) {
+        int next = start;
+        const int extent = TextExtent(e, start, area, &next);
+        e->SetPosition(k, extent);
+        if (next < e->body.GetLength() && next > start && k < 0x7FFF) {
+            e->SetPartStart(k, static_cast<std::int16_t>(next));
+            e->partCount = static_cast<std::int16_t>(k + 1);
+            w.room[v] = 0;
+        } else if (next <= start && next < e->body.GetLength()) {
+            // Not one character fits in the band: the text stops here rather
+            // than running on over pages that place nothing.
+            e->SetPartStart(k, -1);
+            w.room[v] = 0;
+        } else {
+            e->SetPartStart(k, -1);
+            w.room[v] -= extent + w.gap;
+        }
+        return;
+    }
+    currentFont = bodyFont;
+    SelectedFont font(*this, w.dc, bodyFont);
+    int size[2] = {0, 0};
+    DrawFormattedText(w.dc, e->body.GetString(), e->body.GetLength(), start, &area,
+                      formatRuns.empty() ? nullptr : formatRuns.data(), static_cast<int>(formatRuns.size()),
+                      kTextNoClip, size);
+    w.used[v] = 1;
+    if (HangingStyle(styleCode) && v >= 1) {
+        const Relatives& rel = RelativesOf(e);
+        if (rel.nextSibling && rel.nextSibling->page != w.page) {
+            RECT band = w.rect;
+            const int mb = GetBandRect(v, &band, w.bands, false);
+            const int pen = std::max<int>(1, layout.Get(layout::kHangingLineThickness));
+            const int y = layout.Get(layout::kHangingLineOnCircle) ? band.top + bodyCellHeight / 2 - pen / 2
+                                                                   : band.top - mb - 320;
+            DrawLine(w.dc, w.rect.left, y, w.rect.right, y, layout.Get(layout::kHangingLineColour), pen);
+        }
+    }
+}
+
+// Steps of placing one entry while measuring; false ends the page before it.
+bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
+    const LayoutSettings& s = layout;
+    const int v = std::clamp<int>(e->level, 0, w.bands - 1);
+    int r = w.room[v];
+    if (r <= 0) return false;
+    // The bands below: the column may not stand right of a column already there.
+    int deepest = w.bands - 1;
+    if (HangingStyle(styleCode) && s.Get(layout::kChildlessIndent)) {
+        int d = e->level;
+        for (const BookEntry* f = e->Next(); f && f->level > d; f = f->Next()) d = f->level;
+        deepest = std::min(deepest, d);
+    }
+    for (int b = v + 1; b <= deepest; ++b)
+        if (w.room[b] <= 0) return false;
+    for (int b = v + 1; b <= deepest; ++b) {
+        r = std::min(r, w.room[b]);
+        w.room[b] = r;
+    }
+    // Photos, the 支下 and 祖辈列表 columns, the name column.
+    int P = 0;
+    const std::uint32_t photo = static_cast<std::uint32_t>(s.Get(layout::kPhotoSize));
+    if (photo != 0) {
+        const int pw = static_cast<int>(photo & 0xFFFF);
+        if (e->photo1) {
+            const bool wide = e->photo1 != kEmptyPhotoFrame && e->photo1->width > e->photo1->height;
+            P += (wide ? 2 * pw : pw) + 500;
+        }
+        if (e->photo2) P += pw + 500;
+    }
+    int X = 0;
+    if (v == 0) {
+        const bool branch = s.Get(layout::kPrintBranchInfo) && !e->zhixiaText.IsEmpty();
+        if (branch) X += bodyCellWidth + 1200;
+        if (s.Get(layout::kAncestorListDepth) && !e->ancestorLines.empty())
+            X += nameCellWidth + 1200 - (branch ? 600 : 0);
+    }
+    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
+    const int fatherCell = fatherLineFont ? fatherLineFont->cellWidth : nameCellWidth;
+    int Z = P + X + nameCellWidth + 1000;
+    if (fatherAbove) Z = std::max(Z, P + X + 2 * fatherCell + 1000);
+    const int slack = s.Get(layout::kAutoLineSpacing) ? bodyCellWidth : 0;
+    if (r + slack < Z) return false;
+    int T = 0;
+    if (v == 0 && !e->topBarText.IsEmpty()) {
+        const int mode = s.Get(layout::kTopBarText);
+        const int chars = CharCount(e->topBarText);
+        const bool counts = mode >= 6 || (mode <= 2 && s.Get(layout::kFatherRelationPlace) == 0);
+        int columns = 0;
+        if (counts && (mode == 0 || mode == 6)) columns = chars;
+        if (counts && (mode == 1 || mode == 7)) columns = (chars + 1) / 2;
+        if (counts && (mode == 2 || mode == 8)) columns = (chars + 4) / 5;
+        T = columns * (topBandFont ? topBandFont->cellWidth : 0);
+        if (r < T) return false;
+    }
+    // Place it and lay out its text.
+    e->columnPosition = r;
+    e->page = static_cast<std::int16_t>(w.page);
+    e->partCount = 0;
+    e->SetPartStart(0, -1);
+    e->measuredExtent = MeasureClassicEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
+    RECT area = w.rect;
+    GetBandRect(v, &area, w.bands, false);
+    const RECT band = area;
+    area.left = w.rect.left + 500;
+    area.right = w.rect.left + 500 + r - Z;
+    area.top += w.indent;
+    const int length = e->body.GetLength();
+    int consumed = 0;
+    const int E = TextExtent(e, 0, area, &consumed);
+    // The entry stands here: its band keeps roomLeft, the lower bands lose
+    // what a level-0 entry's extra columns take.
+    auto finish = [&](int extent, int roomLeft) {
+        e->SetPosition(0, extent);
+        if (!*w.state) *w.state = e;
+        w.room[v] = roomLeft;
+        if (v == 0 && X > 0)
+            for (int b = 1; b < w.bands; ++b) w.room[b] -= X;
+        return true;
+    };
+    if (consumed >= length) return finish(E, v >= 1 ? r - Z - E - w.gap : r - std::max(T, Z + E) - w.gap);
+    if (s.Get(layout::kAutoLineSpacing)) {
+        RECT whole = band;
+        whole.left = w.rect.left;
+        whole.right = w.rect.right;
+        whole.top += w.indent;
+        int rest = consumed;
+        TextExtent(e, consumed, whole, &rest);
+        if (rest >= length) {
+            // The largest spacing at which the whole text fits the text area.
+            const int saved = lineSpacingPercent;
+            int lo = 100, hi = e->lineSpacing - 1, best = -1, bestExtent = 0;
+            while (lo <= hi) {
+                const int mid = (lo + hi) / 2;
+                lineSpacingPercent = static_cast<std::uint8_t>(mid);
+                int all = 0;
+                const int extent = TextExtent(e, 0, area, &all);
+                if (all >= length) {
+                    best = mid;
+                    bestExtent = extent;
+                    lo = mid + 1;
+                } else {
+                    hi = mid - 1;
+                }
+            }
+            lineSpacingPercent = static_cast<std::uint8_t>(saved);
+            if (best >= 0) {
+                e->lineSpacing = static_cast<std::int16_t>(best);
+                return finish(bestExtent, 0);
+            }
+            const bool firstChild = e->parent && e->parent->next == e;
+            // The entry moves whole to the next page, unless nothing else
+            // stands on this one: then it is split, so that every page places
+            // something.
+            if ((v == 0 || !firstChild) && *w.state) {
+                e->columnPosition = -1;
+                e->page = -1;
+                e->measuredExtent = 0;
+                return false;
+            }
+        }
+    }
+    // The text runs on over the following pages.
+    e->SetPartStart(0, static_cast<std::int16_t>(std::min(consumed, 0x7FFF)));
+    e->partCount = 1;
+    e->lineSpacing = e->defaultLineSpacing;
+    return finish(E, 0);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void PagedBook::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int m, int nameTop) {
+    const LayoutSettings& s = layout;
+    const int v = std::clamp<int>(e->level, 0, w.bands - 1);
+    const bool firstColumn = s.Get(layout::kHangingLineFirstColumn);
+    if (v == 0 && !firstColumn) return;
+    const COLORREF colour = s.Get(layout::kHangingLineColour);
+    const int pen = std::max<int>(1, s.Get(layout::kHangingLineThickness));
+    const bool onCircle = s.Get(layout::kHangingLineOnCircle);
+    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
+    const int B = band.top - m;
+    const int yH = B - 320 - (fatherAbove ? 400 : 0);
+    int yC = B + m + bodyCellHeight / 2;
+    if (s.Get(layout::kNameDisplay) == 1) yC -= bodyCellHeight;
+    if (fatherAbove) yC -= 600;
+    (void)nameTop;
+    const Relatives& rel = RelativesOf(e);
+    auto centreOf = [&](const BookEntry* o) {
+        const int w0 = std::max(nameCellWidth + 1000,
+                                fatherAbove ? 2 * (fatherLineFont ? fatherLineFont->cellWidth : 0) + 1000 : 0);
+        return w.rect.left + 500 + o->columnPosition - w0 / 2;
+    };
+    if (v == 0) {
+        DrawLine(w.dc, x, w.rect.top, x, yC, colour, pen);
+    } else if (!rel.previousSibling) {
+        // The first child: down from under the father's name.
+        int from = yH;
+        if (rel.father && rel.father->page == w.page) {
+            RECT fb = w.rect;
+            const int fm = GetBandRect(std::clamp<int>(rel.father->level, 0, w.bands - 1), &fb, w.bands, false);
+            int size[2] = {0, 0};
+            if (nameFont)
+                MeasureText(nameFont, rel.father->displayName.GetString(), rel.father->displayName.GetLength(), size);
+            from = std::min<int>(yC, fb.top - fm + size[1] + 500);
+        }
+        DrawLine(w.dc, x, from, x, yC, colour, pen);
+    } else if (onCircle) {
+        const BookEntry* p = rel.previousSibling;
+        const int to = p->page == w.page ? centreOf(p) - 420 : w.rect.right;
+        DrawLine(w.dc, x, yC - pen / 2, to, yC - pen / 2, colour, pen);
+    } else {
+        DrawLine(w.dc, x, yH, x, yC, colour, pen);
+        const int to = rel.father && rel.father->page == w.page ? centreOf(rel.father) : w.rect.right;
+        DrawLine(w.dc, x, yH, to, yH, colour, pen);
+    }
+    if (rel.nextSibling && rel.nextSibling->page > w.page) {
+        const int y = onCircle ? yC - pen / 2 : yH;
+        DrawLine(w.dc, x, y, w.rect.left, y, colour, pen);
+    }
+    // The circle of the child.
+    HPEN circlePen = ::CreatePen(PS_SOLID, pen, colour);
+    HGDIOBJ oldPen = ::SelectObject(w.dc, circlePen);
+    HGDIOBJ oldBrush = ::SelectObject(w.dc, ::GetStockObject(WHITE_BRUSH));
+    ::Ellipse(w.dc, x - 420, yC - 500, x + 420, yC + 420);
+    ::SelectObject(w.dc, oldBrush);
+    ::SelectObject(w.dc, oldPen);
+    ::DeleteObject(circlePen);
+}
+
+void PagedBook::DrawPassingLines(PageWork& w, BookEntry* after) {
+    if (!HangingStyle(styleCode)) return;
+    const COLORREF colour = layout.Get(layout::kHangingLineColour);
+    const int pen = std::max<int>(1, layout.Get(layout::kHangingLineThickness));
+    for (int b = w.bands - 1; b >= 1; --b) {
+        if (w.used[b]) continue;
+        const BookEntry* f = after;
+        while (f && f->level > b) f = f->Next();
+        if (!f || f->level != b || f->lineageId != lastLineageId) continue;
+        RECT band = w.rect;
+        const int m = GetBandRect(b, &band, w.bands, false);
+        const int y =
+            layout.Get(layout::kHangingLineOnCircle) ? band.top + bodyCellHeight / 2 - pen / 2 : band.top - m - 320;
+        DrawLine(w.dc, w.rect.left + 50, y, w.rect.right + 75, y, colour, pen);
+    }
+}
+
+void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
+    const LayoutSettings& s = layout;
+    HDC dc = w.dc;
+    const int v = std::clamp<int>(e->level, 0, w.bands - 1);
+    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
+    const int fatherCell = fatherLineFont ? fatherLineFont->cellWidth : nameCellWidth;
+    int nameWidth = nameCellWidth + 1000;
+    if (fatherAbove) nameWidth = std::max(nameWidth, 2 * fatherCell + 1000);
+    int right = w.rect.left + 500 + e->columnPosition;
+    RECT band = w.rect;
+    const int m = GetBandRect(v, &band, w.bands, false);
+
+    // Level 0: the 祖辈列表 and the 支下 columns at the right end of the column.
+    w.branchColumnWidth = 0;
+    if (v == 0) {
+        const bool ancestors = s.Get(layout::kAncestorListDepth) && !e->ancestorLines.empty();
+        if (ancestors && nameFont) {
+            const int x = right - 600;
+            SelectedFont f(*this, dc, nameFont);
+            for (int i = 0; i < w.bands && i < static_cast<int>(e->ancestorLines.size()); ++i) {
+                RECT b = w.rect;
+                const int bm = GetBandRect(i, &b, w.bands, false);
+                int y = b.top - bm;
+                if (i == 0 && bodyFont) {
+                    SelectedFont circle(*this, dc, bodyFont);
+                    y = DrawVerticalText(dc, x - (nameCellWidth - bodyCellWidth) / 2, y, L"○", 1);
+                }
+                DrawVerticalText(dc, x, y, e->ancestorLines[i].GetString(), e->ancestorLines[i].GetLength());
+            }
+            right -= nameCellWidth + 1200;
+        }
+        if (s.Get(layout::kPrintBranchInfo) && !e->zhixiaText.IsEmpty() && bodyFont) {
+            RECT b0 = w.rect;
+            const int bm = GetBandRect(0, &b0, w.bands, false);
+            SelectedFont f(*this, dc, bodyFont);
+            DrawVerticalText(dc, right - 600, b0.top - bm, e->zhixiaText.GetString(), e->zhixiaText.GetLength());
+            w.branchColumnWidth = bodyCellWidth + 1200 - (ancestors ? 600 : 0);
+            right -= w.branchColumnWidth;
+        }
+    }
+    const int x = right - nameWidth / 2;  // the centre of the name column
+
+    // The top bar of a level-0 entry.
+    if (v == 0 && !e->topBarText.IsEmpty() && topBandFont) {
+        const int mode = s.Get(layout::kTopBarText);
+        const bool counts = mode >= 6 || (mode <= 2 && s.Get(layout::kFatherRelationPlace) == 0);
+        const int cell = topBandFont->cellWidth, cellH = topBandFont->cellHeight;
+        SelectedFont f(*this, dc, topBandFont);
+        if (counts && (mode == 0 || mode == 6)) {
+            std::wstring reversed;
+            const std::wstring text = Wide(e->topBarText);
+            for (size_t i = text.size(); i > 0;) {
+                --i;
+                if (i > 0 && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+                    reversed += text[i - 1];
+                    reversed += text[i];
+                    --i;
+                } else {
+                    reversed += text[i];
+                }
+            }
+            const int chars = CharCount(e->topBarText);
+            const int y = (topBandHeight - cellH) / 2 + w.rect.top - topBandHeight - 100;
+            const int x0 = std::max<int>(w.rect.left + 200, right + w.branchColumnWidth - chars * cell - 1000);
+            TextOut(dc, x0, y, reversed.c_str(), static_cast<int>(reversed.size()), nullptr);
+        } else if (counts && (mode == 1 || mode == 7 || mode == 2 || mode == 8)) {
+            const int per = (mode == 1 || mode == 7) ? 2 : 5;
+            const std::wstring text = Wide(e->topBarText);
+            const int chars = CharCount(e->topBarText);
+            const int rows = std::min(per, chars);
+            const int y0 = w.rect.top - topBandHeight - 100 + (topBandHeight - rows * cellH) / 2;
+            int cx = right + w.branchColumnWidth - cell - 1000, row = 0;
+            for (size_t i = 0; i < text.size();) {
+                const int units = (i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF) ? 2 : 1;
+                if (text[i] != L'\u3000') TextOut(dc, cx, y0 + row * cellH, text.c_str() + i, units, nullptr);
+                i += units;
+                if (++row == per) {
+                    row = 0;
+                    cx -= cell;
+                }
+            }
+        }
+    }
+
+    // The name, its labels and the marks.
+    int nameTop = band.top - m;
+    if (s.Get(layout::kNameDisplay) == 1) nameTop = band.top;
+    if (s.Get(layout::kNameDisplay) == 2) nameTop = band.top + bodyCellHeight;
+    if (HangingStyle(styleCode)) DrawHangingLines(w, e, x, band, m, nameTop);
+    const int savedSpacing = charSpacingPercent;
+    if (HangingStyle(styleCode)) charSpacingPercent = 100;
+    int size[2] = {0, 0};
+    if (nameFont) MeasureText(nameFont, e->displayName.GetString(), e->displayName.GetLength(), size);
+    const int nameLength = size[1];
+    const std::wstring label = s.Get(layout::kNoFatherRelation) && !s.Get(layout::kAdoptedKindWithoutRelation)
+                                   ? ClassicRelationLabel(e->relationClass)
+                                   : std::wstring();
+    const bool carried = !source.FamilyTreeMode() && e->level == w.bands - 1 && Wide(e->personalName) == L"提";
+    int labelsHeight = 0, personalHeight = 0, labelHeight = 0;
+    if (smallBodyFont) {
+        int ps[2] = {0, 0}, ls[2] = {0, 0};
+        if (!e->personalName.IsEmpty() && !carried)
+            MeasureText(smallBodyFont, e->personalName.GetString(), e->personalName.GetLength(), ps);
+        if (!label.empty()) MeasureText(smallBodyFont, label.c_str(), static_cast<int>(label.size()), ls);
+        personalHeight = ps[1];
+        labelHeight = ls[1];
+        labelsHeight = (personalHeight ? personalHeight + 500 : 0) + labelHeight;
+    }
+    const int bandBottom = band.bottom + m;
+    int nameBottom = nameTop + nameLength;
+    int headingBottom = nameTop;
+    if (fatherAbove && !e->heading.IsEmpty() && Wide(e->heading) != L"失讳" && fatherLineFont) {
+        int top = nameTop - 600;
+        if (top < band.top - m) top = band.top - m / 2;
+        const std::wstring heading = Wide(e->heading);
+        const size_t half = (heading.size() + 1) / 2;
+        SelectedFont f(*this, dc, fatherLineFont);
+        const int xr = x + fatherCell;
+        const int end1 = DrawVerticalText(dc, xr, top, heading.c_str(), static_cast<int>(half));
+        DrawVerticalText(dc, xr - fatherCell, top, heading.c_str() + half, static_cast<int>(heading.size() - half));
+        headingBottom = end1 + fatherLineFont->cellHeight + 500;
+        nameTop = headingBottom;
+        nameBottom = nameTop + nameLength;
+    }
+    {
+        TextColour red(dc, redNamesNow ? RGB(255, 0, 0) : RGB(0, 0, 0));
+        if (nameFont) {
+            if (nameBottom + labelsHeight > bandBottom) {
+                RECT squeeze = {x - nameCellWidth / 2, nameTop, x + nameCellWidth / 2, bandBottom - labelsHeight};
+                if (squeeze.bottom > squeeze.top)
+                    DrawTextScaled(dc, nameFont, e->displayName.GetString(), e->displayName.GetLength(), &squeeze);
+                nameBottom = squeeze.bottom;
+            } else {
+                SelectedFont f(*this, dc, nameFont);
+                currentFont = nameFont;
+                RECT nameRect = {right - nameWidth, nameTop, right, bandBottom};
+                unsigned flags = kTextCentre | kTextSingleLine | kTextNoClip;
+                if ((styleCode == 0 || styleCode == 2) && s.Get(layout::kNameDisplay) == 0 && !fatherAbove)
+                    flags |= kTextMiddle;
+                DrawTextInRect(dc, e->displayName.GetString(), e->displayName.GetLength(), &nameRect, flags, nullptr);
+                if (flags & kTextMiddle) nameBottom = nameRect.top + (nameRect.bottom - nameRect.top + nameLength) / 2;
+            }
+        }
+    }
+    int labelsBottom = nameBottom;
+    if (smallBodyFont) {
+        SelectedFont f(*this, dc, smallBodyFont);
+        const int sx = x + smallBodyFont->cellWidth / 2;
+        if (personalHeight)
+            labelsBottom =
+                DrawVerticalText(dc, sx, nameBottom + 500, e->personalName.GetString(), e->personalName.GetLength());
+        if (labelHeight && !fatherAbove)
+            labelsBottom = DrawVerticalText(dc, sx, labelsBottom, label.c_str(), static_cast<int>(label.size()));
+    }
+    if (CarryOverStyle(styleCode) && bodyFont && (carried || (e->nameOnly && !s.Get(layout::kContinuationWithoutTi)))) {
+        int y = bandBottom - 2 * bodyCellHeight;
+        if (y < labelsBottom) y = bandBottom - bodyCellHeight;
+        if (y < labelsBottom) y = bandBottom;
+        TextColour colour(dc, s.Get(layout::kHangingLineColour));
+        SelectedFont f(*this, dc, bodyFont);
+        DrawVerticalText(dc, x + bodyCellWidth / 2, y, L"提", 1);
+    }
+    charSpacingPercent = static_cast<std::uint8_t>(savedSpacing);
+
+    // Photos, then the text.
+    RECT area = band;
+    area.left = w.rect.left + 500;
+    area.right = right - nameWidth;
+    const std::uint32_t photo = static_cast<std::uint32_t>(s.Get(layout::kPhotoSize));
+    if (photo != 0) {
+        const int pw = static_cast<int>(photo & 0xFFFF), ph = static_cast<int>(photo >> 16);
+        for (PrintImage* image : {e->photo1, e->photo2}) {
+            if (!image) continue;
+            const bool wide = image == e->photo1 && image != kEmptyPhotoFrame && image->width > image->height;
+            const int width = wide ? 2 * pw : pw;
+            const int top = styleCode == 3 ? nameTop : (band.top + band.bottom - ph) / 2;
+            const int left = area.right - 500 - width;
+            if (image == kEmptyPhotoFrame) {
+                HPEN framePen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
+                HGDIOBJ oldPen = ::SelectObject(dc, framePen);
+                HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+                ::Rectangle(dc, left, top, left + width, top + ph);
+                ::SelectObject(dc, oldBrush);
+                ::SelectObject(dc, oldPen);
+                ::DeleteObject(framePen);
+                if (bodyFont) {
+                    SelectedFont f(*this, dc, bodyFont);
+                    DrawVerticalText(dc, left + (width + bodyCellWidth) / 2, top + ph / 2 - bodyCellHeight, L"照片", 2);
+                }
+            } else {
+                DrawPrintImage(dc, left, top, width, ph, image);
+            }
+            area.right -= width + 500;
+        }
+    }
+    area.top += w.indent;
+    if (bodyFont && !e->body.IsEmpty() && area.right > area.left) {
+        currentFont = bodyFont;
+        SelectedFont f(*this, dc, bodyFont);
+        DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), 0, &area,
+                          formatRuns.empty() ? nullptr : formatRuns.data(), static_cast<int>(formatRuns.size()),
+                          kTextNoClip, nullptr);
+    }
+    w.used[v] = 1;
+}
+
+// ---- the page function -------------------------------------------------------------------------
+
+BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+    if (state) *state = nullptr;
+    if (!first || !rect) return nullptr;
+    const LayoutSettings& s = layout;
+    PageWork w;
+    w.dc = dc;
+    w.page = page;
+    w.state = state;
+    w.measuring = state != nullptr;
+    if (!w.measuring && !dc) return nullptr;
+    w.bands = std::max<int>(1, generationsPerTable);
+    w.room.assign(w.bands, 0);
+    w.used.assign(w.bands, 0);
+    const bool hanging = HangingStyle(styleCode);
+    // The frame set the page's lineage; a caller that measured no frame gets the same.
+    if (lastLineageId == -1) lastLineageId = first->lineageId;
+
+    // An even page before a lineage block that must start on an odd page stays empty.
+    if (w.measuring && s.Get(layout::kEveryLineageOnOddPage) && first->lineageStart &&
+        (first->page == -1 || first->page >= page) && page % 2 == 0 &&
+        !(chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
+        return first;
+
+    w.generationWidth = GenerationColumnWidth();
+    const bool continuing = !first->lineageStart || (first->page != -1 && first->page < page);
+    if (s.Get(layout::kGenerationOnEveryPage) && continuing) {
+        if (!w.measuring) DrawGenerationColumn(dc, first, rect, false, 0, w.bands);
+        rect->right -= w.generationWidth;
+    }
+    w.rect = *rect;
+    const int W = (w.rect.right - w.rect.left) - 1000;
+    std::fill(w.room.begin(), w.room.end(), W);
+    w.indent = HangingIndent();
+    w.gap = s.Get(layout::kNameFollowsPreviousEntry) ? 0 : 1500;
+    const bool leaveOutUnnamed = s.Get(layout::kNoUnnamedMembers) && !hanging;
+    const bool autoSpace = s.Get(layout::kNameAutoSpace);
+    const std::uint8_t savedSpacing = lineSpacingPercent;
+    // Names stand on their circles and lines: text never paints its cells.
+    const int savedMode = dc && !w.measuring ? ::SetBkMode(dc, TRANSPARENT) : 0;
+
+    BookEntry* e = first;
+    for (; e; e = e->Next()) {
+        const bool placedBefore = e->page != -1 && e->page < page;
+        // Drawing ends at the first entry the measuring pass put on a later page.
+        if (!w.measuring && !placedBefore && (e->page == -1 || e->page > page)) break;
+        // A new lineage block.
+        if (e->lineageId != lastLineageId) {
+            if (s.Get(layout::kEmptyLineageNewPage)) break;
+            if (w.measuring) {
+                KString title;
+                GetLineageTitle(e->lineageId, 0, title, nullptr);
+                if (!title.IsEmpty()) break;
+                int least = *std::min_element(w.room.begin(), w.room.end());
+                if (least <= 0) break;
+                if (s.Get(layout::kNameFollowsPreviousEntry)) least -= 1500;
+                if (least <= w.generationWidth) break;
+                std::fill(w.room.begin(), w.room.end(), least - w.generationWidth);
+            } else if (e->page == page) {
+                RECT column = w.rect;
+                column.right = w.rect.left + e->columnPosition + w.generationWidth + 1000;
+                DrawGenerationColumn(dc, e, &column, false, 0, w.bands);
+                std::fill(w.used.begin(), w.used.end(), 1);
+            }
+            lastLineageId = e->lineageId;
+        }
+        lineSpacingPercent = static_cast<std::uint8_t>(std::clamp<int>(e->lineSpacing, 1, 255));
+
+        if (placedBefore) {
+            if (page <= e->page + e->partCount) LayOutContinuation(w, e);
+            continue;
+        }
+
+        if (e->continuation || (leaveOutUnnamed && IsUnnamedMember(e->displayName, autoSpace))) {
+            if (w.measuring) {
+                e->page = static_cast<std::int16_t>(page);
+                e->partCount = 0;
+                e->SetPartStart(0, -1);
+                e->measuredExtent = 0;
+            }
+            continue;
+        }
+        if (w.measuring) {
+            if (!PlaceEntry(w, e)) break;
+        } else {
+            DrawEntry(w, e);
+        }
+    }
+    lineSpacingPercent = savedSpacing;
+    if (!w.measuring) {
+        DrawPassingLines(w, e);
+        ::SetBkMode(dc, savedMode);
+    }
+    return e;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// PagedBook: the book document with the page layouts of the styles. It
+// dispatches the lineage-body page and the measure of one entry's text by
+// the book's style code; styles without a layout here fall back to the
+// document, which places nothing.
+//
+// The classic chart styles (0 欧式, 1 吊线式, 2 欧式后转式, 3 吊线后转式) cut a
+// page into one horizontal band per generation level of a lineage block and
+// stand every person as a vertical column in the band of his level, columns
+// placed from the right.
+//
+// Invariants of the classic page function:
+//  1. Measuring (a state given) draws nothing and writes the placement of
+//     every entry it places: page, column position, part starts, part count,
+//     line spacing and measured extent. Drawing reads only those fields, so a
+//     page draws exactly what its measuring pass placed.
+//  2. Every entry is placed at most once per pagination; an entry whose text
+//     runs on is laid out again on each following page from its part start.
+//  3. The function keeps no state between calls besides lastLineageId; the
+//     band arrays live for one call and are sized by generationsPerTable.
+//  4. Every division is guarded: no bands, no room or a zero spacing setting
+//     gives an empty page, never a fault.
+#include "book/BookDocument.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class PagedBook : public BookDocument {
+public:
+    using BookDocument::BookDocument;
+
+    BookEntry* LayoutBodyPage(BookEntry* first, HDC dc, RECT* area, int page, BookEntry** state) override;
+    int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry) override;
+
+    // ---- the classic chart styles (0-3) -----------------------------------------
+    BookEntry* LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
+    // The extent of an entry's text laid out in the first band of a page of
+    // that size; -1 when the father-child page numbers are not printed.
+    int MeasureClassicEntryText(HDC dc, int width, int height, BookEntry* entry);
+    // Turns r into the rectangle of band `band` of `bands` and returns the
+    // vertical margin taken off at its top and bottom.
+    int GetBandRect(int band, RECT* r, int bands, bool belowTitle);
+    // The generation labels of bands firstBand .. endBand - 1 in a column at
+    // the right edge of r, labelled from the entry's generation and level.
+    void DrawGenerationColumn(HDC dc, BookEntry* entry, RECT* r, bool rightLine, int firstBand, int endBand);
+    // The width of the generation column (世数框) of these styles.
+    int GenerationColumnWidth() const;
+
+    // The cell height of the lineage charts' generation font: the hanging-line
+    // charts lower their bands by it (0 until the charts make that font).
+    int chartGenerationCellHeight = 0;
+
+private:
+    struct PageWork;
+    struct Relatives {
+        BookEntry* father = nullptr;
+        BookEntry* previousSibling = nullptr;
+        BookEntry* nextSibling = nullptr;
+    };
+    // Father and siblings of every entry by its lineage block and sb_fuid, for
+    // the hanging lines; built once per model.
+    std::map<const BookEntry*, Relatives> m_relatives;
+    const BookEntry* m_relativesOf = nullptr;
+
+    bool PlaceEntry(PageWork& w, BookEntry* e);
+    void LayOutContinuation(PageWork& w, BookEntry* e);
+    void DrawEntry(PageWork& w, BookEntry* e);
+    void DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int margin, int nameTop);
+    void DrawPassingLines(PageWork& w, BookEntry* after);
+    int TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed);
+    const Relatives& RelativesOf(const BookEntry* e);
+    int HangingIndent() const;
+};
+
+// The word of a relation class (嗣子, 养女, 长女 ...; empty for class 0).
+const wchar_t* RelationWord(std::uint32_t relationClass);
+// The label under a name in the classic styles: "(" word ")" for classes 1
+// to 49, "(女)" from 50 on, nothing for class 0.
+std::wstring ClassicRelationLabel(std::uint32_t relationClass);

@@ -1,0 +1,166 @@
+// The classic chart styles drawn for real into pictures: each page draws
+// exactly what its measuring pass placed, names are red on the screen and
+// black on paper, the 后转 styles mark carried-over entries with "提" and the
+// 吊线 styles join fathers and children. One picture per style is saved for a
+// person to look at.
+#include "layouts/tests/ClassicFixture.h"
+
+#include "testsupport/PixelCanvas.h"
+#include "testsupport/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// One pixel for forty logical units: a page of 40000 x 56000 is 1000 x 1400.
+constexpr int kScale = 40;
+
+class ClassicDrawing : public ClassicBook {
+protected:
+    // A white picture of one page in the document's units.
+    struct PagePicture {
+        testsupport::PixelCanvas canvas{kPageWidth / kScale, kPageHeight / kScale, RGB(255, 255, 255)};
+        PagePicture() {
+            ::SetMapMode(canvas.Dc(), MM_ANISOTROPIC);
+            ::SetWindowExtEx(canvas.Dc(), kScale, kScale, nullptr);
+            ::SetViewportExtEx(canvas.Dc(), 1, 1, nullptr);
+        }
+        // Pixels of a logical rectangle for which the test holds.
+        int Count(const RECT& logical, const std::function<bool(COLORREF)>& test) {
+            ::SetMapMode(canvas.Dc(), MM_TEXT);
+            int n = 0;
+            for (int y = std::max<int>(0, logical.top / kScale);
+                 y < std::min<int>(canvas.Height(), logical.bottom / kScale); ++y)
+                for (int x = std::max<int>(0, logical.left / kScale);
+                     x < std::min<int>(canvas.Width(), logical.right / kScale); ++x)
+                    if (test(canvas.At(x, y))) ++n;
+            ::SetMapMode(canvas.Dc(), MM_ANISOTROPIC);
+            ::SetWindowExtEx(canvas.Dc(), kScale, kScale, nullptr);
+            ::SetViewportExtEx(canvas.Dc(), 1, 1, nullptr);
+            return n;
+        }
+        void Save(const wchar_t* name) {
+            ASSERT_TRUE(testsupport::SaveDcPicture(canvas.Dc(), canvas.Width(), canvas.Height(), name));
+        }
+    };
+
+    static bool Ink(COLORREF c) { return c != RGB(255, 255, 255); }
+    static bool Red(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 90 && GetBValue(c) < 90; }
+    static bool Blue(COLORREF c) { return GetBValue(c) > 200 && GetRValue(c) < 90 && GetGValue(c) < 90; }
+
+    // The body rectangle of a page as the frame gives it.
+    RECT BodyRect(PagedBook& doc, int page) {
+        RECT r = {0, 0, kPageWidth, kPageHeight};
+        doc.DrawPageFrame(EntryOnPage(doc, page), page, &r, nullptr, nullptr, false, true);
+        return r;
+    }
+    // The name column of an entry placed on the page, over its band.
+    RECT NameColumn(PagedBook& doc, const BookEntry* e, const RECT& body) {
+        RECT band = body;
+        const int m = doc.GetBandRect(e->level, &band, doc.generationsPerTable, false);
+        const int right = body.left + 500 + e->columnPosition;
+        return RECT{right - doc.nameCellWidth - 1000, band.top - m, right, band.bottom + m};
+    }
+};
+
+TEST_F(ClassicDrawing, EachStyleDrawsWhatItMeasured) {
+    for (int style = 0; style <= 3; ++style) {
+        SCOPED_TRACE(style);
+        int pages = 0;
+        PagedBook& doc = PaginatedClan(style, &pages);
+        ASSERT_GE(pages, 2);
+        for (int page = 1; page <= 2; ++page) {
+            PagePicture picture;
+            const RECT body = BodyRect(doc, page);
+            EXPECT_EQ(DrawBodyPage(doc, picture.canvas.Dc(), page), m_ends[page]) << "page " << page;
+            int names = 0;
+            for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
+                if (e->page != page || e->columnPosition < 0) continue;
+                EXPECT_GT(picture.Count(NameColumn(doc, e, body), Ink), 20) << Narrow(Wide(e->displayName));
+                ++names;
+            }
+            EXPECT_GT(names, 0) << "page " << page;
+            // Nothing is drawn left of the body.
+            EXPECT_EQ(picture.Count(RECT{0, body.top + 200, body.left - 200, body.bottom - 200}, Red), 0);
+            if (page == 1) {
+                const std::wstring file = L"classic-style-" + std::to_wstring(style) + L".png";
+                picture.Save(file.c_str());
+            }
+        }
+    }
+}
+
+TEST_F(ClassicDrawing, NamesAreRedOnTheScreenAndBlackOnPaper) {
+    int pages = 0;
+    PagedBook& doc = PaginatedClan(0, &pages);
+    const RECT body = BodyRect(doc, 1);
+    const BookEntry* founder = doc.firstEntry;
+    ASSERT_EQ(founder->page, 1);
+    for (const std::uint32_t red : {1u, 0u}) {
+        SCOPED_TRACE(red);
+        doc.redNamesNow = red;
+        PagePicture picture;
+        DrawBodyPage(doc, picture.canvas.Dc(), 1);
+        const int redInk = picture.Count(NameColumn(doc, founder, body), Red);
+        if (red) {
+            EXPECT_GT(redInk, 20);
+        } else {
+            EXPECT_EQ(picture.Count(RECT{0, 0, kPageWidth, kPageHeight}, Red), 0);
+        }
+        // The name is there either way.
+        EXPECT_GT(picture.Count(NameColumn(doc, founder, body), Ink), 20);
+    }
+}
+
+TEST_F(ClassicDrawing, CarriedOverEntriesAreMarkedAndHangingLinesJoinFamilies) {
+    struct Case {
+        int style;
+        bool marks;  // 后转: "提" in the line colour under carried-over names
+        bool lines;  // 吊线: lines and circles in the line colour
+    };
+    const Case cases[] = {{0, false, false}, {1, false, true}, {2, true, false}, {3, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        m_settings.Set(layout::kHangingLineColour, RGB(0, 0, 255));
+        m_settings.Set(layout::kHangingLineThickness, 60);
+        int pages = 0;
+        PagedBook& doc = PaginatedClan(c.style, &pages);
+        const BookEntry* carried = nullptr;
+        for (const BookEntry* e = doc.firstEntry; e && !carried; e = e->Next())
+            if (e->nameOnly && !e->continuation && e->columnPosition >= 0) carried = e;
+        if (c.marks) {
+            ASSERT_NE(carried, nullptr);
+        }
+        const int page = carried ? carried->page : 1;
+        ASSERT_LE(page, pages);
+        PagePicture picture;
+        DrawBodyPage(doc, picture.canvas.Dc(), page);
+        const RECT body = BodyRect(doc, page);
+        if (carried) {
+            // "提" stands in the lower part of the carried entry's column.
+            RECT column = NameColumn(doc, carried, body);
+            column.top = (column.top + column.bottom) / 2;
+            const int mark = picture.Count(column, Blue);
+            if (c.marks) {
+                EXPECT_GT(mark, 10);
+            } else if (!c.lines) {
+                EXPECT_EQ(mark, 0);
+            }
+        }
+        const int blue = picture.Count(RECT{0, 0, kPageWidth, kPageHeight}, Blue);
+        if (c.lines || c.marks) {
+            EXPECT_GT(blue, 10);
+        } else {
+            EXPECT_EQ(blue, 0);
+        }
+        if (c.marks) {
+            const std::wstring file = L"classic-carried-over-" + std::to_wstring(c.style) + L".png";
+            picture.Save(file.c_str());
+        }
+    }
+}
+
+}  // namespace
