@@ -207,11 +207,7 @@ void BookDocument::AppendFixedRuns() {
         formatRuns.push_back(run);
     };
     auto scaled = [&](const FontSpec& f, int numerator, int denominator, bool withStyle, bool vert) {
-        const unsigned size = fontword::SizeInTenths(f.word);
-        std::uint32_t word = fontword::WithExplicitSize(fontword::Make(0, fontword::WidthPercent(f.word)),
-                                                        size / denominator * numerator);
-        if (withStyle) word |= f.word & (fontword::kBold | fontword::kItalic);
-        return CreateFontFromWord(f.face.c_str(), word, vert);
+        return CreateScaledFont(f, numerator, denominator, withStyle, vert);
     };
     if (s.Get(layout::kFatherChildPageNumbers)) add(900, 999, kRunUpperFont, scaled(body, 2, 3, true, vertical));
     if (TurnBack(styleCode)) {
@@ -480,12 +476,3 @@ BookEntry* BookDocument::LayoutBodyPage(BookEntry*, HDC, RECT*, int, BookEntry**
 }
 
 int BookDocument::MeasureBodyEntryText(HDC, int, int, BookEntry*) { return -1; }
-
-bool BookDocument::DrawPage(HDC dc, int width, int height, int page, bool printing) {
-    // The page drawing of the sections comes with the pagination; until then a
-    // page shows its frame.
-    redNamesNow = printing ? 0 : redNamesOption;
-    RECT rect = {0, 0, width, height};
-    if (Framed(styleCode)) DrawPageFrame(nullptr, page, &rect, dc, nullptr, true, false);
-    return true;
-}

@@ -7,9 +7,11 @@
 // page frames and the framed labels that every page layout draws with are
 // operations of the document too, since they read its measured values.
 //
-// What the pagination (Paginate, DrawPage, page fonts) adds to this class:
-// see the notes on the measured members below; until then the document
-// paginates as the print-document base does.
+// The pagination (Pagination.cpp) makes the page fonts, measures the
+// sections and lays the body out through the style's page function
+// (LayoutBodyPage, overridden by the page layouts); DrawPage
+// (PageDrawing.cpp) draws a page or a folded sheet with the same function;
+// PageReferences.cpp fills the father-child page numbers and turn-back notes.
 //
 // Invariants:
 //  1. Everything the model builds lives between BuildPrintModel and the
@@ -23,6 +25,11 @@
 //     cancel state, so a cycle in the stored links ends it.
 //  4. Every division the frames make is guarded: a degenerate page or a
 //     setting of 0 gives an empty figure, never a fault.
+//  5. The body pagination always ends: a page on which the page function
+//     placed nothing gets its first entry forced onto it (an even page kept
+//     blank before a lineage by the odd-page rule excepted); when the
+//     function then places nothing again before it placed anything itself,
+//     the pagination stops with a message and Paginate fails.
 #include "book/BookEntry.h"
 #include "book/BookSource.h"
 #include "printing/FormatRun.h"
@@ -94,7 +101,62 @@ public:
     }
     void BuildSectionOrder();
 
+    // ---- pagination and page numbers ---------------------------------------------
+    // Makes the page fonts and measured sizes, measures the sections and
+    // numbers every page across them in section order; *pageCount is the
+    // count of physical pages (halved in fold mode). False after a cancel or
+    // when the body could not be laid out (the fonts are then released).
+    bool Paginate(HDC dc, int width, int height, int* pageCount) override;
+    // Numbers all sections in sectionCodes order; the total pages, -1 on cancel.
+    int NumberPages(HDC dc, int width, int height);
+    // Lays out the lineage body from page pagesBefore + 1; the last body page
+    // plus the volume's blank pages, -1 on cancel or when it stopped.
+    int PaginateBody(HDC dc, int width, int height, int pagesBefore);
+    // The entry with which the body of the page begins (the entry continuing
+    // onto it, else the first placed on it, else on a page without a new
+    // entry the one before); null past the body. sideTitle, when given,
+    // receives the side title in force on the page.
+    BookEntry* FindEntryOnPage(int page, KString* sideTitle = nullptr) const;
+    // Removes every U+0020 and U+3000 in place.
+    static void RemoveSpaces(wchar_t* text);
+    // The page of the first printed entry after afterPage with that name (a
+    // sheet side under booklet imposition); -1 when none.
+    int FindNamePage(const wchar_t* name, int afterPage) override;
+    // The second number printed beside number n under the double page
+    // numbers (doublePageRanges); n itself before the first range.
+    int SecondPageNumber(int n) const;
+
+    // ---- page drawing ----------------------------------------------------------------
     bool DrawPage(HDC dc, int width, int height, int page, bool printing) override;
+    // One logical page in area; false when no section holds it.
+    bool DrawBookPage(HDC dc, RECT* area, int page, bool printing);
+    // One folded sheet: its frame and pages 2 × sheet - 1 and 2 × sheet; false
+    // when the first page lies in no section or the sheet has one page only.
+    bool DrawFoldedSheet(HDC dc, RECT* area, int sheet, bool printing);
+    // The margin title of a page and, for a body page, the entry with which it
+    // begins (entry may be null); false when the page lies in no section.
+    bool GetPageTitle(int page, KString& title, BookEntry** entry);
+    // Deletes every page font and the frame fonts, frees the double ranges.
+    void ReleasePageFonts() override;
+
+    // ---- father-child page numbers and turn-back notes --------------------------
+    // Writes one page number into a slot: with childSlot entry's page into
+    // the child slot after entry's name in relative's text, else relative's
+    // page into the father slot of entry's text. The page from which the
+    // pagination must restart because the layout changed, or -1.
+    int FillRelativePage(BookEntry* entry, BookEntry* relative, bool childSlot, HDC dc, int width, int height);
+    // Before the body is laid out: keeps the slots whose relative is printed
+    // (and marks them), sets the chart references and drops the turn-back
+    // placeholders of persons without a turn-back link.
+    void PreparePageReferences();
+    // The numbers of the entries placed from first up to end (exclusive);
+    // the page to restart from, or -1.
+    int FillPlacedPageNumbers(BookEntry* first, BookEntry* end, HDC dc, int width, int height);
+    // After the last body page: the turn-back notes and their forward notes.
+    void FillTurnBackNotes();
+    // The regular expression that matches a person's name as the texts write
+    // it (the name escaped; an optional 公 or 祖 after it).
+    std::wstring NamePattern(const KString& name, bool removeAllSpaces) const;
 
     // ---- the page styles' lineage-body pages ------------------------------------
     // The page function of the book's style: lays out the body page that
@@ -261,6 +323,11 @@ public:
     KFont* smallNumberFont = nullptr;
     // The measured page count of the lineage body (pagination).
     std::int32_t bodyPageCount = 0;
+    // Spacing metrics of the book styles (pagination).
+    std::int32_t generationBoxMarginTop = 0, generationBoxMarginBottom = 0;
+    std::int32_t nameMarginTop = 0, nameMarginBottom = 0;
+    std::int32_t topMarginWithBox = 0, topMarginWithoutBox = 0;
+    std::int32_t headingColumnWidth = 0;
 
     // Fonts of the frames (CreateFrameFonts).
     struct FrameFonts {
@@ -305,6 +372,12 @@ protected:
     bool Cancelled();
     void FreeModel();
     void FreeRuns(std::vector<FormatRun>& runs);
+    // A font of spec's face at numerator / denominator of its size, with its
+    // bold and italic when withStyle.
+    KFont* CreateScaledFont(const FontSpec& spec, int numerator, int denominator, bool withStyle, bool vertical);
+    // The style's frame around a body page: measures (dc null) or draws it
+    // and leaves the body area in rect.
+    void BodyPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title);
 
 private:
     struct Queries;
@@ -317,6 +390,19 @@ private:
     std::vector<BookEntry*> m_detached;   // merged 表详 entries that left the chain
     BookEntry* m_lineageFirst = nullptr;  // the current lineage's first entry while it is generated
     int m_quickThreshold = 99999;
+    // FindEntryOnPage walks on from its last answer while no placement was
+    // cleared since (m_placementEpoch counts the clearings).
+    mutable const BookEntry* m_findHint = nullptr;
+    mutable int m_findHintPage = 0;
+    mutable unsigned m_findHintEpoch = 0;
+    unsigned m_placementEpoch = 0;
+    bool m_walkFromHint = false;  // only while PaginateBody runs
+
+    void MakePageFonts();
+    void MeasurePageArea(RECT* area);
+    void ClearPlacement(BookEntry* entry);
+    void ClearPlacementsFrom(int page);
+    bool TurnBackNotesWanted() const;
 
     bool CopyLineagePersons(int lineageId, int volumeOfRow, bool branchPrint);
     void CreatePrintTableIndexes();
