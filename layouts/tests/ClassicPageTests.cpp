@@ -112,7 +112,10 @@ TEST_F(ClassicPages, AnEmptyListAndAPageTooNarrowForTheFirstEntry) {
     RECT r = {0, 0, kPageWidth, kPageHeight};
     EXPECT_EQ(doc.LayoutClassicPage(nullptr, nullptr, &r, 1, &state), nullptr);
     EXPECT_EQ(state, nullptr);
-    // 2000 wide: less than a name column.
+    // 2000 wide: less than a name column. The analysis run that built the
+    // model paginated it: the entry starts unplaced here again.
+    doc.firstEntry->page = -1;
+    doc.firstEntry->partCount = 0;
     RECT narrow = {0, 0, 2000, kPageHeight};
     state = reinterpret_cast<BookEntry*>(1);
     EXPECT_EQ(doc.LayoutClassicPage(doc.firstEntry, nullptr, &narrow, 1, &state), doc.firstEntry);
