@@ -31,6 +31,7 @@ LineageAssignment AssignMissingLineages(const LinkingContext& context);
 // with page references of its entries), else 0.
 int OpenPageReferences(KDatabase& db, const std::wstring& quotedPersonTable, const LayoutSettings& layout);
 
-// The book document of the program for a volume: the style layouts' book.
+// The book document of the program for a volume: the book with the page
+// layouts of the styles.
 std::unique_ptr<BookDocument> MakeBookDocument(const BookSource& source, int volumeId, bool redNames,
                                                bool pageLinksValid);

@@ -1,0 +1,209 @@
+// As a user works: a clan of 300 persons typed into the data-entry window,
+// 打印预览 (40003), the volume chosen in the print-volume dialog, the book
+// previewed (screenshots) and printed from the preview window.
+#include "shell/tests/ui/EntryWindowFixture.h"
+
+#include "lineage/LineageResources.h"
+#include "printing/PrintingResources.h"
+#include "testsupport/Screenshot.h"
+
+#include <cwctype>
+#include <set>
+
+namespace {
+
+constexpr int kPersons = 300;
+
+// Member i of a clan in which member i's sons are 3i+1 .. 3i+3: 王 and two
+// common characters (every face the book prints with has them), different
+// for every i below 300.
+std::wstring MemberName(int i) {
+    static const wchar_t kFirst[] = L"文武德仁义礼智信忠孝福禄寿康宁";
+    static const wchar_t kSecond[] = L"明亮光华国安邦兴家泰和平春秋山水云海松柏";
+    return std::wstring(L"王") + kFirst[(i / 20) % 15] + kSecond[i % 20];
+}
+int Generation(int i) {
+    int generation = 1;
+    for (int j = i; j > 0; j = (j - 1) / 3) ++generation;
+    return generation;
+}
+std::wstring MemberText(int i) {
+    static const wchar_t* const kRanks[] = {L"长", L"次", L"三"};
+    static const wchar_t* const kCounts[] = {L"一", L"二", L"三"};
+    std::wstring text = MemberName(i);
+    if (i > 0) text += L"，" + MemberName((i - 1) / 3) + kRanks[(i - 1) % 3] + L"子";
+    text += i % 7 == 0 ? L"，生于清乾隆四十五年" : L"，生于清嘉庆五年";
+    std::wstring sons;
+    int n = 0;
+    for (int son = 3 * i + 1; son <= 3 * i + 3 && son < kPersons; ++son, ++n) sons += MemberName(son) + L"/";
+    if (n > 0) text += std::wstring(L"，生子") + kCounts[n - 1] + L"/" + sons;
+    return text;
+}
+
+// Calls act once with the first visible top-level window of this thread
+// whose caption begins with prefix (the preview's caption ends with its
+// side count, which the test learns from it). A thread timer, so it fires
+// inside every modal loop.
+class CaptionPrefixWatch {
+public:
+    CaptionPrefixWatch(std::wstring prefix, std::function<void(HWND)> act)
+        : m_prefix(std::move(prefix)), m_act(std::move(act)) {
+        s_current = this;
+        m_timer = SetTimer(nullptr, 0, 100, Tick);
+    }
+    ~CaptionPrefixWatch() {
+        KillTimer(nullptr, m_timer);
+        s_current = nullptr;
+    }
+    bool Acted() const { return m_acted; }
+
+private:
+    static BOOL CALLBACK Find(HWND window, LPARAM param) {
+        auto* self = reinterpret_cast<CaptionPrefixWatch*>(param);
+        wchar_t caption[512] = {};
+        GetWindowTextW(window, caption, 512);
+        if (IsWindowVisible(window) && std::wstring(caption).rfind(self->m_prefix, 0) == 0) {
+            self->m_found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        CaptionPrefixWatch* self = s_current;
+        if (!self || self->m_acted) return;
+        self->m_found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(self));
+        if (!self->m_found) return;
+        self->m_acted = true;
+        self->m_act(self->m_found);
+    }
+    static inline CaptionPrefixWatch* s_current = nullptr;
+    std::wstring m_prefix;
+    std::function<void(HWND)> m_act;
+    HWND m_found = nullptr;
+    bool m_acted = false;
+    UINT_PTR m_timer = 0;
+};
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+class PreviewCommandTest : public EntryWindowTest {
+protected:
+    // The wizard's genealogy 王氏宗谱 in the style, founded by clan member 0.
+    void MakeClanGenealogy(int styleCode) {
+        NewGenealogyPlan plan;
+        plan.programFolder = m_root.Path();
+        plan.key = InstallationKey();
+        plan.name = L"王氏宗谱";
+        plan.surname = L"王";
+        plan.lineageName = L"王氏世系";
+        LineageNameParts parts;
+        parts.name = parts.chartName = plan.lineageName;
+        plan.lineageText = PackLineageName(parts);
+        plan.styleCode = styleCode;
+        GenealogyTextEngine engine;
+        PersonRecord founder;
+        KString text = MemberText(0).c_str();
+        ASSERT_TRUE(engine.ParseEntry(text, &founder, true)) << engine.GetErrorCode();
+        founder.sb_fu = L"始祖";
+        std::wstring path;
+        ASSERT_EQ(CreateNewGenealogyFile(plan, founder, engine, path), NewGenealogyFailure::None);
+    }
+    // Members 1 .. kPersons-1 typed into the form and added, each under his father.
+    void EnterClan() {
+        for (int i = 1; i < kPersons; ++i) {
+            Enter(MemberText(i));
+            ASSERT_GT(IdOf(MemberName(i).c_str()), 0) << Utf8(MemberText(i));
+        }
+        ASSERT_EQ(PersonCount(), kPersons);
+    }
+};
+
+// The names of the clan, one a line after the side count, for the script
+// that reads the printed PDF back (print-book-to-pdf.sh).
+void WriteExpectedPdf(const wchar_t* path, int sides) {
+    FILE* out = _wfopen(path, L"wb");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "%d\n", sides);
+    for (int i = 0; i < kPersons; ++i) std::fprintf(out, "%s\n", Utf8(MemberName(i)).c_str());
+    std::fclose(out);
+}
+
+TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrinted) {
+    // Run by print-book-to-pdf.sh with the test set-up's PDF printer, the
+    // preview's 打印 prints the volume there.
+    wchar_t expect[MAX_PATH] = {};
+    const bool printing = GetEnvironmentVariableW(L"KINLOOM_PRINT_EXPECT", expect, MAX_PATH) != 0;
+    MakeClanGenealogy(2);  // 欧式后转式: a block's last generation turns back to the next block
+    OpenEntryWindow();
+    EnterClan();
+    EXPECT_TRUE(m_boxTexts.empty()) << Utf8(m_boxTexts.empty() ? L"" : m_boxTexts.front());
+    // Two persons lose their lineage (as an older genealogy may have them): the
+    // command gives them one before the volume is chosen.
+    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=0 WHERE sb_id IN (%d,%d)",
+                                          IdOf(MemberName(40).c_str()), IdOf(MemberName(250).c_str())));
+    m_boxTexts.clear();
+
+    int volumes = -1;
+    bool offered = false, offeredAfter = true;
+    int unlinkedAfterAnalysis = -1;
+    std::vector<DialogScript::Step> steps = {
+        {L"打印预览", [&](HWND dialog) {
+             volumes = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PRINT_VOLUME_LIST, CB_GETCOUNT, 0, 0));
+             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_PRINT_RED_NAMES)));
+             // 分析全文页码: every volume paginated, the page references written.
+             offered = IsWindowEnabled(GetDlgItem(dialog, IDC_PRINT_ANALYSE)) != FALSE;
+             DialogScript::Press(dialog, IDC_PRINT_ANALYSE);
+             offeredAfter = IsWindowEnabled(GetDlgItem(dialog, IDC_PRINT_ANALYSE)) != FALSE;
+             unlinkedAfterAnalysis =
+                 ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg=0");
+             DialogScript::Press(dialog, IDOK);
+         }}};
+    // The system's print dialog: the default printer (the PDF printer) as it is.
+    if (printing) steps.push_back({L"打印", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }});
+    DialogScript script(std::move(steps));
+
+    std::wstring caption;
+    int sides = -1, foundSide = -1;
+    CaptionPrefixWatch preview(L"打印预览 - ", [&](HWND window) {
+        caption = WindowText(window);
+        const size_t count = caption.find(L"[共 ");
+        if (count != std::wstring::npos) sides = _wtoi(caption.c_str() + count + 3);
+        Pump(300);
+        EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, L"preview-first-chart-page").empty());
+        // Member 40 heads the fifth generation: the last of the first block,
+        // carried over to the top of the next block, which turns back to here.
+        SetDlgItemTextW(window, IDC_PREVIEW_FIND_TEXT, MemberName(40).c_str());
+        DialogScript::Press(window, IDC_PREVIEW_FIND);
+        foundSide = _wtoi(WindowText(GetDlgItem(window, IDC_PREVIEW_SIDE_NUMBER)).c_str());
+        Pump(300);
+        EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, L"preview-turn-back-page").empty());
+        if (printing) {
+            DialogScript::Press(window, IDC_PREVIEW_PRINT);
+            WriteExpectedPdf(expect, sides);
+        }
+        DialogScript::Press(window, IDCANCEL);
+    });
+    Command(ID_FILE_PRINT_PREVIEW);
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.StepsRun();
+    EXPECT_EQ(volumes, 1);
+    EXPECT_TRUE(offered) << "a turn-back style with open references offers the analysis";
+    EXPECT_EQ(unlinkedAfterAnalysis, 0) << "every person placed on a page of the volume";
+    EXPECT_FALSE(offeredAfter) << "nothing left to analyse";
+    EXPECT_TRUE(m_boxTexts.empty()) << Utf8(m_boxTexts.empty() ? L"" : m_boxTexts.front());
+    ASSERT_TRUE(preview.Acted()) << "no preview window";
+    EXPECT_EQ(caption.rfind(L"打印预览 - 王氏宗谱", 0), 0u) << Utf8(caption);
+    EXPECT_GT(sides, 1) << Utf8(caption);
+    EXPECT_GT(foundSide, 1) << "the fifth generation stands after the first block";
+    EXPECT_NE(ApplicationDatabase.QueryIntF(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=%d",
+                                            IdOf(MemberName(40).c_str())),
+              0)
+        << "the carried-over person turns back to a page";
+    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 0);
+}
+
+}  // namespace
