@@ -1,5 +1,7 @@
 #include "framework/KFormView.h"
 
+#include "framework/detail/FrameHelpers.h"
+
 namespace {
 
 // The near and far percent of an edge pair for an anchor kind.
@@ -54,6 +56,14 @@ LRESULT KFormView::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = KDialog::WindowProc(msg, wParam, lParam);
     RemoveAllAnchors();
     return result;
+}
+
+bool KFormView::PreTranslateMessage(MSG* msg) {
+    if (kwin::detail::IsKeyboardMessage(msg->message)) {
+        for (KWindow* frame = GetParentFrame(); frame; frame = frame->GetParentFrame())
+            if (frame->PreTranslateMessage(msg)) return true;
+    }
+    return KDialog::PreTranslateMessage(msg);
 }
 
 bool KFormView::AddAnchor(int controlId, int horizontal, int vertical) {

@@ -8,6 +8,8 @@
 //     accumulated, so any sequence of sizes ends where the last one says.
 //  2. Before OnInitDialog (initial size -1) a size change moves nothing.
 //  3. The view cannot be made smaller than its window was at OnInitDialog.
+//  4. A key pressed in one of its controls reaches the accelerators of the
+//     frames it sits in first (F2 in a form works as in any other view).
 #include "framework/KDialog.h"
 
 #include <cstdint>
@@ -26,6 +28,9 @@ public:
 
     bool OnInitDialog() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The frames around the view translate their accelerators before the
+    // dialog's own keyboard handling, which takes every key of its controls.
+    bool PreTranslateMessage(MSG* msg) override;
 
     // False when the dialog has no such control.
     bool AddAnchor(int controlId, int horizontal, int vertical);

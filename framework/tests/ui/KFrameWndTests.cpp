@@ -1,3 +1,5 @@
+#include "framework/KDlgTemplate.h"
+#include "framework/KFormView.h"
 #include "framework/KFrameWnd.h"
 #include "framework/KMDIWnd.h"
 #include "framework/KMenuImages.h"
@@ -265,6 +267,48 @@ TEST_F(FrameTest, AcceleratorsReachTheFrame) {
     SetKeyboardState(keys);
     Pump();
     EXPECT_GT(m_frame.betaUpdates, before) << "the accelerator's command was probed through its update handler";
+}
+
+// A form view in an MDI child: the dialog handling of its controls would take
+// every key; the frame's accelerator comes first, typing still reaches the
+// control.
+TEST_F(FrameTest, AKeyPressedInAFormViewReachesTheFrameAcceleratorsFirst) {
+    m_frame.InitialUpdateFrame(true);
+    auto* child = new TestChild;  // an MDI child is destroyed with its window
+    ASSERT_TRUE(m_frame.CreateChild(child, kPlainFrameId, nullptr, nullptr));
+    KDlgTemplate t(L"", 0, WS_CHILD | WS_VISIBLE, 0, 0, 200, 120);
+    t.AddControl(KDlgTemplate::kEdit, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 10, 10, 100, 14, 300);
+    KFormView form;
+    ASSERT_TRUE(form.CreateIndirect(t.Template(), child->Hwnd()));
+    HWND edit = GetDlgItem(form.Hwnd(), 300);
+    SetFocus(edit);
+    Pump();
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    m_frame.betaEnabled = true;
+    const int before = m_frame.betaUpdates;
+    MSG msg = {};
+    msg.hwnd = edit;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'B';
+    msg.lParam = 1;
+    PreTranslateAndDispatch(&msg);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    Pump();
+    EXPECT_GT(m_frame.betaUpdates, before) << "Ctrl+B in the form's edit ran the frame's accelerator";
+    msg.message = WM_CHAR;
+    msg.wParam = L'x';
+    PreTranslateAndDispatch(&msg);
+    Pump();
+    wchar_t text[8] = {};
+    GetWindowTextW(edit, text, 8);
+    EXPECT_STREQ(text, L"x") << "a key without an accelerator still reaches the control";
+    child->DestroyWindow();
+    Pump();
+    delete child;
 }
 
 TEST_F(FrameTest, ClosingTheMainFrameEndsTheLoopASecondaryDoesNot) {
