@@ -11,15 +11,17 @@
 void BuildAncestorChain(KDatabase& db, const wchar_t* table, KString& out, int personId) {
     out.Empty();
     const std::wstring quoted = KDatabase::QuoteIdentifier(table);
-    int id = personId;
-    for (int step = 0; step < 4; ++step) {
-        BoundQuery q(db, L"SELECT sb_min,sb_fuid FROM %s WHERE sb_id=?1", quoted.c_str());
+    BoundQuery q(db, L"SELECT sb_min,sb_fuid FROM %s WHERE sb_id=?1", quoted.c_str());
+    for (int id = personId, step = 0; step < 4; ++step) {
+        q.Reset();
         q.Bind(1, id);
         if (!q.Next()) break;
         KString name;
         DisplayName(name, KString(q.Text(0).c_str()));
         out = name + L" -> " + out;
-        id = q.Int(1);
+        const int father = q.Int(1);
+        if (father == id) break;  // a row that is its own father
+        id = father;
     }
 }
 

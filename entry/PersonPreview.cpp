@@ -1,6 +1,9 @@
 #include "entry/PersonPreview.h"
 
+#include "entry/GenealogyHelpers.h"
+
 #include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
 #include "framework/KString.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
@@ -9,6 +12,7 @@
 #include "textengine/FatherLinking.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
+#include "textengine/PersonRows.h"
 #include "textengine/detail/BoundQuery.h"
 
 #include <vector>
@@ -19,9 +23,31 @@ std::wstring DisplayNameOf(const std::wstring& storedName) {
     return shown.GetString();
 }
 
+PersonReadContext PersonReadContextFor(const LinkingContext& context) {
+    PersonReadContext read;
+    read.db = context.db;
+    read.table = context.table;
+    read.familyTreeMode = context.familyTreeMode;
+    read.youngestWords = LayoutSettings::Current().Get(layout::kYoungestChildWords);
+    return read;
+}
+
+bool ReadPreviewPerson(const LinkingContext& c, int personId, PersonRecord* out) {
+    KRecordset row(c.db);
+    if (!c.db || personId <= 0 || !row.OpenF(L"SELECT * FROM %s WHERE sb_id=%d", c.Table().c_str(), personId) ||
+        row.IsEOF())
+        return false;
+    ReadPersonRecord(row, out, false, PersonReadContextFor(c));
+    return true;
+}
+
 std::wstring ComposePersonPreview(const LinkingContext& c, int personId, bool withDates) {
     PersonRecord person;
-    if (!c.db || !ReadStoredPerson(c, personId, &person)) return std::wstring();
+    if (!ReadPreviewPerson(c, personId, &person)) return std::wstring();
+    return ComposeRecordPreview(c, person, withDates);
+}
+
+std::wstring ComposeRecordPreview(const LinkingContext& c, const PersonRecord& person, bool withDates) {
     const LayoutSettings& layout = LayoutSettings::Current();
     ComposeOptions options(layout, c.familyTreeMode);
     options.person = &person;
@@ -45,27 +71,21 @@ std::wstring NamedPersonPreview(const LinkingContext& c, int personId, bool with
     return DisplayNameOf(q.Text(0)) + L"\r\n" + ComposePersonPreview(c, personId, withDates);
 }
 
-void ShowPersonText(const LinkingContext& c, int personId, HWND box) {
-    const std::wstring text = personId > 0 ? ComposePersonPreview(c, personId) : std::wstring();
+void ShowPersonText(const LinkingContext& c, int personId, HWND box, bool bracketedName) {
+    PersonRecord person;
+    std::wstring text;
+    if (ReadPreviewPerson(c, personId, &person)) {
+        if (bracketedName) text = L"【" + DisplayNameOf(person.sb_min.GetString()) + L"】";
+        text += ComposeRecordPreview(c, person);
+    }
     ::SetWindowTextW(box, text.c_str());
 }
 
 std::wstring BuildAncestorChain(const LinkingContext& c, int personId) {
     if (!c.db) return std::wstring();
-    std::vector<std::wstring> names;
-    BoundQuery q(*c.db, L"SELECT sb_min, sb_fuid FROM %s WHERE sb_id=?1", c.Table().c_str());
-    for (int id = personId, walked = 0; id > 0 && names.size() < 4 && walked < kMaxAncestorWalk; ++walked) {
-        q.Reset();
-        q.Bind(1, id);
-        if (!q.Next()) break;
-        names.push_back(DisplayNameOf(q.Text(0)));
-        const int father = q.Int(1);
-        if (father == id) break;
-        id = father;
-    }
-    std::wstring chain;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) chain += *it + L" -> ";
-    return chain;
+    KString chain;
+    BuildAncestorChain(*c.db, c.table.GetString(), chain, personId);
+    return chain.GetString();
 }
 
 void DrawPlainListItem(const DRAWITEMSTRUCT* item, int indent) {

@@ -7,17 +7,28 @@
 #include <string>
 
 struct LinkingContext;
+struct PersonReadContext;
+struct PersonRecord;
 
-// The screen text of the stored person (run marks removed, line feeds as
-// CR LF); empty without the row. withDates adds the era-date annotation of
-// the layout (生殁卒日期).
+// What reading a person row for a preview needs, from the context and the
+// layout (the youngest-child words).
+PersonReadContext PersonReadContextFor(const LinkingContext& context);
+// The stored person as every preview reads him; false without the row (or
+// for an id of 0 or less).
+bool ReadPreviewPerson(const LinkingContext& context, int personId, PersonRecord* out);
+// The screen text of a person as every preview of one person shows it: the
+// layout's options, the genealogy's name order, run marks removed, line
+// feeds as CR LF. withDates adds the era-date annotation of the layout
+// (生殁卒日期).
+std::wstring ComposeRecordPreview(const LinkingContext& context, const PersonRecord& person, bool withDates = false);
+// The same of the stored person; empty without the row.
 std::wstring ComposePersonPreview(const LinkingContext& context, int personId, bool withDates = false);
 // The display name, CR LF, then the composed text.
 std::wstring NamedPersonPreview(const LinkingContext& context, int personId, bool withDates = false);
-// The composed text into the box (emptied without the row).
-void ShowPersonText(const LinkingContext& context, int personId, HWND box);
-// At most four display names, oldest first, each followed by " -> ": the
-// person and his fathers above him. Bounded: a cycle in sb_fuid ends it.
+// The composed text into the box, after "【" + display name + "】" with
+// bracketedName; a person who is not there (or an id of 0 or less) empties it.
+void ShowPersonText(const LinkingContext& context, int personId, HWND box, bool bracketedName = false);
+// BuildAncestorChain (GenealogyHelpers) on the context's person table.
 std::wstring BuildAncestorChain(const LinkingContext& context, int personId);
 // The stored sb_min shown (a final G as 公, Z as 祖).
 std::wstring DisplayNameOf(const std::wstring& storedName);

@@ -58,9 +58,9 @@ HBRUSH TextPreviewDialog::OnControlColour(HDC dc, HWND control, UINT) {
 }
 
 void TextPreviewDialog::ShowText(const PersonRecord& record) {
-    KString name;
-    DisplayName(name, record.sb_min);
-    ::SetDlgItemTextW(Hwnd(), IDC_TEXT_PREVIEW_TEXT, name + L"\r\n" + ComposePreviewText(m_context, record));
+    ::SetDlgItemTextW(
+        Hwnd(), IDC_TEXT_PREVIEW_TEXT,
+        (DisplayNameOf(record.sb_min.GetString()) + L"\r\n" + ComposeRecordPreview(m_context, record)).c_str());
 }
 
 void TextPreviewDialog::ShowPerson(HWND owner, const wchar_t* caption, int personId) {

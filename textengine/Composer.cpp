@@ -10,6 +10,7 @@
 #include "textengine/TextFormatRules.h"
 #include "textengine/detail/ComposerText.h"
 #include "textengine/detail/WideText.h"
+#include "textengine/NameKindLabels.h"
 
 #include <cwchar>
 
@@ -98,45 +99,6 @@ KString& ComposeFatherPhrase(KString& out, const PersonRecord& person, bool fath
 // ---- the name fields --------------------------------------------------------------
 
 namespace {
-
-const wchar_t* GroupLabelOfKind(int kind) {
-    switch (kind) {
-    case 2:
-        return L"讳";
-    case 12:
-        return L"学名";
-    case 13:
-        return L"官名";
-    case 14:
-        return L"法名";
-    case 15:
-        return L"职名";
-    case 16:
-        return L"笔名";
-    case 17:
-        return L"官讳";
-    case 18:
-        return L"乳名";
-    case 19:
-        return L"庠名";
-    case 20:
-        return L"派名";
-    case 21:
-        return L"原派";
-    case 22:
-        return L"原派名";
-    case 23:
-        return L"原行";
-    case 24:
-        return L"本行";
-    case 25:
-        return L"原名";
-    case 26:
-        return L"考名";
-    default:
-        return nullptr;
-    }
-}
 
 struct PlainField {
     int kind;
@@ -256,10 +218,10 @@ void ComposeNameFields(ComposeOptions* o, std::wstring& text) {
             continue;
         }
         if ((kind == 13 || kind == 17) && s.Get(layout::kOfficialNameContentOnly)) {
-            w.ContentOnly(NameKindValue(hui, GroupLabelOfKind(kind)));
+            w.ContentOnly(NameKindValue(hui, name_kinds::LabelOfKind(kind)));
             continue;
         }
-        if (const wchar_t* label = GroupLabelOfKind(kind)) {
+        if (const wchar_t* label = name_kinds::LabelOfKind(kind)) {
             w.Field(label, NameKindValue(hui, label));
             continue;
         }

@@ -6,6 +6,7 @@
 #include "textengine/RelationCodes.h"
 #include "textengine/detail/Pattern.h"
 #include "textengine/detail/WideText.h"
+#include "textengine/NameKindLabels.h"
 
 #include <cwchar>
 #include <memory>
@@ -106,45 +107,6 @@ std::vector<std::unique_ptr<Pattern>>& FieldPatterns() {
         return v;
     }();
     return patterns;
-}
-
-const wchar_t* NameKindLabelOfField(int id) {
-    switch (id) {
-    case 10:
-        return L"讳";
-    case 11:
-        return L"学名";
-    case 12:
-        return L"官名";
-    case 13:
-        return L"法名";
-    case 14:
-        return L"职名";
-    case 15:
-        return L"笔名";
-    case 17:
-        return L"官讳";
-    case 18:
-        return L"乳名";
-    case 19:
-        return L"庠名";
-    case 20:
-        return L"派名";
-    case 21:
-        return L"原派";
-    case 22:
-        return L"原派名";
-    case 23:
-        return L"原行";
-    case 24:
-        return L"本行";
-    case 25:
-        return L"原名";
-    case 26:
-        return L"考名";
-    default:
-        return nullptr;
-    }
 }
 
 // Words of special children inside heir sentences are hidden behind two
@@ -367,7 +329,7 @@ bool GenealogyTextEngine::StoreField(int id, const std::wstring& value, PersonRe
     default:
         break;
     }
-    if (const wchar_t* label = NameKindLabelOfField(id)) {
+    if (const wchar_t* label = name_kinds::LabelOfField(id)) {
         if (value.empty()) return Fail(kErrNameKindEmpty);
         out->sb_hui += MakeNameKindGroup(label, ToKString(value));
         return true;

@@ -2,6 +2,7 @@
 // start, end and entry as the regular expressions searched one by one.
 #include "framework/KRegExp.h"
 #include "textengine/GenealogyTextEngine.h"
+#include "textengine/NameKindLabels.h"
 #include "textengine/SampleGenealogyText.h"
 
 #include <gtest/gtest.h>
@@ -68,3 +69,18 @@ TEST(FieldKeywordSearch, FindsWhatThePatternsFind) {
 }
 
 }  // namespace
+
+// The grouped name kinds share one label table with the composer: each
+// label's field id is the keyword entry that reads that label.
+TEST(FieldKeywordTable, EveryGroupedNameKindLabelIsTheKeywordOfItsField) {
+    for (const name_kinds::Label& label : name_kinds::kLabels) {
+        const FieldKeyword* entry = nullptr;
+        for (const FieldKeyword& k : FieldKeywordTable)
+            if (k.id == label.field) entry = &k;
+        ASSERT_NE(entry, nullptr) << label.field;
+        EXPECT_EQ(std::wstring(entry->pattern), std::wstring(L"[，。、；]*") + label.text) << label.field;
+        EXPECT_EQ(name_kinds::LabelOfKind(label.kind), label.text);
+        EXPECT_EQ(name_kinds::LabelOfField(label.field), label.text);
+    }
+    EXPECT_EQ(name_kinds::LabelOfKind(3), nullptr) << "名 is a plain field, not a group";
+}

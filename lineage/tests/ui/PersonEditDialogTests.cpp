@@ -321,11 +321,11 @@ TEST_F(PersonEditorTest, ANewBirthYearIsStoredWithItsDateAndTheSiblingOrderIsCle
 TEST_F(PersonEditorTest, ShowPersonTextComposesThePersonOrClearsTheWindow) {
     HWND box = CreateWindowExW(0, L"EDIT", L"old", WS_POPUP | ES_MULTILINE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
                                nullptr);
-    ShowNamedPersonText(m_context, m_de, box);
+    ShowPersonText(m_context, m_de, box, true);
     const std::wstring shown = WindowText(box);
     EXPECT_EQ(shown.rfind(L"【王德】", 0), 0u);
     EXPECT_NE(shown.find(L"王明"), std::wstring::npos);
-    ShowNamedPersonText(m_context, 999, box);
+    ShowPersonText(m_context, 999, box, true);
     EXPECT_EQ(WindowText(box), L"");
     DestroyWindow(box);
 }
