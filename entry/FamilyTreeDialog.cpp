@@ -218,6 +218,17 @@ void FamilyTreeDialog::SortChildrenByPrintOrder(HTREEITEM item) {
     ::SendMessageW(m_tree.Hwnd(), TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
 }
 
+void FamilyTreeDialog::RenumberPersons(const std::function<int(int)>& newId) {
+    MemberNodeMap renumbered;
+    for (const auto& [id, item] : m_nodes) {
+        const int moved = newId(id);
+        if (MemberNodeData* data = NodeData(item)) data->personId = moved;
+        renumbered[moved] = item;
+    }
+    m_nodes.swap(renumbered);
+    ShowSelectedText();
+}
+
 void FamilyTreeDialog::ForgetSubtree(HTREEITEM item) {
     if (!item) return;
     if (const MemberNodeData* data = DataOf(m_tree, item)) {

@@ -21,6 +21,7 @@
 #include "framework/KTreeCtrl.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 class KProgressDlg;
@@ -59,6 +60,11 @@ public:
 
     // The pictures chosen for the next person (the photo dialog fills them).
     KBuffer photo1, photo2;
+
+    // The record numbers moved under the tree (a split that keeps a copy in
+    // the former place makes room): every item and the node map follow,
+    // newId giving each person's number now; the selected text is shown again.
+    void RenumberPersons(const std::function<int(int)>& newId);
 
     // The record commands of the selected item (buttons and main menu).
     void OnEditCommand();

@@ -91,6 +91,7 @@ bool ReplaceListEntry(std::wstring& list, const std::wstring& entry, const std::
 
 K_BEGIN_MESSAGE_MAP(ChooseFatherDialog, KDialog)
     K_ON_NOTIFY(LVN_ITEMCHANGED, IDC_CHOICE_LIST, OnSelectionChanged)
+    K_ON_NOTIFY(NM_DBLCLK, IDC_CHOICE_LIST, OnDoubleClick)
     K_ON_WM_DESTROY(OnDestroyDialog)
     K_ON_WM_CTLCOLOR(OnColor)
 K_END_MESSAGE_MAP()
@@ -255,7 +256,16 @@ void ChooseFatherDialog::ListNamesakes(const std::wstring& from, const std::wstr
 
 void ChooseFatherDialog::OnSelectionChanged(NMHDR* header, LRESULT*) {
     const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
-    if (!(change->uChanged & LVIF_STATE)) return;
+    if (change->uChanged & LVIF_STATE) ShowSelectedPreview();
+}
+
+void ChooseFatherDialog::OnDoubleClick(NMHDR*, LRESULT*) {
+    const int item = ListView_GetNextItem(::GetDlgItem(Hwnd(), IDC_CHOICE_LIST), -1, LVNI_SELECTED);
+    if (item < 0 || item >= static_cast<int>(m_candidates.size()) || !editPerson) return;
+    if (editPerson(m_candidates[static_cast<size_t>(item)].id)) ShowSelectedPreview();
+}
+
+void ChooseFatherDialog::ShowSelectedPreview() {
     HWND list = ::GetDlgItem(Hwnd(), IDC_CHOICE_LIST);
     const int item = ListView_GetNextItem(list, -1, LVNI_SELECTED);
     if (item < 0 || item >= static_cast<int>(m_candidates.size())) {

@@ -8,6 +8,7 @@
 #include "framework/KGdi.h"
 #include "framework/KString.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
 
     // After IDOK: the chosen father's sb_id.
     int chosenFather = 0;
+    // The record editor a double click opens on a candidate (true when it
+    // saved); the preview is composed again after a save. None: a double
+    // click only selects.
+    std::function<bool(int personId)> editPerson;
 
     struct Candidate {
         int id;
@@ -40,6 +45,8 @@ public:
 
 private:
     void OnSelectionChanged(NMHDR* header, LRESULT* result);
+    void OnDoubleClick(NMHDR* header, LRESULT* result);
+    void ShowSelectedPreview();
     void OnDestroyDialog();
     HBRUSH OnColor(HDC dc, HWND control, UINT type);
     void AddCandidate(int id, const std::wstring& fatherOf, const std::wstring& columnText, bool needsRename);

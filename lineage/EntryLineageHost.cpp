@@ -43,12 +43,20 @@ bool EntryLineageHost::AddLineage(HWND, AddedLineage*) { return false; }
 
 bool EntryLineageHost::DeletePerson(int personId) { return ::DeletePerson(m_context, personId, false, true); }
 
-int EntryLineageHost::CorrectLineage(int personId) {
+int EntryLineageHost::CorrectLineage(int personId) { return CorrectLineageAsUser(m_context, personId); }
+
+int CorrectLineageAsUser(const LinkingContext& base, int personId) {
+    LinkingContext context = base;
+    UserLinkingDialogs dialogs;
+    context.dialogs = &dialogs;
+    context.batch = nullptr;
+    BlockLineageAssigner assigner(context);
+    context.lineages = &assigner;
     // The dialog moves the person inside this unit: kept only when it ends
     // with a new father.
-    KTransaction unit(*m_context.db);
+    KTransaction unit(*context.db);
     if (!unit.IsOpen()) return 0;
-    const int father = CorrectPersonLineage(m_context, personId);
+    const int father = CorrectPersonLineage(context, personId);
     if (father <= 0 || !unit.Commit()) return 0;
     return father;
 }

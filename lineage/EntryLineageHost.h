@@ -8,6 +8,12 @@
 
 #include <memory>
 
+// 修正世系 of one stored person as one unit of work, with the user's dialogs
+// (146 and the questions it asks) and the block lineage assignment as the
+// context's seams: the new father's id, 0 when nothing changed (the database
+// is then as it was).
+int CorrectLineageAsUser(const LinkingContext& context, int personId);
+
 class EntryLineageHost : public EntryFormHost {
 public:
     // context: the open genealogy as read (its seams are replaced).

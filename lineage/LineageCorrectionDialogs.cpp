@@ -11,6 +11,7 @@
 #include "lineage/LineageResources.h"
 #include "lineage/LineageTitles.h"
 #include "lineage/PersonDeletion.h"
+#include "lineage/RecordEditing.h"
 #include "textengine/FatherLinking.h"
 #include "textengine/KinshipTerms.h"
 #include "textengine/LinkingContext.h"
@@ -136,7 +137,13 @@ void BindSameNameDialog::OnSelect() {
 
 // The record editor comes with its own window; until then a double click
 // only previews.
-void BindSameNameDialog::OnDoubleClick() { OnSelect(); }
+void BindSameNameDialog::OnDoubleClick() {
+    // The record editor on the candidate; what it saved shows in the preview.
+    bool any = false;
+    const int id = SelectedData(List(Hwnd()), &any);
+    if (any && id > 0) EditPersonRecord(m_context, id, nullptr, nullptr, false);
+    OnSelect();
+}
 
 void BindSameNameDialog::OnOK() {
     bool any = false;

@@ -4,6 +4,7 @@
 #include "framework/KMessageBox.h"
 #include "framework/KSystem.h"
 #include "lineage/LineageCorrectionDialogs.h"
+#include "lineage/RecordEditing.h"
 
 int UserLinkingDialogs::ChooseFather(const LinkingContext& context, const PersonRecord& person, int volumeA,
                                      int volumeB, int fatherGeneration) {
@@ -12,6 +13,9 @@ int UserLinkingDialogs::ChooseFather(const LinkingContext& context, const Person
     // with the record untouched when the user cancelled.
     PersonRecord working = person;
     ChooseFatherDialog dialog(context, &working, volumeA, volumeB, fatherGeneration);
+    dialog.editPerson = [&context](int personId) {
+        return EditPersonRecord(context, personId, nullptr, nullptr, false) == 1;
+    };
     if (dialog.Run() != IDOK) return 0;
     const_cast<PersonRecord&>(person).sb_min = working.sb_min;
     return dialog.chosenFather;

@@ -8,7 +8,10 @@
 #include "framework/KTransaction.h"
 #include "lineage/LineageTitles.h"
 #include "lineage/PersonDeletion.h"
+#include "lineage/SplitDialogs.h"
 #include "textengine/LinkingContext.h"
+#include "textengine/DetailRecords.h"
+#include "textengine/detail/BoundQuery.h"
 
 namespace {
 
@@ -36,12 +39,28 @@ bool CollectSplitMembers(const LinkingContext& context, const std::vector<int>& 
     if (!rows.OpenF(L"SELECT sb_id,sb_shi,%s,sb_shizu,sb_bei FROM %s WHERE sb_id IN (%s) ORDER BY sb_id",
                     context.LineageColumn(), context.Table().c_str(), list.c_str()))
         return false;
-    int reference = 0, founder = 0;
+    const bool oldBook = context.UsesOldLineageColumn();
+    int reference = 0, founder = 0, oldLineage = 0;
     for (; !rows.IsEOF(); rows.MoveNext()) {
         const int generation = rows.GetInt(1, 0), code = rows.GetInt(4, 0);
         if (members->empty()) {
             reference = *startGeneration = generation;
             founder = rows.GetInt(3, 0);
+            oldLineage = rows.GetInt(2, 0);
+            if (oldBook) {
+                // Measured from the start of his old lineage: a son one or two
+                // generations below it by his relation code stands in its first
+                // column; otherwise the lineage's start is the new start.
+                BoundQuery start(*context.db, L"SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=?1");
+                start.Bind(1, oldLineage);
+                const int first = start.Next() ? start.Int(0) : generation;
+                if (generation == first + 1 && IsOneBelow(code))
+                    reference = *startGeneration = generation - 1;
+                else if (generation == first + 2 && code == 5000)
+                    reference = *startGeneration = generation - 2;
+                else if (generation != first)
+                    *startGeneration = first;
+            }
         } else {
             const bool fits = generation == reference || (generation == reference + 1 && IsOneBelow(code)) ||
                               (generation == reference + 2 && code == 5000);
@@ -49,7 +68,11 @@ bool CollectSplitMembers(const LinkingContext& context, const std::vector<int>& 
                 *failure = L"另立世系失败：所选择的记录世数不一致，无法另立为同一个世系！";
                 return false;
             }
-            if (rows.GetInt(3, 0) != founder) {
+            if (oldBook && rows.GetInt(2, 0) != oldLineage) {
+                *failure = L"另立世系失败：所选择的记录不是属于同一个老谱世系，无法另立为同一个世系！";
+                return false;
+            }
+            if (!oldBook && rows.GetInt(3, 0) != founder) {
                 *failure = L"另立世系失败：所选择的记录不是属于同一个始祖，无法另立为同一个世系！";
                 return false;
             }
@@ -59,10 +82,142 @@ bool CollectSplitMembers(const LinkingContext& context, const std::vector<int>& 
     return !members->empty();
 }
 
+namespace {
+
+// The person and every descendant still in the old lineage, depth first, go
+// to the new one (lineage and founder columns); count grows by each.
+bool ReassignOldLineage(const LinkingContext& context, int personId, int from, int to, int* count, int depth = 0) {
+    if (depth > kMaxAncestorWalk) return false;
+    const std::wstring table = context.Table();
+    if (!context.db->ExecF(L"UPDATE %s SET sb_yxid=%d,sb_shizu=%d WHERE sb_id=%d", table.c_str(), to, to, personId))
+        return false;
+    ++*count;
+    std::vector<int> children;
+    {
+        BoundQuery q(*context.db, L"SELECT sb_id FROM %s WHERE sb_fuid=?1 AND sb_yxid=?2", table.c_str());
+        q.Bind(1, personId).Bind(2, from);
+        while (q.Next()) children.push_back(q.Int(0));
+    }
+    for (int child : children)
+        if (!ReassignOldLineage(context, child, from, to, count, depth + 1)) return false;
+    return true;
+}
+
+// A new row of the old book's lineages at the print position (the later ones
+// move one place); its id, or -1.
+int InsertOldLineage(const LinkingContext& context, int start, int firstColumn, const LineageInfo& info, int volume,
+                     int printPosition, int people) {
+    KDatabase& db = *context.db;
+    if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_prnord=sx_prnord+1 WHERE sx_prnord>=%d", printPosition)) return -1;
+    KStatement insert(
+        db.Prepare(L"INSERT INTO [tblYuanXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_memo,sx_prnord,sx_fangpu,"
+                   L"sx_peoples) VALUES(?1,-1,?2,?3,?4,?5,?6,0,?7)"));
+    const bool ok =
+        insert && KDatabase::BindInt(insert.Get(), 1, start) && KDatabase::BindInt(insert.Get(), 2, firstColumn) &&
+        KDatabase::BindText(insert.Get(), 3, info.name.c_str()) && KDatabase::BindInt(insert.Get(), 4, volume) &&
+        KDatabase::BindText(insert.Get(), 5, info.note.c_str()) && KDatabase::BindInt(insert.Get(), 6, printPosition) &&
+        KDatabase::BindInt(insert.Get(), 7, people) && sqlite3_step(insert.Get()) == SQLITE_DONE;
+    return ok ? static_cast<int>(db.LastInsertRowId()) : -1;
+}
+
+// The old book's lineages: a person at the start of his lineage may join
+// another lineage of that start (dialog 1018); one below it becomes the first
+// column of the new lineage under placeholder ancestors, or keeps his place
+// (dialog 295).
+bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember> members, int start,
+                         std::vector<PersonIdShift>* shifts) {
+    KDatabase& db = *context.db;
+    const std::wstring table = context.Table();
+    const int first = members[0].generation;
+    int target = -1;
+    if (start == first) {
+        SplitTargetDialog question(context, start);
+        if (question.Run() != IDOK) return false;
+        target = question.target;
+    }
+    LineageInfo info;
+    if (target < 0 && !SplitLineageQuestion()(info)) return false;
+    int volume = 0, printPosition = 1;
+    {
+        BoundQuery q(db, L"SELECT sx_book, sx_prnord FROM [tblYuanXi] WHERE sx_id=?1");
+        q.Bind(1, members[0].lineage);
+        if (q.Next()) {
+            volume = q.Int(0);
+            printPosition = q.Int(1) + 1;
+        }
+    }
+    KTransaction unit(db);
+    if (!unit.IsOpen()) return false;
+    int firstColumn = 0;
+    if (start != first) {
+        SplitPlacementDialog placement;
+        if (placement.Run() != IDOK) return false;  // the unit rolls back
+        firstColumn = placement.firstColumn;
+    }
+    int lineage = target;
+    if (firstColumn) {
+        // F - S placeholder ancestors take the record numbers and print
+        // orders freed before the first member; every member is their son.
+        const int placeholders = first - start;
+        lineage = InsertOldLineage(context, start, 0, info, volume, printPosition, placeholders);
+        const int firstId = members[0].id;
+        const int printOrder = db.QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", table.c_str(), firstId);
+        if (lineage < 0 || printOrder < 0 || !MakeRoomForRecords(context, firstId, placeholders)) return false;
+        shifts->push_back({firstId, placeholders});
+        for (SplitMember& member : members) member.id = ShiftedPersonId(member.id, {{firstId, placeholders}});
+        int father = -1;
+        for (int generation = start; generation < first; ++generation) {
+            const int id = firstId - start + generation;
+            const int children = generation == first - 1 ? static_cast<int>(members.size()) : 1;
+            if (!db.ExecF(L"INSERT INTO %s(sb_id,sb_shi,sb_fuid,sb_bei,sb_yxid,sb_shizu,sb_children,sb_prnord) "
+                          L"VALUES(%d,%d,%d,-1,%d,%d,%d,%d)",
+                          table.c_str(), id, generation, father, lineage, lineage, children,
+                          printOrder + generation - start))
+                return false;
+            father = id;
+        }
+        if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_zhi=%d WHERE sx_id=%d", firstId, lineage)) return false;
+        for (const SplitMember& member : members) {
+            // His former father keeps one child less.
+            if (!db.ExecF(L"UPDATE %s SET sb_children=sb_children-1 WHERE sb_id=(SELECT sb_fuid FROM %s WHERE "
+                          L"sb_id=%d) AND sb_children>0",
+                          table.c_str(), table.c_str(), member.id) ||
+                !db.ExecF(L"UPDATE %s SET sb_fuid=%d WHERE sb_id=%d", table.c_str(), father, member.id))
+                return false;
+        }
+    } else if (target < 0) {
+        lineage = InsertOldLineage(context, first, members[0].id, info, volume, printPosition, 0);
+        if (lineage < 0) return false;
+    }
+    int moved = 0;
+    for (const SplitMember& member : members) {
+        if (member.lineage == lineage) continue;  // already in the lineage he joins
+        int count = 0;
+        if (!ReassignOldLineage(context, member.id, member.lineage, lineage, &count) ||
+            !db.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-%d WHERE sx_id=%d", count, member.lineage))
+            return false;
+        moved += count;
+    }
+    if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+%d WHERE sx_id=%d", moved, lineage) ||
+        !unit.Commit()) {
+        shifts->clear();
+        return false;
+    }
+    AppMessageBox(L"世系另立成功！", MB_ICONINFORMATION);
+    return true;
+}
+
+}  // namespace
+
 bool SplitLineage(const LinkingContext& context, std::vector<SplitMember> members, int startGeneration,
                   std::vector<PersonIdShift>* shifts) {
     shifts->clear();
-    if (members.empty() || context.UsesOldLineageColumn()) return false;
+    if (members.empty()) return false;
+    if (context.UsesOldLineageColumn()) {
+        if (SplitOldBookLineage(context, std::move(members), startGeneration, shifts)) return true;
+        shifts->clear();
+        return false;
+    }
     LineageInfo info;
     if (!SplitLineageQuestion()(info)) return false;
     KDatabase& db = *context.db;

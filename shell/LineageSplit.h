@@ -32,9 +32,11 @@ bool CollectSplitMembers(const LinkingContext& context, const std::vector<int>& 
 using LineageInfoQuestion = std::function<bool(LineageInfo& info)>;
 LineageInfoQuestion& SplitLineageQuestion();
 
-// Splits the members off into a new lineage of the program's own lineages in
-// one transaction; the record-number moves in order in *shifts. False when
-// the list is empty, the user cancelled, or a statement failed (nothing is
-// then changed). The old book's lineages are not split here.
+// Splits the members off into a new lineage in one transaction; the
+// record-number moves in order in *shifts. False when the list is empty, the
+// user cancelled, or a statement failed (nothing is then changed). Among the
+// old book's lineages (tblYuanXi) dialog 1018 may send a person at the start
+// generation into another lineage, and dialog 295 puts one below it in the
+// first column of the new lineage under placeholder ancestors.
 bool SplitLineage(const LinkingContext& context, std::vector<SplitMember> members, int startGeneration,
                   std::vector<PersonIdShift>* shifts);

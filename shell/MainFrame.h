@@ -49,8 +49,8 @@ public:
     void OpenListWindow(int kind);
     // Persons changed under the open lists: every result window follows the
     // moved record numbers and rereads its rows; when numbers moved, the
-    // entry and proofing windows, which hold record numbers of their own,
-    // are closed.
+    // entry form's tree follows them too and the proofing window, whose
+    // problem list holds record numbers of its own, is closed.
     void PersonsChanged(const std::vector<PersonIdShift>& shifts);
     // "翎帆宗谱管理 -【name】".
     void SetTitleFromGenealogy();
@@ -95,6 +95,7 @@ private:
     void OnModifyRecord();
     void OnDeleteRecord();
     void OnSplitLineage();
+    void OnCorrectLineage();
     void OnDateTable();
     void OnFindRecords() { FindRecords(nullptr, false); }
     void OnFullTextSearch() { OpenListWindow(3); }

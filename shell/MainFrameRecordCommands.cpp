@@ -8,6 +8,7 @@
 #include "framework/KSqlFunctions.h"
 #include "framework/KSystem.h"
 #include "shell/FindDialogs.h"
+#include "shell/LineageSplit.h"
 #include "shell/ShellResources.h"
 #include "shell/data/GenealogySession.h"
 
@@ -25,11 +26,37 @@ static_assert(kRecordEditCommand == ID_EDIT_MODIFY_RECORD && kRecordDeleteComman
                   kRecordSplitLineageCommand == ID_EDIT_SPLIT_LINEAGE,
               "the entry window carries the frame's record commands");
 
+namespace {
+
+// The entry form's host in the frame: the lineage library's operations, and
+// 另立世系 of the selected person, which lives with the frame because every
+// open list follows the record numbers it moves.
+class FrameEntryHost : public EntryLineageHost {
+public:
+    using EntryLineageHost::EntryLineageHost;
+
+    bool CanSplitLineage() const override { return true; }
+    void SplitLineage(int personId) override {
+        std::vector<SplitMember> members;
+        int startGeneration = 0;
+        std::wstring failure;
+        if (!CollectSplitMembers(Context(), {personId}, &members, &startGeneration, &failure)) {
+            if (!failure.empty()) AppMessageBox(failure.c_str(), MB_ICONWARNING);
+            return;
+        }
+        std::vector<PersonIdShift> shifts;
+        if (!::SplitLineage(Context(), members, startGeneration, &shifts)) return;
+        if (MainFrame* frame = MainFrame::Instance()) frame->PersonsChanged(shifts);
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<EntryFormHost> MakeEntryFormHost() {
     const GenealogySession& session = GenealogySession::Current();
     if (session.FamilyTreeMode() || !ApplicationDatabase.IsOpen()) return nullptr;
     const wchar_t* table = session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString();
-    return std::make_unique<EntryLineageHost>(
+    return std::make_unique<FrameEntryHost>(
         LinkingContext::Read(ApplicationDatabase, table, LayoutSettings::Current()));
 }
 
@@ -82,10 +109,7 @@ void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) {
         return;
     }
     const int selected = ListView_GetSelectedCount(window->ListView());
-    // 修正世系 waits for the lineage correction of the text engine; splitting
-    // works on the program's own lineages only, not on the old book's.
-    const bool oldBook = GenealogySession::Current().lineageTable == L"tblYuanXi";
-    ui->Enable(ui->id == ID_EDIT_SPLIT_LINEAGE && selected >= 1 && !oldBook);
+    ui->Enable(ui->id == ID_EDIT_CORRECT_LINEAGE ? selected == 1 : selected >= 1);
 }
 
 void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!GenealogySession::Current().FamilyTreeMode()); }
@@ -102,6 +126,11 @@ void MainFrame::OnDateTable() {
 void MainFrame::OnSplitLineage() {
     if (GenealogySession::Current().FamilyTreeMode()) return;
     if (ResultWindow* window = ActiveResultWindow()) window->SplitSelected();
+}
+
+void MainFrame::OnCorrectLineage() {
+    if (GenealogySession::Current().FamilyTreeMode()) return;
+    if (ResultWindow* window = ActiveResultWindow()) window->CorrectSelected();
 }
 
 void MainFrame::OnListColumns() {
@@ -185,6 +214,10 @@ void MainFrame::OpenListWindow(int kind) {
 void MainFrame::PersonsChanged(const std::vector<PersonIdShift>& shifts) {
     m_resultWindows.ForEach([&shifts](ResultWindow* window) { window->ShiftPersonIds(shifts); });
     if (shifts.empty()) return;
-    for (KMDIChildWnd** child : {&proofingWindow, &entryWindow})
-        if (*child) (*child)->DestroyWindow();
+    // The entry form's tree follows its persons; the proofing window, whose
+    // problem list holds ids of its own, is closed.
+    if (entryWindow)
+        if (DataEntryDialog* form = static_cast<DataEntryWindow*>(entryWindow)->Form(); form && form->Hwnd())
+            form->RenumberPersons([&shifts](int id) { return ShiftedPersonId(id, shifts); });
+    if (proofingWindow) proofingWindow->DestroyWindow();
 }

@@ -9,6 +9,7 @@
 #include "framework/KSplitter.h"
 #include "framework/KSystem.h"
 #include "lineage/DateTableDialog.h"
+#include "lineage/EntryLineageHost.h"
 #include "lineage/PersonDeletion.h"
 #include "lineage/RecordEditing.h"
 #include "lineage/VolumeNames.h"
@@ -21,11 +22,13 @@
 #include "shell/ShellResources.h"
 #include "shell/data/GenealogySession.h"
 #include "textengine/Composer.h"
+#include "textengine/FatherLinking.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRows.h"
 #include "textengine/TextFormatRules.h"
 
 #include <commctrl.h>
+#include <algorithm>
 #include <windowsx.h>
 
 PersonEditor& ResultWindowPersonEditor() {
@@ -336,11 +339,16 @@ void ResultWindow::ShowChildrenOf(int row) {
     if (!FillFromCondition(condition)) AppMessageBoxId(IDS_FIND_NO_CHILDREN, MB_ICONWARNING);
 }
 
-bool ResultWindow::RefreshRow(int row) {
+bool ResultWindow::RefreshRow(int row, bool newAncestors) {
     const int id = PersonOfRow(row);
     KRecordset rows(&ApplicationDatabase);
     const std::wstring sql = std::wstring(m_baseSelect.GetString()) + L" sb_id=" + std::to_wstring(id);
     if (id <= 0 || !rows.Open(sql.c_str()) || rows.IsEOF()) return false;
+    if (newAncestors) {
+        SetRowTexts(row, rows, true);
+        ShowPreview(id);
+        return true;
+    }
     // The ancestors stay; the name after them is the person's new one.
     std::wstring chain = RowText(row, 1);
     const size_t arrow = chain.rfind(L" -> ");
@@ -384,6 +392,20 @@ void ResultWindow::DeleteSelected() {
     }
     ::SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(m_list, nullptr, TRUE);
+}
+
+void ResultWindow::CorrectSelected() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    const int id = PersonOfRow(rows[0]);
+    if (id <= 1) return;  // the founder's record is never corrected
+    const LinkingContext context = SessionLinkingContext();
+    if (CorrectLineageAsUser(context, id) <= 0) return;
+    // He and his descendants have new fathers' lines and generations.
+    const std::vector<int> moved = SubtreeIds(context, id);
+    for (int row = 0; row < RowCount(); ++row)
+        if (std::find(moved.begin(), moved.end(), PersonOfRow(row)) != moved.end()) RefreshRow(row, true);
+    ShowPreview(id);
 }
 
 void ResultWindow::SplitSelected() {

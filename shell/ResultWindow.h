@@ -108,14 +108,17 @@ public:
     void DeleteSelected();
     void ShowDateTable();
     void SplitSelected();
+    // 修正世系 of the first selected row's person (never the founder's record);
+    // the rows of his moved subtree show their new ancestors.
+    void CorrectSelected();
     // Walks to the father or the children of the row's person (the two halves
     // of the row picture).
     void ShowFatherOf(int row);
     void ShowChildrenOf(int row);
     // Re-reads the row's person through the base SELECT: the chain keeps its
-    // ancestors, the other columns and the preview are rewritten. False when
-    // the person is gone.
-    bool RefreshRow(int row);
+    // ancestors (or is built again with newAncestors), the other columns and
+    // the preview are rewritten. False when the person is gone.
+    bool RefreshRow(int row, bool newAncestors = false);
     // The record numbers moved: every row follows its person.
     void ShiftPersonIds(const std::vector<PersonIdShift>& shifts);
 

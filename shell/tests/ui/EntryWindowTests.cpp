@@ -27,17 +27,6 @@ COLORREF ColourAt(HWND rich, int index) {
     return (format.dwEffects & CFE_AUTOCOLOR) ? RGB(0, 0, 0) : format.crTextColor;
 }
 
-std::vector<std::wstring> ListBoxTexts(HWND dialog, int id) {
-    std::vector<std::wstring> texts;
-    HWND list = GetDlgItem(dialog, id);
-    for (int i = 0, n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
-        wchar_t text[200] = {};
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        texts.push_back(text);
-    }
-    return texts;
-}
-
 }  // namespace
 
 TEST_F(EntryWindowTest, EnterRecordsOpensOneMaximisedFormWithTheFounderInItsTree) {

@@ -44,6 +44,18 @@ inline std::wstring ItemText(HMENU menu, UINT id) {
     return text;
 }
 
+// The texts of a dialog's list box, in order.
+inline std::vector<std::wstring> ListBoxTexts(HWND dialog, int id) {
+    std::vector<std::wstring> texts;
+    HWND list = GetDlgItem(dialog, id);
+    for (int i = 0, n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+        wchar_t text[200] = {};
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 inline void CollectIds(HMENU menu, std::set<UINT>& ids) {
     for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
         if (HMENU sub = GetSubMenu(menu, i))

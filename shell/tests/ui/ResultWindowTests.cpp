@@ -4,6 +4,7 @@
 #include "framework/KMessageSeam.h"
 #include "framework/KListControls.h"
 #include "framework/tests/ui/UiTestSupport.h"
+#include "lineage/LineageResources.h"
 #include "lineage/LineageTitles.h"
 #include "shell/FindDialogs.h"
 #include "shell/LineageSplit.h"
@@ -89,6 +90,16 @@ protected:
         activate.ptAction = {fatherHalf ? icon.left + 5 : icon.left + 30, (icon.top + icon.bottom) / 2};
         SendMessageW(window->Hwnd(), WM_NOTIFY, kResultListId, reinterpret_cast<LPARAM>(&activate));
         Pump(30);
+    }
+    // Father, generation, lineage and print order of every person: what
+    // "nothing changed" compares.
+    std::wstring RowsSnapshot() {
+        KRecordset rows(&ApplicationDatabase);
+        if (!rows.Open(L"SELECT group_concat(sb_id||','||sb_fuid||','||sb_shi||','||sb_sxid||','||sb_prnord||','||"
+                       L"sb_children,';') FROM (SELECT * FROM [tblShiBiao] ORDER BY sb_id)") ||
+            rows.IsEOF())
+            return L"(none)";
+        return rows.GetText(0) ? rows.GetText(0) : L"";
     }
     void ExpectSound() {
         const std::vector<std::wstring> faults = CheckVolumeInvariants(SessionLinkingContext());
@@ -303,12 +314,78 @@ TEST_F(ResultWindowTest, TheRecordCommandsFollowTheSelection) {
     };
     for (int row = 0; row < 3; ++row) ListView_SetItemState(window->ListView(), row, LVIS_SELECTED, LVIS_SELECTED);
     EXPECT_FALSE(enabled(ID_EDIT_MODIFY_RECORD)) << "three rows: nothing to edit";
+    EXPECT_FALSE(enabled(ID_EDIT_CORRECT_LINEAGE)) << "three rows: nothing to correct";
     EXPECT_TRUE(enabled(ID_EDIT_DELETE_RECORD));
     EXPECT_TRUE(enabled(ID_EDIT_SPLIT_LINEAGE));
     window->SelectOnly(0);
     EXPECT_TRUE(enabled(ID_EDIT_MODIFY_RECORD));
+    EXPECT_TRUE(enabled(ID_EDIT_CORRECT_LINEAGE));
     window->SelectOnly(-1);
     EXPECT_FALSE(enabled(ID_EDIT_DELETE_RECORD));
+}
+
+// 修正世系 from a result window: two 王平 (sons of 王东 and of 王华) both list
+// 王安, who was bound to the first; moved under the second through dialog
+// 146, his row and his son's show the new ancestors, and neither Cancel nor
+// the founder's row changes anything.
+TEST_F(ResultWindowTest, CorrectLineageMovesTheSelectedPersonAndHisRowShowsTheNewAncestors) {
+    for (const wchar_t* text : {L"王东，王亮长子，生子一/王平/", L"王华，王亮次子，生子一/王平/",
+                                L"王平，王东之子，生子一/王安/", L"王平，王华之子，生子一/王安/"})
+        ASSERT_GT(InsertPersonText(m_context, text), 0);
+    m_dialogs.bindSameName = 1;  // the 王平 first in the list: 王东's son
+    const int an = InsertPersonText(m_context, L"王安，王平之子，生子一/王康/");
+    ASSERT_GT(an, 0);
+    const int kang = InsertPersonText(m_context, L"王康，王安之子");
+    ASSERT_GT(kang, 0);
+    const int firstPing = ApplicationDatabase.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an);
+    const int otherPing =
+        ApplicationDatabase.QueryIntF(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min='王平' AND sb_id<>%d", firstPing);
+    ASSERT_GT(otherPing, 0);
+    FindWith([](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王");
+        CheckDlgButton(dialog, IDC_FIND_FUZZY, BST_CHECKED);
+    });
+    ResultWindow* window = Active();
+    ASSERT_NE(window, nullptr);
+    const int anRow = RowOf(window, L"王安"), kangRow = RowOf(window, L"王康");
+    ASSERT_GE(anRow, 0);
+    ASSERT_GE(kangRow, 0);
+    EXPECT_EQ(window->RowText(anRow, 1), L"王德 -> 王亮 -> 王东 -> 王平 -> 王安");
+
+    const std::wstring before = RowsSnapshot();
+    std::vector<std::wstring> offered;
+    {
+        DialogScript cancel({{L"修正世系", [&](HWND dialog) {
+                                  offered = ListBoxTexts(dialog, IDC_LINEAGE_CHOICE_LIST);
+                                  DialogScript::Press(dialog, IDCANCEL);
+                              }}});
+        window->SelectOnly(anRow);
+        Command(ID_EDIT_CORRECT_LINEAGE);
+        EXPECT_TRUE(cancel.Done()) << ::testing::PrintToString(m_messages);
+    }
+    EXPECT_EQ(RowsSnapshot(), before);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].find(L"王始祖 -> 王德 -> 王亮 -> 王华 -> 王平"), 0u) << ::testing::PrintToString(offered[0]);
+
+    DialogScript choose({{L"修正世系", [&](HWND dialog) {
+                              SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_SETCURSEL, 0, 0);
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    window->SelectOnly(anRow);
+    Command(ID_EDIT_CORRECT_LINEAGE);
+    EXPECT_TRUE(choose.Done());
+    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an), otherPing);
+    EXPECT_EQ(window->RowText(anRow, 1), L"王德 -> 王亮 -> 王华 -> 王平 -> 王安");
+    EXPECT_EQ(window->RowText(kangRow, 1), L"王亮 -> 王华 -> 王平 -> 王安 -> 王康") << "his son's row follows";
+    ExpectSound();
+
+    // The founder's record: no dialog, nothing written.
+    const std::wstring after = RowsSnapshot();
+    DialogScript never({{L"修正世系", [](HWND dialog) { DialogScript::Press(dialog, IDCANCEL); }}});
+    window->SelectOnly(RowOf(window, L"王始祖"));
+    Command(ID_EDIT_CORRECT_LINEAGE);
+    EXPECT_FALSE(never.Done());
+    EXPECT_EQ(RowsSnapshot(), after);
 }
 
 // ---- splitting off a lineage ----------------------------------------------------
