@@ -8,7 +8,9 @@
 #include "framework/KTransaction.h"
 #include "lineage/LineageTitles.h"
 #include "lineage/PersonDeletion.h"
+#include "entry/DataEntryWindow.h"
 #include "lineage/SplitDialogs.h"
+#include "shell/MainFrame.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/DetailRecords.h"
 #include "textengine/detail/BoundQuery.h"
@@ -120,6 +122,17 @@ int InsertOldLineage(const LinkingContext& context, int start, int firstColumn, 
     return ok ? static_cast<int>(db.LastInsertRowId()) : -1;
 }
 
+// The open entry form's lineage list names the lineage as it is stored now.
+void ShowLineageInEntryForm(const LinkingContext& context, int lineage) {
+    MainFrame* frame = MainFrame::Instance();
+    DataEntryDialog* form =
+        frame && frame->entryWindow ? static_cast<DataEntryWindow*>(frame->entryWindow)->Form() : nullptr;
+    if (!form || !form->Hwnd()) return;
+    BoundQuery q(*context.db, L"SELECT sx_book, sx_shi, sx_name FROM [tblYuanXi] WHERE sx_id=?1");
+    q.Bind(1, lineage);
+    if (q.Next()) form->UpdateLineageItem(lineage, q.Int(0), q.Int(1), q.Text(2));
+}
+
 // The old book's lineages: a person at the start of his lineage may join
 // another lineage of that start (dialog 1018); one below it becomes the first
 // column of the new lineage under placeholder ancestors, or keeps his place
@@ -203,6 +216,7 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
         shifts->clear();
         return false;
     }
+    ShowLineageInEntryForm(context, lineage);
     AppMessageBox(L"世系另立成功！", MB_ICONINFORMATION);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "lineage/LineageResources.h"
 #include "shell/LineageSplit.h"
 #include "testsupport/DialogScript.h"
+#include "testsupport/Screenshot.h"
 
 using testsupport::DialogScript;
 
@@ -79,6 +80,7 @@ TEST_F(OldBookSplitTest, TheFirstColumnOfANewLineageGetsPlaceholderAncestorsInTh
     bool firstChosenAtFirst = false;
     DialogScript placement({{L"另立世系", [&](HWND dialog) {
                                  firstChosenAtFirst = IsDlgButtonChecked(dialog, IDC_SPLIT_FIRST) == BST_CHECKED;
+                                 testsupport::SaveWindowScreenshot(dialog, L"split-placement");
                                  DialogScript::Press(dialog, IDOK);
                              }}});
     Split(m_guang);
@@ -116,6 +118,12 @@ TEST_F(OldBookSplitTest, TheFirstColumnOfANewLineageGetsPlaceholderAncestorsInTh
         EXPECT_EQ(Column(id, L"sb_shizu"), lineage);
     }
     EXPECT_EQ(Column(m_de, L"sb_children"), 0) << "李德 lost his son to the placeholder";
+    // The entry form's lineage list holds the new lineage.
+    HWND combo = Control(IDC_ENTRY_LINEAGE_COMBO);
+    bool listed = false;
+    for (int i = 0, n = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i)
+        listed = listed || static_cast<int>(SendMessageW(combo, CB_GETITEMDATA, i, 0)) == lineage;
+    EXPECT_TRUE(listed);
     // The entry tree follows the moved numbers.
     EXPECT_EQ(m_form->SelectedPersonId(), guang);
     EXPECT_EQ(PersonOf(m_form->ItemOfPerson(xing)), xing);
@@ -204,6 +212,7 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
                                            reinterpret_cast<LPARAM>(list));
                               GetDlgItemTextW(dialog, IDC_SPLIT_TEXT, text, 300);
                               shown = text;
+                              testsupport::SaveWindowScreenshot(dialog, L"split-target");
                               DialogScript::Press(dialog, IDOK);
                           }}});
     Split(m_de);
