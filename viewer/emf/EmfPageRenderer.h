@@ -269,6 +269,8 @@ private:
     // Whether a figure stays within the device coordinates GDI can draw.
     bool WithinDeviceRange(Gdiplus::GpPath* path);
     bool WithinDeviceRange(const Gdiplus::RectF& rect, bool logical);
+    // Whether glyphs of the font's size stay within what a page can show.
+    bool GlyphsWithinReach(const RendererFont& font);
     void FillPath(Gdiplus::GpPath* path);
     void StrokePath(Gdiplus::GpPath* path);
     void DrawFigure(Gdiplus::GpPath* path, bool fill, bool stroke);

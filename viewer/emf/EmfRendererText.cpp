@@ -23,7 +23,27 @@ void MirrorAbout(GpMatrix* m, PointF p, PointF q) {
         gp::GdipMultiplyMatrix(m, mirror.Get(), MatrixOrderPrepend);
 }
 
+// The system's GDI+ renders every glyph as a bitmap of its full size before
+// clipping it, and a damaged font record can ask for glyphs tens of thousands
+// of pixels high (the process then swells until it ends). No page shows a
+// glyph taller than this many device pixels; larger glyphs are not drawn.
+constexpr REAL kMaxGlyphPixels = 4096;
+
 }  // namespace
+
+bool EmfPageRenderer::GlyphsWithinReach(const RendererFont& font) {
+    REAL em = 0;
+    if (!font.font || gp::GdipGetFontSize(font.font.Get(), &em) != Ok) return false;
+    PointF sides[2] = {PointF(em, 0), PointF(0, em)};
+    OwnedMatrix world;
+    if (gp::GdipCreateMatrix(world.Out()) != Ok ||
+        gp::GdipGetWorldTransform(m_surface.graphics.Get(), world.Get()) != Ok ||
+        gp::GdipVectorTransformMatrixPoints(world.Get(), sides, 2) != Ok)
+        return false;
+    for (const PointF& side : sides)
+        if (!(std::hypot(side.X, side.Y) <= kMaxGlyphPixels)) return false;
+    return true;
+}
 
 void EmfPageRenderer::FillOpaqueRect(const RECT* rect) {
     if (!SurfaceReady() || !rect || rect->left >= rect->right || rect->top >= rect->bottom) return;
@@ -122,7 +142,7 @@ void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect,
         FillOpaqueRect(empty ? &box : rect);
     }
     OwnedGpBrush ink;
-    if (font && font->font &&
+    if (font && font->font && GlyphsWithinReach(*font) &&
         gp::GdipCreateSolidFill(Opaque(m_textColour), reinterpret_cast<GpSolidFill**>(ink.Out())) == Ok) {
         static_assert(sizeof(wchar_t) == sizeof(UINT16), "GDI+ takes UTF-16 units");
         OwnedMatrix none;

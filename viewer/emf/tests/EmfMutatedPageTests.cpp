@@ -203,9 +203,9 @@ Bytes Mutated(const Bytes& base, std::uint64_t seed) {
     return page;
 }
 
-// The first 2,500 seeds; later seeds still reach a fault of the system's
-// GDI+ that ends the process, not yet worked around.
-constexpr int kPages = 2500, kQuarters = 1;
+// 10,000 seeds in four quarters, one to each shard of the test program (a
+// quarter takes about a minute under Wine).
+constexpr int kPages = 10000, kQuarters = 4;
 
 class MutatedPages : public ::testing::TestWithParam<int> {};
 
