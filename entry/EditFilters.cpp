@@ -72,6 +72,16 @@ void PasteFiltered(HWND hwnd, InputFilterFlags flags) {
     ReplaceSelection(hwnd, text);
 }
 
+// A node that only keeps the control's tip reader in its data word.
+LRESULT TipReaderProc(KSubclassNode* node, HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallNextSubclassProc(node, msg, wParam, lParam);
+}
+
+EraYearTipReader TipReaderOf(HWND control) {
+    const KSubclassNode* node = FindSubclassNode(control, &TipReaderProc);
+    return node ? reinterpret_cast<EraYearTipReader>(GetSubclassData(node)) : nullptr;
+}
+
 LRESULT RichEditFilterProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const InputFilterFlags flags = GetFilterFlags(node);
     switch (msg) {
@@ -114,14 +124,14 @@ LRESULT RichEditFilterProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wPar
         PasteFiltered(hwnd, flags);
         return 0;
     case WM_LBUTTONUP:
-        ShowEraYearTip(hwnd);
+        ShowEraYearTip(hwnd, TipReaderOf(hwnd));
         break;
     }
     return CallNextSubclassProc(node, msg, wParam, lParam);
 }
 
 LRESULT EraYearTipProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_LBUTTONUP) ShowEraYearTip(hwnd);
+    if (msg == WM_LBUTTONUP) ShowEraYearTip(hwnd, TipReaderOf(hwnd));
     return CallNextSubclassProc(node, msg, wParam, lParam);
 }
 
@@ -259,7 +269,7 @@ std::wstring EraYearTipText(const std::wstring& selection) {
            names.eraYearText + names.ganzhiText + L"】";
 }
 
-void ShowEraYearTip(HWND control) {
+void ShowEraYearTip(HWND control, EraYearTipReader reader) {
     if (!control) return;
     const bool plain = IsWindowClass(control, L"EDIT");
     LONG start = 0, end = 0;
@@ -286,7 +296,7 @@ void ShowEraYearTip(HWND control) {
         }
     }
     if (selection.empty()) return;
-    const std::wstring tip = EraYearTipText(selection);
+    const std::wstring tip = (reader ? reader : &EraYearTipText)(selection);
     if (tip.empty()) return;
     POINT at{};
     bool placed = CharPosition(control, plain, end, at) && at.x != 1;
@@ -295,6 +305,13 @@ void ShowEraYearTip(HWND control) {
     at.y += TipDrop(control, plain, selection);
     ::ClientToScreen(control, &at);
     KBalloonTip::Show(control, tip.c_str(), 0, &at);
+}
+
+void SetEraYearTipReader(HWND control, EraYearTipReader reader) {
+    if (!control) return;
+    KSubclassNode* node = FindSubclassNode(control, &TipReaderProc);
+    if (!node) node = InstallSubclass(control, &TipReaderProc, 0);
+    if (node) SetSubclassData(node, reinterpret_cast<LONG_PTR>(reader));
 }
 
 KSubclassNode* InstallEraYearTip(HWND control) {

@@ -36,10 +36,17 @@ KSubclassNode* InstallEditMenu(HWND control);
 // or "公元前 %u 年【...】" for a year it places, "无此年号或干支" for an era or
 // sexagenary year it cannot place, and "" (no tip) for anything else.
 std::wstring EraYearTipText(const std::wstring& selection);
+// A reading of a selection into tip text ("" for no tip), for a program that
+// reads era years its own way.
+using EraYearTipReader = std::wstring (*)(const std::wstring& selection);
 // Shows the tip of the control's selection (a plain edit or a rich edit) as a
 // balloon at the selection's end, a third of the text height below it; any
 // key or click closes it. Nothing for an empty selection or no tip text.
-void ShowEraYearTip(HWND control);
+// reader: how the selection is read (EraYearTipText when null).
+void ShowEraYearTip(HWND control, EraYearTipReader reader = nullptr);
+// The tips the control shows on a click (its rich-edit filter's, or the one
+// InstallEraYearTip gave it) are read by reader from now on.
+void SetEraYearTipReader(HWND control, EraYearTipReader reader);
 // Shows the tip whenever the left button is released in the control (rich
 // edits with their filter have it already).
 KSubclassNode* InstallEraYearTip(HWND control);

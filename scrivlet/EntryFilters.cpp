@@ -2,6 +2,7 @@
 
 #include "entry/EditFilters.h"
 #include "framework/KSubclass.h"
+#include "scrivlet/ScrivletEraYear.h"
 
 #include <string>
 
@@ -29,6 +30,8 @@ void InstallEntryEditFilter(HWND edit, InputFilterFlags flags) {
 void InstallEntryRichEditFilter(HWND richEdit, InputFilterFlags flags) {
     InstallRichEditFilter(richEdit, flags);
     InstallSubclass(richEdit, FilterSetText, 1);
+    // The tip reads era years as the entry program does.
+    SetEraYearTipReader(richEdit, &ScrivletEraYearTipText);
 }
 
 void ToggleEntryFilterBits(HWND richEdit, InputFilterFlags bits) {

@@ -153,3 +153,15 @@ int ParseScrivletEraYear(const std::wstring& text, EraYearNames* names) {
     while (!eraText.empty() && eraText.back() == L'年') eraText.pop_back();
     return ParseEraYearText(eraText, ganzhi, names);
 }
+
+std::wstring ScrivletEraYearTipText(const std::wstring& selection) {
+    const int year = ParseScrivletEraYear(selection, nullptr);
+    if (year < -99999) return L"";
+    KString era, ganzhi, tip;
+    FormatEraYear(year, era);
+    YearToGanzhi(year, ganzhi);
+    era += ganzhi;
+    tip.Format(year >= 0 ? L"公元 %u 年【%s】" : L"公元前 %u 年【%s】", unsigned(year >= 0 ? year : -year),
+               static_cast<const wchar_t*>(era));
+    return std::wstring(static_cast<const wchar_t*>(tip));
+}

@@ -27,3 +27,7 @@ KString FormatYearInEra(int year, int row);
 // A date text as the tip reads it: the 干支 pair taken out, the era year
 // read up to its "年".
 int ParseScrivletEraYear(const std::wstring& text, EraYearNames* names);
+// The era-year tip of the entry program's text boxes: "公元 1745 年【...】"
+// (or "公元前 ...") with the era label and 干支 of the year the entry
+// program's reader gives; "" (no tip) for a text it does not read as a year.
+std::wstring ScrivletEraYearTipText(const std::wstring& selection);

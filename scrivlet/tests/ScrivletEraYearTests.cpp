@@ -66,3 +66,35 @@ TEST(ScrivletEraTable, YearNumbers) {
     EXPECT_EQ(ParseYearNumber(L"x", 1735, L""), kYearUnreadable);
     EXPECT_TRUE(FormatYearInEra(1736, -1).IsEmpty());
 }
+
+namespace {
+
+struct TipCase {
+    const char* name;
+    const wchar_t* selection;
+    const wchar_t* tip;  // "" for no tip
+};
+
+class ScrivletEraYearTips : public ::testing::TestWithParam<TipCase> {};
+
+}  // namespace
+
+// The tip names the year the entry program's reader gives, labelled with the
+// era of that year and its 干支, where Kinloom's reader would differ.
+TEST_P(ScrivletEraYearTips, NameTheYearTheEntryProgramReads) {
+    EXPECT_EQ(ScrivletEraYearTipText(GetParam().selection), GetParam().tip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrivletEraYearTips,
+    ::testing::Values(TipCase{"qianlong", L"乾隆十年", L"公元 1745 年【清乾隆十年乙丑】"},
+                      TipCase{"minguo", L"民国三十年", L"公元 1941 年【民国三十年辛巳】"},
+                      TipCase{"digits", L"一九八五", L"公元 1985 年【乙丑】"},
+                      TipCase{"tianfu", L"天福十年", L"公元 945 年【后晋出帝开运二年乙巳】"},
+                      // The entry program's own emperor pattern of the row.
+                      TipCase{"laterLiangTaizu", L"后梁太祖贞明三年", L"公元 917 年【后梁末帝贞明三年丁丑】"},
+                      // The year of the 干支 after the era's start, past the era's end.
+                      TipCase{"ganzhiPastTheEra", L"光绪甲子年", L"公元 1924 年【民国十三年甲子】"},
+                      TipCase{"prc", L"中华人民共和国五年", L""}, TipCase{"noYear", L"陈一公", L""},
+                      TipCase{"fiveDigits", L"一九八五五", L""}),
+    [](const auto& info) { return std::string(info.param.name); });

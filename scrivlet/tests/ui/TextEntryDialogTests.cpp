@@ -3,6 +3,7 @@
 #include "scrivlet/EditRecordDialog.h"
 #include "scrivlet/TextEntryDialog.h"
 
+#include "framework/KBalloonTip.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
 #include "scrivlet/ScrivletResources.h"
@@ -10,6 +11,7 @@
 #include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
 
+#include <richedit.h>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,41 @@ TEST_F(TextEntryTest, ATextWithCtrlEnterBecomesARowAndAListItem) {
     EXPECT_EQ(rows[0].father, -1);
     EXPECT_EQ(rows[0].generation, -1);
     EXPECT_FALSE(EntrySession::Current().database.IsOpen()) << "closed with the window";
+}
+
+TEST_F(TextEntryTest, AClickInTheTextBoxTipsTheEraYearAsTheEntryProgramReadsIt) {
+    Start(0);
+    // Kinloom's reader places neither selection: 后梁's 太祖 is not its
+    // emperor of 贞明, and 光绪 has no 甲子 year.
+    struct Case {
+        const wchar_t* text;
+        int from, to;
+        const wchar_t* tip;
+    };
+    const Case cases[] = {{L"生于后梁太祖贞明三年", 2, 10, L"公元 917 年【后梁末帝贞明三年丁丑】"},
+                          {L"卒于光绪甲子年", 2, 7, L"公元 1924 年【民国十三年甲子】"},
+                          {L"中华人民共和国五年", 0, 9, nullptr}};
+    std::vector<std::wstring> tips;
+    DialogScript script({{kDialogTitle, [&](HWND d) {
+                              HWND rich = GetDlgItem(d, IDC_ENTRY_TEXT);
+                              for (const Case& c : cases) {
+                                  SetWindowTextW(rich, c.text);
+                                  const CHARRANGE range = {c.from, c.to};
+                                  SendMessageW(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+                                  KBalloonTip::Close();
+                                  SendMessageW(rich, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+                                  tips.push_back(KBalloonTip::Window() && KBalloonTip::Target() == rich
+                                                     ? KBalloonTip::Text()
+                                                     : L"(none)");
+                                  KBalloonTip::Close();
+                              }
+                              SetWindowTextW(rich, L"");
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    EXPECT_EQ(RunDialog(), IDCANCEL);
+    ASSERT_EQ(tips.size(), std::size(cases));
+    for (size_t i = 0; i < tips.size(); ++i)
+        EXPECT_EQ(tips[i], cases[i].tip ? cases[i].tip : L"(none)") << "case " << i;
 }
 
 TEST_F(TextEntryTest, AFailedTextShowsItsErrorAndStays) {
