@@ -271,11 +271,15 @@ private:
     bool WithinDeviceRange(const Gdiplus::RectF& rect, bool logical);
     // Whether glyphs of the font's size stay within what a page can show.
     bool GlyphsWithinReach(const RendererFont& font);
+    // Text inside an open path: the glyph outlines join the path.
+    void AddTextToPath(int x, int y, UINT options, const wchar_t* text, int count, const int* advances, float xScale,
+                       float yScale);
     void FillPath(Gdiplus::GpPath* path);
     void StrokePath(Gdiplus::GpPath* path);
     void DrawFigure(Gdiplus::GpPath* path, bool fill, bool stroke);
     void LinesOrBeziers(const POINT* points, int count, bool fromCurrent, bool bezier);
     void Polygons(const POINT* points, DWORD total, const DWORD* counts, DWORD polygons, bool closed);
+    void FillPolygonGroups(const POINT* points, DWORD total, const DWORD* counts, DWORD polygons);
     void ArcFigure(const RECTL* box, const POINTL* start, const POINTL* end, int kind);
     Gdiplus::FillMode CurrentFillMode() const;
     void DropPath() { m_pathRef.reset(); }

@@ -239,7 +239,10 @@ void EmfPageRenderer::Polygons(const POINT* points, DWORD total, const DWORD* co
     if (PathOpen()) {
         Check(gp::GdipAddPathPath(m_pathRef->path.Get(), path.Get(), FALSE));
     } else if (SurfaceReady()) {
-        if (closed) FillPath(path.Get());
+        if (closed && polygons > 1)
+            FillPolygonGroups(points, total, counts, polygons);
+        else if (closed)
+            FillPath(path.Get());
         StrokePath(path.Get());
         // GDI's fills include their edge pixels: a lone polygon without a pen
         // keeps them with an outline in the brush's colour.
@@ -252,6 +255,66 @@ void EmfPageRenderer::Polygons(const POINT* points, DWORD total, const DWORD* co
             if (gp::GdipCreatePen1(colour, 1.0f, UnitWorld, edge.Out()) == Ok)
                 Check(gp::GdipDrawPath(m_surface.graphics.Get(), edge.Get(), path.Get()));
         }
+    }
+}
+
+namespace {
+
+// Strict overlap of two boxes on both axes.
+bool Overlap(const RectF& a, const RectF& b) {
+    return a.X + a.Width > b.X && a.X < b.X + b.Width && a.Y + a.Height > b.Y && a.Y < b.Y + b.Height;
+}
+
+RectF Union(const RectF& a, const RectF& b) {
+    const REAL l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
+    const REAL r = std::max(a.X + a.Width, b.X + b.Width), btm = std::max(a.Y + a.Height, b.Y + b.Height);
+    return RectF(l, t, r - l, btm - t);
+}
+
+}  // namespace
+
+// Several polygons filled with the brush. Winding: each polygon alone.
+// Alternate: polygons whose boxes overlap (in order) form a group drawn as one
+// point list, each polygon closed and followed by the group's first point, so
+// that the joining segments cancel and the overlaps come out unfilled.
+void EmfPageRenderer::FillPolygonGroups(const POINT* points, DWORD total, const DWORD* counts, DWORD polygons) {
+    if (!CurrentBrush()) return;
+    struct Ring {
+        std::vector<PointF> points;
+        RectF box;
+    };
+    std::vector<Ring> list;
+    DWORD at = 0;
+    for (DWORD k = 0; k < polygons && at < total; ++k) {
+        const DWORD n = std::min(counts[k], total - at);
+        if (n > 0) {
+            Ring p;
+            for (DWORD i = 0; i < n; ++i) p.points.emplace_back(REAL(points[at + i].x), REAL(points[at + i].y));
+            if (points[at + n - 1].x != points[at].x || points[at + n - 1].y != points[at].y)
+                p.points.push_back(p.points.front());
+            p.box = BoundsOf(points + at, n);
+            list.push_back(std::move(p));
+        }
+        at += n;
+    }
+    const bool alternate = m_polyFillMode == ALTERNATE;
+    for (size_t first = 0; first < list.size();) {
+        size_t end = first + 1;
+        if (alternate) {
+            RectF box = list[first].box;
+            while (end < list.size() && Overlap(list[end].box, box)) box = Union(box, list[end++].box);
+        }
+        std::vector<PointF> group;
+        for (size_t k = first; k < end; ++k) {
+            group.insert(group.end(), list[k].points.begin(), list[k].points.end());
+            group.push_back(list[first].points.front());
+        }
+        OwnedGpPath path;
+        if (group.size() >= 3 &&
+            gp::GdipCreatePath(alternate ? FillModeAlternate : FillModeWinding, path.Out()) == Ok &&
+            gp::GdipAddPathPolygon(path.Get(), group.data(), INT(group.size())) == Ok)
+            FillPath(path.Get());
+        first = end;
     }
 }
 

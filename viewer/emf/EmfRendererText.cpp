@@ -29,6 +29,65 @@ void MirrorAbout(GpMatrix* m, PointF p, PointF q) {
 // glyph taller than this many device pixels; larger glyphs are not drawn.
 constexpr REAL kMaxGlyphPixels = 4096;
 
+// Where a text stands: its reference point, its box, the first glyph's x and
+// the alignment bits.
+struct TextPlace {
+    POINT ref;
+    RECT box;
+    REAL firstX;
+    UINT horizontal, vertical;
+};
+
+// The glyphs' own transform: scaled horizontally by |yScale| / |xScale| about
+// the reference x, mirrored about the box's edge (or the reference point's
+// line, or the baseline) for a negative scale, then turned by the font's
+// escapement about the reference point.
+void BuildGlyphMatrix(GpMatrix* m, const TextPlace& at, int escapement, REAL baseline, float xScale, float yScale) {
+    const POINT ref = at.ref;
+    if (escapement != 0) {
+        gp::GdipTranslateMatrix(m, REAL(-ref.x), REAL(-ref.y), MatrixOrderAppend);
+        gp::GdipRotateMatrix(m, REAL(-escapement * 0.1), MatrixOrderAppend);
+        gp::GdipTranslateMatrix(m, REAL(ref.x), REAL(ref.y), MatrixOrderAppend);
+    }
+    if (yScale < 0) {
+        const REAL line = at.vertical == TA_TOP      ? REAL(at.box.top)
+                          : at.vertical == TA_BOTTOM ? REAL(at.box.bottom)
+                                                     : baseline;
+        MirrorAbout(m, PointF(0, line), PointF(1, line));
+    }
+    if (xScale < 0) {
+        const REAL line = at.horizontal == TA_RIGHT    ? REAL(at.box.right)
+                          : at.horizontal == TA_CENTER ? REAL(ref.x)
+                                                       : REAL(at.box.left);
+        MirrorAbout(m, PointF(line, 0), PointF(line, 1));
+    }
+    const REAL ratio = xScale != 0 ? std::fabs(yScale) / std::fabs(xScale) : 1.0f;
+    if (ratio != 1.0f && std::isfinite(ratio)) {
+        OwnedMatrix squeeze;
+        if (gp::GdipCreateMatrix2(ratio, 0, 0, 1, (1 - ratio) * REAL(ref.x), 0, squeeze.Out()) == Ok)
+            gp::GdipMultiplyMatrix(m, squeeze.Get(), MatrixOrderPrepend);
+    }
+}
+
+// The text box (its height the last character's) and the first glyph's x.
+TextPlace PlaceText(POINT ref, UINT align, double width, LONG cellHeight, int ascent) {
+    TextPlace at;
+    at.ref = ref;
+    at.horizontal = align & (TA_LEFT | TA_RIGHT | TA_CENTER);
+    at.vertical = align & (TA_TOP | TA_BOTTOM | TA_BASELINE);
+    LONG left = ref.x;
+    if (at.horizontal == TA_RIGHT) left = LONG(ref.x - width);
+    if (at.horizontal == TA_CENTER) left = LONG(ref.x - width / 2);
+    LONG top = ref.y;
+    if (at.vertical == TA_BOTTOM) top = ref.y - cellHeight;
+    if (at.vertical == TA_BASELINE) top = ref.y - ascent;
+    at.box = {left, top, LONG(left + width), top + cellHeight};
+    at.firstX = REAL(ref.x);
+    if (at.horizontal == TA_RIGHT) at.firstX -= REAL(width);
+    if (at.horizontal == TA_CENTER) at.firstX -= REAL(width * 0.5);
+    return at;
+}
+
 }  // namespace
 
 bool EmfPageRenderer::GlyphsWithinReach(const RendererFont& font) {
@@ -57,7 +116,10 @@ void EmfPageRenderer::FillOpaqueRect(const RECT* rect) {
 void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect, const wchar_t* text, int count,
                                    const int* advances, float xScale, float yScale) {
     if (!SurfaceReady() || count <= 0 || !text || !advances) return;
-    if (PathOpen()) return;  // glyph outlines in paths are not drawn by this renderer
+    if (PathOpen()) {
+        AddTextToPath(x, y, options, text, count, advances, xScale, yScale);
+        return;
+    }
     GpGraphics* g = m_surface.graphics.Get();
     const RendererFont* font = m_fontRef.get();
     const POINT ref = (m_textAlign & TA_UPDATECP) ? m_position : POINT{x, y};
@@ -68,27 +130,18 @@ void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect,
     const LONG ch = last.cy, cw = last.cx;
     double width = 0;
     for (int i = 0; i < count; ++i) width += advances[i];
-    const UINT horizontal = m_textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
-    const UINT vertical = m_textAlign & (TA_TOP | TA_BOTTOM | TA_BASELINE);
     const int ascent = font ? font->ascent : 0, descent = font ? font->descent : 0;
-    LONG left = ref.x;
-    if (horizontal == TA_RIGHT) left = LONG(ref.x - width);
-    if (horizontal == TA_CENTER) left = LONG(ref.x - width / 2);
-    LONG top = ref.y;
-    if (vertical == TA_BOTTOM) top = ref.y - ch;
-    if (vertical == TA_BASELINE) top = ref.y - ascent;
-    const RECT box = {left, top, LONG(left + width), top + ch};
+    const TextPlace at = PlaceText(ref, m_textAlign, width, ch, ascent);
+    const UINT vertical = at.vertical;
+    const RECT box = at.box;
     REAL baseline = REAL(ref.y);
     if (vertical == TA_TOP) baseline = REAL(ref.y + ascent);
     if (vertical == TA_BOTTOM) baseline = REAL(ref.y - descent);
-    REAL firstX = REAL(ref.x);
-    if (horizontal == TA_RIGHT) firstX -= REAL(width);
-    if (horizontal == TA_CENTER) firstX -= REAL(width * 0.5);
     std::vector<PointF> positions(static_cast<size_t>(count));
-    double at = firstX;
+    double step = at.firstX;
     for (int i = 0; i < count; ++i) {
-        positions[size_t(i)] = PointF(REAL(at), baseline);
-        at += advances[i];
+        positions[size_t(i)] = PointF(REAL(step), baseline);
+        step += advances[i];
     }
 
     OwnedGpRegion savedClip;
@@ -105,31 +158,8 @@ void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect,
         transformed = true;
     };
     OwnedMatrix glyphs;
-    gp::GdipCreateMatrix(glyphs.Out());
-    const int escapement = font ? font->escapement : 0;
-    if (glyphs && escapement != 0) {
-        gp::GdipTranslateMatrix(glyphs.Get(), REAL(-ref.x), REAL(-ref.y), MatrixOrderAppend);
-        gp::GdipRotateMatrix(glyphs.Get(), REAL(-escapement * 0.1), MatrixOrderAppend);
-        gp::GdipTranslateMatrix(glyphs.Get(), REAL(ref.x), REAL(ref.y), MatrixOrderAppend);
-    }
-    if (glyphs && yScale < 0) {
-        const REAL line = vertical == TA_TOP      ? REAL(box.top)
-                          : vertical == TA_BOTTOM ? REAL(box.bottom)
-                                                  : REAL(top + ascent);
-        MirrorAbout(glyphs.Get(), PointF(0, line), PointF(1, line));
-    }
-    if (glyphs && xScale < 0) {
-        const REAL line = horizontal == TA_RIGHT    ? REAL(box.right)
-                          : horizontal == TA_CENTER ? REAL(ref.x)
-                                                    : REAL(box.left);
-        MirrorAbout(glyphs.Get(), PointF(line, 0), PointF(line, 1));
-    }
-    const REAL ratio = xScale != 0 ? std::fabs(yScale) / std::fabs(xScale) : 1.0f;
-    if (glyphs && ratio != 1.0f && std::isfinite(ratio)) {
-        OwnedMatrix squeeze;
-        if (gp::GdipCreateMatrix2(ratio, 0, 0, 1, (1 - ratio) * REAL(ref.x), 0, squeeze.Out()) == Ok)
-            gp::GdipMultiplyMatrix(glyphs.Get(), squeeze.Get(), MatrixOrderPrepend);
-    }
+    if (gp::GdipCreateMatrix(glyphs.Out()) == Ok)
+        BuildGlyphMatrix(glyphs.Get(), at, font ? font->escapement : 0, REAL(box.top + ascent), xScale, yScale);
     BOOL identity = TRUE;
     if (glyphs) gp::GdipIsMatrixIdentity(glyphs.Get(), &identity);
     if (glyphs && !identity) {
@@ -173,4 +203,63 @@ void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect,
     }
     if (transformed && savedTransform) Check(gp::GdipSetWorldTransform(g, savedTransform.Get()));
     if (clipped && savedClip) Check(gp::GdipSetClipRegion(g, savedClip.Get(), CombineModeReplace));
+}
+
+void EmfPageRenderer::AddTextToPath(int x, int y, UINT options, const wchar_t* text, int count, const int* advances,
+                                    float xScale, float yScale) {
+    const RendererFont* font = m_fontRef.get();
+    GpPath* open = m_pathRef->path.Get();
+    if (!font || !font->font) return;
+    // Glyph indices name no characters a path could be given.
+    if (options & ETO_GLYPH_INDEX) return;
+    const POINT ref = (m_textAlign & TA_UPDATECP) ? m_position : POINT{x, y};
+    OwnedMatrix none;
+    gp::GdipCreateMatrix(none.Out());
+    RectF last;
+    const PointF origin(0, 0);
+    if (gp::GdipMeasureDriverString(m_surface.graphics.Get(), reinterpret_cast<const UINT16*>(text + count - 1), 1,
+                                    font->font.Get(), &origin, DriverStringOptionsCmapLookup, none.Get(), &last) != Ok)
+        last = RectF();
+    double width = 0;
+    for (int i = 0; i < count; ++i) width += advances[i];
+    const TextPlace at = PlaceText(ref, m_textAlign, width, LONG(last.Height), font->ascent);
+    REAL top = REAL(ref.y);
+    if (at.vertical == TA_BOTTOM) top = REAL(ref.y - font->descent - font->ascent);
+    if (at.vertical == TA_BASELINE) top = REAL(ref.y - font->ascent);
+
+    OwnedFontFamily family;
+    INT style = FontStyleRegular;
+    REAL em = 0;
+    if (gp::GdipGetFamily(font->font.Get(), family.Out()) != Ok ||
+        gp::GdipGetFontStyle(font->font.Get(), &style) != Ok || gp::GdipGetFontSize(font->font.Get(), &em) != Ok)
+        return;
+    if (font->decorations & 1) style |= FontStyleUnderline;
+    if (font->decorations & 2) style |= FontStyleStrikeout;
+
+    const REAL ratio = xScale != 0 ? std::fabs(yScale) / std::fabs(xScale) : 1.0f;
+    const bool plain = font->escapement == 0 && xScale >= 0 && yScale >= 0 && (ratio == 1.0f || !std::isfinite(ratio));
+    OwnedGpPath separate;
+    if (!plain && gp::GdipCreatePath(CurrentFillMode(), separate.Out()) != Ok) return;
+    GpPath* into = plain ? open : separate.Get();
+    // A cell of no size sets no bounds: the glyph neither wraps nor is cut.
+    OwnedStringFormat format;
+    if (gp::GdipCreateStringFormat(StringFormatFlagsNoWrap | StringFormatFlagsNoClip, LANG_NEUTRAL, format.Out()) != Ok)
+        return;
+    double cellX = at.firstX - font->leading;
+    REAL lastX = REAL(cellX);
+    for (int i = 0; i < count; ++i) {
+        const RectF cell(REAL(cellX), top, 0, 0);
+        Check(gp::GdipAddPathString(into, text + i, 1, family.Get(), style, em, &cell, format.Get()));
+        lastX = REAL(cellX);
+        cellX += advances[i];
+    }
+    if (!plain) {
+        OwnedMatrix glyphs;
+        if (gp::GdipCreateMatrix(glyphs.Out()) == Ok) {
+            BuildGlyphMatrix(glyphs.Get(), at, font->escapement, REAL(ref.y), xScale, yScale);
+            gp::GdipTransformPath(separate.Get(), glyphs.Get());
+        }
+        Check(gp::GdipAddPathPath(open, separate.Get(), FALSE));
+    }
+    if (m_textAlign & TA_UPDATECP) m_position = {LONG(lastX) + LONG(last.Width), ref.y};
 }

@@ -82,6 +82,7 @@ EMF_GDIPLUS_TRAITS(GpPathTraits, Gdiplus::GpPath, GdipDeletePath);
 EMF_GDIPLUS_TRAITS(GpFontTraits, Gdiplus::GpFont, GdipDeleteFont);
 EMF_GDIPLUS_TRAITS(GpFontFamilyTraits, Gdiplus::GpFontFamily, GdipDeleteFontFamily);
 EMF_GDIPLUS_TRAITS(GpImageAttributesTraits, Gdiplus::GpImageAttributes, GdipDisposeImageAttributes);
+EMF_GDIPLUS_TRAITS(GpStringFormatTraits, Gdiplus::GpStringFormat, GdipDeleteStringFormat);
 #undef EMF_GDIPLUS_TRAITS
 
 using OwnedGraphics = Owned<GpGraphicsTraits>;
@@ -94,6 +95,7 @@ using OwnedGpPath = Owned<GpPathTraits>;
 using OwnedGpFont = Owned<GpFontTraits>;
 using OwnedFontFamily = Owned<GpFontFamilyTraits>;
 using OwnedImageAttributes = Owned<GpImageAttributesTraits>;
+using OwnedStringFormat = Owned<GpStringFormatTraits>;
 
 // Selects an object into a DC for one scope and puts the earlier one back.
 class ScopedSelect {
