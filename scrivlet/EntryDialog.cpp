@@ -11,7 +11,7 @@
 
 #include "entry/ExchangeDocument.h"
 
-K_BEGIN_MESSAGE_MAP(EntryDialog, KDialog)
+K_BEGIN_MESSAGE_MAP(EntryDialog, KFormView)
     K_ON_WM_CTLCOLOR(OnCtlColor)
     K_ON_WM_DESTROY(OnDestroy)
     K_ON_COMMAND(IDC_ENTRY_PHOTOS, OnPhotos)

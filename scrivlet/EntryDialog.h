@@ -5,7 +5,7 @@
 // the light-yellow lists and preview, and the close of the data file when
 // the window goes.
 #include "framework/KBuffer.h"
-#include "framework/KDialog.h"
+#include "framework/KFormView.h"
 #include "framework/KGdi.h"
 #include "framework/KString.h"
 
@@ -13,7 +13,7 @@ class KDatabase;
 
 inline constexpr COLORREF kEntryBackground = RGB(255, 255, 225);
 
-class EntryDialog : public KDialog {
+class EntryDialog : public KFormView {
     K_DECLARE_MESSAGE_MAP()
 
 public:

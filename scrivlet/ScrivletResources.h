@@ -80,6 +80,18 @@
 #define IDC_TREE_LEVEL_UP    2200
 #define IDC_TREE_LEVEL_DOWN  2201
 #define IDC_TREE_SAVE_MOVES  2243
+// Labels of the tree dialog's right-hand column (they follow a change of size).
+#define IDC_TREE_LABEL_BRANCH       2160
+#define IDC_TREE_LABEL_HOUSE        2161
+#define IDC_TREE_LABEL_SIDE_TITLE   2162
+#define IDC_TREE_LABEL_NOTE         2163
+#define IDC_TREE_LABEL_LINEAGE      2164
+#define IDC_TREE_LABEL_NAME         2165
+#define IDC_TREE_LABEL_REQUIRED     2166
+#define IDC_TREE_LABEL_QUICK_NAME   2167
+#define IDC_TREE_LABEL_QUICK_NOTE   2168
+#define IDC_TREE_LABEL_FATHER       2169
+#define IDC_TREE_LABEL_FATHER_NOTE  2170
 #define IDC_TREE_GENERATION  2198
 
 // Controls of the record edit dialogs.

@@ -176,7 +176,34 @@ bool TreeEntryDialog::OnInitDialog(LPARAM initParam) {
     EnableDlgItem(IDC_TREE_EXPAND, m_tree.GetRoot() != nullptr);
     EnableDlgItem(IDC_TREE_FIND, m_tree.GetRoot() != nullptr);
     UpdateButtons();
+    AnchorControls();
     return KDialog::OnInitDialog(initParam);
+}
+
+// A change of size (as when the dialog is maximised): extra width widens the
+// tree and the preview and moves everything right of them; extra height
+// lengthens the tree, the text group and the text box and moves what lies
+// below them.
+void TreeEntryDialog::AnchorControls() {
+    RECT tree{}, text{};
+    ::GetWindowRect(Item(IDC_TREE), &tree);
+    ::GetWindowRect(Item(IDC_ENTRY_TEXT), &text);
+    for (HWND child = ::GetWindow(Hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const int id = ::GetDlgCtrlID(child);
+        if (id <= 0 || id == 0xFFFF) continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        if (id == IDC_TREE) {
+            AddAnchor(id, kAnchorStretch, kAnchorStretch);
+        } else if (r.left < tree.right) {
+            if (r.top >= tree.bottom)
+                AddAnchor(id, id == IDC_ENTRY_PREVIEW ? kAnchorStretch : kAnchorNone, kAnchorMove);
+        } else if (id == IDC_ENTRY_TEXT_GROUP || id == IDC_ENTRY_TEXT) {
+            AddAnchor(id, kAnchorMove, kAnchorStretch);
+        } else {
+            AddAnchor(id, kAnchorMove, r.top >= text.bottom ? kAnchorMove : kAnchorNone);
+        }
+    }
 }
 
 void TreeEntryDialog::LoadTree() {

@@ -94,10 +94,10 @@ private:
     void MoveLevelDown();
     void MoveToTop();
     void OnSaveMoves() { SaveMovedNodes(); }
+    void AnchorControls();
 
     KTreeCtrl m_tree;
     KImageList m_images;
     KToolTip m_tips;
     std::vector<HICON> m_icons;
-    unsigned m_moveAnswer = 0;  // the remembered answer of the move question
 };

@@ -27,12 +27,11 @@ struct Renumbered {
 
 }  // namespace
 
+// A ticked "don't ask again" is remembered in the program's registry key, for
+// this and every later run.
 bool TreeEntryDialog::ConfirmMove() {
-    KMessageBoxParams params;
-    params.useAnswerCell = 1;
-    params.answerCell = &m_moveAnswer;
     return AppMessageBoxEx(L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。",
-                           MB_OKCANCEL | MB_ICONQUESTION | kMbDontAskAgain, &params) == IDOK;
+                           MB_OKCANCEL | MB_ICONQUESTION | kMbDontAskAgain) == IDOK;
 }
 
 void TreeEntryDialog::OnNodeMoved(HTREEITEM, HTREEITEM newParent, HTREEITEM newItem, LPARAM user) {

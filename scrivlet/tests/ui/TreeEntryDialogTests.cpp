@@ -3,6 +3,7 @@
 // leaves behind as the exchange-document module reads it.
 #include "scrivlet/TreeEntryDialog.h"
 
+#include "framework/KMessageBox.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
 #include "scrivlet/ScrivletResources.h"
@@ -10,6 +11,7 @@
 #include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,11 +58,35 @@ struct Row {
     std::wstring text;
 };
 
+const wchar_t kMoveQuestion[] = L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。";
+
+// The move question's remembered answer in the program's registry key; 0 when none.
+DWORD RememberedMoveAnswer() {
+    wchar_t name[16];
+    RememberedAnswerName(kMoveQuestion, name);
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\tree", name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return 0;
+    return value;
+}
+
+void ForgetMoveAnswer() {
+    wchar_t name[16];
+    RememberedAnswerName(kMoveQuestion, name);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\tree", name);
+}
+
 class TreeEntryTest : public ScrivletTest {
 protected:
     void SetUp() override {
         ScrivletTest::SetUp();
         SetAppTitle(L"tree");
+        ForgetMoveAnswer();  // every move asks, whatever an earlier run ticked
+    }
+    void TearDown() override {
+        ForgetMoveAnswer();
+        ScrivletTest::TearDown();
     }
     void Start(int laopu, int generations) {
         UseSettings(laopu, 0, generations);
@@ -225,6 +251,87 @@ TEST_F(TreeEntryTest, MovesThenSaveNumberTheVolumeInTreeOrder) {
     EXPECT_EQ(saved, moved);
     EXPECT_EQ(RowsText(), L"1 甲 f-1 g1\n2 丙 f1 g2\n3 乙 f1 g2\n4 丁 f-1 g1\n5 戊 f-1 g1\n");
     EXPECT_EQ(boxes.asked.size(), 2u) << "each move asks";
+}
+
+TEST_F(TreeEntryTest, ATickedMoveQuestionIsNotAskedAgainInThisOrALaterRun) {
+    Start(0, 0);
+    Add(L"甲，某之子", -1, 1);
+    Add(L"乙，某之子", -1, 1);
+    Add(L"丙，某之子", -1, 1);
+    MessageBoxAnswers boxes({IDOK | int(kMbDontAskAgain)});
+    // The last of the three moves to the top in two steps, then the moves are saved.
+    auto moveTwiceAndSave = [&](const wchar_t* last) {
+        return [last](HWND d) {
+            Select(d, last);
+            DialogScript::Press(d, IDC_TREE_UP);
+            DialogScript::Press(d, IDC_TREE_UP);
+            DialogScript::Press(d, IDC_TREE_SAVE_MOVES);
+            DialogScript::Press(d, IDCANCEL);
+        };
+    };
+    {
+        DialogScript script({{kDialogTitle, moveTwiceAndSave(L"丙【第1世】")}});
+        RunDialog();
+    }
+    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{kMoveQuestion}) << "asked once, ticked";
+    EXPECT_EQ(RememberedMoveAnswer(), DWORD(IDOK) | kMbDontAskAgain);
+    EXPECT_EQ(RowsText(), L"1 丙 f-1 g1\n2 甲 f-1 g1\n3 乙 f-1 g1\n");
+    Reopen();
+    {
+        DialogScript script({{kDialogTitle, moveTwiceAndSave(L"乙【第1世】")}});
+        RunDialog();
+    }
+    EXPECT_EQ(boxes.asked.size(), 1u) << "a later dialog does not ask either";
+    EXPECT_EQ(RowsText(), L"1 乙 f-1 g1\n2 丙 f-1 g1\n3 甲 f-1 g1\n");
+}
+
+TEST_F(TreeEntryTest, AGrownDialogWidensTheTreeAndMovesTheRightColumn) {
+    Start(1, 0);
+    Add(L"甲，某之子", -1, 1);
+    const int grow = 160, taller = 120;
+    struct Probe {
+        int id;
+        RECT before, after;
+    };
+    std::vector<Probe> probes = {{IDC_TREE},       {IDC_ENTRY_PREVIEW},   {IDC_TREE_EXPAND},   {IDC_ENTRY_TEXT_GROUP},
+                                 {IDC_ENTRY_TEXT}, {IDC_TREE_LABEL_NOTE}, {IDC_ENTRY_NOTE},    {IDOK},
+                                 {IDCANCEL},       {IDC_ENTRY_LINEAGE},   {IDC_ENTRY_NUMERALS}};
+    DialogScript script({{kDialogTitle, [&](HWND d) {
+                              auto rectOf = [&](int id) {
+                                  RECT r{};
+                                  GetWindowRect(GetDlgItem(d, id), &r);
+                                  MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
+                                  return r;
+                              };
+                              for (Probe& p : probes) p.before = rectOf(p.id);
+                              RECT window{};
+                              GetWindowRect(d, &window);
+                              SetWindowPos(d, nullptr, 0, 0, window.right - window.left + grow,
+                                           window.bottom - window.top + taller, SWP_NOMOVE | SWP_NOZORDER);
+                              for (Probe& p : probes) p.after = rectOf(p.id);
+                              testsupport::SaveWindowScreenshot(d, L"scrivlet-tree-entry-grown");
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    RunDialog();
+    // How each edge moved: left, top, right, bottom.
+    const std::map<int, std::array<int, 4>> expected = {{IDC_TREE, {0, 0, grow, taller}},
+                                                        {IDC_ENTRY_PREVIEW, {0, taller, grow, taller}},
+                                                        {IDC_TREE_EXPAND, {0, taller, 0, taller}},
+                                                        {IDC_ENTRY_TEXT_GROUP, {grow, 0, grow, taller}},
+                                                        {IDC_ENTRY_TEXT, {grow, 0, grow, taller}},
+                                                        {IDC_TREE_LABEL_NOTE, {grow, taller, grow, taller}},
+                                                        {IDC_ENTRY_NOTE, {grow, taller, grow, taller}},
+                                                        {IDOK, {grow, taller, grow, taller}},
+                                                        {IDCANCEL, {grow, taller, grow, taller}},
+                                                        {IDC_ENTRY_LINEAGE, {grow, 0, grow, 0}},
+                                                        {IDC_ENTRY_NUMERALS, {grow, taller, grow, taller}}};
+    for (const Probe& p : probes) {
+        const std::array<int, 4>& e = expected.at(p.id);
+        EXPECT_EQ(p.after.left - p.before.left, e[0]) << "control " << p.id;
+        EXPECT_EQ(p.after.top - p.before.top, e[1]) << "control " << p.id;
+        EXPECT_EQ(p.after.right - p.before.right, e[2]) << "control " << p.id;
+        EXPECT_EQ(p.after.bottom - p.before.bottom, e[3]) << "control " << p.id;
+    }
 }
 
 TEST_F(TreeEntryTest, AFailedSaveOfMovesKeepsRowsAndTree) {
