@@ -82,6 +82,24 @@ TEST(Text, AFontFarTallerThanAnyPageDrawsNoGlyphsAndThePageGoesOn) {
     EXPECT_TRUE(Near(canvas.At(30, 30), kWhite));
 }
 
+TEST(Text, AFontFarTallerThanAnyPageInAPathDoesNotStopThePage) {
+    const Bytes page = TextPage(
+        100, 100,
+        [](HDC dc) {
+            BeginPath(dc);
+            TextOutW(dc, 10, 10, L"宗谱", 2);
+            EndPath(dc);
+            FillPath(dc);
+            SelectObject(dc, GetStockObject(NULL_PEN));
+            SelectObject(dc, GetStockObject(BLACK_BRUSH));
+            Rectangle(dc, 60, 60, 91, 91);
+        },
+        30000);
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_TRUE(Near(canvas.At(75, 75), kBlack));
+}
+
 // The ink of a text page rendered by the renderer.
 RECT InkOf(const Bytes& page, int width = 200, int height = 200, COLORREF colour = kBlack) {
     testsupport::PixelCanvas canvas(width, height, kWhite);
