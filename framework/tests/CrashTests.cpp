@@ -72,7 +72,11 @@ TEST(CrashSafety, KilledWhileCommittingUnitsOfWorkKeepsExactlyTheCommittedOnes) 
         std::istringstream lines(RunAndKill(L"insert \"" + path + L"\" one", delay));
         int lastThisRun = 0;
         for (std::string line; std::getline(lines, line);) {
-            if (line.empty()) continue;
+            // The child's error output shares the pipe: under load Wine may
+            // write a diagnostic there. A report is a line of digits only.
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
             reported.insert(std::stoi(line));
             lastThisRun = std::max(lastThisRun, std::stoi(line));
         }
