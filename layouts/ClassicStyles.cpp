@@ -777,7 +777,8 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
         }
         if (w.measuring) {
             if (!PlaceEntry(w, e)) break;
-        } else {
+        } else if (e->columnPosition >= 0) {
+            // (An entry the pagination put on the page without a column is not drawn.)
             DrawEntry(w, e);
         }
     }

@@ -37,8 +37,9 @@ protected:
         m_settings.Set(layout::kPersonNameFont, name);
         m_settings.Set(layout::kBodyFont, body);
         m_settings.Set(layout::kFatherRelationFont, body);
-        m_settings.Set(layout::kBodyLineSpacing, 100);
-        m_settings.Set(layout::kBodyCharSpacing, 100);
+        // A test's own spacing stays.
+        if (m_settings.Get(layout::kBodyLineSpacing) == 0) m_settings.Set(layout::kBodyLineSpacing, 100);
+        if (m_settings.Get(layout::kBodyCharSpacing) == 0) m_settings.Set(layout::kBodyCharSpacing, 100);
         static const wchar_t* const kGiven = L"甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥";
         // Generations 2 to 5 by name; a father lists his sons, so that the
         // linking finds them.

@@ -309,3 +309,74 @@ TEST(ClassicLabels, RelationLabelsUnderTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicPages, AutomaticLineSpacingFitsATextThatWouldRunOn) {
+    m_settings.Set(layout::kBodyLineSpacing, 200);
+    int pages = 0;
+    // At the default spacing: how much of a long text one band holds.
+    PaginatedClan(0, &pages, LongText(400));
+    const BookEntry* probe = Find(m_doc->firstEntry, L"王乙甲");
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->defaultLineSpacing, 200);
+    ASSERT_GE(probe->partCount, 1);
+    const int holds = probe->PartStart(0);
+    ASSERT_GT(holds, 10);
+    // A text half as long again: it runs on at 200 percent ...
+    const std::wstring text = LongText(holds * 3 / 2);
+    PaginatedClan(0, &pages, text);
+    const BookEntry* e = Find(m_doc->firstEntry, L"王乙甲");
+    EXPECT_EQ(e->partCount, 1);
+    EXPECT_EQ(e->PartStart(0), holds);
+    EXPECT_EQ(e->lineSpacing, 200);
+    // ... and fits at a lower spacing, never below 100, when that is allowed.
+    m_settings.Set(layout::kAutoLineSpacing, true);
+    PaginatedClan(0, &pages, text);
+    e = Find(m_doc->firstEntry, L"王乙甲");
+    EXPECT_EQ(e->partCount, 0);
+    EXPECT_LT(e->lineSpacing, 200);
+    EXPECT_GE(e->lineSpacing, 100);
+    // The spacing found is the largest that fits: one percent more runs on.
+    PagedBook& doc = *m_doc;
+    RECT body = {0, 0, kPageWidth, kPageHeight};
+    doc.DrawPageFrame(EntryOnPage(doc, e->page), e->page, &body, nullptr, nullptr, false, true);
+    RECT area = body;
+    doc.GetBandRect(e->level, &area, doc.generationsPerTable, false);
+    area.left = body.left + 500;
+    area.right = body.left + 500 + e->columnPosition - (doc.nameCellWidth + 1000);
+    doc.currentFont = doc.bodyFont;
+    auto fits = [&](int spacing) {
+        doc.lineSpacingPercent = static_cast<std::uint8_t>(spacing);
+        return doc.DrawFormattedText(nullptr, e->body.GetString(), e->body.GetLength(), 0, &area, nullptr, 0,
+                                     kTextMeasureOnly, nullptr) >= e->body.GetLength();
+    };
+    EXPECT_TRUE(fits(e->lineSpacing));
+    EXPECT_FALSE(fits(e->lineSpacing + 1));
+}
+
+TEST_F(ClassicPages, TheGenerationColumnOnEveryPageNarrowsTheBody) {
+    struct Case {
+        bool everyPage;
+        bool narrowed;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.everyPage);
+        m_settings.Set(layout::kGenerationOnEveryPage, c.everyPage);
+        int pages = 0;
+        PagedBook& doc = PaginatedClan(0, &pages);
+        ASSERT_GE(pages, 2);
+        // Page 2 goes on with the founder's block: its columns start left of the column.
+        RECT body = {0, 0, kPageWidth, kPageHeight};
+        BookEntry* first = EntryOnPage(doc, 2);
+        ASSERT_FALSE(first->lineageStart);
+        doc.DrawPageFrame(first, 2, &body, nullptr, nullptr, false, true);
+        int rightmost = 0;
+        for (const BookEntry* e = doc.firstEntry; e; e = e->Next())
+            if (e->page == 2) rightmost = std::max(rightmost, e->columnPosition);
+        const int W = body.right - body.left - 1000;
+        EXPECT_EQ(rightmost, c.narrowed ? W - doc.GenerationColumnWidth() : W);
+    }
+}
+
+}  // namespace

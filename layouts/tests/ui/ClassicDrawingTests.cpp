@@ -164,3 +164,32 @@ TEST_F(ClassicDrawing, CarriedOverEntriesAreMarkedAndHangingLinesJoinFamilies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicDrawing, FatherLinesStandAboveTheNamesWhenAsked) {
+    for (const int place : {0, 1}) {
+        SCOPED_TRACE(place);
+        m_settings.Set(layout::kFatherRelationPlace, static_cast<std::uint8_t>(place));
+        int pages = 0;
+        PagedBook& doc = PaginatedClan(0, &pages);
+        const BookEntry* de = Find(doc.firstEntry, L"王德");
+        ASSERT_NE(de, nullptr);
+        ASSERT_EQ(Wide(de->heading), L"王始祖长子");
+        PagePicture picture;
+        EXPECT_EQ(DrawBodyPage(doc, picture.canvas.Dc(), de->page), m_ends[de->page]);
+        // The top of the name column: the father line (five characters in two
+        // columns) above the name, or nothing above a name centred in its band.
+        RECT top = NameColumn(doc, de, BodyRect(doc, de->page));
+        top.bottom = top.top + 2 * doc.fatherLineFont->cellHeight;
+        const int ink = picture.Count(top, Ink);
+        if (place == 1) {
+            EXPECT_GT(ink, 20);
+            picture.Save(L"classic-father-above.png");
+        } else {
+            EXPECT_EQ(ink, 0);
+        }
+    }
+}
+
+}  // namespace
