@@ -179,6 +179,70 @@ int PagedBook::TextExtent(const BookEntry* e, int start, const RECT& area, int* 
     return size[0];
 }
 
+PagedBook::NameBlock PagedBook::LayOutNameBlock(const BookEntry* e, const RECT& band, int m, int bands) {
+    const LayoutSettings& s = layout;
+    NameBlock b;
+    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
+    b.nameTop = band.top - m;
+    if (s.Get(layout::kNameDisplay) == 1) b.nameTop = band.top;
+    if (s.Get(layout::kNameDisplay) == 2) b.nameTop = band.top + bodyCellHeight;
+    int size[2] = {0, 0};
+    if (nameFont) MeasureText(nameFont, e->displayName.GetString(), e->displayName.GetLength(), size);
+    const int nameLength = size[1];
+    if (s.Get(layout::kNoFatherRelation) && !s.Get(layout::kAdoptedKindWithoutRelation))
+        b.label = ClassicRelationLabel(e->relationClass);
+    b.carried = !source.FamilyTreeMode() && e->level == bands - 1 && Wide(e->personalName) == L"提";
+    if (smallBodyFont) {
+        int ps[2] = {0, 0}, ls[2] = {0, 0};
+        if (!e->personalName.IsEmpty() && !b.carried)
+            MeasureText(smallBodyFont, e->personalName.GetString(), e->personalName.GetLength(), ps);
+        if (!b.label.empty() && !fatherAbove)
+            MeasureText(smallBodyFont, b.label.c_str(), static_cast<int>(b.label.size()), ls);
+        b.personalHeight = ps[1];
+        b.labelHeight = ls[1];
+    }
+    const int labelsHeight = (b.personalHeight ? b.personalHeight + 500 : 0) + b.labelHeight;
+    const int bandBottom = band.bottom + m;
+    if (fatherAbove && !e->heading.IsEmpty() && Wide(e->heading) != L"失讳" && fatherLineFont) {
+        b.headingTop = b.nameTop - 600;
+        if (b.headingTop < band.top - m) b.headingTop = band.top - m / 2;
+        const int half = (e->heading.GetLength() + 1) / 2;
+        int hs[2] = {0, 0};
+        MeasureText(fatherLineFont, e->heading.GetString(), half, hs);
+        b.nameTop = b.headingTop + hs[1] + fatherLineFont->cellHeight + 500;
+    }
+    b.nameBottom = b.nameTop + nameLength;
+    b.middle = (styleCode == 0 || styleCode == 2) && s.Get(layout::kNameDisplay) == 0 && !fatherAbove;
+    if (b.nameBottom + labelsHeight > bandBottom) {
+        b.squeezed = true;
+        b.middle = false;
+        b.nameBottom = bandBottom - labelsHeight;
+    } else if (b.middle) {
+        b.nameBottom = b.nameTop + (bandBottom - b.nameTop + nameLength) / 2;
+    }
+    b.labelsBottom = b.nameBottom + (b.personalHeight ? 500 + b.personalHeight : 0) + b.labelHeight;
+    return b;
+}
+
+RECT PagedBook::WrapColumn(const BookEntry* e, const NameBlock& block, const RECT& band, int centre) {
+    RECT none = {0, 0, 0, 0};
+    if (!layout.Get(layout::kEntryAroundName) || e->body.IsEmpty() || block.carried) return none;
+    const int pitch = Percent(bodyCellHeight, SpacingPercent(layout.Get(layout::kBodyCharSpacing)));
+    const int width = nameCellWidth + 200;
+    RECT c = {centre - width / 2, block.labelsBottom, centre - width / 2 + width, band.bottom};
+    const int rows = pitch > 0 ? (c.bottom - c.top) / pitch : 0;
+    if (rows <= 0) return none;
+    c.top = c.bottom - rows * pitch;  // a whole number of character rows
+    return c;
+}
+
+int PagedBook::WrapEnd(const BookEntry* e, const RECT& column) {
+    if (column.right <= column.left) return 0;
+    int consumed = 0;
+    TextExtent(e, 0, column, &consumed);
+    return consumed;
+}
+
 int PagedBook::MeasureClassicEntryText(HDC, int width, int height, BookEntry* e) {
     if (!layout.Get(layout::kFatherChildPageNumbers)) return -1;
     if (!e) return 0;
@@ -342,14 +406,21 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
     e->SetPartStart(0, -1);
     e->measuredExtent = MeasureClassicEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
     RECT area = w.rect;
-    GetBandRect(v, &area, w.bands, false);
+    const int margin = GetBandRect(v, &area, w.bands, false);
     const RECT band = area;
     area.left = w.rect.left + 500;
     area.right = w.rect.left + 500 + r - Z;
     area.top += w.indent;
     const int length = e->body.GetLength();
-    int consumed = 0;
-    const int E = TextExtent(e, 0, area, &consumed);
+    int start = 0;  // after the part under the name
+    if (s.Get(layout::kEntryAroundName)) {
+        const int right = w.rect.left + 500 + r - X;
+        const int nameWidth = Z - P - X;
+        const NameBlock block = LayOutNameBlock(e, band, margin, w.bands);
+        start = WrapEnd(e, WrapColumn(e, block, band, right - nameWidth / 2));
+    }
+    int consumed = start;
+    const int E = TextExtent(e, start, area, &consumed);
     // The entry stands here: its band keeps roomLeft, the lower bands lose
     // what a level-0 entry's extra columns take.
     auto finish = [&](int extent, int roomLeft) {
@@ -376,7 +447,7 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
                 const int mid = (lo + hi) / 2;
                 lineSpacingPercent = static_cast<std::uint8_t>(mid);
                 int all = 0;
-                const int extent = TextExtent(e, 0, area, &all);
+                const int extent = TextExtent(e, start, area, &all);
                 if (all >= length) {
                     best = mid;
                     bestExtent = extent;
@@ -571,79 +642,49 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
     }
 
     // The name, its labels and the marks.
-    int nameTop = band.top - m;
-    if (s.Get(layout::kNameDisplay) == 1) nameTop = band.top;
-    if (s.Get(layout::kNameDisplay) == 2) nameTop = band.top + bodyCellHeight;
-    if (HangingStyle(styleCode)) DrawHangingLines(w, e, x, band, m, nameTop);
+    const NameBlock block = LayOutNameBlock(e, band, m, w.bands);
+    if (HangingStyle(styleCode)) DrawHangingLines(w, e, x, band, m, block.nameTop);
     const int savedSpacing = charSpacingPercent;
     if (HangingStyle(styleCode)) charSpacingPercent = 100;
-    int size[2] = {0, 0};
-    if (nameFont) MeasureText(nameFont, e->displayName.GetString(), e->displayName.GetLength(), size);
-    const int nameLength = size[1];
-    const std::wstring label = s.Get(layout::kNoFatherRelation) && !s.Get(layout::kAdoptedKindWithoutRelation)
-                                   ? ClassicRelationLabel(e->relationClass)
-                                   : std::wstring();
-    const bool carried = !source.FamilyTreeMode() && e->level == w.bands - 1 && Wide(e->personalName) == L"提";
-    int labelsHeight = 0, personalHeight = 0, labelHeight = 0;
-    if (smallBodyFont) {
-        int ps[2] = {0, 0}, ls[2] = {0, 0};
-        if (!e->personalName.IsEmpty() && !carried)
-            MeasureText(smallBodyFont, e->personalName.GetString(), e->personalName.GetLength(), ps);
-        if (!label.empty()) MeasureText(smallBodyFont, label.c_str(), static_cast<int>(label.size()), ls);
-        personalHeight = ps[1];
-        labelHeight = ls[1];
-        labelsHeight = (personalHeight ? personalHeight + 500 : 0) + labelHeight;
-    }
     const int bandBottom = band.bottom + m;
-    int nameBottom = nameTop + nameLength;
-    int headingBottom = nameTop;
-    if (fatherAbove && !e->heading.IsEmpty() && Wide(e->heading) != L"失讳" && fatherLineFont) {
-        int top = nameTop - 600;
-        if (top < band.top - m) top = band.top - m / 2;
+    if (block.headingTop >= 0) {
         const std::wstring heading = Wide(e->heading);
         const size_t half = (heading.size() + 1) / 2;
         SelectedFont f(*this, dc, fatherLineFont);
         const int xr = x + fatherCell;
-        const int end1 = DrawVerticalText(dc, xr, top, heading.c_str(), static_cast<int>(half));
-        DrawVerticalText(dc, xr - fatherCell, top, heading.c_str() + half, static_cast<int>(heading.size() - half));
-        headingBottom = end1 + fatherLineFont->cellHeight + 500;
-        nameTop = headingBottom;
-        nameBottom = nameTop + nameLength;
+        DrawVerticalText(dc, xr, block.headingTop, heading.c_str(), static_cast<int>(half));
+        DrawVerticalText(dc, xr - fatherCell, block.headingTop, heading.c_str() + half,
+                         static_cast<int>(heading.size() - half));
     }
-    {
+    if (nameFont) {
         TextColour red(dc, redNamesNow ? RGB(255, 0, 0) : RGB(0, 0, 0));
-        if (nameFont) {
-            if (nameBottom + labelsHeight > bandBottom) {
-                RECT squeeze = {x - nameCellWidth / 2, nameTop, x + nameCellWidth / 2, bandBottom - labelsHeight};
-                if (squeeze.bottom > squeeze.top)
-                    DrawTextScaled(dc, nameFont, e->displayName.GetString(), e->displayName.GetLength(), &squeeze);
-                nameBottom = squeeze.bottom;
-            } else {
-                SelectedFont f(*this, dc, nameFont);
-                currentFont = nameFont;
-                RECT nameRect = {right - nameWidth, nameTop, right, bandBottom};
-                unsigned flags = kTextCentre | kTextSingleLine | kTextNoClip;
-                if ((styleCode == 0 || styleCode == 2) && s.Get(layout::kNameDisplay) == 0 && !fatherAbove)
-                    flags |= kTextMiddle;
-                DrawTextInRect(dc, e->displayName.GetString(), e->displayName.GetLength(), &nameRect, flags, nullptr);
-                if (flags & kTextMiddle) nameBottom = nameRect.top + (nameRect.bottom - nameRect.top + nameLength) / 2;
-            }
+        if (block.squeezed) {
+            RECT squeeze = {x - nameCellWidth / 2, block.nameTop, x + nameCellWidth / 2, block.nameBottom};
+            if (squeeze.bottom > squeeze.top)
+                DrawTextScaled(dc, nameFont, e->displayName.GetString(), e->displayName.GetLength(), &squeeze);
+        } else {
+            SelectedFont f(*this, dc, nameFont);
+            currentFont = nameFont;
+            RECT nameRect = {right - nameWidth, block.nameTop, right, bandBottom};
+            const unsigned flags = kTextCentre | kTextSingleLine | kTextNoClip | (block.middle ? kTextMiddle : 0);
+            DrawTextInRect(dc, e->displayName.GetString(), e->displayName.GetLength(), &nameRect, flags, nullptr);
         }
     }
-    int labelsBottom = nameBottom;
     if (smallBodyFont) {
         SelectedFont f(*this, dc, smallBodyFont);
         const int sx = x + smallBodyFont->cellWidth / 2;
-        if (personalHeight)
-            labelsBottom =
-                DrawVerticalText(dc, sx, nameBottom + 500, e->personalName.GetString(), e->personalName.GetLength());
-        if (labelHeight && !fatherAbove)
-            labelsBottom = DrawVerticalText(dc, sx, labelsBottom, label.c_str(), static_cast<int>(label.size()));
+        int y = block.nameBottom;
+        if (block.personalHeight) {
+            DrawVerticalText(dc, sx, y + 500, e->personalName.GetString(), e->personalName.GetLength());
+            y += 500 + block.personalHeight;
+        }
+        if (block.labelHeight) DrawVerticalText(dc, sx, y, block.label.c_str(), static_cast<int>(block.label.size()));
     }
-    if (CarryOverStyle(styleCode) && bodyFont && (carried || (e->nameOnly && !s.Get(layout::kContinuationWithoutTi)))) {
+    if (CarryOverStyle(styleCode) && bodyFont &&
+        (block.carried || (e->nameOnly && !s.Get(layout::kContinuationWithoutTi)))) {
         int y = bandBottom - 2 * bodyCellHeight;
-        if (y < labelsBottom) y = bandBottom - bodyCellHeight;
-        if (y < labelsBottom) y = bandBottom;
+        if (y < block.labelsBottom) y = bandBottom - bodyCellHeight;
+        if (y < block.labelsBottom) y = bandBottom;
         TextColour colour(dc, s.Get(layout::kHangingLineColour));
         SelectedFont f(*this, dc, bodyFont);
         DrawVerticalText(dc, x + bodyCellWidth / 2, y, L"提", 1);
@@ -661,7 +702,7 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
             if (!image) continue;
             const bool wide = image == e->photo1 && image != kEmptyPhotoFrame && image->width > image->height;
             const int width = wide ? 2 * pw : pw;
-            const int top = styleCode == 3 ? nameTop : (band.top + band.bottom - ph) / 2;
+            const int top = styleCode == 3 ? block.nameTop : (band.top + band.bottom - ph) / 2;
             const int left = area.right - 500 - width;
             if (image == kEmptyPhotoFrame) {
                 HPEN framePen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
@@ -682,12 +723,21 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
         }
     }
     area.top += w.indent;
-    if (bodyFont && !e->body.IsEmpty() && area.right > area.left) {
+    if (bodyFont && !e->body.IsEmpty()) {
+        const FormatRun* runs = formatRuns.empty() ? nullptr : formatRuns.data();
+        const int runCount = static_cast<int>(formatRuns.size());
         currentFont = bodyFont;
         SelectedFont f(*this, dc, bodyFont);
-        DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), 0, &area,
-                          formatRuns.empty() ? nullptr : formatRuns.data(), static_cast<int>(formatRuns.size()),
-                          kTextNoClip, nullptr);
+        // The first part under the name, the rest in the text area.
+        const RECT wrap = WrapColumn(e, block, band, x);
+        const int start = WrapEnd(e, wrap);
+        if (start > 0)
+            DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), 0, &wrap, runs, runCount, kTextNoClip,
+                              nullptr);
+        currentFont = bodyFont;
+        if (area.right > area.left && start < e->body.GetLength())
+            DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), start, &area, runs, runCount, kTextNoClip,
+                              nullptr);
     }
     w.used[v] = 1;
 }

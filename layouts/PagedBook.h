@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,15 @@ public:
 
 private:
     struct PageWork;
+    // Where the name, the father line above it and the labels under it stand
+    // in a column: the same for measuring and drawing.
+    struct NameBlock {
+        int nameTop = 0, nameBottom = 0, labelsBottom = 0;
+        int headingTop = -1;  // -1: no father line above the name
+        int personalHeight = 0, labelHeight = 0;
+        bool squeezed = false, middle = false, carried = false;
+        std::wstring label;
+    };
     struct Relatives {
         BookEntry* father = nullptr;
         BookEntry* previousSibling = nullptr;
@@ -70,6 +80,12 @@ private:
     void DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int margin, int nameTop);
     void DrawPassingLines(PageWork& w, BookEntry* after);
     int TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed);
+    NameBlock LayOutNameBlock(const BookEntry* e, const RECT& band, int margin, int bands);
+    // The column under the name that takes the first part of the text when
+    // the text goes round the name; empty when it does not.
+    RECT WrapColumn(const BookEntry* e, const NameBlock& block, const RECT& band, int centre);
+    // Where the text goes on after its part under the name (0 without one).
+    int WrapEnd(const BookEntry* e, const RECT& column);
     const Relatives& RelativesOf(const BookEntry* e);
     int HangingIndent() const;
 };

@@ -380,3 +380,23 @@ TEST_F(ClassicPages, TheGenerationColumnOnEveryPageNarrowsTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicPages, ATextGoingRoundTheNameHoldsMoreOnItsFirstPage) {
+    int pages = 0;
+    PaginatedClan(0, &pages, LongText(600));
+    const BookEntry* plain = Find(m_doc->firstEntry, L"王乙甲");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_GE(plain->partCount, 1);
+    const int beside = plain->PartStart(0), column = plain->columnPosition;
+    m_settings.Set(layout::kEntryAroundName, true);
+    PaginatedClan(0, &pages, LongText(600));
+    const BookEntry* round = Find(m_doc->firstEntry, L"王乙甲");
+    ASSERT_GE(round->partCount, 1);
+    // The column under the name takes the first characters; the text area as many as before.
+    EXPECT_GT(round->PartStart(0), beside);
+    EXPECT_EQ(round->columnPosition, column);
+}
+
+}  // namespace

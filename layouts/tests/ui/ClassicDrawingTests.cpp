@@ -193,3 +193,31 @@ TEST_F(ClassicDrawing, FatherLinesStandAboveTheNamesWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicDrawing, TheTextGoesOnUnderTheNameWhenAsked) {
+    for (const bool around : {false, true}) {
+        SCOPED_TRACE(around);
+        m_settings.Set(layout::kEntryAroundName, around);
+        int pages = 0;
+        PagedBook& doc = PaginatedClan(0, &pages);
+        const BookEntry* e = Find(doc.firstEntry, L"王甲寅");
+        ASSERT_NE(e, nullptr);
+        PagePicture picture;
+        EXPECT_EQ(DrawBodyPage(doc, picture.canvas.Dc(), e->page), m_ends[e->page]);
+        // The lowest quarter of the name column: empty under a centred name
+        // unless the text goes on there.
+        RECT under = NameColumn(doc, e, BodyRect(doc, e->page));
+        under.top = under.bottom - (under.bottom - under.top) / 4;
+        const int ink = picture.Count(under, Ink);
+        if (around) {
+            EXPECT_GT(ink, 20);
+            picture.Save(L"classic-text-round-name.png");
+        } else {
+            EXPECT_EQ(ink, 0);
+        }
+    }
+}
+
+}  // namespace
