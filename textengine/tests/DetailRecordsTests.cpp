@@ -31,6 +31,40 @@ TEST_F(DetailRecords, SummaryEntriesResolveToTheRecordsThatHoldTheirDetails) {
     EXPECT_EQ(FindDetailedFather(m_context, x), -1);
 }
 
+// A summary entry of an heir (嗣子, 1000) whose details stand under another
+// father than the one his summary names: the birth father of the heir
+// sentence, or the heir made by another record's heir sentence.
+TEST_F(DetailRecords, SummaryEntriesOfHeirsResolveThroughTheHeirSentence) {
+    const int x = AddRow(L"王始", -1, 1, -1, {{L"sb_zi1", L"/王四/王五/王六/"}});
+    const int birth = AddRow(L"王五", x, 2, 2, {{L"sb_zi1", L"/德安/德明/德光/"}});
+    const int anMing = AddRow(L"德明", birth, 3, 2);
+    // The adoptive father stands only as a summary entry whose own father
+    // is unknown, so his details are found nowhere: the heir sentence of the
+    // summary itself names the birth father.
+    const int lost =
+        AddRow(L"王四", -1, 2, 1, {{L"sb_sizi1", L"/德明/"}, {L"sb_text", L"无子，立胞弟王五次子#1#为嗣。"}}, 1);
+    const int heirOfLost = AddRow(L"德明", lost, 3, 1000, {}, 1);
+    // A detailed adoptive father without the heir among his children: the
+    // birth father's child.
+    const int adoptive =
+        AddRow(L"王六", x, 2, 3, {{L"sb_sizi1", L"/德明/"}, {L"sb_text", L"无子，立胞兄王五次子#1#为嗣。"}});
+    const int heirOfAdoptive = AddRow(L"德明", adoptive, 3, 1000, {}, 1);
+    // Under neither: the heir made to the birth father by the heir sentence
+    // of a record of his generation.
+    const int other = AddRow(L"王七", x, 2, 4, {{L"sb_sizi1", L"/德光/"}, {L"sb_text", L"无子，立德光承王五兼祧。"}});
+    const int guang = AddRow(L"德光", other, 3, 1000);
+    const int adoptiveOfGuang =
+        AddRow(L"王八", x, 2, 5, {{L"sb_sizi1", L"/德光/"}, {L"sb_text", L"无子，立胞兄王五三子#1#为嗣。"}});
+    const int guangSummary = AddRow(L"德光", adoptiveOfGuang, 3, 1000, {}, 1);
+    // A summary of an ordinary son is not looked for under a birth father.
+    const int plainSummary = AddRow(L"德明", lost, 3, 1, {}, 1);
+
+    EXPECT_EQ(FindDetailRecord(m_context, heirOfLost, false), anMing);
+    EXPECT_EQ(FindDetailRecord(m_context, heirOfAdoptive, false), anMing);
+    EXPECT_EQ(FindDetailRecord(m_context, guangSummary, false), guang);
+    EXPECT_EQ(FindDetailRecord(m_context, plainSummary, false), -1);
+}
+
 TEST_F(DetailRecords, AdoptedChildrenHaveNoDetailedFather) {
     const int f = AddRow(L"王德", -1, 1, -1, {{L"sb_yangzi", L"/王明/"}});
     const int adopted = AddRow(L"王明", f, 2, 98);
