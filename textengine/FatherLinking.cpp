@@ -211,11 +211,16 @@ int ResolveRelationFromFather(const LinkingContext& c, int fatherId, const wchar
     }
     std::wstring all;
     std::vector<std::wstring> lists;
-    for (const std::wstring& column : columns) {
-        bool found = false;
-        lists.push_back(ReadColumnText(c, fatherId, column, &found));
-        if (!found) return 0;
-        all += lists.back();
+    {
+        std::wstring selected;
+        for (const std::wstring& column : columns) selected += (selected.empty() ? L"" : L",") + column;
+        BoundQuery q(*c.db, L"SELECT %s FROM %s WHERE sb_id=?1", selected.c_str(), c.Table().c_str());
+        q.Bind(1, fatherId);
+        if (!q.Next()) return 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            lists.push_back(q.Text(static_cast<int>(i)));
+            all += lists.back();
+        }
     }
     const std::wstring end = (*code >= 0 && *code <= 99) || *code >= 20000 ? L"[（/]" : L"[(适|盟|（)/]";
     Pattern exact(L"/" + EscapedName(name) + end);
@@ -500,7 +505,9 @@ bool GenealogyTextEngine::FindFather(const LinkingContext& c, PersonRecord* pers
     const std::wstring father = Wide(person->sb_fu);
     const std::wstring base = HonorificBase(father);
     // A summary entry entered just before: the newest record of that name.
-    {
+    const auto summaryNamed = [&](const std::wstring& name) { return c.batch->HasSummaryEntryName(name); };
+    if (!c.batch || summaryNamed(father) || summaryNamed(base) || summaryNamed(base + L"G") ||
+        summaryNamed(base + L"Z")) {
         BoundQuery q(*c.db,
                      L"SELECT sb_id, sb_shi, sb_bx, sb_yxid FROM %s WHERE sb_min IN (?1,?2,?3,?4)%s "
                      L"ORDER BY +sb_id DESC LIMIT 1",

@@ -37,17 +37,20 @@ int GenealogyTextEngine::InsertPerson(const LinkingContext& c, PersonRecord* per
 namespace {
 
 // The lineage key column of the open genealogy's lineage set.
-void AddToLineageCount(const LinkingContext& c, const wchar_t* lineageTable, int lineage, int personId,
+bool AddToLineageCount(const LinkingContext& c, const wchar_t* lineageTable, int lineage, int personId,
                        const wchar_t* column) {
     // A lineage made before its head was written (the founder's lineage of a
     // new genealogy) counts its members afresh when the head arrives.
-    const bool head = c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sx_id=%d AND sx_zhi=%d AND sx_yi=-1",
-                                      lineageTable, lineage, personId) == 1;
-    if (head)
-        c.db->ExecF(L"UPDATE %s SET sx_peoples=(SELECT COUNT(*) FROM %s WHERE %s=%d) WHERE sx_id=%d", lineageTable,
-                    c.Table().c_str(), column, lineage, lineage);
-    else
-        c.db->ExecF(L"UPDATE %s SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", lineageTable, lineage);
+    BoundQuery head(*c.db, L"SELECT COUNT(*) FROM %s WHERE sx_id=?1 AND sx_zhi=?2 AND sx_yi=-1", lineageTable);
+    head.Bind(1, lineage).Bind(2, personId);
+    if (QueryIntOr(head, -1) == 1)
+        return BoundQuery(*c.db, L"UPDATE %s SET sx_peoples=(SELECT COUNT(*) FROM %s WHERE %s=?1) WHERE sx_id=?1",
+                          lineageTable, c.Table().c_str(), column)
+            .Bind(1, lineage)
+            .Run();
+    return BoundQuery(*c.db, L"UPDATE %s SET sx_peoples=sx_peoples+1 WHERE sx_id=?1", lineageTable)
+        .Bind(1, lineage)
+        .Run();
 }
 
 }  // namespace
@@ -84,9 +87,10 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
     const int id = WritePersonRow(*c.db, table, *p);
     if (id < 0) return RefuseInsert(kErrSaveFailed);
     p->sb_id = id;
-    if (c.batch) c.batch->AddFurtherNames(*p);
-    if (p->sb_fuid != -1 &&
-        !c.db->ExecF(L"UPDATE %s SET sb_children=sb_children+1 WHERE sb_id=%d", table.c_str(), p->sb_fuid))
+    if (c.batch) c.batch->AddStoredNames(*p);
+    if (p->sb_fuid != -1 && !BoundQuery(*c.db, L"UPDATE %s SET sb_children=sb_children+1 WHERE sb_id=?1", table.c_str())
+                                 .Bind(1, p->sb_fuid)
+                                 .Run())
         return RefuseInsert(kErrSaveFailed);
     int shizu = -1;
     int lineage = -1;
@@ -146,10 +150,14 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
         lineage = c.lineages->AssignLineage(c, p->sb_shi, id, shizu, volumeId);
         if (lineage <= 0) return RefuseInsert(kErrSaveFailed);
     }
-    if (!c.db->ExecF(L"UPDATE %s SET %s=%d, sb_shizu=%d WHERE sb_id=%d", table.c_str(), c.LineageColumn(), lineage,
-                     shizu, id))
+    if (!BoundQuery(*c.db, L"UPDATE %s SET %s=?1, sb_shizu=?2 WHERE sb_id=?3", table.c_str(), c.LineageColumn())
+             .Bind(1, lineage)
+             .Bind(2, shizu)
+             .Bind(3, id)
+             .Run())
         return RefuseInsert(kErrSaveFailed);
-    if (!c.UsesOldLineageColumn()) AddToLineageCount(c, L"[tblShiXi]", lineage, id, L"sb_sxid");
+    if (!c.UsesOldLineageColumn() && !AddToLineageCount(c, L"[tblShiXi]", lineage, id, L"sb_sxid"))
+        return RefuseInsert(kErrSaveFailed);
     if (c.UsesOldLineageColumn())
         p->sb_yxid = lineage;
     else

@@ -1,14 +1,15 @@
 #include "textengine/GenealogyTextEngine.h"
 
 #include "framework/KDatabase.h"
-#include "framework/KStatement.h"
 #include "framework/KTransaction.h"
 #include "textengine/LifeDates.h"
 #include "textengine/PersonCache.h"
 #include "textengine/PersonRows.h"
+#include "textengine/detail/BoundQuery.h"
 #include "textengine/detail/WideText.h"
 
-#include <iterator>
+#include <cstdint>
+#include <initializer_list>
 
 int GenealogyTextEngine::ValidatePersonRecord(const PersonRecord& r, bool withFather) {
     const auto chars = [](const KString& s) { return CharCount(Wide(s)); };
@@ -45,36 +46,48 @@ void SplitBracketedName(PersonRecord* r) {
 }
 
 int WritePersonRow(KDatabase& db, const std::wstring& quotedTable, const PersonRecord& r) {
-    KStatement stmt(db.PrepareF(
+    // Every value is bound, so the statement text is the same for every row
+    // (an import's StatementCache prepares it once).
+    BoundQuery insert(
+        db,
         L"INSERT INTO %s(sb_shi,sb_min,sb_min1,sb_min2,sb_hui,sb_zihao1,sb_hao1,sb_fu,sb_fuid,sb_bei,sb_tiaozi1,"
         L"sb_sizi1,sb_zi1,sb_nv1,sb_zi2,sb_nv2,sb_zi3,sb_nv3,sb_zi4,sb_nv4,sb_zi5,sb_nv5,sb_zi6,sb_nv6,sb_text,sb_sxid,"
         L"sb_yxid,sb_detail,sb_min3,sb_zihao2,sb_zihao3,sb_hao2,sb_hao3,sb_sizi2,sb_sinv,sb_yangzi,sb_yangnv,"
         L"sb_photo1,sb_photo2,sb_memo,sb_shixu,sb_hangxu,sb_tiaozi2,sb_tiaonv,sb_hangji,sb_children,sb_aizi,sb_jizi,"
         L"sb_ainv,sb_jinv,sb_zhuizi,sb_fangxi,sb_prnord,sb_zhixia,sb_cebiantitle,sb_sisun1,s_tiaosun1,sb_sisun2,"
-        L"sb_tiaosun2,sb_sicunsun,sb_dictname,sb_bx,sb_yizi,sb_mizi,sb_pname) VALUES(%d,?,?,?,?,?,?,?,%d,%d,?,?,?,?,?,"
-        L"?,?,?,?,?,?,?,?,?,?,%d,%d,%d,?,?,?,?,?,?,?,?,?,?,?,?,%u,0,?,?,?,0,?,?,?,?,?,?,%d,?,?,?,?,?,?,?,?,%d,?,?,?)",
-        quotedTable.c_str(), static_cast<int>(r.sb_shi), r.sb_fuid, static_cast<int>(r.sb_bei), r.sb_sxid, r.sb_yxid,
-        r.sb_detail, static_cast<unsigned>(r.sb_shixu), r.sb_prnord, static_cast<int>(r.sb_bx)));
-    if (!stmt) return -1;
-    const KString* before[] = {
-        &r.sb_min,    &r.sb_min1,  &r.sb_min2,  &r.sb_hui,   &r.sb_zihao1, &r.sb_hao1,   &r.sb_fu,     &r.sb_tiaozi1,
-        &r.sb_sizi1,  &r.sb_zi[0], &r.sb_nv[0], &r.sb_zi[1], &r.sb_nv[1],  &r.sb_zi[2],  &r.sb_nv[2],  &r.sb_zi[3],
-        &r.sb_nv[3],  &r.sb_zi[4], &r.sb_nv[4], &r.sb_zi[5], &r.sb_nv[5],  &r.sb_text,   &r.sb_min3,   &r.sb_zihao2,
-        &r.sb_zihao3, &r.sb_hao2,  &r.sb_hao3,  &r.sb_sizi2, &r.sb_sinv,   &r.sb_yangzi, &r.sb_yangnv,
-    };
-    const KString* after[] = {
-        &r.sb_memo,   &r.sb_tiaozi2,  &r.sb_tiaonv,   &r.sb_hangji,   &r.sb_aizi,        &r.sb_jizi,   &r.sb_ainv,
-        &r.sb_jinv,   &r.sb_zhuizi,   &r.sb_fangxi,   &r.sb_zhixia,   &r.sb_cebiantitle, &r.sb_sisun1, &r.s_tiaosun1,
-        &r.sb_sisun2, &r.sb_tiaosun2, &r.sb_sicunsun, &r.sb_dictname, &r.sb_yizi,        &r.sb_mizi,   &r.sb_pname,
-    };
-    static_assert(std::size(before) == 31 && std::size(after) == 21);
+        L"sb_tiaosun2,sb_sicunsun,sb_dictname,sb_bx,sb_yizi,sb_mizi,sb_pname) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+        L"?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?,?,?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        quotedTable.c_str());
+    if (!insert.Ok()) return -1;
+    // The values in the order of the columns.
     int index = 1;
-    bool ok = true;
-    for (const KString* text : before) ok = ok && KDatabase::BindText(stmt.Get(), index++, text->GetString());
-    ok = ok && KDatabase::BindBuffer(stmt.Get(), index++, r.sb_photo1) &&
-         KDatabase::BindBuffer(stmt.Get(), index++, r.sb_photo2);
-    for (const KString* text : after) ok = ok && KDatabase::BindText(stmt.Get(), index++, text->GetString());
-    if (!ok || !KDatabase::StepAndFinalize(stmt.Release())) return -1;
+    const auto texts = [&](std::initializer_list<const KString*> fields) {
+        for (const KString* text : fields) insert.Bind(index++, text->GetString());
+    };
+    const auto numbers = [&](std::initializer_list<int> values) {
+        for (int value : values) insert.Bind(index++, value);
+    };
+    numbers({r.sb_shi});
+    texts({&r.sb_min, &r.sb_min1, &r.sb_min2, &r.sb_hui, &r.sb_zihao1, &r.sb_hao1, &r.sb_fu});
+    numbers({r.sb_fuid, r.sb_bei});
+    texts({&r.sb_tiaozi1, &r.sb_sizi1, &r.sb_zi[0], &r.sb_nv[0], &r.sb_zi[1], &r.sb_nv[1], &r.sb_zi[2], &r.sb_nv[2],
+           &r.sb_zi[3], &r.sb_nv[3], &r.sb_zi[4], &r.sb_nv[4], &r.sb_zi[5], &r.sb_nv[5], &r.sb_text});
+    numbers({r.sb_sxid, r.sb_yxid, r.sb_detail});
+    texts({&r.sb_min3, &r.sb_zihao2, &r.sb_zihao3, &r.sb_hao2, &r.sb_hao3, &r.sb_sizi2, &r.sb_sinv, &r.sb_yangzi,
+           &r.sb_yangnv});
+    insert.Bind(index++, r.sb_photo1);
+    insert.Bind(index++, r.sb_photo2);
+    texts({&r.sb_memo});
+    // The birth date goes in as the unsigned number it always was.
+    insert.Bind(index++, static_cast<std::int64_t>(static_cast<std::uint32_t>(r.sb_shixu)));
+    texts({&r.sb_tiaozi2, &r.sb_tiaonv, &r.sb_hangji, &r.sb_aizi, &r.sb_jizi, &r.sb_ainv, &r.sb_jinv, &r.sb_zhuizi,
+           &r.sb_fangxi});
+    numbers({r.sb_prnord});
+    texts({&r.sb_zhixia, &r.sb_cebiantitle, &r.sb_sisun1, &r.s_tiaosun1, &r.sb_sisun2, &r.sb_tiaosun2, &r.sb_sicunsun,
+           &r.sb_dictname});
+    numbers({r.sb_bx});
+    texts({&r.sb_yizi, &r.sb_mizi, &r.sb_pname});
+    if (!insert.Run()) return -1;
     return static_cast<int>(db.LastInsertRowId());
 }
 

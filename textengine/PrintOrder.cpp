@@ -5,6 +5,7 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
 #include "textengine/detail/BoundQuery.h"
+#include "textengine/detail/StatementCache.h"
 #include "textengine/detail/WideText.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ int NextChildPrintOrder(const LinkingContext& c, int fatherId, int code) {
 
 // ---- the batch ---------------------------------------------------------------------
 
-PersonInsertBatch::PersonInsertBatch(LinkingContext& context) : m_context(context) {
+PersonInsertBatch::PersonInsertBatch(LinkingContext& context)
+    : m_context(context), m_statements(std::make_unique<StatementCache>(*context.db)) {
     const int max = context.db->QueryIntF(L"SELECT IFNULL(MAX(sb_prnord),0) FROM %s", context.Table().c_str());
     m_next = max < 0 ? 0 : max;
     BoundQuery q(*context.db,
@@ -63,6 +65,8 @@ PersonInsertBatch::PersonInsertBatch(LinkingContext& context) : m_context(contex
     while (q.Next())
         for (int i = 0; i < 10; ++i)
             if (!q.Text(i).empty()) m_furtherNames.insert(q.Text(i));
+    BoundQuery summaries(*context.db, L"SELECT sb_min FROM %s WHERE sb_bx<>0", context.Table().c_str());
+    while (summaries.Next()) m_summaryNames.insert(summaries.Text(0));
     context.batch = this;
 }
 
@@ -74,7 +78,10 @@ int PersonInsertBatch::Append() { return ++m_next; }
 
 bool PersonInsertBatch::HasFurtherName(const std::wstring& name) const { return m_furtherNames.count(name) > 0; }
 
-void PersonInsertBatch::AddFurtherNames(const PersonRecord& r) {
+bool PersonInsertBatch::HasSummaryEntryName(const std::wstring& name) const { return m_summaryNames.count(name) > 0; }
+
+void PersonInsertBatch::AddStoredNames(const PersonRecord& r) {
+    if (r.sb_bx != 0) m_summaryNames.insert(Wide(r.sb_min));
     for (const KString* s : {&r.sb_min1, &r.sb_min2, &r.sb_min3, &r.sb_zihao1, &r.sb_zihao2, &r.sb_zihao3, &r.sb_hangji,
                              &r.sb_hao1, &r.sb_hao2, &r.sb_hao3})
         if (!s->IsEmpty()) m_furtherNames.insert(Wide(*s));

@@ -5,11 +5,13 @@
 // they were added), each child's descendants before the next child. The
 // insertion of persons keeps it; the lineage subsystem's deletion and moves
 // use the same helpers.
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 struct PersonRecord;
+class StatementCache;
 
 struct LinkingContext;
 
@@ -30,10 +32,12 @@ bool RenumberPrintOrders(const LinkingContext& context);
 // A run of insertions (an import) that works in time proportional to the
 // persons: InsertPerson writes each new person at the end of the print order
 // instead of shifting the table for each (which grows with the square of the
-// persons), and the search for fathers skips the columns of further names
-// while no stored person has the name there. Finish renumbers the print order
-// once (RenumberPrintOrders). Runs inside the caller's transaction; the print
-// order is not depth-first until Finish.
+// persons), the search for fathers skips the columns of further names while no
+// stored person has the name there, and skips the look-up of a summary entry
+// entered just before while no stored summary entry has the name. Finish renumbers the print order
+// once (RenumberPrintOrders). Its queries are prepared once for the whole
+// run (a StatementCache lives as long as the batch). Runs inside the caller's
+// transaction; the print order is not depth-first until Finish.
 class PersonInsertBatch {
 public:
     // Sets context.batch to this batch until Finish; reads the further names
@@ -48,7 +52,14 @@ public:
     // Whether a stored person has the name as a further name (sb_min1 ...
     // sb_hao3, sb_hangji).
     bool HasFurtherName(const std::wstring& name) const;
-    void AddFurtherNames(const PersonRecord& person);
+    // The names of a person just written: his further names, and his name
+    // when he is a summary entry.
+    void AddStoredNames(const PersonRecord& person);
+    // Whether a stored person with the name (sb_min) is a summary entry
+    // (sb_bx other than 0). While the batch runs sb_bx only changes between
+    // its non-zero values, so the names read at the start and those added
+    // since hold every such person.
+    bool HasSummaryEntryName(const std::wstring& name) const;
     bool Finish();
 
 private:
@@ -56,4 +67,6 @@ private:
     int m_next = 0;
     bool m_finished = false;
     std::unordered_set<std::wstring> m_furtherNames;
+    std::unordered_set<std::wstring> m_summaryNames;
+    std::unique_ptr<StatementCache> m_statements;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KString.h"
+#include "textengine/detail/StatementCache.h"
 
 #include <cstdarg>
 
@@ -11,11 +12,21 @@ BoundQuery::BoundQuery(KDatabase& db, const wchar_t* format, ...) {
     va_start(args, format);
     sql.FormatV(format, args);
     va_end(args);
+    if (StatementCache* cache = StatementCache::Of(db)) {
+        m_stmt = cache->Take(sql.GetString());
+        if (m_stmt) {
+            m_cache = cache;
+            return;
+        }
+    }
     m_stmt = db.Prepare(sql);
 }
 
 BoundQuery::~BoundQuery() {
-    if (m_stmt) sqlite3_finalize(m_stmt);
+    if (m_cache)
+        m_cache->Give(m_stmt);
+    else if (m_stmt)
+        sqlite3_finalize(m_stmt);
 }
 
 BoundQuery& BoundQuery::Bind(int index, const wchar_t* text) {
@@ -25,6 +36,11 @@ BoundQuery& BoundQuery::Bind(int index, const wchar_t* text) {
 
 BoundQuery& BoundQuery::Bind(int index, int value) {
     if (!m_stmt || !KDatabase::BindInt(m_stmt, index, value)) m_failed = true;
+    return *this;
+}
+
+BoundQuery& BoundQuery::Bind(int index, std::int64_t value) {
+    if (!m_stmt || sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK) m_failed = true;
     return *this;
 }
 

@@ -2,13 +2,16 @@
 // A prepared statement with bound parameters, stepped row by row: the text
 // engine's way to put names and patterns into queries. The statement text is
 // formatted from table names and numbers only; every text from a user or a
-// record is bound. Finalized when the object goes.
+// record is bound. Finalized when the object goes, or handed back to the
+// StatementCache of the connection when one lives.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 class KBuffer;
 class KDatabase;
+class StatementCache;
 
 class BoundQuery {
 public:
@@ -22,6 +25,7 @@ public:
     BoundQuery& Bind(int index, const wchar_t* text);
     BoundQuery& Bind(int index, const std::wstring& text) { return Bind(index, text.c_str()); }
     BoundQuery& Bind(int index, int value);
+    BoundQuery& Bind(int index, std::int64_t value);
     // The bytes as a blob (NULL when empty); not copied: the buffer outlives the run.
     BoundQuery& Bind(int index, const KBuffer& bytes);
     // The next row: true while there is one. A failure ends the rows and
@@ -36,6 +40,7 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    StatementCache* m_cache = nullptr;  // the cache m_stmt came from
     bool m_failed = false;
 };
 

@@ -1,0 +1,48 @@
+#include "textengine/detail/StatementCache.h"
+
+#include "framework/KDatabase.h"
+
+namespace {
+
+// The innermost living cache; SQLite runs single-threaded in this program.
+StatementCache* s_innermost = nullptr;
+
+}  // namespace
+
+StatementCache::StatementCache(KDatabase& db) : m_db(db), m_handle(db.GetHandle()), m_outer(s_innermost) {
+    s_innermost = this;
+}
+
+StatementCache::~StatementCache() {
+    for (auto& [sql, entry] : m_statements) sqlite3_finalize(entry.stmt);
+    // Caches end in the reverse order of their making (they live on the stack).
+    if (s_innermost == this) s_innermost = m_outer;
+}
+
+StatementCache* StatementCache::Of(const KDatabase& db) {
+    for (StatementCache* c = s_innermost; c; c = c->m_outer)
+        if (&c->m_db == &db) return c->m_handle == db.GetHandle() && c->m_handle ? c : nullptr;
+    return nullptr;
+}
+
+sqlite3_stmt* StatementCache::Take(const std::wstring& sql) {
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end()) {
+        sqlite3_stmt* stmt = m_db.Prepare(sql.c_str());
+        if (!stmt) return nullptr;
+        found = m_statements.emplace(sql, Entry{stmt, false}).first;
+        m_byStatement[stmt] = &found->second;
+    }
+    Entry& entry = found->second;
+    if (entry.inUse) return nullptr;
+    entry.inUse = true;
+    return entry.stmt;
+}
+
+void StatementCache::Give(sqlite3_stmt* stmt) {
+    const auto found = m_byStatement.find(stmt);
+    if (found == m_byStatement.end()) return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    found->second->inUse = false;
+}

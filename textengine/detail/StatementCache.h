@@ -1,0 +1,51 @@
+#pragma once
+// StatementCache: while one lives, every BoundQuery on its connection takes its
+// prepared statement from it and hands it back when it ends, so a run of many
+// insertions (an import) compiles each statement text once instead of once a
+// call.
+//
+// Invariants:
+//  1. A cached statement is either in use by exactly one BoundQuery or reset
+//     with its bindings cleared: a query never sees an earlier query's rows or
+//     parameters.
+//  2. A statement text asked for while its statement is in use (a query of the
+//     same text inside a loop over the first) gets a statement of its own,
+//     prepared and finalized as without a cache.
+//  3. Only the connection the cache was made on uses it: a connection opened
+//     anew meanwhile (ChangeKey, Compact) prepares as without a cache.
+//  4. Every statement the cache prepared is finalized when it ends; a
+//     BoundQuery made while it lives ends before it.
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+
+class KDatabase;
+
+class StatementCache {
+public:
+    explicit StatementCache(KDatabase& db);
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // The cache of the connection, null when none lives for it.
+    static StatementCache* Of(const KDatabase& db);
+    // The prepared statement of the text, marked in use; null when it is in
+    // use already or does not prepare.
+    sqlite3_stmt* Take(const std::wstring& sql);
+    // Gives back a statement Take returned.
+    void Give(sqlite3_stmt* stmt);
+    int PreparedCount() const { return static_cast<int>(m_statements.size()); }
+
+private:
+    struct Entry {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    KDatabase& m_db;
+    sqlite3* m_handle;
+    StatementCache* m_outer;
+    std::unordered_map<std::wstring, Entry> m_statements;
+    std::unordered_map<sqlite3_stmt*, Entry*> m_byStatement;
+};
