@@ -404,6 +404,32 @@ TEST_F(Pagination, TheFoldedSheetDrawsTwoPagesBesideTheBand) {
     EXPECT_EQ(doc->drawn[2].page, 3);
 }
 
+TEST_F(Pagination, TheAnalysisStoresThePrintedPageOfEveryPlacedPerson) {
+    // Volume 3 starts at page 12: its first page prints 12.
+    const int de = Insert(L"王德，王始祖长子");
+    const int ren = Insert(L"王仁，王始祖次子");
+    ASSERT_GT(de, 0);
+    ASSERT_GT(ren, 0);
+    ASSERT_TRUE(
+        m_db.Exec(L"INSERT INTO [BOOKID](bkid, name, tblname, pgstart, type, bkord, func) "
+                  L"VALUES(3, '卷三', 'tblShiBiao', 11, 2, 2, 0)"));
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_book=3"));
+    m_source = BookSource::Read(m_db, L"tblShiBiao", m_settings);
+    ScriptedBook doc(m_source, 3, false, false);
+    doc.keepModelAfterRun = true;
+    ASSERT_TRUE(Build(doc));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(Pages(doc), (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(doc.pageOffset, 11);
+    // Page number × 32768 + volume, doubled, plus the turn-back bit.
+    auto stored = [&](int id) {
+        return m_db.QueryIntF(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=%d", id);
+    };
+    EXPECT_EQ(stored(1), 786438);  // the founder
+    EXPECT_EQ(stored(de), 786438);
+    EXPECT_EQ(stored(ren), (13 * 32768 + 3) * 2);
+}
+
 // ---- father-child page numbers and turn-back notes ----------------------------------------
 
 using PageReferences = Pagination;
