@@ -353,6 +353,42 @@ TEST_F(Pagination, PaginateCountsPagesAndReleasesEveryFont) {
     for (HFONT f : doc->fontsMade) EXPECT_EQ(::GetObjectType(f), 0u) << "a font of the pagination was kept";
 }
 
+TEST_F(Pagination, TheFoldedFrameCountsSheetsAndACancelReleasesTheFonts) {
+    SetFrameFonts();
+    m_settings.Set(layout::kBorderStyle, 6);
+    m_settings.Set(layout::kFoldUpperMainTitleText, L"王氏宗谱");
+    auto doc = Book(0, {L"一", L"二", L"三", L"四", L"五"});
+    doc->perPage = 1;
+    int sheets = 0;
+    ASSERT_TRUE(doc->Paginate(m_dc, 20000, 15000, &sheets));
+    EXPECT_EQ(sheets, 3);  // five logical pages on three sheets
+    EXPECT_EQ(doc->bodyPageCount, 5);
+    // The band holds the widest of the title (one column), the page number and
+    // the margin title (two columns each), and 1000 more.
+    const int cell = doc->pageNumberFont->cellWidth;
+    EXPECT_EQ(doc->foldBandWidth, std::max(doc->upperTitleFont->cellWidth, 2 * cell + 500) + 1000);
+    // The pages are laid out in half a sheet beside the band.
+    for (const BookEntry* e = doc->firstEntry; e; e = e->Next()) EXPECT_NE(e->page, -1);
+    doc->ReleasePageFonts();
+
+    // The user cancels in the busy window: nothing is numbered, no font stays.
+    KBusyWnd busy;
+    busy.Show(true, L"请稍候...");
+    ASSERT_NE(busy.Window(), nullptr);
+    ::SendMessageW(::GetDlgItem(busy.Window(), KBusyWnd::kCancelId), BM_CLICK, 0, 0);
+    doc->progress = &busy;
+    doc->countFonts = true;
+    doc->measuredPages.clear();
+    EXPECT_FALSE(doc->Paginate(m_dc, 20000, 15000, &sheets));
+    EXPECT_EQ(sheets, 0);
+    EXPECT_TRUE(doc->measuredPages.empty());
+    EXPECT_EQ(doc->bodyFont, nullptr);
+    EXPECT_EQ(doc->frameFonts.topTitle, nullptr);
+    ASSERT_FALSE(doc->fontsMade.empty());
+    for (HFONT f : doc->fontsMade) EXPECT_EQ(::GetObjectType(f), 0u) << "a font of the cancelled pagination was kept";
+    doc->progress = nullptr;
+}
+
 TEST_F(Pagination, TheFoldedSheetDrawsTwoPagesBesideTheBand) {
     m_settings.Set(layout::kBorderStyle, 6);
     SetFrameFonts();
