@@ -391,6 +391,7 @@ void BookDocument::ClearPlacement(BookEntry* e) {
     std::fill(e->partStarts.begin(), e->partStarts.end(), static_cast<std::int16_t>(0));
     e->lineSpacing = e->defaultLineSpacing;
     e->measuredExtent = 0;
+    e->columnPosition = -1;
 }
 
 void BookDocument::ClearPlacementsFrom(int page) {

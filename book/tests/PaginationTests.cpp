@@ -290,6 +290,23 @@ TEST_F(Pagination, ThePageOfAName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(doc->FindNamePage(c.name, c.after), c.page) << Narrow(c.name) << " after " << c.after;
+
+    // Under booklet imposition the answer is the sheet side that shows the
+    // page: the first side after the given one holding page 1, then page 4.
+    doc->impositionMode = kImposeBooklet;
+    doc->CountSheetSides(8);
+    const int side = doc->FindNamePage(L"王德", 0);
+    ASSERT_GT(side, 0);
+    auto shows = [&](int s, int page) {
+        int a = 0, b = 0;
+        return doc->GetSheetPages(s, &a, &b) && (a == page || b == page);
+    };
+    EXPECT_TRUE(shows(side, 1));
+    const int next = doc->FindNamePage(L"王德", side);
+    ASSERT_GT(next, side);
+    EXPECT_TRUE(shows(next, 4)) << next;  // the repeated name (3) and the continuation (5) are passed over
+    for (int s = side + 1; s < next; ++s) EXPECT_FALSE(shows(s, 1) || shows(s, 4)) << s;
+    EXPECT_EQ(doc->FindNamePage(L"王德", doc->PairCount()), -1);
 }
 
 TEST_F(Pagination, APageThatPlacesNothingNeverHangs) {
