@@ -5,7 +5,9 @@
 
 #include "lineage/LineageResources.h"
 #include "printing/PrintingResources.h"
+#include "settings/LayoutFields.h"
 #include "testsupport/Screenshot.h"
+#include "textengine/TextFormatRules.h"
 
 #include <cwctype>
 #include <set>
@@ -207,3 +209,59 @@ TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrint
 }
 
 }  // namespace
+
+namespace {
+
+// The book styles can match 世表详 entries to their detailed entries first:
+// with some left unmatched the command asks, and only No goes on to the volume.
+struct SummaryQuestionCase {
+    const char* name;
+    int style;
+    bool matchSummaries;  // +1649
+    int answer;
+    bool asked;
+    bool volumeDialog;
+};
+
+class SummaryQuestion : public MainFrameTest, public ::testing::WithParamInterface<SummaryQuestionCase> {};
+
+}  // namespace
+
+TEST_P(SummaryQuestion, OnlyNoGoesOnToTheVolume) {
+    const SummaryQuestionCase& c = GetParam();
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_bx, sb_sxid) VALUES('李甲', 1, 1)"));
+    LayoutSettings::Current().Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    LayoutSettings::Current().Set(layout::kBookMergeSummaryText, c.matchSummaries);
+    std::vector<std::wstring> asked;
+    std::vector<UINT> flags;
+    KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {
+        asked.push_back(r.text ? r.text : L"");
+        flags.push_back(r.flags);
+        return c.answer;
+    });
+    bool volumeDialog = false;
+    DialogScript script({{L"打印预览", [&](HWND dialog) {
+                              volumeDialog = true;
+                              DialogScript::Press(dialog, IDCANCEL);
+                          }}});
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump(300);
+    ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(asked[0],
+                  L"系统还有一些“世表详”谱文没有找到对应的详细世表，\n您想现在就手工为他们指定对应的详细世表吗？");
+        EXPECT_EQ(flags[0] & (MB_TYPEMASK | MB_ICONMASK), static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+    }
+    EXPECT_EQ(volumeDialog, c.volumeDialog);
+    EXPECT_FALSE(TextFormatRuleCache::IsHeld()) << "the command releases the rules on every way out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SummaryQuestion,
+                         ::testing::Values(SummaryQuestionCase{"cancelStops", 9, true, IDCANCEL, true, false},
+                                           SummaryQuestionCase{"yesGoesToTheManager", 10, true, IDYES, true, false},
+                                           SummaryQuestionCase{"noGoesOn", 9, true, IDNO, true, true},
+                                           SummaryQuestionCase{"notMatched", 9, false, IDNO, false, true},
+                                           SummaryQuestionCase{"chartStyle", 0, true, IDNO, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
