@@ -55,7 +55,10 @@ bool CollectSplitMembers(const LinkingContext& context, const std::vector<int>& 
                 // column; otherwise the lineage's start is the new start.
                 BoundQuery start(*context.db, L"SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=?1");
                 start.Bind(1, oldLineage);
-                const int first = start.Next() ? start.Int(0) : generation;
+                // A lineage without a start generation (0, as the professional
+                // work mode adds them) starts where he stands.
+                int first = start.Next() ? start.Int(0) : generation;
+                if (first < 1) first = generation;
                 if (generation == first + 1 && IsOneBelow(code))
                     reference = *startGeneration = generation - 1;
                 else if (generation == first + 2 && code == 5000)

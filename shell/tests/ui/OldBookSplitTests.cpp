@@ -159,6 +159,24 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
     EXPECT_EQ(Column(m_de, L"sb_yxid"), 1);
 }
 
+// A lineage without a start generation (sx_shi 0, as the professional work
+// mode adds them) starts where the person stands: no placeholders, dialog
+// 1018 asks, and a new lineage begins at his generation.
+TEST_F(OldBookSplitTest, ALineageWithoutAStartGenerationStartsWhereThePersonStands) {
+    MakeFamily();
+    ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblYuanXi] SET sx_shi=0 WHERE sx_id=1"));
+    const int persons = PersonCount();
+    DialogScript target({{L"另立世系的去向", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }}});
+    Split(m_guang);
+    ASSERT_TRUE(target.Done());
+    EXPECT_EQ(m_questions, 1);
+    EXPECT_EQ(PersonCount(), persons) << "no placeholder";
+    const int lineage = ApplicationDatabase.QueryInt(L"SELECT MAX(sx_id) FROM [tblYuanXi]");
+    EXPECT_EQ(Lineage(lineage, L"sx_shi"), 3);
+    EXPECT_EQ(Lineage(lineage, L"sx_zhi"), m_guang);
+    EXPECT_EQ(Column(m_guang, L"sb_yxid"), lineage);
+}
+
 // 李德 stands first in an old lineage that starts at generation 2; a second
 // lineage of that start holds 李仁. 转入到另一个世系 moves 李德's line there and
 // writes no lineage row; OK without a chosen lineage only shows a balloon.
