@@ -40,10 +40,14 @@ BookEntry* TakeEntry(PrintEntry* built) {
 }
 
 double Seconds() {
-    LARGE_INTEGER c, f;
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
     ::QueryPerformanceCounter(&c);
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+    return static_cast<double>(c.QuadPart) / frequency;
 }
 
 // A stored page link: the page in the high 16 bits, the volume in bits 1-15.
@@ -483,6 +487,45 @@ void BookDocument::ChildEntriesFromSonLists(const PersonRecord& father, BookEntr
     }
 }
 
+sqlite3_stmt* BookDocument::Queries::RowStatement(RowQuery kind, const BookSource& source) {
+    sqlite3_stmt*& stmt = rowStatements[static_cast<int>(kind)];
+    if (stmt) return stmt;
+    const std::wstring key = source.LineageColumn();
+    const std::wstring persons = source.PersonTable();
+    std::wstring sql;
+    switch (kind) {
+    case RowQuery::kTopFamily:
+        sql = L"SELECT * FROM [打印表] WHERE sb_shi=?1 AND " + key + L"=?2 ORDER BY sb_prnord";
+        break;
+    case RowQuery::kTop:
+        sql =
+            L"SELECT * FROM [打印表] WHERE (sb_shi=?1 OR (sb_shi=?2 AND sb_bei IN (91,92,3000,4000,5000))  OR "
+            L"(sb_shi=?3 AND sb_bei=5000)) AND " +
+            key + L"=?4 ORDER BY sb_prnord";
+        break;
+    case RowQuery::kChildrenFamily:
+        sql = L"SELECT * FROM [打印表] WHERE sb_shi=?1 AND " + key + L"=?2 AND sb_fuid=?3 ORDER BY sb_prnord";
+        break;
+    case RowQuery::kLastLevel:
+        sql = L"SELECT * FROM " + persons + L" WHERE sb_shi>=?1 AND sb_shi<=?2 AND sb_fuid=?3 ORDER BY sb_prnord";
+        break;
+    case RowQuery::kBookPrintTable:
+    case RowQuery::kBookPersons:
+        sql = L"SELECT * FROM " + (kind == RowQuery::kBookPrintTable ? std::wstring(L"[打印表]") : persons) +
+              L" WHERE sb_shi>=?1 AND sb_shi<=?2 AND " + key + L"=?3 AND sb_fuid=?4 ORDER BY sb_prnord";
+        break;
+    case RowQuery::kChildrenPrintTable:
+    case RowQuery::kChildrenPersons:
+        sql = L"SELECT * FROM " + (kind == RowQuery::kChildrenPrintTable ? std::wstring(L"[打印表]") : persons) +
+              L" WHERE sb_fuid=?1 AND ((sb_shi=?2 AND " + key + L"=?3) OR sb_shi=?4 OR sb_shi=?5) ORDER BY sb_prnord";
+        break;
+    case RowQuery::kCount:
+        return nullptr;
+    }
+    stmt = Rows(sql);
+    return stmt;
+}
+
 bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration, int fatherId, BookEntry* parentEntry,
                                   int fatherDeceased, int lineageOrder, std::vector<std::wstring>* siblingNames,
                                   int* deepestLevel, const PersonRecord* fatherRecord) {
@@ -494,39 +537,35 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
     const bool family = source.FamilyTreeMode();
     const bool turnBack = TurnBack(styleCode);
     const int chartKind = s.Get(layout::kChartKind);
-    const std::wstring key = source.LineageColumn();
-    const std::wstring persons = source.PersonTable();
-
-    // The rows of this generation under this father (bound parameters in the order of the text).
-    std::wstring sql;
-    std::vector<int> args;
+    // The rows of this generation under this father: one prepared statement
+    // per form of the question, its parameters bound in the order of its text.
+    RowQuery kind;
+    int args[5] = {0, 0, 0, 0, 0};
+    int argCount = 0;
+    auto bind = [&](std::initializer_list<int> values) {
+        for (int v : values) args[argCount++] = v;
+    };
     if (fatherId == -1 && family) {
-        sql = L"SELECT * FROM [打印表] WHERE sb_shi=?1 AND " + key + L"=?2 ORDER BY sb_prnord";
-        args = {g, lineageId};
+        kind = RowQuery::kTopFamily;
+        bind({g, lineageId});
     } else if (fatherId == -1) {
-        sql =
-            L"SELECT * FROM [打印表] WHERE (sb_shi=?1 OR (sb_shi=?2 AND sb_bei IN (91,92,3000,4000,5000))  OR "
-            L"(sb_shi=?3 AND sb_bei=5000)) AND " +
-            key + L"=?4 ORDER BY sb_prnord";
-        args = {g, g + 1, g + 2, lineageId};
+        kind = RowQuery::kTop;
+        bind({g, g + 1, g + 2, lineageId});
     } else if (family) {
-        sql = L"SELECT * FROM [打印表] WHERE sb_shi=?1 AND " + key + L"=?2 AND sb_fuid=?3 ORDER BY sb_prnord";
-        args = {g, lineageId, fatherId};
+        kind = RowQuery::kChildrenFamily;
+        bind({g, lineageId, fatherId});
     } else if ((turnBack || chartKind == 3) && level == gpt - 1) {
-        sql = L"SELECT * FROM " + persons + L" WHERE sb_shi>=?1 AND sb_shi<=?2 AND sb_fuid=?3 ORDER BY sb_prnord";
-        args = {g, g + 1, fatherId};
+        kind = RowQuery::kLastLevel;
+        bind({g, g + 1, fatherId});
     } else {
         const bool printTable =
             level < gpt - 3 || (lineagesMerged && (level == gpt || level == gpt - 1 || level == gpt - 2));
-        const std::wstring t = printTable ? std::wstring(L"[打印表]") : persons;
         if (BookStyle(styleCode)) {
-            sql = L"SELECT * FROM " + t + L" WHERE sb_shi>=?1 AND sb_shi<=?2 AND " + key +
-                  L"=?3 AND sb_fuid=?4 ORDER BY sb_prnord";
-            args = {g, g + 2, lineageId, fatherId};
+            kind = printTable ? RowQuery::kBookPrintTable : RowQuery::kBookPersons;
+            bind({g, g + 2, lineageId, fatherId});
         } else {
-            sql = L"SELECT * FROM " + t + L" WHERE sb_fuid=?1 AND ((sb_shi=?2 AND " + key +
-                  L"=?3) OR sb_shi=?4 OR sb_shi=?5) ORDER BY sb_prnord";
-            args = {fatherId, g, lineageId, g + 1, g + 2};
+            kind = printTable ? RowQuery::kChildrenPrintTable : RowQuery::kChildrenPersons;
+            bind({fatherId, g, lineageId, g + 1, g + 2});
         }
     }
     // The rows are read first: the recursion below asks the same statements.
@@ -534,19 +573,21 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
     const double readFrom = Seconds();
     {
         KRecordset rows(source.db);
-        sqlite3_stmt* stmt = m_queries->Rows(sql);
-        for (size_t i = 0; stmt && i < args.size(); ++i) KDatabase::BindInt(stmt, static_cast<int>(i) + 1, args[i]);
-        PersonReadContext context;
-        context.db = source.db;
-        context.table = source.linking.table;
-        context.familyTreeMode = family;
-        context.youngestWords = s.Get(layout::kYoungestChildWords);
-        const bool photos = s.Get(layout::kPhotoSize) != 0;
+        Queries& q = *m_queries;
+        if (!q.readContext.db) {
+            q.readContext.db = source.db;
+            q.readContext.table = source.linking.table;
+            q.readContext.familyTreeMode = family;
+            q.readContext.youngestWords = s.Get(layout::kYoungestChildWords);
+            q.readPhotos = s.Get(layout::kPhotoSize) != 0;
+        }
+        sqlite3_stmt* stmt = q.RowStatement(kind, source);
+        for (int i = 0; stmt && i < argCount; ++i) KDatabase::BindInt(stmt, i + 1, args[i]);
         if (stmt && rows.OpenPrepared(stmt))
             for (; !rows.IsEOF(); rows.MoveNext()) {
                 records.emplace_back();
                 records.back().Reset();
-                ReadPersonRecord(rows, &records.back(), photos, context);
+                ReadPersonRecord(rows, &records.back(), q.readPhotos, q.readContext);
             }
     }
 
@@ -554,6 +595,11 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
     BookEntry* previousSibling = parentEntry ? parentEntry->FirstChild() : nullptr;
     int previousGeneration = -1;
     KString lastAncestorText;
+    // The generation labels of the Su and book styles (the poem copied once per call, not per person).
+    const GenerationLabelSource labels =
+        SuStyle(styleCode) || BookStyle(styleCode)
+            ? GenerationLabelSource{&layout, source.linking.firstGeneration, source.linking.generationPoem}
+            : GenerationLabelSource{&layout, source.linking.firstGeneration, {}};
     for (PersonRecord& r : records) {
         if (Cancelled()) return false;
         BookEntry* parent = parentEntry;
@@ -562,8 +608,8 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
             if (fatherRecord)
                 r.sb_fu = fatherRecord->sb_hangwen;
             else
-                r.sb_fu =
-                    ToKString(m_queries->Text(L"SELECT sb_hangwen FROM " + persons + L" WHERE sb_id=?1", r.sb_fuid));
+                r.sb_fu = ToKString(
+                    m_queries->Text(L"SELECT sb_hangwen FROM " + source.PersonTable() + L" WHERE sb_id=?1", r.sb_fuid));
         }
         // Level and heirs.
         if (BookStyle(styleCode) || family) {
@@ -691,7 +737,7 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
         } else if (s.Get(layout::kFatherNameAddsGong) && fatherId == -1 && r.sb_fuid != -1) {
             PersonRecord father;
             father.Reset();
-            BoundQuery& q = m_queries->Get(L"SELECT sb_hui,sb_text FROM " + persons + L" WHERE sb_id=?1");
+            BoundQuery& q = m_queries->Get(L"SELECT sb_hui,sb_text FROM " + source.PersonTable() + L" WHERE sb_id=?1");
             q.Bind(1, r.sb_fuid);
             if (q.Next()) {
                 father.sb_hui = ToKString(q.Text(0));
@@ -812,7 +858,6 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
         lastLineageId = lineageId;
 
         // Style texts.
-        const GenerationLabelSource labels{&layout, source.linking.firstGeneration, source.linking.generationPoem};
         if (TraditionalTable(styleCode)) {
             if (s.Get(layout::kPrintBranchInfo) && !r.sb_zhixia.IsEmpty()) {
                 const wchar_t leader = static_cast<wchar_t>(s.Get(layout::kBranchInfoLeader));

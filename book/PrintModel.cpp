@@ -324,7 +324,8 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
             lastPrint = lastChart = chainLast;
             if (linkFathers) LinkFathers(f);
         }
-        IndexEntries(f);
+        // Only the father lookups read the index.
+        if (linkFathers || sameGenerationTogether) IndexEntries(f);
         orderSeconds += Now() - o0;
     }
     firstEntry = firstChartEntry = modelFirst;

@@ -3,6 +3,7 @@
 // model asks the same few questions for every person, so each statement is
 // prepared once and only re-bound. Parameters are bound, never formatted in.
 #include "framework/KDatabase.h"
+#include "textengine/PersonRows.h"
 #include "textengine/detail/BoundQuery.h"
 
 #include <sqlite3.h>
@@ -12,6 +13,22 @@
 #include <string>
 
 class KDatabase;
+
+// The forms of the generator's row question (GenerationText): the first
+// generation of a lineage, the children of a father, the last level of a
+// block (turn-back and hanging-line charts), from 打印表 or from the person
+// table, and the family-tree and book-style variants.
+enum class RowQuery {
+    kTopFamily,
+    kTop,
+    kChildrenFamily,
+    kLastLevel,
+    kBookPrintTable,
+    kBookPersons,
+    kChildrenPrintTable,
+    kChildrenPersons,
+    kCount
+};
 
 struct BookDocument::Queries {
     explicit Queries(KDatabase& database) : db(database) {}
@@ -52,14 +69,23 @@ struct BookDocument::Queries {
         if (!stmt) stmt = db.Prepare(sql.c_str());
         return stmt;
     }
+    // The generator's statement of one form, prepared on first use (defined
+    // with the generator); null when it cannot be prepared.
+    sqlite3_stmt* RowStatement(RowQuery kind, const BookSource& source);
     void Clear() {
         cache.clear();
         for (auto& [text, stmt] : rows) sqlite3_finalize(stmt);
         rows.clear();
+        for (sqlite3_stmt*& stmt : rowStatements) stmt = nullptr;
+        readContext.db = nullptr;
     }
     ~Queries() { Clear(); }
 
     KDatabase& db;
     std::map<std::wstring, std::unique_ptr<BoundQuery>> cache;
     std::map<std::wstring, sqlite3_stmt*> rows;
+    sqlite3_stmt* rowStatements[static_cast<int>(RowQuery::kCount)] = {};  // owned by rows
+    // How the generator reads a person's row (db null until the first row of a run).
+    PersonReadContext readContext;
+    bool readPhotos = false;
 };
