@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <vector>
 
 using namespace book;
 
@@ -31,6 +32,62 @@ std::wstring PartBySeparator(const std::wstring& text, bool bandAtRight) {
 }
 
 bool HasSeparator(const std::wstring& text) { return text.find_first_of(L";；") != std::wstring::npos; }
+
+// The second number of a printed number: the last DBLPG row {pgstart, pgfrom}
+// with pgstart <= n (else {1, 1}) numbers n as n - pgstart + pgfrom.
+int SecondNumber(const std::vector<std::pair<int, int>>& ranges, int n) {
+    std::pair<int, int> range{1, 1};
+    for (const auto& r : ranges)
+        if (r.first <= n) range = r;
+    return n - range.first + range.second;
+}
+
+// The numeral of a printed number, padded with ○ to the length of the run's
+// largest number (halved where one number serves both sides of a leaf or the
+// fold band numbers doubly; less the separately numbered contents).
+std::wstring PaddedNumeral(const BookDocument& d, int n) {
+    const LayoutSettings& s = d.layout;
+    int m = d.pageOffset + d.pageCount;
+    if (Framed(d.styleCode) && s.Get(layout::kBorderStyle) != 8 &&
+        ((s.Get(layout::kFoldDoublePageNumber) && d.foldBandWidth != 0) || s.Get(layout::kOnePageNumberBothSides)))
+        m = (m - 1) / 2 + 1;
+    if (BookStyle(d.styleCode) && s.Get(layout::kSeparateContentsPageNumbers))
+        m -= d.tocPageCount + d.quickIndexPageCount;
+    wchar_t text[24] = {};
+    const int length = NumberToChinese(n, text, false);
+    return std::wstring(text, static_cast<size_t>(PadChineseNumber(s, text, m, length)));
+}
+
+// The residence of a lineage in two columns around the band centre, ending at
+// yb: the first half of the characters left edge 150 right of the centre, the
+// rest right edge 150 left of it. The new yb (the columns' top).
+int DrawResidenceColumns(BookDocument& d, HDC dc, KFont* f, int centre, int yb, const std::wstring& text) {
+    const int n = Chars(text);
+    if (!f || n == 0) return yb;
+    const int half = (n + 1) / 2;
+    const int top = yb - half * f->cellHeight;
+    // The first column's units (a surrogate pair is one character).
+    size_t cut = 0;
+    for (int c = 0; c < half && cut < text.size(); ++c)
+        cut += (text[cut] >= 0xD800 && text[cut] <= 0xDBFF && cut + 1 < text.size()) ? 2 : 1;
+    HGDIOBJ old = d.SelectFont(dc, f);
+    d.DrawVerticalText(dc, centre + 150 + f->cellWidth, top, text.c_str(), static_cast<int>(cut));
+    d.DrawVerticalText(dc, centre - 150, top, text.c_str() + cut, static_cast<int>(text.size() - cut));
+    d.RestoreObject(dc, old);
+    return top;
+}
+
+// A polygon filled black with a black pen of width 100 (the fish tails).
+void BlackPolygon(HDC dc, std::initializer_list<POINT> points) {
+    HPEN pen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
+    std::vector<POINT> p(points);
+    ::Polygon(dc, p.data(), static_cast<int>(p.size()));
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+}
 
 }  // namespace
 
@@ -50,24 +107,10 @@ int BookDocument::PrintedPageNumber(int n) const {
 }
 
 std::wstring BookDocument::ChinesePageNumber(int page) const {
-    const LayoutSettings& s = layout;
     int n = pageOffset + page;
-    const bool oneNumber = s.Get(layout::kOnePageNumberBothSides);
-    if (oneNumber) n = (n - 1) / 2 + 1;
-    if (s.Get(layout::kFoldDoublePageNumber)) {
-        std::pair<int, int> range{1, 1};
-        for (const auto& r : doublePageRanges)
-            if (r.first <= n) range = r;
-        n = n - range.first + range.second;
-    }
-    int m = pageOffset + pageCount;
-    if (Framed(styleCode) && s.Get(layout::kBorderStyle) != 8 &&
-        ((s.Get(layout::kFoldDoublePageNumber) && foldBandWidth != 0) || oneNumber))
-        m = (m - 1) / 2 + 1;
-    if (BookStyle(styleCode) && s.Get(layout::kSeparateContentsPageNumbers)) m -= tocPageCount + quickIndexPageCount;
-    wchar_t text[24] = {};
-    const int length = NumberToChinese(n, text, false);
-    return std::wstring(text, static_cast<size_t>(PadChineseNumber(s, text, m, length)));
+    if (layout.Get(layout::kOnePageNumberBothSides)) n = (n - 1) / 2 + 1;
+    if (layout.Get(layout::kFoldDoublePageNumber)) n = SecondNumber(doublePageRanges, n);
+    return PaddedNumeral(*this, n);
 }
 
 void BookDocument::CreateFrameFonts() {
@@ -384,19 +427,7 @@ void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, 
     } else if (first) {
         KString name, residence;
         GetLineageTitle(first->lineageId, 0, name, &residence);
-        KFont* f = frameFonts.middleTitle;
-        const int n = Chars(residence);
-        if (f && n > 0) {
-            const int half = (n + 1) / 2;
-            const int centre = (x1 + x2) / 2;
-            const int top = yb - half * f->cellHeight;
-            HGDIOBJ old = SelectFont(dc, f);
-            const std::wstring text = Wide(residence);
-            DrawVerticalText(dc, centre + 150 + f->cellWidth, top, text.c_str(), half);
-            DrawVerticalText(dc, centre - 150, top, text.c_str() + half, static_cast<int>(text.size()) - half);
-            RestoreObject(dc, old);
-            yb = top;
-        }
+        yb = DrawResidenceColumns(*this, dc, frameFonts.middleTitle, (x1 + x2) / 2, yb, Wide(residence));
     }
     // Volume label.
     if (volumeId != -1 && !volumeLabelSuppressed && frameFonts.volume) {
@@ -710,16 +741,7 @@ void BookDocument::DrawFishTail(HDC dc, int x, int y, int w, bool notchAtLeft, b
     auto line = [&](int ax, int ay, int bx, int by) {
         DrawStyledLine(dc, ax, ay, bx, by, 200, RGB(0, 0, 0), PS_SOLID);
     };
-    auto polygon = [&](std::initializer_list<POINT> points) {
-        HPEN pen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
-        HGDIOBJ oldPen = ::SelectObject(dc, pen);
-        HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
-        std::vector<POINT> p(points);
-        ::Polygon(dc, p.data(), static_cast<int>(p.size()));
-        ::SelectObject(dc, oldBrush);
-        ::SelectObject(dc, oldPen);
-        ::DeleteObject(pen);
-    };
+    auto polygon = [dc](std::initializer_list<POINT> points) { BlackPolygon(dc, points); };
     if (top) {
         line(xa, y + 450, xb, y + 450);
         if (!notchAtLeft) {
@@ -827,12 +849,13 @@ void BookDocument::DrawFretBorder(HDC dc, const RECT* r, int edge, bool openStar
 
 void BookDocument::DrawSheetFrame(BookEntry* first, int sheet, RECT* rect, HDC dc, const wchar_t* firstTitle,
                                   const wchar_t* secondTitle) {
+    const LayoutSettings& s = layout;
     const int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
     const int F = foldBandWidth;
+    auto line = [&](int x1, int y1, int x2, int y2, int width) {
+        DrawStyledLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
+    };
     if (dc) {
-        auto line = [&](int x1, int y1, int x2, int y2, int width) {
-            DrawStyledLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
-        };
         line(L, T + 250, R, T + 250, kThick);
         line(L, B - 250, R, B - 250, kThick);
         line(L + 250, T, L + 250, B, kThick);
@@ -847,19 +870,164 @@ void BookDocument::DrawSheetFrame(BookEntry* first, int sheet, RECT* rect, HDC d
     }
     *rect = RECT{L + 700, T + 700, R - 700, B - 700};
     if (!dc || !firstTitle || !secondTitle) return;
-    // The titles and numbers of the fold band follow the same rules as the
-    // margin band of a single page; the band is drawn around its centre.
+
+    // The fold band: single texts in the column a0..a1, texts with a
+    // separator in two columns, one in each half of the band around v.
+    const int top = rect->top, bottom = rect->bottom;
     const int v = (rect->left + rect->right) / 2;
-    const RECT band = {v - F / 2, rect->top, v + F / 2, rect->bottom};
-    (void)first;
-    (void)sheet;
     const int a0 = rect->left + (rect->right - rect->left - trimExtension - F - 150) / 2;
-    int y = rect->top + 280;
-    const std::wstring topTitle = layout.Get(layout::kFoldUpperMainTitleText);
-    if (!topTitle.empty())
-        y = DrawTitleColumn(dc, frameFonts.topTitle, band.left, band.right, y, topTitle.c_str(),
-                            static_cast<int>(topTitle.size()), layout.Get(layout::kUpperMainTitleInverse), false);
-    else
-        y = 8000;
-    DrawStyledLine(dc, a0, y + 450, a0 + F + 50, y + 450, 200, RGB(0, 0, 0), PS_SOLID);
+    const int a1 = a0 + F - trimExtension;
+    const bool traditional = WritesVertically(styleCode);
+    // The half of the first page of the sheet (the odd page): the right one
+    // in the traditional styles, the left one in the modern styles.
+    const bool firstRight = traditional;
+    struct Half {
+        int x1, x2;
+    };
+    const Half rightHalf{v, v + F / 2}, leftHalf{v - F / 2, v};
+    auto half = [&](bool right) { return right ? rightHalf : leftHalf; };
+    // The parts of a text with a separator by half: traditional styles put the
+    // part before it at the right, modern styles the part after it.
+    auto parts = [&](const std::wstring& text, std::wstring* right, std::wstring* left) {
+        const std::wstring before = PartBySeparator(text, false), after = PartBySeparator(text, true);
+        *right = traditional ? before : after;
+        *left = traditional ? after : before;
+    };
+    auto down = [&](KFont* font, const std::wstring& text, int y, bool boxed) {
+        if (!HasSeparator(text))
+            return DrawTitleColumn(dc, font, a0, a1, y, text.c_str(), static_cast<int>(text.size()), boxed, false);
+        std::wstring right, left;
+        parts(text, &right, &left);
+        const int r = DrawTitleColumn(dc, font, rightHalf.x1, rightHalf.x2, y, right.c_str(),
+                                      static_cast<int>(right.size()), boxed, false);
+        const int l = DrawTitleColumn(dc, font, leftHalf.x1, leftHalf.x2, y, left.c_str(),
+                                      static_cast<int>(left.size()), boxed, false);
+        return std::max(r, l);
+    };
+    auto up = [&](KFont* font, const std::wstring& text, int yb, bool boxed) {
+        if (!HasSeparator(text))
+            return DrawTitleColumnUp(dc, font, a0, a1, yb, text.c_str(), static_cast<int>(text.size()), boxed);
+        std::wstring right, left;
+        parts(text, &right, &left);
+        const int r = DrawTitleColumnUp(dc, font, rightHalf.x1, rightHalf.x2, yb, right.c_str(),
+                                        static_cast<int>(right.size()), boxed);
+        const int l = DrawTitleColumnUp(dc, font, leftHalf.x1, leftHalf.x2, yb, left.c_str(),
+                                        static_cast<int>(left.size()), boxed);
+        return std::min(r, l);
+    };
+    const int mode = ::SetBkMode(dc, TRANSPARENT);
+
+    // Top title and subtitle downwards, the bottom title upwards.
+    const std::wstring topTitle = s.Get(layout::kFoldUpperMainTitleText);
+    int y = 8000;
+    if (!topTitle.empty()) {
+        const int end = down(frameFonts.topTitle, topTitle, top + 280, s.Get(layout::kUpperMainTitleInverse));
+        if (end > 0) y = end;
+    }
+    const std::wstring subtitle = s.Get(layout::kFoldUpperSubtitleText);
+    if (!subtitle.empty()) {
+        const int end = down(frameFonts.subtitle, subtitle, y + 500, s.Get(layout::kUpperSubtitleInverse));
+        if (end > 0) y = end;
+    }
+    const std::wstring bottomTitle = s.Get(layout::kFoldLowerMainTitleText);
+    const int t = bottomTitle.empty()
+                      ? bottom - 8000
+                      : up(frameFonts.bottomTitle, bottomTitle, bottom - 280, s.Get(layout::kLowerMainTitleInverse));
+    int yb = t - 3000;
+
+    // The whole fish tails: the upper one at y, the lower one at yb.
+    auto polygon = [dc](std::initializer_list<POINT> points) { BlackPolygon(dc, points); };
+    const int xm = a0 + F / 2, xe = a0 + F + 50;
+    line(a0, y + 450, xe, y + 450, 200);
+    polygon({{a0, y + 750}, {xe, y + 750}, {xe, y + 2550}, {xm, y + 1650}, {a0, y + 2550}});
+    line(a0, y + 2850, xm, y + 1950, 200);
+    line(xm, y + 1950, xe, y + 2850, 200);
+    if (s.Get(layout::kDoubleFishTail)) {
+        line(a0, yb, xm, yb + 900, 200);
+        line(xm, yb + 900, xe, yb, 200);
+        polygon({{a0, yb + 300}, {xm, yb + 1200}, {xe, yb + 300}, {xe, yb + 2100}, {a0, yb + 2100}});
+        line(a0, yb + 2400, xe, yb + 2400, 200);
+    }
+    y += 4000;
+
+    // Page numbers, each in its half, ending at yb.
+    KFont* numberFont = frameFonts.pageNumber;
+    if (numberFont) {
+        const int cell = GetTextWidth(numberFont, L"国", 1);
+        const int inset = (F / 2 - cell) / 2;
+        auto number = [&](bool right, int n) {
+            const std::wstring text = PaddedNumeral(*this, n);
+            const int x = right ? v + inset + cell : v - inset;
+            HGDIOBJ old = SelectFont(dc, numberFont);
+            DrawVerticalText(dc, x, yb - Chars(text) * numberFont->cellHeight, text.c_str(),
+                             static_cast<int>(text.size()));
+            RestoreObject(dc, old);
+        };
+        const bool doubled = s.Get(layout::kFoldDoublePageNumber);
+        const bool single = s.Get(layout::kOnePageNumberBothSides);
+        const int n = sheet + pageOffset;
+        if (doubled) {
+            number(firstRight, n);
+            number(!firstRight, SecondNumber(doublePageRanges, n));
+        } else if (single) {
+            number(firstRight, n);
+        } else {
+            number(firstRight, 2 * sheet - 1 + pageOffset);
+            number(!firstRight, 2 * sheet + pageOffset);
+        }
+        wchar_t longest[24] = {};
+        const int chars = NumberToChinese(pageOffset + (doubled || single ? 1 : 2) * pageCount, longest, false);
+        yb -= chars * numberFont->cellHeight + 500;
+    }
+
+    // Volume label, then the middle title or the residence above the numbers.
+    if (volumeId != -1) {
+        if (volumeLabelSuppressed) {
+            y += 2000;
+        } else if (frameFonts.volume) {
+            const std::wstring name = Wide(volumeName);
+            if (!s.Get(layout::kVolumeAboveMiddleTitle)) {
+                const int end = DrawTitleColumn(dc, frameFonts.volume, a0, a1, y, name.c_str(),
+                                                static_cast<int>(name.size()), false, false);
+                if (end > 0) y = end + 2000;
+            } else {
+                const int above = DrawTitleColumnUp(dc, frameFonts.volume, a0, a1, yb - 2000, name.c_str(),
+                                                    static_cast<int>(name.size()), false);
+                yb = above - 2000;
+            }
+        }
+    }
+    const std::wstring middle = s.Get(layout::kFoldMiddleLowerTitleText);
+    if (!(middle.empty() || middle == L" " || middle == L"\u3000")) {
+        yb = up(frameFonts.middleTitle, middle, yb, s.Get(layout::kFoldPageNumberInverse)) - 500;
+    } else if (s.Get(layout::kFoldResidence) && first && frameFonts.middleTitle) {
+        KString name, residence;
+        GetLineageTitle(first->lineageId, 0, name, &residence);
+        yb = DrawResidenceColumns(*this, dc, frameFonts.middleTitle, v, yb, Wide(residence));
+    }
+
+    // The margin titles of the two pages.
+    KFont* f = frameFonts.marginTitle;
+    if (f) {
+        const std::wstring one = firstTitle, two = secondTitle;
+        std::wstring right, left;
+        if (one != two && !two.empty()) {
+            // Each page's title in its own half: the second page's part after
+            // the separator in the traditional styles, before it in the modern.
+            const std::wstring firstPart = PartBySeparator(one, !traditional);
+            const std::wstring secondPart = PartBySeparator(two, traditional);
+            right = firstRight ? firstPart : secondPart;
+            left = firstRight ? secondPart : firstPart;
+        } else if (HasSeparator(one)) {
+            parts(one, &right, &left);
+        } else {
+            (firstRight ? right : left) = one;
+        }
+        for (const bool inRight : {true, false}) {
+            const std::wstring& text = inRight ? right : left;
+            const Half h = half(inRight);
+            DrawTitleColumn(dc, f, h.x1, h.x2, y, text.c_str(), static_cast<int>(text.size()), false, false);
+        }
+    }
+    ::SetBkMode(dc, mode);
 }
