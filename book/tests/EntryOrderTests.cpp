@@ -238,6 +238,82 @@ TEST_F(EntryOrder, ShortDetailEntriesMergeIntoTheirDetailedEntry) {
     for (const BookEntry* e = doc->firstEntry; e; e = e->Next()) EXPECT_EQ(e->nextSibling, nullptr);
 }
 
+TEST_F(EntryOrder, HangingLineChartGroupsBranchesAndSegmentsByGeneration) {
+    // Branch 10 arrives as blocks topped at generations 5, 7, 6 and 5 again;
+    // branch 20 (one block) has the same lineage order and a head that comes
+    // earlier in print order, so its group leads.
+    struct Row {
+        const wchar_t* name;
+        std::uint32_t root;
+        int generation;
+        int level;
+        int lineage;
+        int printOrder;
+    };
+    const Row rows[] = {
+        {L"甲", 10, 5, 0, 1, 5},    {L"甲一", 10, 6, 1, 1, 6}, {L"丙", 10, 7, 0, 3, 9},
+        {L"丙一", 10, 8, 1, 3, 10}, {L"乙", 10, 6, 0, 2, 7},   {L"乙一", 10, 7, 1, 2, 8},
+        {L"丁", 10, 5, 0, 4, 11},   {L"戊", 20, 5, 0, 5, 2},   {L"戊一", 20, 6, 1, 5, 3},
+    };
+    for (const int style : {0, 4}) {
+        auto doc = Document();
+        doc->styleCode = style;
+        std::vector<BookEntry*> made;
+        for (const Row& r : rows) {
+            auto* e = new BookEntry;
+            e->displayName = r.name;
+            e->rootId = r.root;
+            e->generation = static_cast<std::int16_t>(r.generation);
+            e->level = static_cast<std::int16_t>(r.level);
+            e->lineageId = e->originalLineageId = r.lineage;
+            e->printOrder = r.printOrder;
+            e->lineageOrder = 1;
+            if (!made.empty()) made.back()->next = made.back()->nextInChart = e;
+            made.push_back(e);
+        }
+        doc->firstEntry = doc->firstChartEntry = made.front();
+        doc->OrderHangingLineChart();
+        // Inside branch 10 the segments of one generation follow each other
+        // in arrival order (甲's block, then 丁's), generations ascending.
+        EXPECT_EQ(Names(doc->firstChartEntry, true),
+                  (NameList{L"戊", L"戊一", L"甲", L"甲一", L"丁", L"乙", L"乙一", L"丙", L"丙一"}))
+            << "style " << style;
+        struct Expect {
+            const wchar_t* name;
+            int segmentStart, groupStart, group, lineage;
+        };
+        // Every entry of a branch charts under its head's lineage; in 苏式 it
+        // is printed under it too.
+        const bool su = style == 4;
+        const Expect expected[] = {
+            {L"戊", 1, 1, 5, 5},
+            {L"戊一", 0, 0, 5, 5},
+            {L"甲", 1, 1, 1, 1},
+            {L"甲一", 0, 0, 1, 1},
+            {L"丁", 0, 0, 1, su ? 1 : 4},
+            {L"乙", 1, 0, 1, su ? 1 : 2},
+            {L"乙一", 0, 0, 1, su ? 1 : 2},
+            {L"丙", 1, 0, 1, su ? 1 : 3},
+            {L"丙一", 0, 0, 1, su ? 1 : 3},
+        };
+        const BookEntry* e = doc->firstChartEntry;
+        for (const Expect& x : expected) {
+            ASSERT_NE(e, nullptr);
+            const std::string what = Narrow(x.name) + " style " + std::to_string(style);
+            EXPECT_EQ(Wide(e->displayName), x.name) << what;
+            EXPECT_EQ(e->chartSegmentStart, x.segmentStart) << what;
+            EXPECT_EQ(e->chartGroupStart, x.groupStart) << what;
+            EXPECT_EQ(e->originalLineageId, x.group) << what;
+            EXPECT_EQ(e->lineageId, x.lineage) << what;
+            e = e->nextInChart;
+        }
+        EXPECT_EQ(e, nullptr);
+        // The print order is not touched.
+        EXPECT_EQ(Names(doc->firstEntry),
+                  (NameList{L"甲", L"甲一", L"丙", L"丙一", L"乙", L"乙一", L"丁", L"戊", L"戊一"}));
+    }
+}
+
 // The turn-back (后转) decisions at the end of a block of six generations and
 // at the top of the next block.
 class TurnBack : public BookGenealogy {

@@ -74,3 +74,189 @@ TEST_F(GenerationTexts, BranchTextMemoAndTheDeceasedsGong) {
 }
 
 }  // namespace
+
+namespace {
+
+// 王始祖 (1) - 王德 (2) - 王德一 (3) - 王华 (4), and 王继 (4) recorded as
+// 王仁's 嗣孙, two generations below him.
+class AncestorTexts : public BookGenealogy {
+protected:
+    void SetUp() override {
+        BookGenealogy::SetUp();
+        ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王德一/"), 0);
+        ASSERT_GT(Insert(L"王仁，王始祖次子，嗣孙一/王继/"), 0);
+        ASSERT_GT(Insert(L"王德一，王德长子，生子一/王华/"), 0);
+        m_son = Insert(L"王华，王德一长子，生子一/王承/");
+        ASSERT_GT(m_son, 0);
+        m_heir = Insert(L"王继，王仁嗣孙");
+        ASSERT_GT(m_heir, 0);
+        ASSERT_EQ(Column(m_heir, L"sb_shi"), 4);
+    }
+    std::wstring Line(BookDocument& doc, int person, int skip = 0) {
+        BookEntry e;
+        e.personId = static_cast<std::uint32_t>(person);
+        e.generation = static_cast<std::int16_t>(Column(person, L"sb_shi"));
+        KString out;
+        doc.AncestorLine(out, &e, skip);
+        return Wide(out);
+    }
+    int m_son = 0, m_heir = 0;
+};
+
+TEST_F(AncestorTexts, TheWalkUpTheFathersWithItsWordsGapsAndEnd) {
+    struct Case {
+        const char* what;
+        int style;
+        int depth;  // 祖辈列表从其前
+        bool uniformWords;
+        int generationsPerTable;
+        bool heirFather;  // 王德一 recorded as an heir (sb_bei 1000)
+        bool ofHeir;      // the line of 王继 instead of 王华
+        const wchar_t* line;
+    };
+    const Case cases[] = {
+        // 苏式: the person, his father, his grandfather with 之孙; the first word dropped.
+        {"Su", 4, 1, false, 0, false, false, L"王德一 王德之孙 "},
+        {"Su, two back", 4, 2, false, 0, false, false, L"王德之孙 王始祖曾孙 "},
+        // Past the founder: one blank for each place left.
+        {"Su, past the founder", 4, 3, false, 0, false, false, L"王始祖曾孙  "},
+        // Father, grandfather in the uniform words; one word fewer dropped.
+        {"Su, uniform words", 4, 1, true, 0, false, false, L"王华 父王德一 祖父王德 "},
+        // After an heir the grandfather is the 嗣孙's.
+        {"Su, an heir's father", 4, 1, false, 0, true, false, L"王德一 王德嗣孙 "},
+        // A gap of two generations takes a place of its own (a 嗣孙, code 92,
+        // does not count as an heir for the words).
+        {"Su, the heir two generations down", 4, 1, false, 0, false, true, L"\u3000 王仁之孙 "},
+        // The chart styles walk 祖辈列表从其前 + 每个世系表中管理的世数 places.
+        {"chart style", 0, 1, false, 3, false, false, L"王德一 王德 王始祖 "},
+        {"chart style past the founder", 0, 2, false, 3, false, false, L""},
+    };
+    for (const Case& c : cases) {
+        m_settings.Set(layout::kAncestorListDepth, static_cast<std::uint8_t>(c.depth));
+        m_settings.Set(layout::kSuUniformAncestorWords, c.uniformWords);
+        m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(c.generationsPerTable));
+        ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_min='王德一'", c.heirFather ? 1000 : 1));
+        auto doc = Document();
+        doc->styleCode = c.style;
+        EXPECT_EQ(Line(*doc, c.ofHeir ? m_heir : m_son), c.line) << c.what;
+    }
+}
+
+TEST_F(AncestorTexts, SonListsGiveTheChartTheChildrenWithoutRecords) {
+    // 王德 has 王德一 recorded; his lists name 王德二 too, an adopted son and
+    // an heir: each of those becomes a generated chart entry after the
+    // recorded ones, in the lists' order; the recorded son's note marks him.
+    struct Case {
+        const char* what;
+        int chartKind;
+        const wchar_t* note;
+        std::uint32_t classBits;   // on the recorded son's relation class
+        const wchar_t* chartText;  // appended to the recorded son's chart text
+    };
+    const Case cases[] = {
+        {"a heir note", 1, L"出继", 0x10000, L""},
+        {"a married-out note", 1, L"适居李村", 0x20000, L""},
+        {"on a hanging-line chart the note goes to the chart text", 3, L"出继", 0, L"出继"},
+    };
+    for (const Case& c : cases) {
+        m_settings.Set(layout::kChartKind, static_cast<std::uint8_t>(c.chartKind));
+        m_settings.Set(layout::kChartTextExtraction, 1);
+        auto doc = Document();
+        auto* father = new BookEntry;
+        father->personId = 2;
+        father->generation = 2;
+        father->level = 0;
+        father->lineageId = father->originalLineageId = 1;
+        father->rootId = 1;
+        father->rankInGeneration = 1;
+        father->printOrder = 2;
+        auto* recorded = new BookEntry;
+        recorded->displayName = L"王德一";
+        recorded->fatherId = 2;
+        recorded->rankInGeneration = 1;
+        recorded->printOrder = 3;
+        father->firstChild = recorded;
+        PersonRecord r;
+        r.Reset();
+        r.sb_zi[0] = ToKString(L"/王德一（" + std::wstring(c.note) + L"）/王德二/");
+        r.sb_jizi = L"/王继/";
+        r.sb_tiaozi1 = L"/王祧/";
+        doc->ChildEntriesFromSonLists(r, father, {L"王德一"});
+        struct Child {
+            const wchar_t* name;
+            int relation;
+            std::uint32_t relationClass;  // 2: none, 1000: 1, 2000: 3
+            int generated;
+        };
+        const Child expected[] = {
+            {L"王德一", -1, 0, 0}, {L"王德二", 2, 0, 1}, {L"王继", 1000, 1, 1}, {L"王祧", 2000, 3, 1}};
+        const BookEntry* e = father->FirstChild();
+        BookEntry* tail = father;
+        for (const Child& x : expected) {
+            ASSERT_NE(e, nullptr) << c.what;
+            const std::string what = std::string(c.what) + ", " + Narrow(x.name);
+            EXPECT_EQ(Wide(e->displayName), x.name) << what;
+            if (x.generated) {
+                EXPECT_EQ(e->relation, x.relation) << what;
+                EXPECT_EQ(e->relationClass, x.relationClass) << what;
+                EXPECT_EQ(e->continuation, 1) << what;
+                EXPECT_EQ(e->personId, 0u) << what;
+                EXPECT_EQ(e->fatherId, 2) << what;
+                EXPECT_EQ(e->generation, 3) << what;
+                EXPECT_EQ(e->level, 1) << what;
+                EXPECT_EQ(e->parent, father) << what;
+                // A generated child takes his place's print order from the recorded son.
+                EXPECT_EQ(e->printOrder, 3) << what;
+            } else {
+                EXPECT_EQ(e->relationClass & 0xFFFF0000u, c.classBits) << what;
+                EXPECT_EQ(Wide(e->chartText), c.chartText) << what;
+            }
+            tail->next = const_cast<BookEntry*>(e);  // owned by the model from here
+            tail = tail->Next();
+            e = e->NextSibling();
+        }
+        EXPECT_EQ(e, nullptr) << c.what;
+        for (BookEntry* x = father; x; x = x->Next()) x->firstChild = x->nextSibling = nullptr;
+        doc->firstEntry = father;
+    }
+}
+
+TEST_F(AncestorTexts, AGreatGrandsonHeirHangsUnderTwoPlaceholders) {
+    m_settings.Set(layout::kChartKind, 1);
+    // 王华's son, moved three generations below him: a great-grandson heir.
+    const int heir = Insert(L"王承，王华长子");
+    ASSERT_GT(heir, 0);
+    ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_shi=7 WHERE sb_id=%d", heir));
+    auto doc = Document();
+    ASSERT_TRUE(Build(*doc));
+    const BookEntry* son = Find(doc->firstEntry, L"王华");
+    ASSERT_NE(son, nullptr);
+    ASSERT_EQ(son->level, 3);
+    const BookEntry* e = son->Next();
+    struct Expect {
+        const wchar_t* name;
+        std::uint32_t id;
+        int generation, level;
+    };
+    // 承祧孙 and 承祧曾孙 stand in the generations between him and his heir.
+    const Expect chain[] = {{L"承祧孙", heir + 333333333u, 5, 4},
+                            {L"承祧曾孙", heir + 666666666u, 6, 5},
+                            {L"王承", static_cast<std::uint32_t>(heir), 7, 6}};
+    const BookEntry* father = son;
+    for (const Expect& x : chain) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(Wide(e->displayName), x.name);
+        EXPECT_EQ(e->personId, x.id) << Narrow(x.name);
+        EXPECT_EQ(e->generation, x.generation) << Narrow(x.name);
+        EXPECT_EQ(e->level, x.level) << Narrow(x.name);
+        EXPECT_EQ(e->fatherId, static_cast<std::int32_t>(father->personId)) << Narrow(x.name);
+        EXPECT_EQ(e->parent, father) << Narrow(x.name);
+        father = e;
+        e = e->Next();
+    }
+    // The placeholders have no rows: the completeness count still balances.
+    EXPECT_EQ(doc->unprintedReported, 0);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+}  // namespace
