@@ -205,6 +205,53 @@ TEST_F(PageFrame, FramePaddingAndLabelBoxes) {
     doc->DeleteFont(font);
 }
 
+TEST_F(PageFrame, FramedLabelFiguresOfEveryKind) {
+    // The label 第一世 in the box (1000, 1000)-(9000, 5000), ten units a pixel:
+    // the box edge at pixel 100, 160 inside it pixel 116.
+    struct Case {
+        int kind;
+        int edge;     // pen width of the figure on the box edge (0: none)
+        bool inner;   // ink 160 inside the edge: an inner figure or the black filling
+        bool filled;  // black inside, the text white
+        bool square;  // the corner itself inked (rectangles; rounded corners stay white)
+    };
+    const Case cases[] = {
+        {0, 0, false, false, false}, {1, 50, false, false, true},   {2, 100, false, false, true},
+        {3, 50, true, false, true},  {4, 100, true, false, true},   {5, 50, true, true, false},
+        {6, 100, true, true, false}, {7, 50, false, false, false},  {8, 100, false, false, false},
+        {9, 50, true, false, false}, {10, 100, true, false, false}, {11, 0, false, false, false},
+    };
+    auto doc = FrameDocument(0, 0);
+    KFont* font = doc->CreateFontFromWord(L"宋体", fontword::Make(5), false);
+    ASSERT_NE(font, nullptr);
+    const RECT box = {1000, 1000, 9000, 5000};
+    for (const Case& c : cases) {
+        m_settings.Set(layout::kGenerationBoxBorder, static_cast<std::uint8_t>(c.kind));
+        testsupport::PixelCanvas canvas(1000, 600, RGB(255, 255, 255));
+        ::SetMapMode(canvas.Dc(), MM_ANISOTROPIC);
+        ::SetWindowExtEx(canvas.Dc(), 10, 10, nullptr);
+        ::SetViewportExtEx(canvas.Dc(), 1, 1, nullptr);
+        doc->DrawFramedLabel(canvas.Dc(), font, 1000, 1000, L"第一世", 3, false, &box);
+        ::SetMapMode(canvas.Dc(), MM_TEXT);
+        auto black = [&](int x, int y) { return canvas.At(x, y) == RGB(0, 0, 0); };
+        // The edge's line is centred on the box edge: half its width lies outside.
+        int outside = 0;
+        for (int y = 90; y < 100; ++y) outside += black(500, y) ? 1 : 0;
+        EXPECT_NEAR(outside, c.edge / 20, 1) << "kind " << c.kind;
+        EXPECT_EQ(black(500, 116), c.inner) << "kind " << c.kind;
+        EXPECT_EQ(black(140, 300), c.filled) << "kind " << c.kind;
+        EXPECT_EQ(black(100, 100), c.square) << "kind " << c.kind;
+        // The text stands centred in the box, black, or white on the filling;
+        // without a frame (kind 0) it is drawn from the label's top-left, where
+        // the other kinds have their frame's corner (kind 11: nothing).
+        const RECT middle = {400, 250, 600, 350};
+        const RECT corner = {100, 100, 300, 200};
+        EXPECT_EQ(canvas.Has(middle, c.filled ? RGB(255, 255, 255) : RGB(0, 0, 0)), c.kind != 0) << "kind " << c.kind;
+        EXPECT_EQ(canvas.Has(corner, RGB(0, 0, 0)), c.kind == 0 || c.edge != 0) << "kind " << c.kind;
+    }
+    doc->DeleteFont(font);
+}
+
 TEST(ChineseNumberPadding, FixedLengthFillsWithCircles) {
     LayoutSettings s;
     struct Case {
