@@ -47,13 +47,16 @@ constexpr int kMaxLinkWalk = 100000;
 
 // The persons of one lineage into 打印表: from the current person table, or
 // for a family-tree branch print from the volume's own table, which is taken
-// only when BOOKID names an existing person table.
+// only when BOOKID names an existing person table. A volume without a table
+// name (no BOOKID row, or an empty tblname) keeps its persons in the current
+// person table, as everywhere else BOOKID is read.
 bool BookDocument::CopyLineagePersons(int lineageId, int volumeOfRow, bool branchPrint) {
     KDatabase& db = *source.db;
     std::wstring table = source.PersonTable();
-    if (source.FamilyTreeMode() && branchPrint) {
-        const std::wstring name = m_queries->Text(L"SELECT tblname FROM [BOOKID] WHERE bkid=?1", volumeOfRow);
-        if (name.empty()) return false;
+    const std::wstring name = source.FamilyTreeMode() && branchPrint
+                                  ? m_queries->Text(L"SELECT tblname FROM [BOOKID] WHERE bkid=?1", volumeOfRow)
+                                  : std::wstring();
+    if (!name.empty()) {
         if (!db.TableExists(name.c_str())) return false;
         const std::wstring quoted = KDatabase::QuoteIdentifier(name.c_str());
         // A person table has the person columns, as many as 打印表.
