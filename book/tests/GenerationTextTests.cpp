@@ -260,3 +260,80 @@ TEST_F(AncestorTexts, AGreatGrandsonHeirHangsUnderTwoPlaceholders) {
 }
 
 }  // namespace
+
+namespace {
+
+class SpouseSplit : public BookGenealogy {};
+
+TEST_F(SpouseSplit, EachWifeOfASuTextBecomesAnEntryAfterHerHusband) {
+    // 王德's text names two wives; each spouse part (title, name, the rest)
+    // becomes an entry after his, copying his person, level and generation.
+    struct Wife {
+        const wchar_t* heading;
+        const wchar_t* name;
+        const wchar_t* body;
+    };
+    struct Case {
+        const char* what;
+        int fatherPlace;  // 父名位置
+        int namePlace;    // 谱名位置
+        bool hideYouShi;
+        Wife first, second;
+    };
+    const Case cases[] = {
+        {"titles padded on the left to four characters",
+         1,
+         0,
+         false,
+         {L"\u3000\u3000\u3000娶", L"李氏", L"，"},
+         {L"\u3000\u3000又室", L"张氏", L"，生子一：王德一。"}},
+        {"one blank before a title's every character",
+         2,
+         0,
+         false,
+         {L"\u3000娶", L"李氏", L"，"},
+         {L"\u3000又\u3000室", L"张氏", L"，生子一：王德一。"}},
+        {"又室 not shown", 2, 0, true, {L"\u3000娶", L"李氏", L"，"}, {L"", L"张氏", L"，生子一：王德一。"}},
+        {"the wife's name kept in her text",
+         1,
+         1,
+         false,
+         {L"\u3000\u3000\u3000娶", L"", L"李氏，"},
+         {L"\u3000\u3000又室", L"", L"张氏，生子一：王德一。"}},
+    };
+    for (const Case& c : cases) {
+        m_settings.Set(layout::kFatherRelationPlace, static_cast<std::uint8_t>(c.fatherPlace));
+        m_settings.Set(layout::kSuNamePlace, static_cast<std::uint8_t>(c.namePlace));
+        m_settings.Set(layout::kSuHideYouShi, c.hideYouShi);
+        m_settings.Set(layout::kSuWivesAsEntries, true);
+        OpenStyle(4, 0);
+        ASSERT_GT(Insert(L"王德，王始祖长子，娶李氏，又室张氏，生子一/王德一/"), 0);
+        ASSERT_GT(Insert(L"王德一，王德长子"), 0);
+        auto doc = Document();
+        ASSERT_TRUE(Build(*doc));
+        const BookEntry* de = doc->firstEntry ? doc->firstEntry->Next() : nullptr;
+        ASSERT_NE(de, nullptr) << c.what;
+        EXPECT_EQ(de->personId, 2u) << c.what;
+        // The husband keeps the part before the first spouse mark.
+        EXPECT_EQ(Wide(de->body).find(L'\x04'), std::wstring::npos) << c.what;
+        const BookEntry* e = de->Next();
+        for (const Wife& w : {c.first, c.second}) {
+            ASSERT_NE(e, nullptr) << c.what;
+            EXPECT_EQ(Wide(e->heading), w.heading) << c.what;
+            EXPECT_EQ(Wide(e->displayName), w.name) << c.what;
+            EXPECT_EQ(Wide(e->body), w.body) << c.what;
+            EXPECT_EQ(e->isSplitCopy, 1u) << c.what;
+            EXPECT_EQ(e->personId, de->personId) << c.what;
+            EXPECT_EQ(e->generation, de->generation) << c.what;
+            EXPECT_EQ(e->level, de->level) << c.what;
+            EXPECT_EQ(e->lineageId, de->lineageId) << c.what;
+            e = e->Next();
+        }
+        ASSERT_NE(e, nullptr) << c.what;
+        EXPECT_EQ(Wide(e->displayName), L"王德一") << c.what;
+        EXPECT_EQ(e->isSplitCopy, 0u) << c.what;
+        EXPECT_EQ(doc->unprintedReported, 0) << c.what;
+    }
+}
+
+}  // namespace
