@@ -703,7 +703,7 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
             const bool wide = image == e->photo1 && image != kEmptyPhotoFrame && image->width > image->height;
             const int width = wide ? 2 * pw : pw;
             const int top = styleCode == 3 ? block.nameTop : (band.top + band.bottom - ph) / 2;
-            const int left = area.right - 500 - width;
+            const int left = area.right - width;  // the 500 it takes stands between it and the text
             if (image == kEmptyPhotoFrame) {
                 HPEN framePen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
                 HGDIOBJ oldPen = ::SelectObject(dc, framePen);

@@ -221,3 +221,36 @@ TEST_F(ClassicDrawing, TheTextGoesOnUnderTheNameWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicDrawing, AnEmptyPhotoFrameStandsBetweenTheNameAndTheText) {
+    constexpr int kWidth = 3000, kHeight = 4000;
+    m_settings.Set(layout::kPhotoSize, static_cast<std::int32_t>(kWidth | (kHeight << 16)));
+    MakeClan(0);
+    PagedBook& doc = Book();
+    Prepare(doc);
+    BookEntry* de = const_cast<BookEntry*>(Find(doc.firstEntry, L"王德"));
+    ASSERT_NE(de, nullptr);
+    de->photo1 = kEmptyPhotoFrame;
+    Paginate(doc);
+    ASSERT_EQ(de->page, 1);
+    PagePicture picture;
+    EXPECT_EQ(DrawBodyPage(doc, picture.canvas.Dc(), 1), m_ends[1]);
+    const RECT body = BodyRect(doc, 1);
+    RECT band = body;
+    doc.GetBandRect(de->level, &band, doc.generationsPerTable, false);
+    // At the right end of the text area, against the name column, centred in the band.
+    const int right = body.left + 500 + de->columnPosition - (doc.nameCellWidth + 1000);
+    const RECT frame = {right - kWidth, (band.top + band.bottom - kHeight) / 2, right,
+                        (band.top + band.bottom + kHeight) / 2};
+    const int edge = kWidth / kScale;
+    EXPECT_GT(picture.Count(RECT{frame.left, frame.top - 60, frame.right, frame.top + 60}, Ink), edge * 8 / 10);
+    EXPECT_GT(picture.Count(RECT{frame.left, frame.bottom - 60, frame.right, frame.bottom + 60}, Ink), edge * 8 / 10);
+    // "照片" inside it, and the text 500 away from it.
+    EXPECT_GT(picture.Count(RECT{frame.left + 200, frame.top + 200, frame.right - 200, frame.bottom - 200}, Ink), 20);
+    EXPECT_EQ(picture.Count(RECT{frame.left - 400, band.top, frame.left - 100, band.bottom}, Ink), 0);
+    picture.Save(L"classic-photo-frame.png");
+}
+
+}  // namespace
