@@ -106,3 +106,51 @@
 #define IDC_SAME_NAME_WARNING2    2072
 #define IDC_CORRECT_ORIGIN        2109
 #define IDC_CORRECT_FIND          2196
+
+// ---- Adding and choosing a lineage of the old book's set (239, 282) ---------
+#define IDD_ADD_LINEAGE                 239
+#define IDC_ADD_LINEAGE_PROPS           2312
+#define IDD_CHOOSE_LINEAGE              282
+#define IDC_CHOOSE_LINEAGE_PROMPT       2150
+#define IDC_CHOOSE_LINEAGE_ADD          2075
+#define IDC_CHOOSE_LINEAGE_DELETE_EMPTY 2010
+
+// ---- The lineage manager's dialogs: 更改世数 (264), 指定世数 (1003), 合并老谱世系
+// ---- (175), 撤销另立世系 (292) -------------------------------------------------
+#define IDD_CHANGE_GENERATION 264
+#define IDC_GENERATION_OLD    20
+#define IDC_GENERATION_NEW    21
+#define IDD_GENERATION_INPUT  1003
+#define IDC_GENERATION_INPUT  20
+#define IDD_MERGE_OLD_LINEAGE 175
+#define IDD_REVOKE_SPLIT      292
+#define IDC_REVOKE_ALL        2010
+#define IDC_REVOKE_INVERT     2011
+#define IDC_REVOKE_NONE       2012
+#define IDC_REVOKE_FIND       2196
+
+// ---- A lineage row of an exchange document's 原系表 (1012) -------------------
+#define IDD_ADD_ZP_LINEAGE          1012
+#define IDC_ZP_LINEAGE_START_LABEL  2150
+#define IDC_ZP_LINEAGE_START        23
+#define IDC_ZP_LINEAGE_NAME         20
+#define IDC_ZP_LINEAGE_RESIDENCE    25
+#define IDC_ZP_LINEAGE_MARGIN_TITLE 21
+#define IDC_ZP_LINEAGE_TOP_TITLE    22
+#define IDC_ZP_LINEAGE_NOTE         24
+#define IDC_ZP_LINEAGE_PREFIX       26
+#define IDC_ZP_LINEAGE_SUFFIX       27
+
+// ---- Help texts of the lineage name's parts, and the volume tip ---------------
+#define IDS_HELP_LINEAGE_NAME       57713
+#define IDS_HELP_CHART_NAME         57714
+#define IDS_HELP_MARGIN_TITLE       57698
+#define IDS_HELP_CHART_MARGIN_TITLE 57710
+#define IDS_HELP_TOP_TITLE          57715
+#define IDS_HELP_TOC_TITLE          57716
+#define IDS_HELP_CHART_TOC_TITLE    57717
+#define IDS_HELP_GENERATION_PREFIX  57718
+#define IDS_HELP_GENERATION_SUFFIX  57719
+#define IDS_HELP_RESIDENCE          57720
+#define IDS_HELP_LINEAGE_NOTE       57721
+#define IDS_CHOOSE_VOLUME_TIP       57582
