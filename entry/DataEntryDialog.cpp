@@ -1,6 +1,7 @@
 #include "entry/DataEntryDialog.h"
 
 #include "entry/EntryResources.h"
+#include "entry/GenealogyHelpers.h"
 #include "entry/JoinPointDialog.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
@@ -206,7 +207,10 @@ void DataEntryDialog::ClearInputs() {
 
 void DataEntryDialog::OnAdd() {
     const KString typed = RichText();
+    // The parser reads the text with the correction table applied; the
+    // colouring marks the text as typed.
     KString text = typed;
+    ApplyCorrectionsToText(*m_host->Context().db, text);
     GenealogyTextEngine engine;
     PersonRecord record;
     if (!engine.ParseEntry(text, &record, false)) {
@@ -253,6 +257,7 @@ void DataEntryDialog::OnAddPartialText() {
     record.sb_zhixia = GetDlgItemText(IDC_ENTRY_ZHIXIA);
     record.sb_cebiantitle = GetDlgItemText(IDC_ENTRY_SIDE_TITLE);
     record.sb_fangxi = GetDlgItemText(IDC_ENTRY_FANGXI);
+    ApplyCorrectionsToText(*m_host->Context().db, text);
     if (!engine.ParseEntry(text, &record, true)) {
         engine.ShowParseError();
         ::SetFocus(::GetDlgItem(Hwnd(), IDC_ENTRY_TEXT));
@@ -465,11 +470,13 @@ HTREEITEM DataEntryDialog::FindNext(const wchar_t* text, HTREEITEM after) {
     return nullptr;
 }
 
+// Positions, not item handles, travel through the find dialog: it keeps them
+// in an int, which a handle does not fit in the 64-bit build.
 LRESULT DataEntryDialog::OnFindNextMessage(WPARAM wParam, LPARAM lParam) {
     const auto* text = reinterpret_cast<const wchar_t*>(lParam);
     if (!text) return -1;
-    HTREEITEM found = FindNext(text, reinterpret_cast<HTREEITEM>(wParam));
-    return found ? reinterpret_cast<LRESULT>(found) : -1;
+    HTREEITEM found = FindNext(text, ItemAtPosition(static_cast<int>(wParam)));
+    return found ? PositionOfItem(found) : -1;
 }
 
 void DataEntryDialog::CorrectLineageOfSelected() {

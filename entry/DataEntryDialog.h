@@ -78,6 +78,7 @@ private:
     int m_entryVolume = 0;
 };
 
-// Sent by the find dialog to its owner: wParam the item to search after,
-// lParam the text; the answer is the item found, or -1.
+// Sent by the find dialog to its owner: wParam the position of the item to
+// search after (-1: from the start, FamilyTreeDialog::PositionOfItem), lParam
+// the text; the answer is the position of the item found, or -1.
 inline constexpr UINT kFindNextMessage = 0x812C;

@@ -54,4 +54,9 @@ public:
     // True when the editor saved; saved then holds the stored record.
     virtual bool EditPerson(int personId, PersonRecord* saved) = 0;
     virtual void ShowDateTable(int personId) = 0;
+    // The in-list find dialog owned by the form: it asks the owner for each
+    // next match with AM_FINDNEXT (wParam the position to search after, lParam
+    // the text; the answer the position found or notFound). Nothing when the
+    // program has no find dialog.
+    virtual void RunFindDialog(HWND owner, int position, int restartPosition, int notFoundValue) = 0;
 };

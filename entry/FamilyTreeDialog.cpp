@@ -1,6 +1,7 @@
 #include "entry/FamilyTreeDialog.h"
 
 #include "entry/EditFilters.h"
+#include "entry/EntryPhotoDialog.h"
 #include "entry/EntryResources.h"
 #include "entry/PersonPreview.h"
 #include "framework/KDatabase.h"
@@ -290,7 +291,27 @@ void FamilyTreeDialog::ShowDateTable() {
     m_host->ShowDateTable(id);
 }
 
-void FamilyTreeDialog::OnFind() { ::SetFocus(m_tree.Hwnd()); }
+int FamilyTreeDialog::PositionOfItem(HTREEITEM item) const {
+    if (!item) return -1;
+    int position = 0;
+    for (HTREEITEM at = m_tree.GetRoot(); at; at = m_tree.GetNextInOrder(at), ++position)
+        if (at == item) return position;
+    return -1;
+}
+
+HTREEITEM FamilyTreeDialog::ItemAtPosition(int position) const {
+    if (position < 0) return nullptr;
+    HTREEITEM at = m_tree.GetRoot();
+    for (; at && position > 0; --position) at = m_tree.GetNextInOrder(at);
+    return at;
+}
+
+// The search goes on after the selected item; when it reaches the end the
+// dialog may start again before the first item (-1).
+void FamilyTreeDialog::OnFind() {
+    if (m_host) m_host->RunFindDialog(Hwnd(), PositionOfItem(TreeView_GetSelection(m_tree.Hwnd())), -1, -1);
+    ::SetFocus(m_tree.Hwnd());
+}
 
 void FamilyTreeDialog::OnExpandCollapse() {
     HTREEITEM item = TreeView_GetSelection(m_tree.Hwnd());
@@ -347,7 +368,10 @@ void FamilyTreeDialog::OnFilterBox(int bit) {
     ::SetFocus(rich);
 }
 
-void FamilyTreeDialog::OnPhotos() {}
+void FamilyTreeDialog::OnPhotos() {
+    EntryPhotoDialog dialog(&photo1, &photo2);
+    dialog.Run();
+}
 
 HBRUSH FamilyTreeDialog::OnControlColor(HDC dc, HWND control, UINT) {
     if (control == ::GetDlgItem(Hwnd(), IDC_MEMBER_TEXT) && m_textBrush.Brush()) {

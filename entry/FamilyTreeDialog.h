@@ -53,6 +53,11 @@ public:
     bool TreeHasFocus() const;
     EntryFormHost* Host() const { return m_host; }
 
+    // Items by their place in pre-order over the whole tree (collapsed
+    // branches count): the positions the find dialog passes; -1 for none.
+    int PositionOfItem(HTREEITEM item) const;
+    HTREEITEM ItemAtPosition(int position) const;
+
     // The label of a person item.
     KString FormatNodeLabel(int generation, const KString& name, const KString& pname) const;
     void RelabelNode(HTREEITEM item, int generation);

@@ -3,6 +3,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KTransaction.h"
 #include "lineage/DateTableDialog.h"
+#include "lineage/LineageChoiceDialogs.h"
 #include "lineage/LineageLabels.h"
 #include "lineage/RecordEditing.h"
 #include "lineage/PersonDeletion.h"
@@ -39,7 +40,16 @@ bool EntryLineageHost::AddVolume(HWND, int* volumeId, std::wstring* name) {
     return true;
 }
 
-bool EntryLineageHost::AddLineage(HWND, AddedLineage*) { return false; }
+bool EntryLineageHost::AddLineage(HWND, AddedLineage* added) {
+    AddLineageDialog dialog(m_context, 0);
+    if (dialog.Run() != IDOK) return false;
+    added->lineageId = dialog.lineageId;
+    added->volumeId = dialog.volumeId;
+    added->startGeneration = dialog.startGeneration;
+    added->packedName = dialog.packedName;
+    SetCachedLineageName(m_context, dialog.lineageId, KString(dialog.packedName.c_str()));
+    return true;
+}
 
 bool EntryLineageHost::DeletePerson(int personId) { return ::DeletePerson(m_context, personId, false, true); }
 
@@ -68,4 +78,8 @@ bool EntryLineageHost::EditPerson(int personId, PersonRecord* saved) {
 void EntryLineageHost::ShowDateTable(int personId) {
     DateTableDialog table(m_context, personId);
     table.Run();
+}
+
+void EntryLineageHost::RunFindDialog(HWND owner, int position, int restartPosition, int notFoundValue) {
+    if (m_findDialog) m_findDialog(owner, position, restartPosition, notFoundValue);
 }

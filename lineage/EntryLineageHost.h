@@ -6,6 +6,7 @@
 #include "lineage/LineageTitles.h"
 #include "lineage/UserLinkingDialogs.h"
 
+#include <functional>
 #include <memory>
 
 // 修正世系 of one stored person as one unit of work, with the user's dialogs
@@ -33,9 +34,15 @@ public:
     bool CanEditRecords() const override { return true; }
     bool EditPerson(int personId, PersonRecord* saved) override;
     void ShowDateTable(int personId) override;
+    void RunFindDialog(HWND owner, int position, int restartPosition, int notFoundValue) override;
+
+    // The frame's in-list find dialog (it lives above this library).
+    using FindDialogRunner = std::function<int(HWND owner, int position, int restartPosition, int notFoundValue)>;
+    void SetFindDialogRunner(FindDialogRunner runner) { m_findDialog = std::move(runner); }
 
 private:
     LinkingContext m_context;
     UserLinkingDialogs m_dialogs;
     std::unique_ptr<BlockLineageAssigner> m_assigner;
+    FindDialogRunner m_findDialog;
 };

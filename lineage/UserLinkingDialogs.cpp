@@ -6,6 +6,8 @@
 #include "lineage/LineageCorrectionDialogs.h"
 #include "lineage/RecordEditing.h"
 
+#include <cstdint>
+
 int UserLinkingDialogs::ChooseFather(const LinkingContext& context, const PersonRecord& person, int volumeA,
                                      int volumeB, int fatherGeneration) {
     // Behind the choice dialog 124 may make the typed name the father's list
@@ -44,9 +46,16 @@ int UserLinkingDialogs::ChooseFatherLineage(const LinkingContext& context,
     return dialog.chosenId;
 }
 
+// A ticked "不再询问" answers the later mismatches of this run; the engine
+// keeps that answer (the cell keeps it out of the registry).
 SiblingRankAnswer UserLinkingDialogs::AskSiblingRank(const wchar_t* message, bool* remember) {
-    *remember = false;
-    switch (AppMessageBoxEx(message, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    std::uint32_t cell = 0;
+    KMessageBoxParams params;
+    params.useAnswerCell = 1;
+    params.answerCell = &cell;
+    const int answer = AppMessageBoxEx(message, MB_YESNOCANCEL | MB_ICONEXCLAMATION | kMbDontAskAgain, &params);
+    *remember = (cell & kMbCheckBoxMask) != 0;
+    switch (answer) {
     case IDYES:
         return SiblingRankAnswer::kYes;
     case IDNO:

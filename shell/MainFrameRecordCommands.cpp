@@ -56,8 +56,10 @@ std::unique_ptr<EntryFormHost> MakeEntryFormHost() {
     const GenealogySession& session = GenealogySession::Current();
     if (session.FamilyTreeMode() || !ApplicationDatabase.IsOpen()) return nullptr;
     const wchar_t* table = session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString();
-    return std::make_unique<FrameEntryHost>(
-        LinkingContext::Read(ApplicationDatabase, table, LayoutSettings::Current()));
+    auto host =
+        std::make_unique<FrameEntryHost>(LinkingContext::Read(ApplicationDatabase, table, LayoutSettings::Current()));
+    host->SetFindDialogRunner(&RunListFindDialog);
+    return host;
 }
 
 namespace {
