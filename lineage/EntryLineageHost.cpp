@@ -53,11 +53,12 @@ bool EntryLineageHost::AddLineage(HWND, AddedLineage* added) {
 
 bool EntryLineageHost::DeletePerson(int personId) { return ::DeletePerson(m_context, personId, false, true); }
 
-int EntryLineageHost::CorrectLineage(int personId) { return CorrectLineageAsUser(m_context, personId); }
+int EntryLineageHost::CorrectLineage(int personId) { return CorrectLineageAsUser(m_context, personId, m_findDialog); }
 
-int CorrectLineageAsUser(const LinkingContext& base, int personId) {
+int CorrectLineageAsUser(const LinkingContext& base, int personId, std::function<int(HWND, int, int, int)> findDialog) {
     LinkingContext context = base;
     UserLinkingDialogs dialogs;
+    dialogs.findDialog = std::move(findDialog);
     context.dialogs = &dialogs;
     context.batch = nullptr;
     BlockLineageAssigner assigner(context);

@@ -12,8 +12,10 @@
 // 修正世系 of one stored person as one unit of work, with the user's dialogs
 // (146 and the questions it asks) and the block lineage assignment as the
 // context's seams: the new father's id, 0 when nothing changed (the database
-// is then as it was).
-int CorrectLineageAsUser(const LinkingContext& context, int personId);
+// is then as it was). findDialog: the program's in-list find dialog for 146's
+// 查找.
+int CorrectLineageAsUser(const LinkingContext& context, int personId,
+                         std::function<int(HWND, int, int, int)> findDialog = {});
 
 class EntryLineageHost : public EntryFormHost {
 public:
@@ -38,7 +40,10 @@ public:
 
     // The frame's in-list find dialog (it lives above this library).
     using FindDialogRunner = std::function<int(HWND owner, int position, int restartPosition, int notFoundValue)>;
-    void SetFindDialogRunner(FindDialogRunner runner) { m_findDialog = std::move(runner); }
+    void SetFindDialogRunner(FindDialogRunner runner) {
+        m_dialogs.findDialog = runner;
+        m_findDialog = std::move(runner);
+    }
 
 private:
     LinkingContext m_context;

@@ -1,5 +1,6 @@
 #include "lineage/LineageCorrectionDialogs.h"
 
+#include "entry/DataEntryDialog.h"
 #include "entry/PersonPreview.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
@@ -12,6 +13,7 @@
 #include "lineage/LineageTitles.h"
 #include "lineage/PersonDeletion.h"
 #include "lineage/RecordEditing.h"
+#include "lineage/detail/ListBoxItems.h"
 #include "textengine/FatherLinking.h"
 #include "textengine/KinshipTerms.h"
 #include "textengine/LinkingContext.h"
@@ -19,17 +21,14 @@
 #include "textengine/TextFormatRules.h"
 #include "textengine/detail/BoundQuery.h"
 
+#include <cwctype>
 #include <utility>
 
 namespace {
 
 HWND List(HWND dialog) { return ::GetDlgItem(dialog, IDC_LINEAGE_CHOICE_LIST); }
 
-int AddListItem(HWND list, const std::wstring& text, LPARAM data) {
-    const int index = static_cast<int>(::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
-    if (index >= 0) ::SendMessageW(list, LB_SETITEMDATA, index, data);
-    return index;
-}
+using lineage::detail::AddListItem;
 
 int SelectedData(HWND list, bool* any) {
     const int item = static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0));
@@ -54,6 +53,11 @@ std::wstring WithoutMarker(const std::wstring& name) {
 }
 
 constexpr COLORREF kPreviewYellow = 0xE1FFFF;
+
+std::wstring LowerCase(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
 
 }  // namespace
 
@@ -212,7 +216,34 @@ void ChooseFatherLineageDialog::OnOK() {
 K_BEGIN_MESSAGE_MAP(CorrectLineageDialog, PersonPreviewDialog)
     K_ON_CONTROL(LBN_SELCHANGE, IDC_LINEAGE_CHOICE_LIST, OnSelect)
     K_ON_BN_CLICKED(IDC_CORRECT_FIND, OnFind)
+    K_ON_MESSAGE(kFindNextMessage, OnFindNext)
 K_END_MESSAGE_MAP()
+
+void CorrectLineageDialog::OnFind() {
+    if (findDialog) findDialog(Hwnd(), -1, -1, -1);
+    ::SetFocus(List(Hwnd()));
+}
+
+// The part of an entry after its last "-> " (the name, its mark and its
+// lineage) holds the search text, letter case ignored: the next such entry
+// after the position is selected.
+LRESULT CorrectLineageDialog::OnFindNext(WPARAM position, LPARAM text) {
+    const auto* wanted = reinterpret_cast<const wchar_t*>(text);
+    if (!wanted || !*wanted) return -1;
+    const std::wstring needle = LowerCase(wanted);
+    HWND list = List(Hwnd());
+    const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = static_cast<int>(position) + 1; i >= 0 && i < count; ++i) {
+        std::wstring entry = lineage::detail::ListItemText(list, i);
+        const size_t arrow = entry.rfind(L"-> ");
+        if (arrow != std::wstring::npos) entry.erase(0, arrow + 3);
+        if (LowerCase(entry).find(needle) == std::wstring::npos) continue;
+        ::SendMessageW(list, LB_SETCURSEL, i, 0);
+        OnSelect();
+        return i;
+    }
+    return -1;
+}
 
 CorrectLineageDialog::CorrectLineageDialog(const LinkingContext& context, std::vector<FatherCandidate> candidates,
                                            const PersonRecord& person)

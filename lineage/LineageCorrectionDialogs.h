@@ -13,6 +13,7 @@
 #include "textengine/LinkingDialogs.h"
 #include "textengine/PersonRecord.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,17 @@ public:
     bool OnInitDialog() override;
     void OnOK() override;
 
+    // The program's in-list find dialog behind 查找 (it lives above this
+    // library): owner, position, restart position, not-found value.
+    std::function<int(HWND, int, int, int)> findDialog;
+
     // After IDOK: the new father (the database is changed).
     int newFather = 0;
 
 private:
     void OnSelect();
-    void OnFind() {}
+    void OnFind();
+    LRESULT OnFindNext(WPARAM position, LPARAM text);
     // The move under the candidate; false with the dialog kept open.
     bool MoveUnder(int candidate);
 

@@ -74,5 +74,6 @@ bool UserLinkingDialogs::AskHonorific(const wchar_t* question) {
 int UserLinkingDialogs::CorrectLineage(const LinkingContext& context, const std::vector<FatherCandidate>& candidates,
                                        const PersonRecord& person) {
     CorrectLineageDialog dialog(context, candidates, person);
+    dialog.findDialog = findDialog;
     return dialog.Run() == IDOK ? dialog.newFather : 0;
 }

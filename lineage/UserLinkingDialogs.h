@@ -3,10 +3,17 @@
 // and of 修正世系 is one of the real dialogs (123, 124, 132, 255, 146) or a
 // message box. It keeps the seam's contract: it never begins, commits or
 // rolls back a transaction of its own; a cancel is a result.
+#include "framework/KWin32.h"
 #include "textengine/LinkingDialogs.h"
+
+#include <functional>
 
 class UserLinkingDialogs : public LinkingDialogs {
 public:
+    // The program's in-list find dialog, for 查找 of dialog 146 (owner,
+    // position, restart position, not-found value); none leaves it idle.
+    std::function<int(HWND, int, int, int)> findDialog;
+
     int ChooseFather(const LinkingContext& context, const PersonRecord& person, int volumeA, int volumeB,
                      int fatherGeneration) override;
     bool RenameChild(const LinkingContext& context, int fatherId, PersonRecord* person) override;

@@ -175,3 +175,56 @@ TEST_F(EntryWindowTest, TheFindButtonSelectsTheNextPersonOfTheNameAndStartsAgain
                                          L"要查找的内容未找到！需要从头部开始重新查找吗？"}));
     EXPECT_EQ(GetFocus(), m_form->Tree().Hwnd()) << "the focus returns to the tree";
 }
+
+// 查找 of 修正世系 runs the frame's find dialog over the target list: only the
+// part after the last "-> " (the candidate, not his forefathers) is searched.
+TEST_F(EntryWindowTest, TheFindButtonOfCorrectLineageSearchesTheCandidatesNotTheirForefathers) {
+    MakeWizardGenealogy(L"李始祖，生子三/李德/李仁/李义/");
+    OpenEntryWindow();
+    Enter(L"李德，李始祖长子，生子一/李光/");
+    Enter(L"李仁，李始祖次子，生子一/李德/");
+    Enter(L"李义，李始祖三子，生子一/李德/");
+    Enter(L"李德，李仁之子，生子一/李光/");
+    Enter(L"李德，李义之子，生子一/李光/");
+    DialogScript bind({{L"严重警告！请勿必认真处理！否则后果不堪设想!!!", [&](HWND dialog) {
+                            SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_SETCURSEL, 0, 0);
+                            DialogScript::Press(dialog, IDOK);
+                        }}});
+    Enter(L"李光，李德之子");
+    const int guang = IdOf(L"李光");
+    ASSERT_GT(guang, 0);
+    const std::wstring before = Snapshot();
+    AnswerBoxes(IDYES);
+    std::vector<int> selected;
+    int entries = 0;
+    DialogScript script(
+        {{L"修正世系",
+          [&](HWND dialog) {
+              entries = static_cast<int>(SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_GETCOUNT, 0, 0));
+              DialogScript::PressLater(dialog, IDC_CORRECT_FIND);
+          }},
+         {L"查找",
+          [&](HWND find) {
+              HWND correct = GetWindow(find, GW_OWNER);
+              SetDlgItemTextW(find, IDC_LIST_FIND_TEXT, L"李德");
+              for (int i = 0; i < 3; ++i) {
+                  DialogScript::Press(find, IDC_LIST_FIND_NEXT);
+                  selected.push_back(
+                      static_cast<int>(SendDlgItemMessageW(correct, IDC_LINEAGE_CHOICE_LIST, LB_GETCURSEL, 0, 0)));
+              }
+              SetDlgItemTextW(find, IDC_LIST_FIND_TEXT, L"李仁");
+              DialogScript::Press(find, IDC_LIST_FIND_NEXT);
+              DialogScript::Press(find, IDCANCEL);
+          }},
+         {L"修正世系", [&](HWND dialog) { DialogScript::Press(dialog, IDCANCEL); }}});
+    SelectPerson(guang);
+    Command(ID_EDIT_CORRECT_LINEAGE);
+    ASSERT_TRUE(script.Done());
+    ASSERT_EQ(entries, 2);
+    EXPECT_EQ(selected, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(m_boxTexts,
+              (std::vector<std::wstring>{L"要查找的内容未找到！需要从头部开始重新查找吗？",
+                                         L"要查找的内容未找到！需要从头部开始重新查找吗？", L"要查找的内容未找到！"}))
+        << "李仁 stands only before an arrow";
+    EXPECT_TRUE(Snapshot() == before) << "Cancel changes nothing";
+}
