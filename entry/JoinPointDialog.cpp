@@ -99,6 +99,8 @@ void JoinPointDialog::OnOK() {
     EndDialog(IDOK);
 }
 
+int OldTextJoinPointDialog::Run() { return DoModal(IDD_JOIN_POINT); }
+
 bool OldTextJoinPointDialog::OnInitDialog() {
     JoinPointDialogBase::OnInitDialog();
     if (ancestorGeneration > 0)

@@ -41,8 +41,11 @@ private:
     const LinkingContext& m_context;
 };
 
+// Prefilled with the three values when the caller edits an existing link;
+// Run answers IDOK when they were confirmed, and then holds them.
 class OldTextJoinPointDialog : public JoinPointDialogBase {
 public:
+    int Run();
     bool OnInitDialog() override;
     void OnOK() override;
 

@@ -1,13 +1,14 @@
 #include "scrivlet/EditRecordDialog.h"
 
 #include "entry/EditFilters.h"
+#include "entry/EntryPhotoDialog.h"
 #include "entry/ExchangeDocument.h"
+#include "entry/JoinPointDialog.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KNumericEdit.h"
 #include "framework/KStatement.h"
 #include "scrivlet/EntryDialog.h"
 #include "scrivlet/EntryFilters.h"
-#include "entry/EntryPhotoDialog.h"
 #include "scrivlet/EntryHelperDialogs.h"
 #include "scrivlet/EntrySession.h"
 #include "scrivlet/ScrivletResources.h"
@@ -111,9 +112,9 @@ void EditRecordDialog::OnPhotos() {
 void EditRecordDialog::OnSetBroken() {
     OldTextJoinPointDialog join;
     if (join.Run() != IDOK) return;
-    elderGeneration = join.elderGeneration;
-    elderName = join.elderName;
-    ownGeneration = join.ownGeneration;
+    elderGeneration = join.ancestorGeneration;
+    elderName = join.ancestorName;
+    ownGeneration = join.personGeneration;
     MarkChanged(linkChanged);
     EnableDlgItem(IDC_EDIT_CHANGE_ELDER, true);
     EnableDlgItem(IDC_EDIT_SET_ORDINARY, true);
@@ -122,13 +123,13 @@ void EditRecordDialog::OnSetBroken() {
 
 void EditRecordDialog::OnChangeElder() {
     OldTextJoinPointDialog join;
-    join.elderGeneration = elderGeneration;
-    join.elderName = elderName;
-    join.ownGeneration = ownGeneration;
+    join.ancestorGeneration = elderGeneration;
+    join.ancestorName = elderName;
+    join.personGeneration = ownGeneration;
     if (join.Run() != IDOK) return;
-    elderGeneration = join.elderGeneration;
-    elderName = join.elderName;
-    ownGeneration = join.ownGeneration;
+    elderGeneration = join.ancestorGeneration;
+    elderName = join.ancestorName;
+    ownGeneration = join.personGeneration;
     MarkChanged(linkChanged);
 }
 

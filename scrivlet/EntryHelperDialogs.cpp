@@ -61,35 +61,3 @@ void AddZpLineageDialog::OnOK() {
     packedName = row.name.c_str();
     EndDialog(IDOK);
 }
-
-int OldTextJoinPointDialog::Run() { return DoModal(IDD_JOIN_POINT); }
-
-bool OldTextJoinPointDialog::OnInitDialog(LPARAM initParam) {
-    InstallEntryEditFilter(::GetDlgItem(Hwnd(), IDC_JOIN_ELDER_NAME), 0x20000000);
-    if (elderGeneration > 0) ::SetDlgItemInt(Hwnd(), IDC_JOIN_ELDER_GENERATION, elderGeneration, FALSE);
-    ::SetDlgItemTextW(Hwnd(), IDC_JOIN_ELDER_NAME, elderName);
-    if (ownGeneration > 0) ::SetDlgItemInt(Hwnd(), IDC_JOIN_OWN_GENERATION, ownGeneration, FALSE);
-    return KDialog::OnInitDialog(initParam);
-}
-
-void OldTextJoinPointDialog::OnOK() {
-    const int elder = ProjectSettings::LeadingNumber(GetDlgItemText(IDC_JOIN_ELDER_GENERATION));
-    const KString name = GetDlgItemText(IDC_JOIN_ELDER_NAME);
-    const int own = ProjectSettings::LeadingNumber(GetDlgItemText(IDC_JOIN_OWN_GENERATION));
-    if (elder <= 0) {
-        KBalloonTip::Show(::GetDlgItem(Hwnd(), IDC_JOIN_ELDER_GENERATION), L"请输入前辈的世数！", 0);
-        return;
-    }
-    if (name.IsEmpty()) {
-        KBalloonTip::Show(::GetDlgItem(Hwnd(), IDC_JOIN_ELDER_NAME), L"请输入前辈的谱名！", 0);
-        return;
-    }
-    if (own <= elder) {
-        KBalloonTip::Show(::GetDlgItem(Hwnd(), IDC_JOIN_OWN_GENERATION), L"此人的世数必须大于前辈的世数！", 0);
-        return;
-    }
-    elderGeneration = elder;
-    elderName = name;
-    ownGeneration = own;
-    EndDialog(IDOK);
-}

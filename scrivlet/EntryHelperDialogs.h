@@ -1,7 +1,7 @@
 #pragma once
-// The small dialogs the entry and edit dialogs run: a lineage of the old
-// genealogy (239) and the join point of a broken-generation text (179). The
-// photos of a record go through the data-entry library's dialog 195.
+// The small dialog the entry and edit dialogs run for a lineage of the old
+// genealogy (239). The photos of a record (195) and the join point of a
+// broken-generation text (179) are the data-entry library's dialogs.
 #include "framework/KBuffer.h"
 #include "framework/KDialog.h"
 #include "framework/KString.h"
@@ -35,18 +35,4 @@ public:
 private:
     KDatabase& m_db;
     int m_bookid;
-};
-
-// Dialog 179 "定位断代谱文衔接点": the generation and name of the nearest
-// known ancestor and the person's own generation.
-class OldTextJoinPointDialog : public KDialog {
-public:
-    int Run();
-
-    int elderGeneration = 0;
-    KString elderName;
-    int ownGeneration = 0;
-
-    bool OnInitDialog(LPARAM initParam) override;
-    void OnOK() override;
 };

@@ -38,10 +38,9 @@
 #define IDD_EDIT_TREE_GROUP_TOP   1008
 #define IDD_EDIT_LIST_LINEAGES    1009
 #define IDD_EDIT_LIST             1010
-// Find, lineage and join-point dialogs.
+// Find and lineage dialogs (the join point is the data-entry library's 179).
 #define IDD_LIST_FIND   131
 #define IDD_ADD_LINEAGE 239
-#define IDD_JOIN_POINT  179
 
 // Controls of the entry dialogs.
 #define IDC_ENTRY_TEXT            1000
@@ -121,11 +120,6 @@
 #define IDC_LINEAGE_PREFIX       26
 #define IDC_LINEAGE_SUFFIX       27
 #define IDC_LINEAGE_START_LABEL  2150
-
-// Join-point dialog.
-#define IDC_JOIN_ELDER_GENERATION 20
-#define IDC_JOIN_ELDER_NAME       21
-#define IDC_JOIN_OWN_GENERATION   22
 
 // The find request a find dialog sends its owner.
 #define WM_SCRIVLET_FIND_NEXT 0x8001

@@ -2,12 +2,12 @@
 
 #include "entry/EditFilters.h"
 #include "entry/ExchangeDocument.h"
+#include "entry/JoinPointDialog.h"
 #include "framework/KNumericEdit.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
 #include "scrivlet/EditRecordDialog.h"
 #include "scrivlet/EntryFilters.h"
-#include "scrivlet/EntryHelperDialogs.h"
 #include "scrivlet/EntrySession.h"
 #include "scrivlet/ListFindDialog.h"
 #include "scrivlet/ScrivletResources.h"
@@ -116,7 +116,7 @@ void TextEntryDialog::OnOK() {
 void TextEntryDialog::OnAddBroken() {
     if (!HasLineageOrSay()) return;
     OldTextJoinPointDialog join;
-    if (join.Run() == IDOK) SaveRecord(join.elderGeneration, join.elderName, join.ownGeneration);
+    if (join.Run() == IDOK) SaveRecord(join.ancestorGeneration, join.ancestorName, join.personGeneration);
 }
 
 void TextEntryDialog::OnTextChange() {

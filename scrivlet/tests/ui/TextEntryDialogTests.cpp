@@ -3,6 +3,7 @@
 #include "scrivlet/EditRecordDialog.h"
 #include "scrivlet/TextEntryDialog.h"
 
+#include "entry/EntryResources.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
@@ -222,7 +223,7 @@ TEST_F(TextEntryTest, ABrokenGenerationTextStoresItsJoinPoint) {
                           [&](HWND join) {
                               SetDlgItemTextW(join, IDC_JOIN_ELDER_GENERATION, L"5");
                               SetDlgItemTextW(join, IDC_JOIN_ELDER_NAME, L"王大G");
-                              SetDlgItemTextW(join, IDC_JOIN_OWN_GENERATION, L"9");
+                              SetDlgItemTextW(join, IDC_JOIN_PERSON_GENERATION, L"9");
                               DialogScript::Press(join, IDOK);
                           }},
                          {kDialogTitle, [&](HWND d) { DialogScript::Press(d, IDCANCEL); }}});
@@ -376,6 +377,14 @@ namespace {
 
 class EditRecordTest : public ScrivletTest {};
 
+// A record whose text joins ancestor 王大 of generation 5 as generation 9.
+void PresetBrokenLink(EditRecordDialog& edit) {
+    edit.text = L"王九，李四长子";
+    edit.elderGeneration = 5;
+    edit.elderName = L"王大";
+    edit.ownGeneration = 9;
+}
+
 }  // namespace
 
 TEST_F(EditRecordTest, NameFieldsSplitAndComposeTheStoredText) {
@@ -446,10 +455,7 @@ TEST_F(EditRecordTest, ABrokenGenerationLinkCanBeMadeOrdinary) {
                               DialogScript::Press(e, IDOK);
                           }}});
     EditRecordDialog edit;
-    edit.text = L"王九，李四长子";
-    edit.elderGeneration = 5;
-    edit.elderName = L"王大";
-    edit.ownGeneration = 9;
+    PresetBrokenLink(edit);
     ASSERT_EQ(edit.Run(IDD_EDIT_LIST), IDOK);
     EXPECT_FALSE(brokenAtStart);
     EXPECT_TRUE(ordinaryAtStart);
@@ -457,6 +463,38 @@ TEST_F(EditRecordTest, ABrokenGenerationLinkCanBeMadeOrdinary) {
     EXPECT_EQ(edit.elderGeneration, 0);
     EXPECT_TRUE(edit.elderName.IsEmpty());
     EXPECT_EQ(edit.ownGeneration, 0);
+    EXPECT_TRUE(edit.linkChanged);
+}
+
+TEST_F(EditRecordTest, ChangingTheElderShowsTheLinkAndTakesTheAnswers) {
+    UseSettings(0, 1, 0);
+    OpenSession();
+    std::wstring shownElder, shownName, shownOwn;
+    bool okAfter = false;
+    DialogScript script({{L"修改谱文", [&](HWND e) { DialogScript::PressLater(e, IDC_EDIT_CHANGE_ELDER); }},
+                         {L"定位断代谱文衔接点",
+                          [&](HWND join) {
+                              shownElder = Text(join, IDC_JOIN_ELDER_GENERATION);
+                              shownName = Text(join, IDC_JOIN_ELDER_NAME);
+                              shownOwn = Text(join, IDC_JOIN_PERSON_GENERATION);
+                              SetDlgItemTextW(join, IDC_JOIN_ELDER_GENERATION, L"6");
+                              SetDlgItemTextW(join, IDC_JOIN_ELDER_NAME, L"王二");
+                              DialogScript::Press(join, IDOK);
+                          }},
+                         {L"修改谱文", [&](HWND e) {
+                              okAfter = Enabled(e, IDOK);
+                              DialogScript::Press(e, IDOK);
+                          }}});
+    EditRecordDialog edit;
+    PresetBrokenLink(edit);
+    ASSERT_EQ(edit.Run(IDD_EDIT_LIST), IDOK);
+    EXPECT_EQ(shownElder, L"5");
+    EXPECT_EQ(shownName, L"王大");
+    EXPECT_EQ(shownOwn, L"9");
+    EXPECT_TRUE(okAfter);
+    EXPECT_EQ(edit.elderGeneration, 6);
+    EXPECT_EQ(edit.elderName, KString(L"王二"));
+    EXPECT_EQ(edit.ownGeneration, 9);
     EXPECT_TRUE(edit.linkChanged);
 }
 
