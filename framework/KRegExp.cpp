@@ -375,6 +375,8 @@ void KRegExp::FreeProgram() {
     m_anchored = false;
     m_mustLiteral = nullptr;
     m_mustLength = 0;
+    m_classFilterAt.clear();
+    m_classFilterWords.clear();
 }
 
 bool KRegExp::Compile(const wchar_t* pattern) {
@@ -389,7 +391,58 @@ bool KRegExp::Compile(const wchar_t* pattern) {
     m_program.reset(new std::uint16_t[m_programSize]);
     for (int i = 0; i < m_programSize; ++i) m_program[i] = code[i];
     SetSearchHints((flags & kStartsComplex) != 0);
+    BuildClassFilters();
     return true;
+}
+
+void KRegExp::BuildClassFilters() {
+    // The nodes lie one behind the other: three units, then for a literal or a
+    // class its zero-terminated operand (range ends are never zero).
+    std::vector<std::int32_t> at(static_cast<size_t>(m_programSize), -1);
+    std::vector<std::uint32_t> words;
+    const std::uint16_t* prog = m_program.get();
+    int node = 0;
+    while (node + 3 <= m_programSize) {
+        const std::uint16_t op = prog[node];
+        int operandEnd = node + 3;
+        if (op == kExactly || op == kAnyOf || op == kAnyBut) {
+            while (operandEnd < m_programSize && prog[operandEnd] != 0) ++operandEnd;
+            if (operandEnd >= m_programSize) return;  // no terminator: leave every class unfiltered
+            ++operandEnd;
+        }
+        if (op == kAnyOf || op == kAnyBut) {
+            at[static_cast<size_t>(node)] = static_cast<std::int32_t>(words.size());
+            words.resize(words.size() + kClassFilterWords, 0);
+            std::uint32_t* bits = words.data() + words.size() - kClassFilterWords;
+            auto set = [bits](unsigned unit) {
+                const unsigned index = unit % kClassFilterBits;
+                bits[index / 32] |= 1u << (index % 32);
+            };
+            for (const std::uint16_t* p = prog + node + 3; *p;) {
+                if (p[0] == kRangeMark1 && p[1] == kRangeMark2 && p[2] && p[3] && p[4] == kRangeEnd1 &&
+                    p[5] == kRangeEnd2) {
+                    if (p[3] >= p[2] && p[3] - p[2] >= kClassFilterBits - 1) {
+                        for (int w = 0; w < kClassFilterWords; ++w) bits[w] = ~0u;
+                    } else {
+                        for (unsigned unit = p[2]; unit <= p[3]; ++unit) set(unit);
+                    }
+                    p += 6;
+                    continue;
+                }
+                set(*p);
+                ++p;
+            }
+        }
+        node = operandEnd;
+    }
+    if (node != m_programSize) return;  // the walk lost the layout: no filters
+    m_classFilterAt = std::move(at);
+    m_classFilterWords = std::move(words);
+}
+
+const std::uint32_t* KRegExp::GetClassFilter(int node) const {
+    if (node < 0 || static_cast<size_t>(node) >= m_classFilterAt.size() || m_classFilterAt[node] < 0) return nullptr;
+    return m_classFilterWords.data() + m_classFilterAt[node];
 }
 
 void KRegExp::CompileFormat(const wchar_t* format, ...) {
@@ -452,18 +505,6 @@ bool KRegExp::ClassContains(const std::uint16_t* cls, wchar_t unit) {
         ++p;
     }
     return false;
-}
-
-int KRegExp::SpanInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* cls) {
-    const wchar_t* p = text;
-    while (p < end && ClassContains(cls, *p)) ++p;
-    return static_cast<int>(p - text);
-}
-
-int KRegExp::SpanNotInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* cls) {
-    const wchar_t* p = text;
-    while (p < end && !ClassContains(cls, *p)) ++p;
-    return static_cast<int>(p - text);
 }
 
 void KRegExp::AppendEscaped(std::wstring& pattern, wchar_t unit) {

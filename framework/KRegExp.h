@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KString;
 
@@ -106,8 +107,14 @@ public:
     static constexpr std::uint16_t kRangeEnd1 = 0xEEFF, kRangeEnd2 = 0xEFEF;
 
     static bool ClassContains(const std::uint16_t* classOperand, wchar_t unit);
-    static int SpanInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* classOperand);
-    static int SpanNotInClass(const wchar_t* text, const wchar_t* end, const std::uint16_t* classOperand);
+    // Each class node of the program gets a filter of kClassFilterBits bits:
+    // the bit of (unit mod kClassFilterBits) is set for every member, so a
+    // clear bit tells at once that a unit is not a member and only the few
+    // units whose bit is set are compared one by one.
+    static constexpr int kClassFilterBits = 1024;
+    static constexpr int kClassFilterWords = kClassFilterBits / 32;
+    // The filter words of the class node at index; null when it has none.
+    const std::uint32_t* GetClassFilter(int node) const;
     // At the letter after a backslash: the unit of "u" and exactly four
     // hexadecimal digits, the position moved behind them; -1 and the position
     // unchanged otherwise.
@@ -123,6 +130,7 @@ private:
     class Matcher;
     void FreeProgram();
     void SetSearchHints(bool startsComplex);
+    void BuildClassFilters();
 
     std::unique_ptr<std::uint16_t[]> m_program;
     int m_programSize = 0;
@@ -130,6 +138,11 @@ private:
     bool m_anchored = false;
     const std::uint16_t* m_mustLiteral = nullptr;
     int m_mustLength = 0;
+    // Per node of the program, the first word of its class filter in
+    // m_classFilterWords, -1 for a node that is no class; empty when the
+    // program's layout could not be walked (every class test then compares).
+    std::vector<std::int32_t> m_classFilterAt;
+    std::vector<std::uint32_t> m_classFilterWords;
     long m_stepBudget = 0;
     bool m_budgetExceeded = false;
 };

@@ -27,8 +27,13 @@ constexpr int kMaxDepth = 8000;
 
 class KRegExp::Matcher {
 public:
-    Matcher(const std::uint16_t* program, const wchar_t* end, const wchar_t* searchStart, long budget)
-        : m_prog(program), m_end(end), m_searchStart(searchStart), m_budget(budget) {}
+    Matcher(const KRegExp& re, const wchar_t* end, const wchar_t* searchStart, long budget)
+        : m_prog(re.m_program.get()),
+          m_filterAt(re.m_classFilterAt.empty() ? nullptr : re.m_classFilterAt.data()),
+          m_filterWords(re.m_classFilterWords.data()),
+          m_end(end),
+          m_searchStart(searchStart),
+          m_budget(budget) {}
 
     bool Attempt(const wchar_t* at) {
         m_input = at;
@@ -55,6 +60,17 @@ private:
     int Next(int node) const { return NextNode(m_prog, node); }
     const std::uint16_t* Operand(int node) const { return m_prog + node + 3; }
 
+    // Whether the unit is a member of the class node: its filter first, the
+    // members one by one only when the filter's bit is set.
+    bool InClass(int node, wchar_t unit) const {
+        if (m_filterAt && m_filterAt[node] >= 0) {
+            const std::uint32_t* bits = m_filterWords + m_filterAt[node];
+            const unsigned index = static_cast<std::uint16_t>(unit) % kClassFilterBits;
+            if (!((bits[index / 32] >> (index % 32)) & 1u)) return false;
+        }
+        return ClassContains(Operand(node), unit);
+    }
+
     // The longest run from the input that the single-unit node matches.
     int Repeat(int node) const {
         switch (Op(node)) {
@@ -67,9 +83,12 @@ private:
             return static_cast<int>(p - m_input);
         }
         case kAnyOf:
-            return SpanInClass(m_input, m_end, Operand(node));
-        case kAnyBut:
-            return SpanNotInClass(m_input, m_end, Operand(node));
+        case kAnyBut: {
+            const bool member = Op(node) == kAnyOf;
+            const wchar_t* p = m_input;
+            while (p < m_end && InClass(node, *p) == member) ++p;
+            return static_cast<int>(p - m_input);
+        }
         default:
             return 0;
         }
@@ -124,7 +143,7 @@ private:
                 break;
             case kAnyOf:
             case kAnyBut:
-                if (m_input >= m_end || ClassContains(Operand(scan), *m_input) != (op == kAnyOf)) return false;
+                if (m_input >= m_end || InClass(scan, *m_input) != (op == kAnyOf)) return false;
                 ++m_input;
                 break;
             case kExactly: {
@@ -192,6 +211,8 @@ private:
     }
 
     const std::uint16_t* m_prog;
+    const std::int32_t* m_filterAt;
+    const std::uint32_t* m_filterWords;
     const wchar_t* m_end;
     const wchar_t* m_searchStart;
     const wchar_t* m_input = nullptr;
@@ -216,7 +237,7 @@ bool KRegExp::Search(const wchar_t* text, int start) {
         std::wstring_view must(reinterpret_cast<const wchar_t*>(m_mustLiteral), static_cast<size_t>(m_mustLength));
         if (rest.find(must) == std::wstring_view::npos) return false;
     }
-    Matcher matcher(m_program.get(), end, from, m_stepBudget);
+    Matcher matcher(*this, end, from, m_stepBudget);
     bool found = false;
     if (m_anchored) {
         found = matcher.Attempt(from);

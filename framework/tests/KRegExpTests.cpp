@@ -164,6 +164,47 @@ TEST(RegExpProgram, RangeIsFirstUnitPlusMarkedRange) {
     EXPECT_FALSE(KRegExp::ClassContains(p + 6, L'\u4DFF'));
 }
 
+TEST(RegExpProgram, ClassFiltersNeverRejectAMember) {
+    // Each class node has a filter; every member of the class has its bit
+    // set (a clear bit would make the matcher reject a member), and a class
+    // of a few single units sets no more bits than it has members.
+    struct FilterCase {
+        const wchar_t* pattern;
+        int classes;
+        int mostBits;  // -1: not bounded (ranges)
+    };
+    const FilterCase cases[] = {
+        {L"[abc]", 1, 3},
+        {L"x[^\u3000 ，。\.名字号]+y", 1, 9},
+        {L"[a-z0-9０-９]+|[^\u4E00-\u9FA5]", 2, -1},
+        {L"[\u0001-\uFFFD]", 1, -1},
+        {L"([甲乙][子丑])|[一二\u0400]年", 3, 4},
+        {L"abc", 0, 0},
+    };
+    for (const FilterCase& c : cases) {
+        KRegExp re;
+        ASSERT_TRUE(re.Compile(c.pattern));
+        const std::uint16_t* p = re.GetProgram();
+        int classes = 0;
+        for (int node = 0; node < re.GetProgramSize(); ++node) {
+            const std::uint32_t* bits = re.GetClassFilter(node);
+            if (!bits) continue;
+            ++classes;
+            ASSERT_TRUE(p[node] == KRegExp::kAnyOf || p[node] == KRegExp::kAnyBut) << "node " << node;
+            int set = 0;
+            for (int w = 0; w < KRegExp::kClassFilterWords; ++w)
+                for (int b = 0; b < 32; ++b) set += (bits[w] >> b) & 1;
+            if (c.mostBits >= 0) EXPECT_LE(set, c.mostBits) << "node " << node;
+            for (unsigned unit = 1; unit <= 0xFFFF; ++unit) {
+                if (!KRegExp::ClassContains(p + node + 3, static_cast<wchar_t>(unit))) continue;
+                const unsigned index = unit % KRegExp::kClassFilterBits;
+                ASSERT_TRUE((bits[index / 32] >> (index % 32)) & 1u) << "node " << node << " unit " << unit;
+            }
+        }
+        EXPECT_EQ(classes, c.classes);
+    }
+}
+
 TEST(RegExpProgram, NodeOffsetsStayWithinTheProgram) {
     // Every next offset of every node lands on a node of the program.
     const wchar_t* patterns[] = {L"(a|b(c|d)*)+e?", L"[立抱以].*[^祠，。]*(x|y)", L"((ab)*c)?d+"};
