@@ -115,6 +115,9 @@ bool DataEntryDialog::OnInitDialog() {
     HWND scopeCombo = ::GetDlgItem(Hwnd(), IDC_ENTRY_SCOPE_COMBO);
     SetComboBoxItemHeight(lineageCombo, 14);
     SetComboBoxItemHeight(scopeCombo, 14);
+    if (OldLineageArrangement())
+        SetToolButton(IDC_ENTRY_SYNC_LINEAGE, IDI_ENTRY_SYNC_LINEAGE,
+                      L"在左侧“所属世系”列表中选择当前所选节点对应的世系");
     if (OldLineageArrangement()) {
         FillLineageCombo(m_selectedLineage);
     } else {

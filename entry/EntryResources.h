@@ -6,6 +6,14 @@
 #define IDS_SIBLING_ORDER_ASK_PRINT_ORDER 57591
 #define IDS_SIBLING_ORDER_UNAVAILABLE     57592
 
+// The member tree's node image and the icons of the buttons over the tree.
+#define IDB_MEMBER_NODE        225
+#define IDI_MEMBER_EXPAND      289
+#define IDI_MEMBER_FIND        102
+#define IDI_MEMBER_EDIT        215
+#define IDI_MEMBER_DELETE      219
+#define IDI_ENTRY_SYNC_LINEAGE 306
+
 // Dialog 226 "行几信息管理": the sibling orders generation by generation.
 #define IDD_SIBLING_ORDER 226
 #define IDC_SIBLING_PREVIEW 20

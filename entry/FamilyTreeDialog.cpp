@@ -79,18 +79,18 @@ HTREEITEM FamilyTreeDialog::LoadMemberTree(KProgressDlg* progress, int* lineage)
         ::SendDlgItemMessageW(Hwnd(), IDC_MEMBER_TEXT, WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.Font()), FALSE);
     m_textBrush.Replace(::CreateSolidBrush(kPersonTextBackground));
 
-    if (m_toolTip.Create(Hwnd(), 0)) {
-        m_toolTip.AddTool(::GetDlgItem(Hwnd(), IDC_MEMBER_EXPAND), L"将当前所选节点的子节点全部展开", nullptr, 0);
-        m_toolTip.AddTool(::GetDlgItem(Hwnd(), IDC_MEMBER_FIND), L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名",
-                          nullptr, 0);
-        m_toolTip.AddTool(::GetDlgItem(Hwnd(), IDC_MEMBER_EDIT), L"修改当前所选节点", nullptr, 0);
-        m_toolTip.AddTool(::GetDlgItem(Hwnd(), IDC_MEMBER_DELETE), L"删除当前所选节点", nullptr, 0);
-    }
+    m_toolTip.Create(Hwnd(), 0);
+    SetToolButton(IDC_MEMBER_EXPAND, IDI_MEMBER_EXPAND, L"将当前所选节点的子节点全部展开");
+    SetToolButton(IDC_MEMBER_FIND, IDI_MEMBER_FIND, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名");
+    SetToolButton(IDC_MEMBER_EDIT, IDI_MEMBER_EDIT, L"修改当前所选节点");
+    SetToolButton(IDC_MEMBER_DELETE, IDI_MEMBER_DELETE, L"删除当前所选节点");
 
     HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_MEMBER_TREE);
     m_tree.Attach(treeWindow);
+    if (!m_nodeImages.List()) m_nodeImages.LoadBitmap(MAKEINTRESOURCEW(IDB_MEMBER_NODE), 20, 1, RGB(0, 0, 0));
     ::SendMessageW(treeWindow, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(treeWindow, TVM_SETITEMHEIGHT, 24, 0);
+    TreeView_SetImageList(treeWindow, m_nodeImages.List(), TVSIL_NORMAL);
     ::SendMessageW(treeWindow, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(kPersonTextBackground));
     if (m_host) TextFormatRuleCache::Acquire(*m_host->Context().db);
     m_showGenerations = false;
@@ -381,8 +381,32 @@ HBRUSH FamilyTreeDialog::OnControlColor(HDC dc, HWND control, UINT) {
     return reinterpret_cast<HBRUSH>(Default());
 }
 
+void FamilyTreeDialog::SetToolButton(int buttonId, int iconId, const wchar_t* tip) {
+    HWND button = ::GetDlgItem(Hwnd(), buttonId);
+    if (!button) return;
+    // Loaded from the program's module like the library's dialogs; each
+    // button's icon is its own and goes with the window.
+    HICON icon =
+        static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId), IMAGE_ICON, 16, 16, 0));
+    if (icon) {
+        ::SetWindowLongPtrW(button, GWL_STYLE, ::GetWindowLongPtrW(button, GWL_STYLE) | BS_ICON);
+        HICON previous =
+            reinterpret_cast<HICON>(::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
+        if (previous) {
+            std::erase(m_buttonIcons, previous);
+            ::DestroyIcon(previous);
+        }
+        m_buttonIcons.push_back(icon);
+    }
+    m_toolTip.AddTool(button, tip, nullptr, 0);
+}
+
 void FamilyTreeDialog::ReleaseTreeResources() {
     if (m_host && m_host->Context().db && m_tree.Hwnd()) TextFormatRuleCache::Release();
     m_toolTip.Destroy();
+    for (HICON icon : m_buttonIcons) ::DestroyIcon(icon);
+    m_buttonIcons.clear();
+    if (m_tree.Hwnd()) TreeView_SetImageList(m_tree.Hwnd(), nullptr, TVSIL_NORMAL);
+    m_nodeImages.Destroy();
     m_tree.Detach();
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class KProgressDlg;
 
@@ -94,6 +95,8 @@ protected:
     static std::uint32_t RichEditFilterFlags();
     virtual void OnTreeSelectionChanged();
     void ReleaseTreeResources();
+    // A tool button over the tree: its 16 x 16 icon and its tip.
+    void SetToolButton(int buttonId, int iconId, const wchar_t* tip);
 
     EntryFormHost* m_host;
     KTreeCtrl m_tree;
@@ -118,6 +121,8 @@ private:
     KGdiObject m_textFont;
     KGdiObject m_textBrush;
     KToolTip m_toolTip;
+    KImageList m_nodeImages;
+    std::vector<HICON> m_buttonIcons;
 };
 
 // The text box colour of composed texts: RGB(255, 255, 225).

@@ -11,6 +11,7 @@
 // Start dialog.
 #define IDD_SCRIVLET_START      1000
 #define IDB_SCRIVLET_BANNER     212
+// The member tree's node image of the data-entry library (entry/Entry.rc).
 #define IDB_SCRIVLET_TREE_NODE  225
 #define IDC_START_BANNER        10001
 #define IDC_START_DATA_FILE     2038

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the entry program and writes them into
-scrivlet/res/: the start banner (bitmap 212), the tree's node image
-(bitmap 225, black is its mask colour) and the 16 x 16 icons of the
-family-tree dialog's tool buttons.
+"""Draws the pictures of the data-entry library and of the entry program.
 
-Run from the repository root:  python3 tools/make-scrivlet-art.py
+entry/res/: the member tree's node image (bitmap 225, black is its mask
+colour) and the 16 x 16 icons of the tool buttons both programs' family-tree
+forms share (289, 102, 215, 219) and of the lineage synchronisation (306).
+scrivlet/res/: the start banner (bitmap 212) and the icons only the entry
+program's tree dialog has.
+
+Run from the repository root:  python3 tools/make-entry-art.py
 """
 import os
 import struct
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scrivlet", "res")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ENTRY = os.path.join(ROOT, "entry", "res")
+SCRIVLET = os.path.join(ROOT, "scrivlet", "res")
 
 
 def write_bmp(path, width, height, pixel):
@@ -86,11 +91,18 @@ def shape(test):
     return glyph(["".join("#" if test(x, y) else " " for x in range(16)) for y in range(16)])
 
 
-ICONS = {
+ENTRY_ICONS = {
     289: shape(lambda x, y: (y in (3, 8, 13) and 2 <= x <= 13) or (x == 2 and 3 <= y <= 13)),   # expand
     102: shape(lambda x, y: 9 <= (x - 6) ** 2 + (y - 6) ** 2 <= 20 or (x - y == 0 and 9 <= x <= 14)),   # find
     215: shape(lambda x, y: abs(x + y - 16) <= 1 and 2 <= x <= 13),   # edit
     219: shape(lambda x, y: (abs(x - y) <= 1 or abs(x + y - 15) <= 1) and 2 <= x <= 13),   # delete
+    # take the node's lineage into the list on the left: a bar, and an arrow to it
+    306: shape(lambda x, y: (x in (1, 2) and 2 <= y <= 13)
+               or (4 <= x <= 9 and abs(y - 7.5) <= x - 3.5)
+               or (9 < x <= 14 and 6 <= y <= 9)),
+}
+
+SCRIVLET_ICONS = {
     278: shape(lambda x, y: y in (1, 2) or (3 <= y <= 14 and 6 <= x <= 9)),   # to the top level
     220: arrow("up"),
     221: arrow("down"),
@@ -102,11 +114,13 @@ ICONS = {
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
-    write_bmp(os.path.join(OUT, "banner212.bmp"), 360, 70, banner)
-    write_bmp(os.path.join(OUT, "tree225.bmp"), 20, 20, node)
-    for number, pixel in ICONS.items():
-        write_ico(os.path.join(OUT, "tool%d.ico" % number), pixel)
+    for folder in (ENTRY, SCRIVLET):
+        os.makedirs(folder, exist_ok=True)
+    write_bmp(os.path.join(SCRIVLET, "banner212.bmp"), 360, 70, banner)
+    write_bmp(os.path.join(ENTRY, "tree225.bmp"), 20, 20, node)
+    for folder, icons in ((ENTRY, ENTRY_ICONS), (SCRIVLET, SCRIVLET_ICONS)):
+        for number, pixel in icons.items():
+            write_ico(os.path.join(folder, "tool%d.ico" % number), pixel)
 
 
 main()

@@ -1,0 +1,164 @@
+// The pictures of the data-entry form: the tool buttons over the member tree
+// show their icons and keep their tips, and the tree's items draw the node
+// image with black as its transparent colour.
+#include "shell/tests/ui/EntryWindowFixture.h"
+
+#include "testsupport/Screenshot.h"
+
+#include <cstdint>
+
+namespace {
+
+struct ToolButtonCase {
+    int button;
+    int icon;
+    const wchar_t* tip;
+};
+
+const ToolButtonCase kTreeButtons[] = {
+    {IDC_MEMBER_EXPAND, IDI_MEMBER_EXPAND, L"将当前所选节点的子节点全部展开"},
+    {IDC_MEMBER_FIND, IDI_MEMBER_FIND, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名"},
+    {IDC_MEMBER_EDIT, IDI_MEMBER_EDIT, L"修改当前所选节点"},
+    {IDC_MEMBER_DELETE, IDI_MEMBER_DELETE, L"删除当前所选节点"},
+};
+
+const ToolButtonCase kSyncButton = {IDC_ENTRY_SYNC_LINEAGE, IDI_ENTRY_SYNC_LINEAGE,
+                                    L"在左侧“所属世系”列表中选择当前所选节点对应的世系"};
+
+// The colour pixels of an icon, 32 bits each, with its width and height.
+std::vector<std::uint32_t> IconPixels(HICON icon, int* width, int* height) {
+    std::vector<std::uint32_t> pixels;
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return pixels;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    *width = bitmap.bmWidth;
+    *height = bitmap.bmHeight;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = -bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    pixels.resize(static_cast<size_t>(bitmap.bmWidth) * static_cast<size_t>(bitmap.bmHeight));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return pixels;
+}
+
+// The tip a tool-tip control of this thread holds for a button, empty without one.
+std::wstring TipOf(HWND form, HWND button) {
+    std::vector<HWND> controls;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM out) -> BOOL {
+            wchar_t name[40] = {};
+            GetClassNameW(window, name, 40);
+            if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&controls));
+    for (HWND tips : controls) {
+        wchar_t text[200] = {};
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V1_SIZE;
+        tool.uFlags = TTF_IDISHWND;
+        tool.hwnd = form;
+        tool.uId = reinterpret_cast<UINT_PTR>(button);
+        tool.lpszText = text;
+        SendMessageW(tips, TTM_GETTEXTW, 200, reinterpret_cast<LPARAM>(&tool));
+        if (text[0]) return text;
+    }
+    return {};
+}
+
+}  // namespace
+
+class EntryToolButtonsTest : public EntryWindowTest {
+protected:
+    // Each button is an icon button holding the 16 x 16 picture of its icon
+    // resource, and the tool-tip control knows its tip.
+    void ExpectToolButton(const ToolButtonCase& c) {
+        SCOPED_TRACE(c.button);
+        HWND button = Control(c.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(GetWindowLongPtrW(button, GWL_STYLE) & BS_ICON);
+        HICON shown = reinterpret_cast<HICON>(SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0));
+        ASSERT_NE(shown, nullptr) << "the button holds no icon";
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> pixels = IconPixels(shown, &width, &height);
+        EXPECT_EQ(width, 16);
+        EXPECT_EQ(height, 16);
+        HICON expected =
+            static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(c.icon), IMAGE_ICON, 16, 16, 0));
+        ASSERT_NE(expected, nullptr) << "the program carries icon " << c.icon;
+        int w = 0, h = 0;
+        EXPECT_EQ(pixels, IconPixels(expected, &w, &h)) << "the button shows icon " << c.icon;
+        DestroyIcon(expected);
+        EXPECT_EQ(TipOf(m_form->Hwnd(), button), c.tip);
+    }
+};
+
+TEST_F(EntryToolButtonsTest, TheTreeButtonsShowTheirOwnIconsAndKeepTheirTips) {
+    MakeWizardGenealogy();
+    OpenEntryWindow();
+    for (const ToolButtonCase& c : kTreeButtons) ExpectToolButton(c);
+
+    // Four different pictures: no button shows another's icon.
+    std::vector<std::vector<std::uint32_t>> seen;
+    for (const ToolButtonCase& c : kTreeButtons) {
+        int w = 0, h = 0;
+        seen.push_back(
+            IconPixels(reinterpret_cast<HICON>(SendMessageW(Control(c.button), BM_GETIMAGE, IMAGE_ICON, 0)), &w, &h));
+        for (size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_NE(seen[i], seen.back()) << c.button;
+    }
+    Pump(20);
+    EXPECT_FALSE(testsupport::SaveWindowScreenshot(m_frame->Hwnd(), L"entry-tool-buttons").empty());
+}
+
+TEST_F(EntryToolButtonsTest, TheOldBookFormAlsoShowsTheSynchronisationIcon) {
+    MakeWizardGenealogy(L"李始祖，生子二/李德/李仁/", 1, true);
+    OpenEntryWindow();
+    ASSERT_EQ(m_form->TemplateId(), static_cast<UINT>(IDD_DATA_ENTRY_OLD_LINEAGES));
+    for (const ToolButtonCase& c : kTreeButtons) ExpectToolButton(c);
+    ExpectToolButton(kSyncButton);
+}
+
+TEST_F(EntryToolButtonsTest, TheTreeItemsDrawTheNodeImageWithBlackTransparent) {
+    MakeWizardGenealogy();
+    OpenEntryWindow();
+    HWND tree = Control(IDC_MEMBER_TREE);
+    HIMAGELIST images = TreeView_GetImageList(tree, TVSIL_NORMAL);
+    ASSERT_NE(images, nullptr) << "the tree has no image list";
+    EXPECT_EQ(ImageList_GetImageCount(images), 1);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(images, &cx, &cy);
+    EXPECT_EQ(cx, 20);
+    EXPECT_EQ(cy, 20);
+
+    // Drawn over white, the black surround stays white and the figure shows.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 20, 20);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(images, 0, dc, 0, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255)) << "black is the mask colour";
+    EXPECT_EQ(GetPixel(dc, 19, 19), RGB(255, 255, 255));
+    EXPECT_NE(GetPixel(dc, 10, 6), RGB(255, 255, 255)) << "the head of the figure";
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+
+    TVITEMW item{};
+    item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    item.hItem = m_form->Tree().GetRoot();
+    ASSERT_TRUE(TreeView_GetItem(tree, &item));
+    EXPECT_EQ(item.iImage, 0);
+    EXPECT_EQ(item.iSelectedImage, 0);
+}
