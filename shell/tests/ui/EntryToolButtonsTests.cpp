@@ -54,7 +54,7 @@ std::wstring TipOf(HWND form, HWND button) {
     std::vector<HWND> controls;
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND window, LPARAM out) -> BOOL {
+        [](HWND window, LPARAM out) CALLBACK -> BOOL {
             wchar_t name[40] = {};
             GetClassNameW(window, name, 40);
             if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
