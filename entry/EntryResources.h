@@ -87,3 +87,15 @@
 #define IDC_JOIN_ELDER_GENERATION  20
 #define IDC_JOIN_ELDER_NAME        21
 #define IDC_JOIN_PERSON_GENERATION 22
+
+// ---- A lineage row of an exchange document's 原系表 (ZpLineageDialog) --------
+// The controls of both programs' templates (Kinloom's 1012, Scrivlet's 239).
+#define IDC_ZP_LINEAGE_START_LABEL  2150
+#define IDC_ZP_LINEAGE_START        23
+#define IDC_ZP_LINEAGE_NAME         20
+#define IDC_ZP_LINEAGE_RESIDENCE    25
+#define IDC_ZP_LINEAGE_MARGIN_TITLE 21
+#define IDC_ZP_LINEAGE_TOP_TITLE    22
+#define IDC_ZP_LINEAGE_NOTE         24
+#define IDC_ZP_LINEAGE_PREFIX       26
+#define IDC_ZP_LINEAGE_SUFFIX       27

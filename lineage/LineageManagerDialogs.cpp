@@ -1,9 +1,7 @@
 #include "lineage/LineageManagerDialogs.h"
 
 #include "entry/DataEntryDialog.h"
-#include "entry/EditFilters.h"
-#include "entry/ExchangeDocument.h"
-#include "entry/InputFilter.h"
+#include "entry/EntryResources.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
 #include "framework/KSystem.h"
@@ -30,21 +28,17 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-std::wstring ItemText(HWND dialog, int id) {
-    HWND edit = ::GetDlgItem(dialog, id);
-    const int length = ::GetWindowTextLengthW(edit);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    ::GetWindowTextW(edit, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
+// The number typed into the edit when it is 1 .. maximum; else 0.
+int TypedInRange(HWND dialog, int id, UINT maximum) {
+    BOOL numeric = FALSE;
+    const UINT typed = ::GetDlgItemInt(dialog, id, &numeric, FALSE);
+    return numeric && typed > 0 && typed <= maximum ? static_cast<int>(typed) : 0;
 }
 
 // The number typed into the edit when it is 1 .. maximum; else -1, with the
 // balloon at the edit.
 int TypedNumber(HWND dialog, int id, UINT maximum, const wchar_t* balloon) {
-    BOOL numeric = FALSE;
-    const UINT typed = ::GetDlgItemInt(dialog, id, &numeric, FALSE);
-    if (numeric && typed > 0 && typed <= maximum) return static_cast<int>(typed);
+    if (const int typed = TypedInRange(dialog, id, maximum)) return typed;
     KBalloonTip::Show(::GetDlgItem(dialog, id), balloon, 0);
     return -1;
 }
@@ -255,49 +249,18 @@ void RevokeSplitDialog::OnOK() {
 
 // ---- 1012 添加世系 (exchange document) -----------------------------------------------------
 
-bool AddZpLineageDialog::OnInitDialog(LPARAM initParam) {
-    for (int id : {IDC_ZP_LINEAGE_NAME, IDC_ZP_LINEAGE_MARGIN_TITLE, IDC_ZP_LINEAGE_TOP_TITLE, IDC_ZP_LINEAGE_NOTE,
-                   IDC_ZP_LINEAGE_RESIDENCE, IDC_ZP_LINEAGE_PREFIX, IDC_ZP_LINEAGE_SUFFIX})
-        InstallEditFilter(::GetDlgItem(Hwnd(), id), inputfilter::kPlainPunctuation);
-    if (!m_context.familyTreeMode)
-        for (int id : {IDC_ZP_LINEAGE_START, IDC_ZP_LINEAGE_START_LABEL})
-            ::EnableWindow(::GetDlgItem(Hwnd(), id), FALSE);
-    return KDialog::OnInitDialog(initParam);
+bool AddZpLineageDialog::AsksStartGeneration() const { return m_context.familyTreeMode; }
+
+int AddZpLineageDialog::TypedStartGeneration() const {
+    return TypedInRange(Hwnd(), IDC_ZP_LINEAGE_START, kAnyGeneration);
 }
 
-void AddZpLineageDialog::OnOK() {
-    int start = 0;
-    if (m_context.familyTreeMode) {
-        start = TypedNumber(Hwnd(), IDC_ZP_LINEAGE_START, kAnyGeneration, L"请输入世系起始世数！");
-        if (start < 0) return;
-    }
-    const std::wstring name = ItemText(Hwnd(), IDC_ZP_LINEAGE_NAME);
-    const std::wstring margin = ItemText(Hwnd(), IDC_ZP_LINEAGE_MARGIN_TITLE);
-    LineageNameParts parts;
-    parts.name = parts.chartName = parts.tocTitle = parts.chartTocTitle = name;
-    parts.marginTitle = parts.chartMarginTitle = margin;
-    parts.topBarTitle = ItemText(Hwnd(), IDC_ZP_LINEAGE_TOP_TITLE);
-    parts.residence = ItemText(Hwnd(), IDC_ZP_LINEAGE_RESIDENCE);
-    parts.prefix = ItemText(Hwnd(), IDC_ZP_LINEAGE_PREFIX);
-    parts.suffix = ItemText(Hwnd(), IDC_ZP_LINEAGE_SUFFIX);
-    int number = -1;
-    // A genealogy without the old book's lineages has nowhere to take the
-    // document's lineage rows to.
-    if (m_context.hasOldLineages) {
-        ZpLineage row;
-        row.startGeneration = start;
-        row.yi = -1;
-        row.zhi = 0;
-        row.name = PackLineageName(parts);
-        row.volume = m_volume;
-        row.note = ItemText(Hwnd(), IDC_ZP_LINEAGE_NOTE);
-        number = ZpDocument::AddLineage(m_document, row);
-    }
-    if (number <= 0) {
-        AppMessageBox(L"添加老谱的世系信息失败！", MB_OK | MB_ICONWARNING);
-        return;
-    }
-    startGeneration = start;
-    lineageNumber = number;
-    EndDialog(IDOK);
+// A genealogy without the old book's lineages has nowhere to take the
+// document's lineage rows to.
+bool AddZpLineageDialog::MayAddRow() const { return m_context.hasOldLineages; }
+
+std::wstring AddZpLineageDialog::PackName(const ZpLineageTyped& typed) const {
+    LineageNameParts parts = LineageNamePartsFrom<LineageNameParts>(typed);
+    parts.chartMarginTitle = typed.marginTitle;
+    return PackLineageName(parts);
 }

@@ -8,6 +8,7 @@
 // Only 264 and 1012 write: 264 inside one unit of work (joined to the
 // manager's when it has one open), 1012 one bound row. 1003, 175 and 292
 // return what the user chose; the caller applies it.
+#include "entry/ZpLineageDialog.h"
 #include "framework/KDialog.h"
 
 #include <functional>
@@ -111,23 +112,24 @@ private:
     FindDialogRunner m_find;
 };
 
-class AddZpLineageDialog : public KDialog {
+// Dialog 1012 "添加世系": the start generation is asked in the family-tree
+// work mode, and a row is added only where the open genealogy keeps the old
+// book's lineages.
+class AddZpLineageDialog : public ZpLineageDialog {
 public:
     // context: the open genealogy (its work mode and whether it keeps the old
     // book's lineages); document: the open exchange document.
     AddZpLineageDialog(const LinkingContext& context, KDatabase& document, int volumeNumber)
-        : m_context(context), m_document(document), m_volume(volumeNumber) {}
+        : ZpLineageDialog(document, volumeNumber), m_context(context) {}
 
     int Run() { return DoModal(1012); }
-    bool OnInitDialog(LPARAM initParam) override;
-    void OnOK() override;
 
-    // After IDOK.
-    int startGeneration = 0;
-    int lineageNumber = 0;  // 编号 of 原系表
+protected:
+    bool AsksStartGeneration() const override;
+    int TypedStartGeneration() const override;
+    bool MayAddRow() const override;
+    std::wstring PackName(const ZpLineageTyped& typed) const override;
 
 private:
     const LinkingContext& m_context;
-    KDatabase& m_document;
-    int m_volume;
 };

@@ -130,16 +130,8 @@
 #define IDC_REVOKE_FIND       2196
 
 // ---- A lineage row of an exchange document's 原系表 (1012) -------------------
+// Its controls are entry's IDC_ZP_LINEAGE_* (entry/EntryResources.h).
 #define IDD_ADD_ZP_LINEAGE          1012
-#define IDC_ZP_LINEAGE_START_LABEL  2150
-#define IDC_ZP_LINEAGE_START        23
-#define IDC_ZP_LINEAGE_NAME         20
-#define IDC_ZP_LINEAGE_RESIDENCE    25
-#define IDC_ZP_LINEAGE_MARGIN_TITLE 21
-#define IDC_ZP_LINEAGE_TOP_TITLE    22
-#define IDC_ZP_LINEAGE_NOTE         24
-#define IDC_ZP_LINEAGE_PREFIX       26
-#define IDC_ZP_LINEAGE_SUFFIX       27
 
 // ---- Help texts of the lineage name's parts, and the volume tip ---------------
 #define IDS_HELP_LINEAGE_NAME       57713

@@ -155,14 +155,15 @@ void EditRecordDialog::AddLineage() {
     AddZpLineageDialog add(session.database, session.volumeId);
     if (add.Run() != IDOK) return;
     HWND combo = ::GetDlgItem(Hwnd(), IDC_ENTRY_LINEAGE);
-    const KString label = LineagePlainName(add.packedName);
+    const KString packedName(add.packedName.c_str());
+    const KString label = LineagePlainName(packedName);
     const int index =
         static_cast<int>(::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.GetString())));
-    ::SendMessageW(combo, CB_SETITEMDATA, index, add.lineageId);
+    ::SendMessageW(combo, CB_SETITEMDATA, index, add.lineageNumber);
     ::SendMessageW(combo, CB_SETCURSEL, index, 0);
-    lineage = add.lineageId;
+    lineage = add.lineageNumber;
     MarkChanged(lineageChanged);
-    if (m_opener) m_opener->AddLineageEntry(add.lineageId, add.startGeneration, add.packedName);
+    if (m_opener) m_opener->AddLineageEntry(add.lineageNumber, add.startGeneration, packedName);
 }
 
 void EditRecordDialog::OnNumerals() { ToggleEntryFilterBits(::GetDlgItem(Hwnd(), IDC_EDIT_TEXT), 0x40); }

@@ -106,7 +106,7 @@ void EntryDialog::OnPhotos() {
 void EntryDialog::OnAddLineage() {
     AddZpLineageDialog add(Db(), EntrySession::Current().volumeId);
     if (add.Run() != IDOK) return;
-    AddLineageEntry(add.lineageId, add.startGeneration, add.packedName);
+    AddLineageEntry(add.lineageNumber, add.startGeneration, KString(add.packedName.c_str()));
 }
 
 void EntryDialog::OnLineageChosen() {

@@ -2,13 +2,9 @@
 // The small dialog the entry and edit dialogs run for a lineage of the old
 // genealogy (239). The photos of a record (195) and the join point of a
 // broken-generation text (179) are the data-entry library's dialogs.
-#include "framework/KBuffer.h"
-#include "framework/KDialog.h"
-#include "framework/KString.h"
+#include "entry/ZpLineageDialog.h"
 
 #include <string>
-
-class KDatabase;
 
 // The packed lineage name as the entry program writes it: name U+0005 chart
 // name U+0006 "[" margin title "]{" top-bar title "}<" contents title ">"
@@ -19,20 +15,20 @@ struct ScrivletLineageName {
 };
 std::wstring PackLineageName(const ScrivletLineageName& parts);
 
-// Dialog 239 "添加世系信息": adds a row to 原系表 of the volume.
-class AddZpLineageDialog : public KDialog {
+// Dialog 239 "添加世系信息": adds a row to 原系表 of the volume. The start
+// generation is asked only in the lineage-group arrangement, a row is added
+// only in the old-book mode, a name is required and the name text is packed
+// the entry program's way.
+class AddZpLineageDialog : public ZpLineageDialog {
 public:
-    AddZpLineageDialog(KDatabase& db, int bookid) : m_db(db), m_bookid(bookid) {}
+    AddZpLineageDialog(KDatabase& db, int bookid) : ZpLineageDialog(db, bookid) {}
     int Run();
 
-    int lineageId = -1;
-    int startGeneration = 0;
-    KString packedName;
-
-    bool OnInitDialog(LPARAM initParam) override;
-    void OnOK() override;
-
-private:
-    KDatabase& m_db;
-    int m_bookid;
+protected:
+    bool AsksStartGeneration() const override;
+    int TypedStartGeneration() const override;
+    bool MayAddRow() const override;
+    bool RequiresName() const override { return true; }
+    std::wstring PackName(const ZpLineageTyped& typed) const override;
+    void FilterEdit(HWND edit) override;
 };

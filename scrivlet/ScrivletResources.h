@@ -111,16 +111,7 @@
 #define IDC_FIND_TEXT 20
 #define IDC_FIND_NEXT 2196
 
-// Add-lineage dialog.
-#define IDC_LINEAGE_NAME         20
-#define IDC_LINEAGE_MARGIN_TITLE 21
-#define IDC_LINEAGE_TOP_TITLE    22
-#define IDC_LINEAGE_START        23
-#define IDC_LINEAGE_NOTE         24
-#define IDC_LINEAGE_RESIDENCE    25
-#define IDC_LINEAGE_PREFIX       26
-#define IDC_LINEAGE_SUFFIX       27
-#define IDC_LINEAGE_START_LABEL  2150
+// Add-lineage dialog: its controls are entry's IDC_ZP_LINEAGE_*.
 
 // The find request a find dialog sends its owner.
 #define WM_SCRIVLET_FIND_NEXT 0x8001

@@ -3,6 +3,7 @@
 #include "lineage/LineageManagerDialogs.h"
 
 #include "entry/DataEntryDialog.h"
+#include "entry/EntryResources.h"
 #include "entry/ExchangeDocument.h"
 #include "lineage/LineageNameText.h"
 #include "lineage/LineageResources.h"

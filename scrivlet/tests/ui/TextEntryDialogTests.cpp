@@ -186,9 +186,9 @@ TEST_F(TextEntryTest, WithLineagesAddingWaitsForALineage) {
                           }},
                          {L"添加世系信息",
                           [&](HWND add) {
-                              EXPECT_FALSE(Enabled(add, IDC_LINEAGE_START)) << "only with lineage groups";
-                              SetDlgItemTextW(add, IDC_LINEAGE_NAME, L"东门");
-                              SetDlgItemTextW(add, IDC_LINEAGE_RESIDENCE, L"太原");
+                              EXPECT_FALSE(Enabled(add, IDC_ZP_LINEAGE_START)) << "only with lineage groups";
+                              SetDlgItemTextW(add, IDC_ZP_LINEAGE_NAME, L"东门");
+                              SetDlgItemTextW(add, IDC_ZP_LINEAGE_RESIDENCE, L"太原");
                               DialogScript::Press(add, IDOK);
                           }},
                          {kDialogTitle, [&](HWND d) {
