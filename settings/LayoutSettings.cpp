@@ -224,7 +224,7 @@ constexpr Extent kAllExtents[] = {
     E(kHangingChartBranchInfo),
     E(kNoContinuationPageNumbers),
     E(kNamesSunkOneChar),
-    E(kOuNoSeparatorAfterLineage),
+    E(kOuArrangeByFamily),
     E(kChartCharSpacing),
     E(kChartTextExtraction),
     E(kHangingNameToBorder),

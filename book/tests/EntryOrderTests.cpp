@@ -65,7 +65,7 @@ TEST_F(EntryOrder, SameGenerationTogetherInTheBookStyles) {
 TEST_F(EntryOrder, FamilyArrangementPrintsEachBlockUnderItsFather) {
     // Blocks of two generations: 王德一 and 王德二 top the block of 王德's sons,
     // 王仁一 the block of 王仁's son.
-    m_settings.Set(layout::kOuNoSeparatorAfterLineage, true);
+    m_settings.Set(layout::kOuArrangeByFamily, true);
     OpenStyle(0, 2);
     FamilyWithGreatGrandson();
     auto doc = Document();
@@ -78,7 +78,7 @@ TEST_F(EntryOrder, FamilyArrangementPrintsEachBlockUnderItsFather) {
     EXPECT_EQ(Flags(doc->firstEntry, &BookEntry::lineageStart), (std::vector<int>{1, 0, 0, 0, 0, 0, 0}));
 
     // Without the setting each block keeps its lineage and its place.
-    m_settings.Set(layout::kOuNoSeparatorAfterLineage, false);
+    m_settings.Set(layout::kOuArrangeByFamily, false);
     auto plain = Document();
     ASSERT_TRUE(Build(*plain));
     EXPECT_EQ(Names(plain->firstEntry),
