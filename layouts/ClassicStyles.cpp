@@ -80,12 +80,40 @@ struct PagedBook::PageWork {
     int bands = 1;
     std::vector<int> room;  // free width per band (measuring)
     std::vector<int> used;  // an entry of the band was drawn (drawing)
+    // 欧式 arranged by family: the generation each band shows (-1 none).
+    // A family spliced under its father shows its own generations in the
+    // bands it takes, beside a generation column of its own.
+    bool family = false;
+    std::vector<int> generation;
+    // The bands labelled as the block of e shows them (a new page, a new
+    // lineage block).
+    void LabelBlock(const BookEntry* e) {
+        const int v = std::clamp<int>(e->level, 0, bands - 1);
+        for (int b = 0; b < bands; ++b) generation[b] = e->generation - v + b;
+    }
+    // The family of e takes the bands v .. deepest: they show e's generation
+    // and those below it, every other band shows none.
+    void Relabel(const BookEntry* e, int v, int deepest) {
+        for (int b = 0; b < bands; ++b) generation[b] = b >= v && b <= deepest ? e->generation + b - v : -1;
+    }
     int generationWidth = 0;
     int indent = 0;
     int gap = 0;
     // The 支下 column of the last level-0 entry drawn (the top bar starts at it).
     int branchColumnWidth = 0;
 };
+
+// The deepest band that e's family takes: its descendants are the entries
+// that follow it deeper in the same block (a block spliced in below them
+// begins at level 0 again, and the block e belongs to goes on at e's level
+// or above).
+static int FamilyDepth(const BookEntry* e, int v, int bands) {
+    int deepest = v;
+    const int offset = e->generation - e->level;
+    for (const BookEntry* f = e->Next(); f && f->level > e->level && f->generation - f->level == offset; f = f->Next())
+        deepest = std::max<int>(deepest, f->level);
+    return std::min(deepest, bands - 1);
+}
 
 int PagedBook::GenerationColumnWidth() const {
     const int fixed = layout.Get(layout::kFixedGenerationBoxWidth);
@@ -357,9 +385,13 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
         for (const BookEntry* f = e->Next(); f && f->level > d; f = f->Next()) d = f->level;
         deepest = std::min(deepest, d);
     }
-    for (int b = v + 1; b <= deepest; ++b)
+    // A family whose generations the band does not show stands left of
+    // every column of the page, in all bands, behind a generation column.
+    const bool relabel = w.family && w.generation[v] != e->generation;
+    const int from = relabel ? 0 : v + 1;
+    for (int b = from; b <= deepest; ++b)
         if (w.room[b] <= 0) return false;
-    for (int b = v + 1; b <= deepest; ++b) {
+    for (int b = from; b <= deepest; ++b) {
         r = std::min(r, w.room[b]);
         w.room[b] = r;
     }
@@ -385,6 +417,12 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
     const int fatherCell = fatherLineFont ? fatherLineFont->cellWidth : nameCellWidth;
     int Z = P + X + nameCellWidth + 1000;
     if (fatherAbove) Z = std::max(Z, P + X + 2 * fatherCell + 1000);
+    if (relabel) {
+        r -= w.generationWidth;
+        const int through = FamilyDepth(e, v, w.bands);
+        w.Relabel(e, v, through);
+        for (int b = v; b <= through; ++b) w.room[b] = r;
+    }
     const int slack = s.Get(layout::kAutoLineSpacing) ? bodyCellWidth : 0;
     if (r + slack < Z) return false;
     int T = 0;
@@ -597,6 +635,15 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
             right -= w.branchColumnWidth;
         }
     }
+    // A family that the bands did not show: its own generation column to
+    // the right of its column, over the bands it takes.
+    if (w.family && w.generation[v] != e->generation) {
+        const int through = FamilyDepth(e, v, w.bands);
+        w.Relabel(e, v, through);
+        RECT column = w.rect;
+        column.right = w.rect.left + e->columnPosition + w.generationWidth + 1000;
+        DrawGenerationColumn(dc, e, &column, false, v, through + 1);
+    }
     const int x = right - nameWidth / 2;  // the centre of the name column
 
     // The top bar of a level-0 entry.
@@ -757,6 +804,9 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
     w.bands = std::max<int>(1, generationsPerTable);
     w.room.assign(w.bands, 0);
     w.used.assign(w.bands, 0);
+    w.family = styleCode == 0 && s.Get(layout::kOuArrangeByFamily);
+    w.generation.assign(w.bands, -1);
+    w.LabelBlock(first);
     const bool hanging = HangingStyle(styleCode);
     // The frame set the page's lineage; a caller that measured no frame gets the same.
     if (lastLineageId == -1) lastLineageId = first->lineageId;
@@ -808,6 +858,7 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
                 std::fill(w.used.begin(), w.used.end(), 1);
             }
             lastLineageId = e->lineageId;
+            w.LabelBlock(e);
         }
         lineSpacingPercent = static_cast<std::uint8_t>(std::clamp<int>(e->lineSpacing, 1, 255));
 

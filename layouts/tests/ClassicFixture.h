@@ -25,12 +25,13 @@ protected:
     };
 
     // The founder's descendants: two sons in each of four generations below
-    // him (31 persons in one block of five generations), a text of its own for
-    // each; longText (when given) is the text of 王乙甲.
+    // him (31 persons in one block of five generations unless a test asks for
+    // fewer generations a block), a text of its own for each; longText (when
+    // given) is the text of 王乙甲.
     void MakeClan(int style, const std::wstring& longText = {}) {
         Discard();
         m_titles.reset();  // the title cache must be the new genealogy's
-        OpenStyle(style, 5);
+        OpenStyle(style, m_generations);
         SetFrameFonts();
         const FontSpec name{L"宋体", fontword::WithExplicitSize(fontword::Make(0), 140)};
         const FontSpec body{L"宋体", fontword::WithExplicitSize(fontword::Make(0), 100)};
@@ -157,7 +158,7 @@ protected:
         for (; page <= maxPages; ++page) {
             BookEntry* first = EntryOnPage(doc, page);
             if (!first) break;
-            RECT r = {0, 0, kPageWidth, kPageHeight};
+            RECT r = {0, 0, m_pageWidth, kPageHeight};
             doc.DrawPageFrame(first, page, &r, nullptr, nullptr, false, true);
             BookEntry* placed = nullptr;
             m_ends[page] = doc.LayoutBodyPage(first, nullptr, &r, page, &placed);
@@ -191,7 +192,7 @@ protected:
     BookEntry* DrawBodyPage(PagedBook& doc, HDC dc, int page) {
         if (!m_titles) m_titles = std::make_unique<TitleHold>(m_context);
         BookEntry* first = EntryOnPage(doc, page);
-        RECT r = {0, 0, kPageWidth, kPageHeight};
+        RECT r = {0, 0, m_pageWidth, kPageHeight};
         doc.DrawPageFrame(first, page, &r, dc, nullptr, false, false);
         return doc.LayoutBodyPage(first, dc, &r, page, nullptr);
     }
@@ -205,4 +206,6 @@ protected:
     std::map<int, BookEntry*> m_ends, m_firstPlaced;
     std::unique_ptr<PagedBook> m_doc;
     bool m_prepared = false;
+    int m_generations = 5;         // generations of a lineage block
+    int m_pageWidth = kPageWidth;  // of the pages Paginate and DrawBodyPage lay out
 };

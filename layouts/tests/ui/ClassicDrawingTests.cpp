@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -251,6 +254,143 @@ TEST_F(ClassicDrawing, AnEmptyPhotoFrameStandsBetweenTheNameAndTheText) {
     EXPECT_GT(picture.Count(RECT{frame.left + 200, frame.top + 200, frame.right - 200, frame.bottom - 200}, Ink), 20);
     EXPECT_EQ(picture.Count(RECT{frame.left - 400, band.top, frame.left - 100, band.bottom}, Ink), 0);
     picture.Save(L"classic-photo-frame.png");
+}
+
+}  // namespace
+
+namespace {
+
+// 欧式 arranged by family, three generations a block: every family spliced
+// under its father that its bands did not show gets a generation column
+// right of its column, over the bands it takes and none other.
+class ClassicFamilyDrawing : public ClassicDrawing {
+protected:
+    // Dark pixels: the cores of the strokes, not the grey of their edges.
+    static bool Dark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 110; }
+    // The dark ink of a logical rectangle cut to its bounding box (pixels, row by row).
+    struct Ink {
+        int width = 0, height = 0;
+        std::vector<bool> bits;
+    };
+    static Ink InkOf(PagePicture& picture, const RECT& logical) {
+        const int x0 = std::max<int>(0, logical.left / kScale), y0 = std::max<int>(0, logical.top / kScale);
+        const int x1 = std::min<int>(picture.canvas.Width(), logical.right / kScale);
+        const int y1 = std::min<int>(picture.canvas.Height(), logical.bottom / kScale);
+        RECT box = {x1, y1, x0, y0};
+        ::SetMapMode(picture.canvas.Dc(), MM_TEXT);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (Dark(picture.canvas.At(x, y))) {
+                    box.left = std::min<int>(box.left, x);
+                    box.top = std::min<int>(box.top, y);
+                    box.right = std::max<int>(box.right, x + 1);
+                    box.bottom = std::max<int>(box.bottom, y + 1);
+                }
+        Ink ink;
+        if (box.right > box.left) {
+            ink.width = box.right - box.left;
+            ink.height = box.bottom - box.top;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x) ink.bits.push_back(Dark(picture.canvas.At(x, y)));
+        }
+        ::SetMapMode(picture.canvas.Dc(), MM_ANISOTROPIC);
+        ::SetWindowExtEx(picture.canvas.Dc(), kScale, kScale, nullptr);
+        ::SetViewportExtEx(picture.canvas.Dc(), 1, 1, nullptr);
+        return ink;
+    }
+    // How much alike two labels are: of the pixels inked in either, the
+    // share inked in both, at the best of the shifts by a pixel (text lands
+    // on the pixels a little differently at different places).
+    static double Likeness(const Ink& a, const Ink& b) {
+        if (a.bits.empty() || b.bits.empty() || std::abs(a.width - b.width) > 1 || std::abs(a.height - b.height) > 1)
+            return 0;
+        double best = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                int both = 0, either = 0;
+                for (int y = -1; y <= std::max(a.height, b.height); ++y)
+                    for (int x = -1; x <= std::max(a.width, b.width); ++x) {
+                        auto inked = [](const Ink& i, int px, int py) {
+                            return px >= 0 && py >= 0 && px < i.width && py < i.height && i.bits[py * i.width + px];
+                        };
+                        const bool ia = inked(a, x, y), ib = inked(b, x + dx, y + dy);
+                        both += ia && ib;
+                        either += ia || ib;
+                    }
+                if (either) best = std::max(best, static_cast<double>(both) / either);
+            }
+        return best;
+    }
+    // Band b of the body, inside its margins and clear of the lines between bands.
+    RECT Band(PagedBook& doc, const RECT& body, int b, int left, int right) {
+        RECT band = body;
+        doc.GetBandRect(b, &band, doc.generationsPerTable, false);
+        return RECT{left, band.top + 200, right, band.bottom - 200};
+    }
+};
+
+TEST_F(ClassicFamilyDrawing, FamiliesGetTheirOwnGenerationColumns) {
+    // The families whose bands showed other generations, and the bands they take.
+    struct Case {
+        const wchar_t* name;
+        int firstBand, lastBand;
+    };
+    const Case cases[] = {{L"王甲戊", 0, 1}, {L"王甲乙", 2, 2}, {L"王甲庚", 0, 1}, {L"王仁", 1, 2},
+                          {L"王甲壬", 0, 1}, {L"王甲丁", 2, 2}, {L"王甲子", 0, 1}};
+    m_generations = 3;
+    m_settings.Set(layout::kOuArrangeByFamily, true);
+    int pages = 0;
+    PagedBook& doc = PaginatedClan(0, &pages);
+    ASSERT_EQ(doc.generationsPerTable, 3);
+    ASSERT_GT(pages, 2);
+    const int G = doc.GenerationColumnWidth();
+    struct Label {
+        int band, generation;
+        Ink ink;
+        const wchar_t* family;
+    };
+    std::vector<Label> labels;
+    std::set<int> saved;
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        const BookEntry* e = Find(doc.firstEntry, c.name);
+        ASSERT_NE(e, nullptr);
+        ASSERT_GE(e->page, 1);
+        if (EntryOnPage(doc, e->page) == e) continue;  // a page's first family shows its bands already
+        PagePicture picture;
+        EXPECT_EQ(DrawBodyPage(doc, picture.canvas.Dc(), e->page), m_ends[e->page]);
+        const RECT body = BodyRect(doc, e->page);
+        const int right = body.left + e->columnPosition + G + 1000;
+        for (int b = 0; b < 3; ++b) {
+            Ink label = InkOf(picture, Band(doc, body, b, right - G, right));
+            const bool taken = b >= c.firstBand && b <= c.lastBand;
+            EXPECT_EQ(!label.bits.empty(), taken) << "band " << b;
+            if (taken) labels.push_back({b, e->generation + b - e->level, std::move(label), c.name});
+        }
+        ++checked;
+        if (saved.insert(e->page).second) {
+            const std::wstring file = L"classic-family-" + std::to_wstring(e->page) + L".png";
+            picture.Save(file.c_str());
+        }
+    }
+    EXPECT_GE(checked, 4);
+    // In one band, the labels of the same generation are alike and those of
+    // different generations are not: each family is labelled from its own
+    // generation.
+    int same = 0, different = 0;
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            const Label& a = labels[i];
+            const Label& b = labels[j];
+            if (a.band != b.band) continue;
+            const double likeness = Likeness(a.ink, b.ink);
+            EXPECT_EQ(likeness >= 0.9, a.generation == b.generation)
+                << Narrow(a.family) << " and " << Narrow(b.family) << " in band " << a.band << ": " << likeness;
+            ++(a.generation == b.generation ? same : different);
+        }
+    EXPECT_GT(same, 2);
+    EXPECT_GT(different, 0);
 }
 
 }  // namespace
