@@ -178,6 +178,36 @@ protected:
         return doc;
     }
 
+    // Three generations a block, paginated: 王甲戊 heads the block of 王甲甲's
+    // sons, with his ancestors 王始祖, 王德, 王甲甲 for the 祖辈列表 and a 支下
+    // text of his own, each printed when asked.
+    struct ExtraColumns {
+        const char* name;
+        bool ancestors, branch;
+    };
+    static constexpr ExtraColumns kExtraColumns[] = {{"neither", false, false},
+                                                     {"the ancestor list", true, false},
+                                                     {"the branch", false, true},
+                                                     {"both", true, true}};
+    PagedBook& ClanWithExtraColumns(const ExtraColumns& c) {
+        m_generations = 3;
+        m_settings.Set(layout::kAncestorListDepth, static_cast<std::uint8_t>(c.ancestors ? 1 : 0));
+        m_settings.Set(layout::kPrintBranchInfo, c.branch);
+        MakeClan(0);
+        EXPECT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zhixia='长房' WHERE sb_min='王甲戊'"));
+        PagedBook& doc = Book();
+        Prepare(doc);
+        Paginate(doc);
+        return doc;
+    }
+    // What the extra columns of a level-0 entry take beside its name column.
+    static int ExtraWidth(const PagedBook& doc, const ExtraColumns& c) {
+        int X = 0;
+        if (c.branch) X += doc.bodyCellWidth + 1200;
+        if (c.ancestors) X += doc.nameCellWidth + 1200 - (c.branch ? 600 : 0);
+        return X;
+    }
+
     static std::vector<Placement> Placements(const PagedBook& doc) {
         std::vector<Placement> out;
         for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {

@@ -400,3 +400,27 @@ TEST_F(ClassicPages, ATextGoingRoundTheNameHoldsMoreOnItsFirstPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicPages, TheAncestorListAndTheBranchColumnWidenALevelZeroEntry) {
+    // The head's first son 王甲寅 stands under him, left of what the extra columns take.
+    for (const ExtraColumns& c : kExtraColumns) {
+        SCOPED_TRACE(c.name);
+        PagedBook& doc = ClanWithExtraColumns(c);
+        const BookEntry* head = Find(doc.firstEntry, L"王甲戊");
+        const BookEntry* son = Find(doc.firstEntry, L"王甲寅");
+        ASSERT_TRUE(head && son);
+        ASSERT_EQ(head->level, 0);
+        ASSERT_EQ(head->ancestorLines.size(), c.ancestors ? 3u : 0u);
+        ASSERT_EQ(head->zhixiaText.IsEmpty(), !c.branch);
+        ASSERT_EQ(son->page, head->page);
+        EXPECT_EQ(head->columnPosition - son->columnPosition, ExtraWidth(doc, c));
+        // A pagination again places them as the first did.
+        const std::vector<Placement> once = Placements(doc);
+        Paginate(doc);
+        EXPECT_EQ(Placements(doc), once);
+    }
+}
+
+}  // namespace

@@ -394,3 +394,50 @@ TEST_F(ClassicFamilyDrawing, FamiliesGetTheirOwnGenerationColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicDrawing, TheAncestorListAndTheBranchColumnStandAtTheRightEndOfTheColumn) {
+    // 王甲戊 heads a block of three generations: the list of his ancestors runs
+    // down all three bands, the 支下 text stands in the first band; his name
+    // (red on the screen) moves left by what they take.
+    auto black = [](COLORREF c) {
+        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        return r < 128 && std::abs(r - g) < 30 && std::abs(r - b) < 30;
+    };
+    for (const ExtraColumns& c : kExtraColumns) {
+        SCOPED_TRACE(c.name);
+        PagedBook& doc = ClanWithExtraColumns(c);
+        const BookEntry* head = Find(doc.firstEntry, L"王甲戊");
+        ASSERT_NE(head, nullptr);
+        doc.redNamesNow = 1;
+        PagePicture picture;
+        EXPECT_EQ(DrawBodyPage(doc, picture.canvas.Dc(), head->page), m_ends[head->page]);
+        const RECT body = BodyRect(doc, head->page);
+        const int X = ExtraWidth(doc, c);
+        const int right = body.left + 500 + head->columnPosition;
+        RECT band[3];
+        for (int b = 0; b < 3; ++b) {
+            band[b] = body;
+            doc.GetBandRect(b, &band[b], 3, false);
+        }
+        // The name in the first band, left of the extra columns.
+        EXPECT_GT(
+            picture.Count(RECT{right - X - doc.nameCellWidth - 1000, band[0].top, right - X, band[0].bottom}, Red), 20);
+        // The extra columns: black text where the name would stand without them.
+        const RECT extras = {right - X, band[0].top, right, band[0].bottom};
+        EXPECT_EQ(picture.Count(extras, Red), 0);
+        if (X > 0) {
+            EXPECT_GT(picture.Count(extras, black), 20);
+        }
+        // The ancestors go on down the lower bands at the column's right end.
+        for (int b = 1; b < 3; ++b) {
+            // (The list is one 谱名 cell wide, 600 in from the column's right edge.)
+            const RECT list = {right - 600 - doc.nameCellWidth, band[b].top, right - 300, band[b].bottom};
+            EXPECT_EQ(picture.Count(list, black) > 20, c.ancestors) << "band " << b;
+        }
+        if (c.ancestors && c.branch) picture.Save(L"classic-ancestors-branch.png");
+    }
+}
+
+}  // namespace
