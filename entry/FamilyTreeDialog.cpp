@@ -4,6 +4,7 @@
 #include "entry/EntryPhotoDialog.h"
 #include "entry/EntryResources.h"
 #include "entry/PersonPreview.h"
+#include "entry/ToolButtons.h"
 #include "framework/KDatabase.h"
 #include "framework/KProgressDlg.h"
 #include "framework/KRecordset.h"
@@ -382,23 +383,7 @@ HBRUSH FamilyTreeDialog::OnControlColor(HDC dc, HWND control, UINT) {
 }
 
 void FamilyTreeDialog::SetToolButton(int buttonId, int iconId, const wchar_t* tip) {
-    HWND button = ::GetDlgItem(Hwnd(), buttonId);
-    if (!button) return;
-    // Loaded from the program's module like the library's dialogs; each
-    // button's icon is its own and goes with the window.
-    HICON icon =
-        static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId), IMAGE_ICON, 16, 16, 0));
-    if (icon) {
-        ::SetWindowLongPtrW(button, GWL_STYLE, ::GetWindowLongPtrW(button, GWL_STYLE) | BS_ICON);
-        HICON previous =
-            reinterpret_cast<HICON>(::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
-        if (previous) {
-            std::erase(m_buttonIcons, previous);
-            ::DestroyIcon(previous);
-        }
-        m_buttonIcons.push_back(icon);
-    }
-    m_toolTip.AddTool(button, tip, nullptr, 0);
+    ::SetToolButton(::GetDlgItem(Hwnd(), buttonId), iconId, tip, m_toolTip, m_buttonIcons);
 }
 
 void FamilyTreeDialog::ReleaseTreeResources() {

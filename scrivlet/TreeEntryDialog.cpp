@@ -2,6 +2,7 @@
 
 #include "entry/EditFilters.h"
 #include "entry/ExchangeDocument.h"
+#include "entry/ToolButtons.h"
 #include "framework/KMessageBox.h"
 #include "framework/KNumericEdit.h"
 #include "framework/KProgressDlg.h"
@@ -23,12 +24,16 @@
 
 namespace {
 
-struct ToolButton {
-    int id;
-    int icon;
-    const wchar_t* tip;
-};
-const ToolButton kToolButtons[] = {
+const wchar_t kGenerationQuestion[] =
+    L"注意：此人的世数将会自动改变为第 %u 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？";
+
+bool Groups() { return EntrySession::Current().lineageGroupMode; }
+
+std::wstring VolumeTable() { return KDatabase::QuoteIdentifier(EntrySession::Current().volumeName); }
+
+}  // namespace
+
+const TreeEntryDialog::ToolButton TreeEntryDialog::kToolButtons[11] = {
     {IDC_TREE_EXPAND, 289, L"将当前所选节点的子节点全部展开"},
     {IDC_TREE_FIND, 102, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名"},
     {IDC_TREE_EDIT, 215, L"修改当前所选节点"},
@@ -41,15 +46,6 @@ const ToolButton kToolButtons[] = {
     {IDC_TREE_SAVE_MOVES, 218, L"保存所移动的节点"},
     {IDC_TREE_GENERATION, 281, L"更改所选节点的世数"},
 };
-
-const wchar_t kGenerationQuestion[] =
-    L"注意：此人的世数将会自动改变为第 %u 世，并且\n\n　　　他后代的世数也会自动跟着改变！！！\n\n\n您确定要继续吗？";
-
-bool Groups() { return EntrySession::Current().lineageGroupMode; }
-
-std::wstring VolumeTable() { return KDatabase::QuoteIdentifier(EntrySession::Current().volumeName); }
-
-}  // namespace
 
 bool TreeEntryDialog::ExecOne(KDatabase& db, const wchar_t* format, ...) {
     va_list args;
@@ -132,13 +128,7 @@ bool TreeEntryDialog::OnInitDialog(LPARAM initParam) {
             ::ShowWindow(button, SW_HIDE);
             continue;
         }
-        HICON icon = static_cast<HICON>(
-            ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(b.icon), IMAGE_ICON, 16, 16, 0));
-        if (icon) {
-            m_icons.push_back(icon);
-            ::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-        }
-        m_tips.AddTool(button, b.tip, nullptr, 0);
+        SetToolButton(button, b.icon, b.tip, m_tips, m_icons);
     }
     for (int id :
          {IDC_TREE_ADD_SIBLING, IDC_TREE_EDIT, IDC_TREE_DELETE, IDC_TREE_TO_TOP, IDC_TREE_UP, IDC_TREE_DOWN,

@@ -40,6 +40,14 @@ public:
     bool PreTranslateMessage(MSG* msg) override;
 
     KTreeCtrl& Tree() { return m_tree; }
+    // The tool buttons under the tree: each one's icon and tip (更改世数 is
+    // hidden in the lineage-group arrangement).
+    struct ToolButton {
+        int id;
+        int icon;
+        const wchar_t* tip;
+    };
+    static const ToolButton kToolButtons[11];
     static EntryTreeNode* NodeOf(const KTreeCtrl& tree, HTREEITEM item);
     bool HasUnsavedMoves() const;
 

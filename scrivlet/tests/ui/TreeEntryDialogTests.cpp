@@ -10,6 +10,7 @@
 #include "scrivlet/tests/ScrivletFixture.h"
 #include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
+#include "testsupport/ToolButtonProbes.h"
 
 #include <array>
 #include <map>
@@ -508,3 +509,42 @@ TEST_F(TreeEntryTest, AnEditTheFileDoesNotTakeLeavesTheCaption) {
     EXPECT_EQ(preview, L"甲，某之子");
     EXPECT_EQ(RowsText(), L"1 甲 f-1 g1\n");
 }
+
+namespace {
+
+// The generations per lineage of the run: with them the lineage groups, which
+// change generations their own way and hide button 更改世数.
+class TreeToolButtonsTest : public TreeEntryTest, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+TEST_P(TreeToolButtonsTest, EachButtonShowsItsIconAndKnowsItsTip) {
+    const bool groups = GetParam() > 0;
+    Start(1, GetParam());
+    DialogScript script({{kDialogTitle, [&](HWND d) {
+                              for (const TreeEntryDialog::ToolButton& b : TreeEntryDialog::kToolButtons) {
+                                  SCOPED_TRACE(b.id);
+                                  HWND button = GetDlgItem(d, b.id);
+                                  ASSERT_NE(button, nullptr);
+                                  if (b.id == IDC_TREE_GENERATION && groups) {
+                                      EXPECT_FALSE(IsWindowVisible(button));
+                                      EXPECT_EQ(testsupport::TipOf(d, button), L"");
+                                      continue;
+                                  }
+                                  HICON shown =
+                                      reinterpret_cast<HICON>(SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0));
+                                  ASSERT_NE(shown, nullptr) << "the button holds no icon";
+                                  int w = 0, h = 0;
+                                  const std::vector<std::uint32_t> pixels = testsupport::IconPixels(shown, &w, &h);
+                                  EXPECT_EQ(w, 16);
+                                  EXPECT_FALSE(pixels.empty());
+                                  EXPECT_EQ(pixels, testsupport::ResourceIconPixels(b.icon)) << "icon " << b.icon;
+                                  EXPECT_EQ(testsupport::TipOf(d, button), b.tip);
+                              }
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    EXPECT_EQ(RunDialog(), IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, TreeToolButtonsTest, ::testing::Values(0, 5),
+                         [](const auto& info) { return info.param ? "lineageGroups" : "noLineageGroups"; });

@@ -4,10 +4,14 @@
 #include "shell/tests/ui/EntryWindowFixture.h"
 
 #include "testsupport/Screenshot.h"
+#include "testsupport/ToolButtonProbes.h"
 
 #include <cstdint>
 
 namespace {
+
+using testsupport::IconPixels;
+using testsupport::TipOf;
 
 struct ToolButtonCase {
     int button;
@@ -24,56 +28,6 @@ const ToolButtonCase kTreeButtons[] = {
 
 const ToolButtonCase kSyncButton = {IDC_ENTRY_SYNC_LINEAGE, IDI_ENTRY_SYNC_LINEAGE,
                                     L"在左侧“所属世系”列表中选择当前所选节点对应的世系"};
-
-// The colour pixels of an icon, 32 bits each, with its width and height.
-std::vector<std::uint32_t> IconPixels(HICON icon, int* width, int* height) {
-    std::vector<std::uint32_t> pixels;
-    ICONINFO info{};
-    if (!icon || !GetIconInfo(icon, &info)) return pixels;
-    BITMAP bitmap{};
-    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
-    *width = bitmap.bmWidth;
-    *height = bitmap.bmHeight;
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = bitmap.bmWidth;
-    format.bmiHeader.biHeight = -bitmap.bmHeight;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    pixels.resize(static_cast<size_t>(bitmap.bmWidth) * static_cast<size_t>(bitmap.bmHeight));
-    HDC screen = GetDC(nullptr);
-    GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return pixels;
-}
-
-// The tip a tool-tip control of this thread holds for a button, empty without one.
-std::wstring TipOf(HWND form, HWND button) {
-    std::vector<HWND> controls;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM out) CALLBACK -> BOOL {
-            wchar_t name[40] = {};
-            GetClassNameW(window, name, 40);
-            if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0) reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&controls));
-    for (HWND tips : controls) {
-        wchar_t text[200] = {};
-        TOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V1_SIZE;
-        tool.uFlags = TTF_IDISHWND;
-        tool.hwnd = form;
-        tool.uId = reinterpret_cast<UINT_PTR>(button);
-        tool.lpszText = text;
-        SendMessageW(tips, TTM_GETTEXTW, 200, reinterpret_cast<LPARAM>(&tool));
-        if (text[0]) return text;
-    }
-    return {};
-}
 
 }  // namespace
 
