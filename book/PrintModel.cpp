@@ -43,6 +43,29 @@ double Now() {
 // genealogy, so only a cycle reaches it.
 constexpr int kMaxLinkWalk = 100000;
 
+// The persons of the lineages (ids in block order) into 打印表 from the
+// person table in one statement, in the order one INSERT per lineage would
+// copy them: lineage by lineage in the order given, each lineage's persons
+// in row order. The ids are bound as one JSON array, walked in array order;
+// CROSS JOIN keeps it the outer loop, and the person table's rows of one
+// lineage come through its single-column index on the lineage column (or a
+// scan), both in row order. No ORDER BY: a sort of whole person rows would
+// cost three times the copy.
+bool CopyPersonsOfLineages(KDatabase& db, const std::wstring& persons, const wchar_t* lineageColumn,
+                           const std::vector<int>& lineageIds) {
+    if (lineageIds.empty()) return true;
+    std::wstring list = L"[";
+    for (size_t i = 0; i < lineageIds.size(); ++i) {
+        if (i) list += L',';
+        list += std::to_wstring(lineageIds[i]);
+    }
+    list += L']';
+    BoundQuery insert(db, L"INSERT INTO [打印表] SELECT p.* FROM json_each(?1) AS b CROSS JOIN %s AS p ON p.%s=b.value",
+                      persons.c_str(), lineageColumn);
+    insert.Bind(1, list);
+    return insert.Run();
+}
+
 }  // namespace
 
 // The persons of one lineage into 打印表: from the current person table, or
@@ -247,6 +270,10 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
     markupRuns.clear();
     Progress(L"正在读取世系信息...");
     std::vector<LineageBlockRow> blocks;
+    // A family-tree branch print reads each volume's own person table; every
+    // other book copies from the person table, all lineages at once.
+    const bool tablePerVolume = source.FamilyTreeMode() && branchPrint;
+    std::vector<int> lineageIds;
     for (const LineageBlockRow& r : rows) {
         if (Cancelled()) return false;
         if (r.kind >= -5 && r.kind <= -2) {
@@ -255,8 +282,12 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
             continue;
         }
         blocks.push_back(r);
-        CopyLineagePersons(r.lineageId, r.volume, branchPrint);
+        if (tablePerVolume)
+            CopyLineagePersons(r.lineageId, r.volume, branchPrint);
+        else
+            lineageIds.push_back(r.lineageId);
     }
+    CopyPersonsOfLineages(db, source.PersonTable(), source.LineageColumn(), lineageIds);
     CreatePrintTableIndexes();
 
     lineagesMerged = 0;
