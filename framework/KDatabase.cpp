@@ -69,6 +69,14 @@ struct KDatabase::CipherKey {
 
 bool KDatabase::ConfigureEngine() {
     if (sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) != SQLITE_OK) return false;
+    // No memory statistics: SQLite would otherwise ask the heap for the size of
+    // every block it takes and gives back, which under Wine costs as much as
+    // the allocation itself. Nothing of ours reads the statistics.
+    if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK) return false;
+    // Room for the small objects of many prepared statements at once (an
+    // import keeps some dozens cached) in each connection's own lookaside
+    // memory, 1.2 MB a connection, instead of a heap call for each.
+    if (sqlite3_config(SQLITE_CONFIG_LOOKASIDE, kLookasideSlotBytes, kLookasideSlots) != SQLITE_OK) return false;
     return PageCodec::Register() == SQLITE_OK;
 }
 

@@ -21,8 +21,12 @@ class KString;
 class KDatabase {
 public:
     // Runs once at program start before any database is opened: SQLite in its
-    // single-thread mode, the cipher VFS as its default.
+    // single-thread mode without memory statistics, each connection with
+    // lookaside memory of kLookasideSlots slots of kLookasideSlotBytes, the
+    // cipher VFS as its default.
     static bool ConfigureEngine();
+    static constexpr int kLookasideSlotBytes = 1200;
+    static constexpr int kLookasideSlots = 1000;
 
     KDatabase();
     ~KDatabase();  // the last living KDatabase shuts SQLite down

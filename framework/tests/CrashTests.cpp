@@ -1,6 +1,8 @@
 // Kills a child that writes to an enciphered database at random moments and
 // checks, after every kill, that the file opens under its key, is intact, and
 // holds every committed unit of work whole and nothing of an uncommitted one.
+// The same child also reports how the engine a program configures at its start
+// serves a connection.
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "framework/KString.h"
@@ -160,6 +162,25 @@ TEST(CrashSafety, KilledWhileChangingTheKeyLeavesTheFileWholeUnderOneOfTheKeys) 
     std::printf("changes of key: %d finished, %d cut off (a whole one takes %lu ms)\n", changed, cutOff,
                 static_cast<unsigned long>(whole));
     EXPECT_GT(cutOff, 0) << "no kill fell inside a change of key";
+}
+
+TEST(DatabaseEngine, AProgramsEngineKeepsNoStatisticsAndHoldsManyStatementsInLookaside) {
+    testsupport::ScratchFolder folder(L"engine");
+    const std::wstring path = folder.File(L"engine.zpd");
+    std::istringstream lines(RunAndKill(L"engine \"" + path + L"\"", 60000));
+    int configured = -1, highest = -1, full = -1;
+    long long memory = -1;
+    for (std::string line; std::getline(lines, line);)
+        if (std::sscanf(line.c_str(), "configured %d memory %lld lookaside %d full %d", &configured, &memory, &highest,
+                        &full) == 4)
+            break;
+    ASSERT_EQ(configured, 1) << "no report from the child, or ConfigureEngine failed";
+    // With statistics SQLite counts every block of the open connection.
+    EXPECT_EQ(memory, 0);
+    // 200 statements held at once take more slots than SQLite's own default
+    // lookaside has (about 120), and none of their small objects was refused.
+    EXPECT_GT(highest, 200);
+    EXPECT_EQ(full, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // that has been committed.
 //   framework_crash_child insert <path> <key>   batches of 20 rows, one transaction each
 //   framework_crash_child rekey <path> <from> <to>   one change of key
+//   framework_crash_child engine <path>   how the engine set up at start serves
+//       one connection holding many prepared statements (one line of figures)
 #include "framework/KDatabase.h"
 #include "framework/KWin32.h"
 
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,11 +57,37 @@ int Rekey(const wchar_t* path, const std::string& from, const std::string& to) {
     return 0;
 }
 
+// Holds `statements` distinct prepared statements open at once, as an import's
+// statement cache does, and reports what ConfigureEngine returned, the memory
+// SQLite counts as in use, and how the connection's lookaside memory served.
+int Engine(bool configured, const wchar_t* path, int statements) {
+    KDatabase db;
+    if (!db.Create(path, nullptr, 0)) return 2;
+    if (!db.Exec(L"CREATE TABLE IF NOT EXISTS t(id integer primary key, x text, y integer)")) return 3;
+    std::vector<sqlite3_stmt*> open;
+    for (int i = 0; i < statements; ++i) {
+        sqlite3_stmt* stmt = db.PrepareF(L"SELECT x, y + %d FROM t WHERE id=%d OR y=%d", i, i, i);
+        if (!stmt) return 4;
+        sqlite3_step(stmt);
+        open.push_back(stmt);
+    }
+    int used = 0, highest = 0, full = 0, unused = 0;
+    sqlite3_db_status(db.GetHandle(), SQLITE_DBSTATUS_LOOKASIDE_USED, &used, &highest, 0);
+    sqlite3_db_status(db.GetHandle(), SQLITE_DBSTATUS_LOOKASIDE_MISS_FULL, &unused, &full, 0);
+    char line[160];
+    std::snprintf(line, sizeof(line), "configured %d memory %lld lookaside %d full %d\n", configured ? 1 : 0,
+                  static_cast<long long>(sqlite3_memory_used()), highest, full);
+    Report(line);
+    for (sqlite3_stmt* stmt : open) sqlite3_finalize(stmt);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     Report("started\n");
-    KDatabase::ConfigureEngine();
+    const bool configured = KDatabase::ConfigureEngine();
+    if (argc == 3 && std::wcscmp(argv[1], L"engine") == 0) return Engine(configured, argv[2], 200);
     if (argc == 4 && std::wcscmp(argv[1], L"insert") == 0) return Insert(argv[2], KeyBytes(argv[3]));
     if (argc == 5 && std::wcscmp(argv[1], L"rekey") == 0) return Rekey(argv[2], KeyBytes(argv[3]), KeyBytes(argv[4]));
     return 1;
