@@ -377,6 +377,8 @@ void KRegExp::FreeProgram() {
     m_mustLength = 0;
     m_classFilterAt.clear();
     m_classFilterWords.clear();
+    m_startFilter.clear();
+    m_startAtSearchStart = false;
 }
 
 bool KRegExp::Compile(const wchar_t* pattern) {
@@ -392,6 +394,7 @@ bool KRegExp::Compile(const wchar_t* pattern) {
     for (int i = 0; i < m_programSize; ++i) m_program[i] = code[i];
     SetSearchHints((flags & kStartsComplex) != 0);
     BuildClassFilters();
+    BuildStartFilter();
     return true;
 }
 
@@ -438,6 +441,85 @@ void KRegExp::BuildClassFilters() {
     if (node != m_programSize) return;  // the walk lost the layout: no filters
     m_classFilterAt = std::move(at);
     m_classFilterWords = std::move(words);
+}
+
+void KRegExp::BuildStartFilter() {
+    // The first unit or '^' already tells where attempts go; without class
+    // filters the layout of the program is not known.
+    if (m_anchored || m_firstUnit || m_classFilterAt.empty()) return;
+    const std::uint16_t* prog = m_program.get();
+    std::vector<std::uint32_t> bits(kClassFilterWords, 0);
+    bool atSearchStart = false;
+    // The single-unit node a match may begin with: its units into the filter;
+    // false for one that may consume any unit ('.', a negated class).
+    const auto addFirst = [&](int node) {
+        if (prog[node] == kExactly) {
+            const unsigned index = prog[node + 3] % kClassFilterBits;
+            bits[index / 32] |= 1u << (index % 32);
+            return true;
+        }
+        if (prog[node] != kAnyOf || m_classFilterAt[static_cast<size_t>(node)] < 0) return false;
+        const std::uint32_t* members = m_classFilterWords.data() + m_classFilterAt[static_cast<size_t>(node)];
+        for (int w = 0; w < kClassFilterWords; ++w) bits[static_cast<size_t>(w)] |= members[w];
+        return true;
+    };
+    // Every node the matcher can reach from the start before it consumes a
+    // unit, each once: what follows a node that consumes is not a beginning.
+    std::vector<bool> seen(static_cast<size_t>(m_programSize), false);
+    std::vector<int> pending = {0};
+    while (!pending.empty()) {
+        const int node = pending.back();
+        pending.pop_back();
+        if (node < 0) continue;  // the chain ends without END: no match this way
+        if (node + 3 > m_programSize) return;
+        if (seen[static_cast<size_t>(node)]) continue;
+        seen[static_cast<size_t>(node)] = true;
+        const int next = NextNode(prog, node);
+        const std::uint16_t op = prog[node];
+        switch (op) {
+        case kBol:
+            // Matches only at the search start, which is then tried whatever
+            // its unit.
+            atSearchStart = true;
+            break;
+        case kExactly:
+        case kAnyOf:
+            if (!addFirst(node)) return;
+            break;
+        case kBranch:
+            if (next < 0 || prog[next] != kBranch) {
+                pending.push_back(node + 3);
+            } else {
+                for (int branch = node; branch >= 0 && prog[branch] == kBranch; branch = NextNode(prog, branch))
+                    pending.push_back(branch + 3);
+            }
+            break;
+        case kStar:
+            if (!addFirst(node + 3)) return;
+            pending.push_back(next);  // no repetition at all
+            break;
+        case kPlus:
+            if (!addFirst(node + 3)) return;
+            break;
+        case kBack:
+        case kNothing:
+            pending.push_back(next);
+            break;
+        default:
+            if (op >= kOpen && op < kClose + 100) {
+                pending.push_back(next);
+                break;
+            }
+            // END (the empty text matches), '$', '.', a negated class: a
+            // match may begin anywhere.
+            return;
+        }
+    }
+    bool everyUnit = true;
+    for (std::uint32_t word : bits) everyUnit = everyUnit && word == ~0u;
+    if (everyUnit) return;
+    m_startFilter = std::move(bits);
+    m_startAtSearchStart = atSearchStart;
 }
 
 const std::uint32_t* KRegExp::GetClassFilter(int node) const {

@@ -115,6 +115,17 @@ public:
     static constexpr int kClassFilterWords = kClassFilterBits / 32;
     // The filter words of the class node at index; null when it has none.
     const std::uint32_t* GetClassFilter(int node) const;
+    // The units a match can begin with, as a filter of kClassFilterBits bits
+    // like a class node's; null when a match may begin with any unit or with
+    // none (a pattern that can match the empty text, or begins with '.', a
+    // negated class or '$'), and for patterns the first unit or '^' already
+    // places. Search then tries only the positions whose unit passes, and the
+    // search start itself when an alternative begins with '^'.
+    const std::uint32_t* GetStartFilter() const { return m_startFilter.empty() ? nullptr : m_startFilter.data(); }
+    bool StartFilterTriesSearchStart() const { return m_startAtSearchStart; }
+    // For comparisons: false makes Search try every position as if no start
+    // filter had been built. True by default.
+    void SetStartFilterUsed(bool used) { m_useStartFilter = used; }
     // At the letter after a backslash: the unit of "u" and exactly four
     // hexadecimal digits, the position moved behind them; -1 and the position
     // unchanged otherwise.
@@ -131,6 +142,7 @@ private:
     void FreeProgram();
     void SetSearchHints(bool startsComplex);
     void BuildClassFilters();
+    void BuildStartFilter();
 
     std::unique_ptr<std::uint16_t[]> m_program;
     int m_programSize = 0;
@@ -143,6 +155,11 @@ private:
     // program's layout could not be walked (every class test then compares).
     std::vector<std::int32_t> m_classFilterAt;
     std::vector<std::uint32_t> m_classFilterWords;
+    // Filter of the units a match can begin with (kClassFilterWords words),
+    // empty when none was built.
+    std::vector<std::uint32_t> m_startFilter;
+    bool m_startAtSearchStart = false;
+    bool m_useStartFilter = true;
     long m_stepBudget = 0;
     bool m_budgetExceeded = false;
 };

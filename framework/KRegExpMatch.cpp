@@ -245,6 +245,15 @@ bool KRegExp::Search(const wchar_t* text, int start) {
         for (const wchar_t* at = from; at < end && !found && !matcher.TooDeep(); ++at) {
             if (static_cast<std::uint16_t>(*at) == m_firstUnit) found = matcher.Attempt(at);
         }
+    } else if (!m_startFilter.empty() && m_useStartFilter) {
+        // Every match begins with a unit that passes the filter (none at the
+        // end of the text), or at the search start through '^'.
+        const std::uint32_t* bits = m_startFilter.data();
+        for (const wchar_t* at = from; at < end && !found && !matcher.TooDeep(); ++at) {
+            const unsigned index = static_cast<std::uint16_t>(*at) % kClassFilterBits;
+            if (((bits[index / 32] >> (index % 32)) & 1u) || (at == from && m_startAtSearchStart))
+                found = matcher.Attempt(at);
+        }
     } else {
         for (const wchar_t* at = from; at <= end && !found && !matcher.TooDeep(); ++at) found = matcher.Attempt(at);
     }

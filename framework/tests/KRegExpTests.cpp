@@ -473,6 +473,23 @@ TEST(RegExpSearch, CompileFormatBuildsThePattern) {
     EXPECT_FALSE(re.Search(L"大陈大", 0));
 }
 
+namespace {
+
+// A pattern of 1 to `longest` units of the alphabet from a seeded generator,
+// so every run sees the same patterns.
+std::wstring RandomPattern(unsigned& seed, const std::wstring& alphabet, int longest) {
+    std::wstring pattern;
+    seed = seed * 1103515245u + 12345u;
+    const int length = 1 + static_cast<int>((seed >> 16) % longest);
+    for (int j = 0; j < length; ++j) {
+        seed = seed * 1103515245u + 12345u;
+        pattern += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    return pattern;
+}
+
+}  // namespace
+
 TEST(RegExpLimits, RandomPatternsCompileOrFailCleanly) {
     // Patterns made of the pattern language's own characters: every one either
     // compiles or fails, and searches stay within the text.
@@ -481,13 +498,7 @@ TEST(RegExpLimits, RandomPatternsCompileOrFailCleanly) {
     unsigned seed = 7;
     int compiled = 0;
     for (int i = 0; i < 4000; ++i) {
-        std::wstring pattern;
-        seed = seed * 1103515245u + 12345u;
-        const int length = 1 + static_cast<int>((seed >> 16) % 12);
-        for (int j = 0; j < length; ++j) {
-            seed = seed * 1103515245u + 12345u;
-            pattern += alphabet[(seed >> 16) % (sizeof(alphabet) / sizeof(alphabet[0]) - 1)];
-        }
+        const std::wstring pattern = RandomPattern(seed, alphabet, 12);
         KRegExp re;
         const bool ok = re.Compile(pattern.c_str());
         ASSERT_EQ(ok, re.IsCompiled());
@@ -579,3 +590,95 @@ TEST(RegExpLimits, StepBudgetLeavesOrdinarySearchesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StartFilterCase {
+    const wchar_t* pattern;
+    bool filtered;          // a start filter is built
+    bool triesSearchStart;  // an alternative begins with '^'
+};
+
+// Every search from every start position of every text finds the same match
+// and span with the start filter as by trying every position.
+void ExpectSameSearches(KRegExp& re, const std::vector<std::wstring>& texts, const std::wstring& pattern) {
+    for (const std::wstring& text : texts) {
+        for (int start = 0; start <= static_cast<int>(text.size()); ++start) {
+            re.SetStartFilterUsed(false);
+            const bool everywhere = re.Search(text.c_str(), start);
+            const int expected[4] = {re.matchStart, re.matchEnd, re.spanStart, re.spanEnd};
+            re.SetStartFilterUsed(true);
+            ASSERT_EQ(re.Search(text.c_str(), start), everywhere)
+                << testing::PrintToString(pattern) << " in " << testing::PrintToString(text) << " from " << start;
+            const int found[4] = {re.matchStart, re.matchEnd, re.spanStart, re.spanEnd};
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ(found[i], expected[i])
+                    << testing::PrintToString(pattern) << " in " << testing::PrintToString(text) << " from " << start
+                    << " result " << i;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RegExpStartFilter, SearchesFindWhatTryingEveryPositionFinds) {
+    const StartFilterCase cases[] = {
+        // The date phrase's beginning: the search start or one of the units.
+        {L"(^|[氏生殁，。])[^\u3000 ，。名字]+(([甲乙][子丑])|([一二三0-9]年))[^，。]*生([，。]|$)|(生[于於])", true,
+         true},
+        {L"ab|cd", true, false},
+        {L"[0-9０-９]+年|[甲乙丙]子", true, false},
+        {L"a*b", true, false},
+        {L"(ab)*c", true, false},
+        {L"(a|aa)*b", true, false},
+        {L"(xy)+z|q", true, false},
+        {L"a?b|c", true, false},
+        {L"x*^y|z", true, true},
+        {L"((a|b)c|(d))e", true, false},
+        {L"[\u4E00-\u4E20]x|y", true, false},
+        // A match may begin anywhere, or the first unit / '^' already places it.
+        {L"a*", false, false},
+        {L"(ab)?", false, false},
+        {L".b|c", false, false},
+        {L"[^a]b|c", false, false},
+        {L"a|$", false, false},
+        {L"a|b*", false, false},
+        {L"abc", false, false},
+        {L"^ab", false, false},
+        {L"[\u0001-\uFFFF]a|b", false, false},  // a class that sets every bit of the filter
+        {L"[\u4E00-\u9FA5]x|y", false, false},
+    };
+    const std::vector<std::wstring> texts = {
+        L"",
+        L"ab",
+        L"乾隆四十五年庚子生，于道光三年卒。",
+        L"王氏生于甲子年，殁于乙丑。",
+        L"xyxyz qab cd ababc aaab",
+        L"dce bce ace yx yz 一x",
+        L"生于生生生，生。年",
+        L"0年12年０年 甲子 丙子",
+    };
+    for (const StartFilterCase& c : cases) {
+        KRegExp re;
+        ASSERT_TRUE(re.Compile(c.pattern)) << testing::PrintToString(std::wstring(c.pattern));
+        EXPECT_EQ(re.GetStartFilter() != nullptr, c.filtered) << testing::PrintToString(std::wstring(c.pattern));
+        EXPECT_EQ(re.StartFilterTriesSearchStart(), c.triesSearchStart)
+            << testing::PrintToString(std::wstring(c.pattern));
+        ExpectSameSearches(re, texts, c.pattern);
+    }
+}
+
+TEST(RegExpStartFilter, RandomPatternsFindWhatTryingEveryPositionFinds) {
+    const wchar_t alphabet[] = L"ab生，.*+?|()[]^$-";
+    const std::vector<std::wstring> texts = {L"abab", L"ba生，a", L"，，b生生a-", L"x]^$-ab"};
+    unsigned seed = 20261217;
+    int filtered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::wstring pattern = RandomPattern(seed, alphabet, 10);
+        KRegExp re;
+        if (!re.Compile(pattern.c_str())) continue;
+        filtered += re.GetStartFilter() != nullptr;
+        ExpectSameSearches(re, texts, pattern);
+    }
+    EXPECT_GT(filtered, 50);  // the mix holds plenty of patterns with a filter
+}
