@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 struct Table {
     std::vector<std::wstring> words;
     std::vector<RelationKeyword> entries;
+    // The entries by the first unit of their word, each list in table order.
+    std::unordered_map<wchar_t, std::vector<int>> byFirstUnit;
 
     void Add(const std::wstring& word, int code) {
         words.push_back(word);
@@ -56,7 +59,10 @@ struct Table {
         Add(L"嗣女", 197);
         Add(L"养女", 198);
         for (int n = 16; n <= 50; ++n) Add(OrdinalNumeral(n) + L"子", n);
-        for (size_t i = 0; i < entries.size(); ++i) entries[i].word = words[i].c_str();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].word = words[i].c_str();
+            byFirstUnit[words[i][0]].push_back(static_cast<int>(i));
+        }
     }
 };
 
@@ -90,17 +96,18 @@ const RelationKeyword* RelationKeywordTable() { return KeywordTable().entries.da
 int FindRelationKeyword(const wchar_t* text, int* index) {
     if (!text || !*text) return -1;
     const Table& t = KeywordTable();
-    int best = -1;
-    int bestIndex = -1;
-    for (size_t i = 0; i < t.entries.size(); ++i) {
-        const wchar_t* hit = std::wcsstr(text, t.entries[i].word);
-        if (!hit) continue;
-        const int pos = static_cast<int>(hit - text);
-        if (best < 0 || pos < best) {
-            best = pos;
-            bestIndex = static_cast<int>(i);
+    // The earliest position where a word begins, and there the word that
+    // stands first in the table: one pass over the text instead of a search
+    // through it for each word.
+    for (const wchar_t* at = text; *at; ++at) {
+        const auto candidates = t.byFirstUnit.find(*at);
+        if (candidates == t.byFirstUnit.end()) continue;
+        for (int i : candidates->second) {
+            const std::wstring& word = t.words[static_cast<size_t>(i)];
+            if (std::wcsncmp(at, word.c_str(), word.size()) != 0) continue;
+            if (index) *index = i;
+            return static_cast<int>(at - text);
         }
     }
-    if (index && best >= 0) *index = bestIndex;
-    return best;
+    return -1;
 }

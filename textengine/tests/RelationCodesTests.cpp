@@ -66,6 +66,33 @@ TEST(RelationKeywordTable, HoldsOneHundredTwoDistinctWordsWithValidCodes) {
     EXPECT_EQ(RelationKeywordAt(index).code, 49);
 }
 
+TEST(RelationKeywordSearch, EveryPairOfWordsFindsTheEarliestAndThereTheFirstInTheTable) {
+    // Two words of the table behind a name, the second also overlapping the
+    // end of the first: the result is the earliest position at which any word
+    // begins, and of the words that begin there the one first in the table.
+    int checked = 0;
+    for (int a = 0; a < kRelationKeywordCount; ++a) {
+        for (int b = 0; b < kRelationKeywordCount; ++b) {
+            const std::wstring first = RelationKeywordAt(a).word, second = RelationKeywordAt(b).word;
+            for (const std::wstring& text : {L"王五" + first + L"，" + second, L"王" + first.substr(0, 1) + second}) {
+                int expectedPosition = -1, expectedIndex = -1;
+                for (int i = 0; i < kRelationKeywordCount; ++i) {
+                    const size_t at = text.find(RelationKeywordAt(i).word);
+                    if (at != std::wstring::npos && (expectedPosition < 0 || static_cast<int>(at) < expectedPosition)) {
+                        expectedPosition = static_cast<int>(at);
+                        expectedIndex = i;
+                    }
+                }
+                int index = -1;
+                ASSERT_EQ(FindRelationKeyword(text.c_str(), &index), expectedPosition) << a << " " << b;
+                ASSERT_EQ(index, expectedIndex) << a << " " << b;
+                checked += expectedPosition >= 0;
+            }
+        }
+    }
+    EXPECT_GT(checked, kRelationKeywordCount * kRelationKeywordCount);
+}
+
 TEST(RelationKeywordSearchNull, NullTextFindsNothing) {
     int index = 0;
     EXPECT_EQ(FindRelationKeyword(nullptr, &index), -1);
