@@ -9,13 +9,17 @@
 #include "framework/KRecordset.h"
 #include "framework/KRegExp.h"
 #include "framework/KString.h"
+#include "framework/KStatement.h"
 #include "framework/KSystem.h"
+#include "framework/KTransaction.h"
 #include "lineage/LineageTitles.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/detail/WideText.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 using namespace book;
 
@@ -24,6 +28,13 @@ namespace {
 // The size table of the font word's size codes (tenths of a point). A code
 // beyond it (10-15) takes the smallest size.
 constexpr int kSizeTable[10] = {260, 240, 220, 180, 160, 150, 140, 120, 105, 90};
+
+double Clock() {
+    LARGE_INTEGER c, f;
+    ::QueryPerformanceCounter(&c);
+    ::QueryPerformanceFrequency(&f);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
 
 }  // namespace
 
@@ -382,6 +393,7 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     ruleRuns.clear();
 
     bool cancelled = false;
+    bool analysisFailed = false;
     if (built) {
         try {
             switch (mode) {
@@ -396,15 +408,18 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
                 int size[2] = {0, 0};
                 GetPrintableSize(size);
                 int pages = 0;
-                Paginate(dc, size[0], size[1], &pages);
-                if (firstEntry && !Cancelled()) {
-                    const bool write = db.BeginTransaction();
-                    WritePageLinks();
-                    if (Cancelled())
-                        db.RollbackTransaction(write);
-                    else
-                        db.CommitTransaction(write);
+                const double from = Clock();
+                // A pagination that stopped writes no links: its pages are not the book's.
+                analysisFailed = !Paginate(dc, size[0], size[1], &pages);
+                const double paginated = Clock();
+                phaseTimes.paginate = paginated - from;
+                if (!analysisFailed && firstEntry && !Cancelled()) {
+                    // Every link or none: a write that fails leaves the
+                    // stored links as they were and the analysis fails.
+                    KTransaction write(db);
+                    if (!write || !WritePageLinks() || Cancelled() || !write.Commit()) analysisFailed = true;
                 }
+                phaseTimes.pageLinks = Clock() - paginated;
                 ReleasePageFonts();
                 ::ReleaseDC(nullptr, dc);
                 break;
@@ -426,7 +441,7 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     ReleaseLineageTitles();
     m_ownBusy.reset();
     progress = nullptr;
-    return built && !cancelled;
+    return built && !cancelled && !analysisFailed;
 }
 
 // The indexes of 打印表, made once the persons are copied: one bulk build of
@@ -444,30 +459,50 @@ void BookDocument::CreatePrintTableIndexes() {
     if (onTablesReady) onTablesReady(*this);
 }
 
-void BookDocument::WritePageLinks() {
+bool BookDocument::WritePageLinks() {
     KDatabase& db = *source.db;
     const std::wstring table = source.PersonTable();
     const bool lastRowsPrinted = generationsPerTable != 0;
-    for (BookEntry* e = firstEntry; e; e = e->Next()) {
+    // The entries to link, in the order of their rows (sb_id): the writes
+    // then walk the table's pages once. A person with several entries keeps
+    // the link of his last one in print order, as when they were written in
+    // print order.
+    std::vector<const BookEntry*> linked;
+    for (const BookEntry* e = firstEntry; e; e = e->Next()) {
         // A split copy repeats its entry; an entry the pagination did not
         // place has no page to link to, and its stored links stay as they are.
         if (e->isSplitCopy || e->page < 1) continue;
         if (e->continuation && !(lastRowsPrinted && e->level == generationsPerTable && !SuStyle(styleCode) &&
                                  !TurnBack(styleCode) && layout.Get(layout::kChartKind) == 3))
             continue;
-        const std::uint32_t volumeBits = static_cast<std::uint32_t>(volumeId) & 0x7FFF;
-        auto packed = [&](int number, int bit) {
-            return ((static_cast<std::uint32_t>(number) * 32768u + volumeBits) * 2u + static_cast<std::uint32_t>(bit));
-        };
+        linked.push_back(e);
+    }
+    std::stable_sort(linked.begin(), linked.end(),
+                     [](const BookEntry* a, const BookEntry* b) { return a->personId < b->personId; });
+    KStatement forward(
+        db.PrepareF(L"UPDATE %s SET sb_turnnextbkpg=?1,sb_dropsxtnextbkpg=?2 WHERE sb_id=?3", table.c_str()));
+    KStatement back(
+        db.PrepareF(L"UPDATE %s SET sb_turnbackbkpg=?1,sb_dropsxtbackbkpg=?2 WHERE sb_id=?3", table.c_str()));
+    if (!forward || !back) return false;
+    const std::uint32_t volumeBits = static_cast<std::uint32_t>(volumeId) & 0x7FFF;
+    auto packed = [&](int number, int bit) {
+        return ((static_cast<std::uint32_t>(number) * 32768u + volumeBits) * 2u + static_cast<std::uint32_t>(bit));
+    };
+    for (const BookEntry* e : linked) {
         const int pageNumber = PrintedPageNumber(e->page + pageOffset);
         const int chartNumber = PrintedPageNumber(e->chartPage + pageOffset);
-        if (e->nameOnly)
-            db.ExecF(L"UPDATE %s SET sb_turnbackbkpg=%u,sb_dropsxtbackbkpg=%u WHERE sb_id=%u", table.c_str(),
-                     packed(pageNumber, 0), packed(chartNumber, 0), e->personId);
-        else
-            db.ExecF(L"UPDATE %s SET sb_turnnextbkpg=%u,sb_dropsxtnextbkpg=%u WHERE sb_id=%u", table.c_str(),
-                     packed(pageNumber, e->turnFlag & 1), packed(chartNumber, e->turnFlag & 1), e->personId);
+        const int bit = e->nameOnly ? 0 : e->turnFlag & 1;
+        sqlite3_stmt* update = e->nameOnly ? back.Get() : forward.Get();
+        // The packed links are unsigned 32-bit values: bound as 64-bit
+        // integers they are stored as the same numbers the text statement wrote.
+        sqlite3_bind_int64(update, 1, packed(pageNumber, bit));
+        sqlite3_bind_int64(update, 2, packed(chartNumber, bit));
+        sqlite3_bind_int64(update, 3, e->personId);
+        const int rc = sqlite3_step(update);
+        sqlite3_reset(update);
+        if (rc != SQLITE_DONE) return false;
     }
+    return true;
 }
 
 BookEntry* BookDocument::LayoutBodyPage(BookEntry*, HDC, RECT*, int, BookEntry** state) {

@@ -350,7 +350,8 @@ public:
     // Seconds of the phases of the last BuildPrintModel (the benchmark prints them).
     struct PhaseTimes {
         double lineages = 0, generate = 0, order = 0, verify = 0, other = 0;
-        double read = 0, compose = 0;  // parts of generate: reading the rows, composing the texts
+        double read = 0, compose = 0;        // parts of generate: reading the rows, composing the texts
+        double paginate = 0, pageLinks = 0;  // the page-number analysis: the pagination, the stored links
     } phaseTimes;
 
     // The list of unprinted persons, shown when the user asks for it after the
@@ -419,7 +420,9 @@ private:
     int CurrentYear();
     void DropDaughtersFromChart();
     void MarkSuGenerations();
-    void WritePageLinks();
+    // The page links of the placed persons, one bound statement each way;
+    // false when a statement failed (the caller rolls back).
+    bool WritePageLinks();
     void AppendFixedRuns();
     void LinkEntry(BookEntry* entry, BookEntry* parent, BookEntry** previousSibling);
     bool BornWithinSixtyYears(const PersonRecord& record);

@@ -33,7 +33,7 @@ struct BookEntry : PrintEntry {
     std::int16_t relation = -1;    // sb_bei
     std::int16_t detailFlags = 0;  // sb_bx
     std::int16_t level = 0;        // generation offset inside the block
-    std::int16_t page = -1;
+    std::int32_t page = -1;        // a volume may run past 32767 pages
     std::int16_t partCount = 0;
     std::vector<std::int16_t> partStarts;  // offsets in body where the text goes on, per following page
     std::vector<std::int32_t> positions;   // extent of the text block on each of its pages

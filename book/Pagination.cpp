@@ -461,7 +461,7 @@ int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
                 return -1;
             }
             ClearPlacement(first);
-            first->page = static_cast<std::int16_t>(page);
+            first->page = page;
             placed = first;
             next = first->Next();
             forcedSincePlacement = true;

@@ -439,7 +439,7 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
     }
     // Place it and lay out its text.
     e->columnPosition = r;
-    e->page = static_cast<std::int16_t>(w.page);
+    e->page = w.page;
     e->partCount = 0;
     e->SetPartStart(0, -1);
     e->measuredExtent = MeasureClassicEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
@@ -869,7 +869,7 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
 
         if (e->continuation || (leaveOutUnnamed && IsUnnamedMember(e->displayName, autoSpace))) {
             if (w.measuring) {
-                e->page = static_cast<std::int16_t>(page);
+                e->page = page;
                 e->partCount = 0;
                 e->SetPartStart(0, -1);
                 e->measuredExtent = 0;

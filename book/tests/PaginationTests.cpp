@@ -57,7 +57,7 @@ public:
             const std::wstring name = Wide(e->displayName);
             if (refused.count(name)) break;
             if (n > 0 && e->lineageStart && layout.Get(layout::kEveryLineageOnOddPage)) break;
-            e->page = static_cast<std::int16_t>(page);
+            e->page = page;
             e->measuredExtent = MeasureBodyEntryText(nullptr, 0, 0, e);
             if (!*state) *state = e;
             const auto span = spans.find(name);
@@ -176,6 +176,15 @@ TEST_F(Pagination, NumberingAcrossTheSections) {
         EXPECT_EQ(doc->quickIndexFirstPage, c.quickFirst) << c.what;
         EXPECT_EQ(doc->bodyPageCount, c.total - c.firstBodyPage + 1) << c.what;
     }
+}
+
+TEST_F(Pagination, AVolumeRunsPastPage32767) {
+    // A body after 32,766 pages: its pages pass the range of 16 bits.
+    auto doc = Book(0, {L"甲", L"乙", L"丙", L"丁", L"戊"});
+    EXPECT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 32766), 32769);
+    EXPECT_EQ(Pages(*doc), (std::vector<int>{32767, 32767, 32768, 32768, 32769}));
+    EXPECT_EQ(doc->FindEntryOnPage(32768), At(*doc, 2));
+    EXPECT_EQ(doc->FindNamePage(L"戊", 0), 32769);
 }
 
 TEST_F(Pagination, EveryLineageStartsOnAnOddPageAndThePagesAreStable) {
@@ -481,6 +490,45 @@ TEST_F(Pagination, TheAnalysisStoresThePrintedPageOfEveryPlacedPerson) {
     EXPECT_EQ(stored(1), 786438);  // the founder
     EXPECT_EQ(stored(de), 786438);
     EXPECT_EQ(stored(ren), (13 * 32768 + 3) * 2);
+}
+
+// The analysis keeps every link or none: a refused write or a pagination
+// that stopped leaves all stored links as they were and reports failure.
+TEST_F(Pagination, TheAnalysisWritesEveryLinkOrNone) {
+    const int de = Insert(L"王德，王始祖长子");
+    const int ren = Insert(L"王仁，王始祖次子");
+    ASSERT_GT(de, 0);
+    ASSERT_GT(ren, 0);
+    struct Case {
+        const char* what;
+        bool refuseRen;     // a trigger aborts the write of 王仁's link
+        bool placeNothing;  // the layout places nothing: the pagination stops
+    };
+    const Case cases[] = {
+        {"the last person's write is refused", true, false},
+        {"the pagination stops", false, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_db.Exec(L"DROP TRIGGER IF EXISTS refuse_link"));
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_turnnextbkpg=0,sb_dropsxtnextbkpg=0"));
+        if (c.refuseRen)
+            ASSERT_TRUE(
+                m_db.ExecF(L"CREATE TRIGGER refuse_link BEFORE UPDATE OF sb_turnnextbkpg ON [tblShiBiao] "
+                           L"WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           ren));
+        m_messages.clear();
+        m_source = BookSource::Read(m_db, L"tblShiBiao", m_settings);
+        ScriptedBook doc(m_source, 2, false, false);
+        doc.placeNothing = c.placeNothing;
+        EXPECT_FALSE(Build(doc)) << c.what;
+        EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg<>0"), 0) << c.what;
+        EXPECT_EQ(m_messages.size(), c.placeNothing ? 1u : 0u) << c.what;
+    }
+    // Without the trigger and with pages every person gets his link.
+    m_source = BookSource::Read(m_db, L"tblShiBiao", m_settings);
+    ScriptedBook doc(m_source, 2, false, false);
+    EXPECT_TRUE(Build(doc));
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg=0"), 0);
 }
 
 // ---- father-child page numbers and turn-back notes ----------------------------------------

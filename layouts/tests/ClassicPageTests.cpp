@@ -59,7 +59,7 @@ TEST_F(ClassicPages, ColumnsStandFromTheRightAndChildrenUnderTheirFathers) {
     // In one band of one page the columns go leftwards in print order.
     std::map<std::pair<int, int>, int> lastColumn;
     for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
-        const auto key = std::make_pair<int, int>(e->page, e->level);
+        const std::pair<int, int> key(e->page, e->level);
         auto it = lastColumn.find(key);
         if (it != lastColumn.end()) {
             EXPECT_LT(e->columnPosition, it->second) << Narrow(Wide(e->displayName));
