@@ -4,17 +4,13 @@
 // asked otherwise, founder generation 3; volumes, lineages and persons added
 // with their texts bound; the message boxes answered with OK and recorded.
 #include "framework/KBalloonTip.h"
-#include "framework/KDatabase.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KPropList.h"
 #include "lineage/LineageChoiceDialogs.h"
+#include "lineage/tests/GenealogyFixture.h"
 #include "settings/LayoutFields.h"
-#include "settings/LayoutSettings.h"
-#include "shell/data/GenealogySchema.h"
 #include "testsupport/DialogScript.h"
-#include "testsupport/TestFiles.h"
 #include "textengine/LinkingContext.h"
-#include "textengine/detail/BoundQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -26,38 +22,26 @@ struct LineageRow {
     std::wstring name, memo;
 };
 
-class OldLineageBook : public ::testing::Test {
+class OldLineageBook : public GenealogyFixture {
 protected:
     void SetUp() override {
-        m_savedSettings = LayoutSettings::Current();
+        GenealogyFixture::SetUp();
         Open(true);
     }
     void TearDown() override {
         KBalloonTip::Close();
-        ApplicationDatabase.Close();
-        LayoutSettings::Current() = m_savedSettings;
+        GenealogyFixture::TearDown();
     }
 
     void Open(bool withOldLineages) {
-        ApplicationDatabase.Close();
         NewGenealogyRows rows;
-        rows.surname = L"李";
-        rows.name = L"李氏宗谱";
         rows.founderGeneration = 3;
         rows.withOldLineages = withOldLineages;
-        static int serial = 0;
-        const std::wstring file = m_root.File((L"c" + std::to_wstring(++serial) + L".ZPD").c_str());
-        ASSERT_TRUE(CreateGenealogyDatabase(ApplicationDatabase, file.c_str(), nullptr, 0, rows));
+        OpenNewGenealogy(rows);
+        if (HasFatalFailure()) return;
         m_context = LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
     }
 
-    int AddVolume(const wchar_t* name, int type, int order) {
-        BoundQuery insert(ApplicationDatabase,
-                          L"INSERT INTO [BOOKID](name,tblname,pgstart,type,bkord,func) VALUES(?1,'',0,?2,?3,3)");
-        insert.Bind(1, name).Bind(2, type).Bind(3, order);
-        EXPECT_TRUE(insert.Run());
-        return static_cast<int>(ApplicationDatabase.LastInsertRowId());
-    }
     int AddOldLineage(const wchar_t* name, int start, int volume, int peoples) {
         BoundQuery insert(ApplicationDatabase,
                           L"INSERT INTO [tblYuanXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_peoples) "
@@ -145,8 +129,6 @@ protected:
         return balloon;
     }
 
-    testsupport::ScratchFolder m_root;
-    LayoutSettings m_savedSettings;
     LinkingContext m_context;
     std::vector<std::wstring> m_messages;
     KScopedMessageBoxResponder m_responder{[this](const KMessageBoxRequest& r) {
