@@ -5,15 +5,70 @@
 #include "textengine/detail/StatementCache.h"
 
 #include <cstdarg>
+#include <string_view>
+
+int FormatStatementText(wchar_t* out, int capacity, const wchar_t* format, va_list args) {
+    if (!out || !format || capacity <= 0) return -1;
+    int n = 0;
+    const auto put = [&](wchar_t unit) {
+        if (n + 1 >= capacity) return false;
+        out[n++] = unit;
+        return true;
+    };
+    for (const wchar_t* f = format; *f; ++f) {
+        if (*f != L'%') {
+            if (!put(*f)) return -1;
+            continue;
+        }
+        ++f;
+        if (*f == L'%') {
+            if (!put(L'%')) return -1;
+        } else if (*f == L's') {
+            const wchar_t* text = va_arg(args, const wchar_t*);
+            if (!text) return -1;
+            for (; *text; ++text)
+                if (!put(*text)) return -1;
+        } else if (*f == L'd') {
+            const int value = va_arg(args, int);
+            wchar_t digits[12];
+            int count = 0;
+            // Through unsigned, so the most negative value has its digits too.
+            unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+            do {
+                digits[count++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude);
+            if (value < 0 && !put(L'-')) return -1;
+            while (count)
+                if (!put(digits[--count])) return -1;
+        } else {
+            return -1;  // widths, other conversions, a lone % at the end
+        }
+    }
+    out[n] = 0;
+    return n;
+}
 
 BoundQuery::BoundQuery(KDatabase& db, const wchar_t* format, ...) {
-    KString sql;
+    // Most statement texts fit here and need no heap block of their own; the
+    // cache then looks the text up where it stands.
+    wchar_t text[1024];
     va_list args;
     va_start(args, format);
-    sql.FormatV(format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = FormatStatementText(text, static_cast<int>(sizeof(text) / sizeof(text[0])), format, args);
     va_end(args);
+    KString formatted;
+    const wchar_t* sql = text;
+    if (length < 0) {
+        formatted.FormatV(format, again);
+        length = formatted.GetLength();
+        sql = formatted.GetString();
+    }
+    va_end(again);
     if (StatementCache* cache = StatementCache::Of(db)) {
-        m_stmt = cache->Take(sql.GetString());
+        m_stmt = cache->Take(std::wstring_view(sql, static_cast<size_t>(length)));
         if (m_stmt) {
             m_cache = cache;
             return;

@@ -6,6 +6,7 @@
 // StatementCache of the connection when one lives.
 #include <sqlite3.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -46,3 +47,10 @@ private:
 
 // The first column of the first row of a bound query, fallback without a row.
 int QueryIntOr(BoundQuery& query, int fallback);
+
+// A statement text of table names and numbers written into out without a heap
+// block: %s (a wide text, Microsoft's wide conventions), %d and %% only. The
+// length, or -1 when the format holds anything else, a null text, or the text
+// would not fit in capacity units and its terminator; the caller then formats
+// as KString::Format does. Where it writes, it writes what KString::Format would.
+int FormatStatementText(wchar_t* out, int capacity, const wchar_t* format, va_list args);

@@ -25,12 +25,13 @@ StatementCache* StatementCache::Of(const KDatabase& db) {
     return nullptr;
 }
 
-sqlite3_stmt* StatementCache::Take(const std::wstring& sql) {
+sqlite3_stmt* StatementCache::Take(std::wstring_view sql) {
     auto found = m_statements.find(sql);
     if (found == m_statements.end()) {
-        sqlite3_stmt* stmt = m_db.Prepare(sql.c_str());
+        std::wstring text(sql);
+        sqlite3_stmt* stmt = m_db.Prepare(text.c_str());
         if (!stmt) return nullptr;
-        found = m_statements.emplace(sql, Entry{stmt, false}).first;
+        found = m_statements.emplace(std::move(text), Entry{stmt, false}).first;
         m_byStatement[stmt] = &found->second;
     }
     Entry& entry = found->second;

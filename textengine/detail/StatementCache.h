@@ -17,7 +17,9 @@
 //     BoundQuery made while it lives ends before it.
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 class KDatabase;
@@ -33,7 +35,7 @@ public:
     static StatementCache* Of(const KDatabase& db);
     // The prepared statement of the text, marked in use; null when it is in
     // use already or does not prepare.
-    sqlite3_stmt* Take(const std::wstring& sql);
+    sqlite3_stmt* Take(std::wstring_view sql);
     // Gives back a statement Take returned.
     void Give(sqlite3_stmt* stmt);
     int PreparedCount() const { return static_cast<int>(m_statements.size()); }
@@ -46,6 +48,11 @@ private:
     KDatabase& m_db;
     sqlite3* m_handle;
     StatementCache* m_outer;
-    std::unordered_map<std::wstring, Entry> m_statements;
+    // Looked up by a view of the text, without a copy of it.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>()(text); }
+    };
+    std::unordered_map<std::wstring, Entry, TextHash, std::equal_to<>> m_statements;
     std::unordered_map<sqlite3_stmt*, Entry*> m_byStatement;
 };

@@ -1,12 +1,15 @@
 #include "textengine/detail/StatementCache.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KString.h"
 #include "testsupport/TestFiles.h"
 #include "textengine/detail/BoundQuery.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,72 @@ TEST_F(StatementCacheTest, CachesNestAndTheInnerServesUntilItEnds) {
     }
     EXPECT_EQ(StatementCache::Of(m_db), &outer);
     EXPECT_EQ(outer.PreparedCount(), 0);
+}
+
+// FormatStatementText over a buffer of the given units; also what KString
+// makes of the same format and arguments.
+int FormatInto(std::wstring& out, std::wstring& reference, int capacity, const wchar_t* format, ...) {
+    std::vector<wchar_t> buffer(static_cast<size_t>(capacity) + 1, L'#');
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = FormatStatementText(buffer.data(), capacity, format, args);
+    va_end(args);
+    KString formatted;
+    formatted.FormatV(format, again);
+    va_end(again);
+    reference = formatted.GetString();
+    out = length >= 0 ? std::wstring(buffer.data()) : std::wstring();
+    return length;
+}
+
+TEST(StatementText, WritesTableNamesAndNumbersAsKStringDoesAndRefusesTheRest) {
+    std::wstring out, reference;
+    // Written in place (then exactly KString's text) or refused.
+    const auto check = [&](bool written, int length) {
+        if (!written) {
+            EXPECT_EQ(length, -1) << testing::PrintToString(reference);
+            return;
+        }
+        EXPECT_EQ(length, static_cast<int>(reference.size())) << testing::PrintToString(reference);
+        EXPECT_EQ(out, reference);
+    };
+    check(true, FormatInto(out, reference, 64, L"SELECT sb_id FROM %s WHERE 1", L"\"tblShiBiao\""));
+    check(true, FormatInto(out, reference, 64, L"UPDATE %s SET %s=?1 WHERE %d<>%d", L"[t]", L"sb_sxid", 0, -45));
+    check(true, FormatInto(out, reference, 64, L"%d %d", 2147483647, -2147483647 - 1));
+    check(true, FormatInto(out, reference, 64, L"100%% 宗谱%s", L"卷一"));
+    check(true, FormatInto(out, reference, 64, L""));
+    check(true, FormatInto(out, reference, 4, L"a%sc", L"b"));  // exactly fits with its terminator
+    check(false, FormatInto(out, reference, 3, L"a%sc", L"b"));
+    check(false, FormatInto(out, reference, 64, L"%5d", 7));
+    check(false, FormatInto(out, reference, 64, L"%x", 255));
+    check(false, FormatInto(out, reference, 64, L"%ls", L"x"));
+    check(false, FormatInto(out, reference, 64, L"%.3s", L"abcdef"));
+    check(false, FormatInto(out, reference, 64, L"50%"));
+    check(false, FormatInto(out, reference, 64, L"%s", static_cast<const wchar_t*>(nullptr)));
+}
+
+TEST_F(StatementCacheTest, AFormattedTextAndTheSameTextGivenWholeShareOneStatement) {
+    StatementCache cache(m_db);
+    // Formatted in place, formatted through KString (a width), and written out:
+    // one text, one statement, and each reads its own row.
+    for (int x = 1; x <= 3; ++x) {
+        BoundQuery formatted(m_db, L"SELECT COUNT(*) FROM %s WHERE x>=%d", L"t", 2);
+        EXPECT_EQ(QueryIntOr(formatted, -1), 2);
+        BoundQuery wide(m_db, L"SELECT COUNT(*) FROM %s WHERE x>=%1d", L"t", 2);
+        EXPECT_EQ(QueryIntOr(wide, -1), 2);
+        BoundQuery whole(m_db, L"SELECT COUNT(*) FROM t WHERE x>=2");
+        EXPECT_EQ(QueryIntOr(whole, -1), 2);
+    }
+    EXPECT_EQ(cache.PreparedCount(), 1);
+    BoundQuery other(m_db, L"SELECT COUNT(*) FROM %s WHERE x>=%d", L"t", 3);
+    EXPECT_EQ(QueryIntOr(other, -1), 1);
+    EXPECT_EQ(cache.PreparedCount(), 2);
+    // A text longer than the room in place goes through KString.
+    const std::wstring padding(3000, L' ');
+    BoundQuery longText(m_db, L"SELECT COUNT(*)%s FROM %s WHERE x>=%d", padding.c_str(), L"t", 1);
+    EXPECT_EQ(QueryIntOr(longText, -1), 3);
 }
 
 }  // namespace
