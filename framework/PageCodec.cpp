@@ -17,6 +17,11 @@ constexpr sqlite3_int64 kPage = kPageSize;
 // of 512 keeps every header chunk shorter than a page, so a transfer of exactly
 // one page to or from a journal is always a page image.
 constexpr int kSectorSize = 512;
+// Writes of a main database or its journal that continue one another are
+// held back up to this many bytes and handed on as one (see Stage): under
+// Wine every write of the wrapped VFS costs a round trip to the server, and
+// SQLite writes each journal record in three.
+constexpr int kHeldBytes = 128 * 1024;
 
 enum class FileKind { MainDatabase, MainJournal, Other };
 
@@ -36,6 +41,11 @@ struct CipherFile {
     FileKind kind;
     Key key;               // main databases only
     CipherFile* database;  // a journal's main database (outlives the journal)
+    CipherFile* journal;   // a main database's open journal
+    // Bytes written but not handed on yet, from heldOffset (see Stage).
+    std::uint8_t* held;  // kHeldBytes, made on first use
+    int heldLength;
+    sqlite3_int64 heldOffset;
     alignas(8) std::uint8_t scratch[kPageSize];
 };
 
@@ -50,6 +60,66 @@ extern const sqlite3_io_methods kIoMethods;
 
 CipherFile* AsCipher(sqlite3_file* f) { return reinterpret_cast<CipherFile*>(f); }
 
+// ---- held writes ----------------------------------------------------------------------------
+//
+// A main database and its journal hold back writes that continue the one
+// before in the same file. Only one of the two holds bytes at any time: a
+// write to one hands the other's on first, and every other operation on
+// either (read, size, truncate, sync, lock, unlock, file control, close)
+// hands both on first. The wrapped file therefore receives exactly SQLite's
+// writes in SQLite's order, some of them joined, and nothing is held across
+// a sync, a lock change or a read: a process that dies with bytes held dies
+// as if it had stopped just before writing them. (Only a reader that looks
+// at a journal while its transaction is open, which SQLite never does, can
+// see it shorter than SQLite wrote it.)
+
+// The file whose writes are ordered with f's: a database's journal, a
+// journal's database.
+CipherFile* Partner(CipherFile* f) {
+    if (f->kind == FileKind::MainDatabase) return f->journal;
+    if (f->kind == FileKind::MainJournal) return f->database;
+    return nullptr;
+}
+
+int HandOn(CipherFile* f) {
+    if (f == nullptr || f->heldLength == 0) return SQLITE_OK;
+    const int length = f->heldLength;
+    f->heldLength = 0;
+    return f->real->pMethods->xWrite(f->real, f->held, length, f->heldOffset);
+}
+
+// Hands on what f and its partner hold; the first error.
+int HandOnAll(CipherFile* f) {
+    const int partner = HandOn(Partner(f));
+    const int own = HandOn(f);
+    return partner != SQLITE_OK ? partner : own;
+}
+
+// Writes bytes at offset through f, held back while they continue what f holds.
+int Stage(CipherFile* f, const void* bytes, int amount, sqlite3_int64 offset) {
+    // A journal of a database that does not pass through here writes at once.
+    const bool holds = f->kind == FileKind::MainDatabase || (f->kind == FileKind::MainJournal && f->database);
+    if (!holds) return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
+    int rc = HandOn(Partner(f));
+    if (rc != SQLITE_OK) return rc;
+    if (f->heldLength > 0 && offset == f->heldOffset + f->heldLength && f->heldLength + amount <= kHeldBytes) {
+        std::memcpy(f->held + f->heldLength, bytes, size_t(amount));
+        f->heldLength += amount;
+        return SQLITE_OK;
+    }
+    rc = HandOn(f);
+    if (rc != SQLITE_OK) return rc;
+    if (amount > kHeldBytes) return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
+    if (f->held == nullptr) {
+        f->held = static_cast<std::uint8_t*>(sqlite3_malloc(kHeldBytes));
+        if (f->held == nullptr) return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
+    }
+    std::memcpy(f->held, bytes, size_t(amount));
+    f->heldOffset = offset;
+    f->heldLength = amount;
+    return SQLITE_OK;
+}
+
 const Key* KeyOf(CipherFile* f) {
     if (f->kind == FileKind::MainDatabase) return f->key.present ? &f->key : nullptr;
     if (f->kind == FileKind::MainJournal && f->database != nullptr && f->database->key.present)
@@ -59,9 +129,17 @@ const Key* KeyOf(CipherFile* f) {
 
 int Close(sqlite3_file* file) {
     CipherFile* f = AsCipher(file);
-    int rc = SQLITE_OK;
+    int rc = HandOnAll(f);
+    if (f->kind == FileKind::MainJournal && f->database && f->database->journal == f) f->database->journal = nullptr;
+    if (f->kind == FileKind::MainDatabase && f->journal) f->journal->database = nullptr;
+    if (f->held) {
+        Wipe(f->held, kHeldBytes);
+        sqlite3_free(f->held);
+        f->held = nullptr;
+    }
     if (f->real->pMethods != nullptr) {
-        rc = f->real->pMethods->xClose(f->real);
+        const int closed = f->real->pMethods->xClose(f->real);
+        if (rc == SQLITE_OK) rc = closed;
     }
     Wipe(&f->key, sizeof(f->key));
     Wipe(f->scratch, sizeof(f->scratch));
@@ -93,6 +171,7 @@ int ReadPages(CipherFile* f, const Key& key, std::uint8_t* out, int amount, sqli
 
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     CipherFile* f = AsCipher(file);
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     const Key* key = KeyOf(f);
     std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
     if (key == nullptr) {
@@ -132,19 +211,17 @@ int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
 int WritePage(CipherFile* f, const Key& key, const std::uint8_t* page, sqlite3_int64 offset) {
     std::memcpy(f->scratch, page, kPageSize);
     XxteaEncipherBytes(f->scratch, kPageSize, key.words);
-    return f->real->pMethods->xWrite(f->real, f->scratch, kPageSize, offset);
+    return Stage(f, f->scratch, kPageSize, offset);
 }
 
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
     CipherFile* f = AsCipher(file);
     const Key* key = KeyOf(f);
     const std::uint8_t* in = static_cast<const std::uint8_t*>(buffer);
-    if (key == nullptr) {
-        return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
-    }
+    if (key == nullptr) return Stage(f, buffer, amount, offset);
     if (f->kind == FileKind::MainJournal) {
         if (amount == kPageSize) return WritePage(f, *key, in, offset);
-        return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
+        return Stage(f, buffer, amount, offset);
     }
     if (offset % kPage == 0 && amount % kPageSize == 0) {
         for (int i = 0; i < amount / kPageSize; ++i) {
@@ -154,6 +231,7 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
         return SQLITE_OK;
     }
     // SQLite writes whole pages; anything else is merged into the page it falls in.
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     std::uint8_t page[kPageSize];
     sqlite3_int64 end = offset + amount;
     for (sqlite3_int64 pageStart = offset - offset % kPage; pageStart < end; pageStart += kPage) {
@@ -177,31 +255,40 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
 
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
     CipherFile* f = AsCipher(file);
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xTruncate(f->real, size);
 }
 int Sync(sqlite3_file* file, int flags) {
     CipherFile* f = AsCipher(file);
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xSync(f->real, flags);
 }
 int FileSize(sqlite3_file* file, sqlite3_int64* size) {
     CipherFile* f = AsCipher(file);
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xFileSize(f->real, size);
 }
 int Lock(sqlite3_file* file, int level) {
     CipherFile* f = AsCipher(file);
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xLock(f->real, level);
 }
 int Unlock(sqlite3_file* file, int level) {
     CipherFile* f = AsCipher(file);
-    return f->real->pMethods->xUnlock(f->real, level);
+    // The lock goes even when held bytes could not be handed on.
+    const int rc = HandOnAll(f);
+    const int unlocked = f->real->pMethods->xUnlock(f->real, level);
+    return rc != SQLITE_OK ? rc : unlocked;
 }
 int CheckReservedLock(sqlite3_file* file, int* out) {
     CipherFile* f = AsCipher(file);
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     return f->real->pMethods->xCheckReservedLock(f->real, out);
 }
 
 int FileControl(sqlite3_file* file, int op, void* arg) {
     CipherFile* f = AsCipher(file);
+    if (const int rc = HandOnAll(f); rc != SQLITE_OK) return rc;
     if (op == SQLITE_FCNTL_PRAGMA && KeyOf(f) != nullptr) {
         char** a = static_cast<char**>(arg);
         if (a[1] != nullptr && a[2] != nullptr && sqlite3_stricmp(a[1], "page_size") == 0 &&
@@ -311,6 +398,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
                 f->base.pMethods = nullptr;
                 return SQLITE_NOTADB;
             }
+            f->database->journal = f;
         }
     }
     f->base.pMethods = &kIoMethods;

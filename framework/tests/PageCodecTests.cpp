@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 
 using testsupport::ReadFileBytes;
@@ -193,10 +195,14 @@ std::uint32_t BigEndian(const std::string& b, size_t at) {
 // Keeps a copy of the rollback journal as it stands in the middle of a
 // transaction, then commits: the copy put back beside the file is a hot journal,
 // as a crash would leave it. Without syncs SQLite writes no record count, so the
-// copy is playable as it stands.
+// copy is playable as it stands. (The cipher VFS holds back journal writes that
+// continue one another until the next other operation on the files: a file
+// control, which changes nothing here, hands them on before the copy.)
 std::string JournalOfAnUpdate(const std::wstring& path) {
     Connection c(path, kKey);
     EXPECT_EQ(c.Exec("PRAGMA synchronous=OFF; BEGIN; UPDATE t SET x = 'new' || substr(x, 4)"), SQLITE_OK);
+    int query = -1;
+    sqlite3_file_control(c.Db(), "main", SQLITE_FCNTL_PERSIST_WAL, &query);
     std::string journal;
     EXPECT_TRUE(ReadFileBytes(path + L"-journal", journal));
     EXPECT_EQ(c.Exec("COMMIT"), SQLITE_OK);
@@ -300,5 +306,78 @@ TEST(PageCodec, DerivedKeyIsTheDigestOfExactlyTheGivenBytes) {
     EXPECT_FALSE(PageCodec::DeriveKey(nullptr, 3, a));
     EXPECT_FALSE(PageCodec::DeriveKey("abc", 0, a));
 }
+
+// Writes that continue one another are handed on together; what a commit
+// or a statement has written must still be in the files whenever anyone
+// else could look: after each commit (read raw while the writer stays
+// open), in the journal after each statement, and to a rollback that reads
+// the journal back after the cache spilled pages into the file.
+struct HeldWritesCase {
+    const char* what;
+    const char* pragmas;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldWritesCase& c) { return out << c.what; }
+
+class PageCodecHeldWrites : public testing::TestWithParam<HeldWritesCase> {
+protected:
+    // A fresh database of the folder under name, open with the case's pragmas.
+    std::unique_ptr<Connection> Open(const wchar_t* name) {
+        m_path = m_folder.File(name);
+        MakeDatabase(m_path, kKey);
+        auto c = std::make_unique<Connection>(m_path, kKey);
+        EXPECT_EQ(c->Exec(GetParam().pragmas), SQLITE_OK) << GetParam().what;
+        return c;
+    }
+    ScratchFolder m_folder;
+    std::wstring m_path;
+};
+
+TEST_P(PageCodecHeldWrites, EveryCommitIsWholeInTheFileWhileTheWriterStaysOpen) {
+    const std::unique_ptr<Connection> writer = Open(L"held.db");
+    // Three commits, each rewriting every row (their pages run on one another
+    // in the file) and adding rows (new pages at the end).
+    for (int round = 1; round <= 3; ++round) {
+        const std::string sql = "BEGIN; UPDATE t SET x = printf('%03d', " + std::to_string(round) +
+                                ") || substr(x, 4);"
+                                "INSERT INTO t(x) SELECT x || x FROM t WHERE id <= 200; COMMIT";
+        ASSERT_EQ(writer->Exec(sql.c_str()), SQLITE_OK) << GetParam().what;
+        std::string cipher, plain;
+        ASSERT_TRUE(ReadFileBytes(m_path, cipher));
+        ASSERT_TRUE(independent::DecipherFile(cipher, kKey, plain));
+        const std::wstring copy = m_folder.File(L"copy.db");
+        ASSERT_TRUE(WriteFileBytes(copy, plain));
+        Connection alone(copy, "", "win32");
+        ASSERT_EQ(alone.OpenResult(), SQLITE_OK);
+        EXPECT_EQ(alone.Query("PRAGMA integrity_check"), "ok") << GetParam().what << ", round " << round;
+        EXPECT_EQ(alone.Query("SELECT count(*) FROM t"), std::to_string(200 * (round + 1)))
+            << GetParam().what << ", round " << round;
+        const std::string stale = "SELECT count(*) FROM t WHERE id <= 200 AND substr(x, 1, 3) <> printf('%03d', " +
+                                  std::to_string(round) + ")";
+        EXPECT_EQ(alone.Query(stale.c_str()), "0") << GetParam().what << ", round " << round;
+    }
+}
+
+TEST_P(PageCodecHeldWrites, ARollbackAfterTheCacheSpilledRestoresEveryRow) {
+    const std::unique_ptr<Connection> opened = Open(L"spill.db");
+    Connection& c = *opened;
+    // A cache of a few pages: the update spills pages into the file before
+    // it ends, and the rollback plays the journal back over them.
+    ASSERT_EQ(c.Exec("PRAGMA cache_size=5; BEGIN; UPDATE t SET x = 'new' || substr(x, 4);"
+                     "INSERT INTO t(x) SELECT x FROM t; ROLLBACK"),
+              SQLITE_OK)
+        << GetParam().what;
+    EXPECT_EQ(c.Query("SELECT count(*) FROM t"), "200") << GetParam().what;
+    EXPECT_EQ(c.Query("SELECT count(*) FROM t WHERE x LIKE 'new%'"), "0") << GetParam().what;
+    EXPECT_EQ(c.Query("PRAGMA integrity_check"), "ok") << GetParam().what;
+    EXPECT_EQ(c.Query("SELECT substr(x, 1, 3) FROM t WHERE id=137"), "137") << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageCodecHeldWrites,
+    testing::Values(HeldWritesCase{"synchronous full", "PRAGMA synchronous=FULL"},
+                    HeldWritesCase{"synchronous off", "PRAGMA synchronous=OFF"},
+                    HeldWritesCase{"journal truncated", "PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=OFF"},
+                    HeldWritesCase{"journal persisted", "PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF"}));
 
 }  // namespace
