@@ -490,38 +490,8 @@ void BookDocument::ChildEntriesFromSonLists(const PersonRecord& father, BookEntr
 sqlite3_stmt* BookDocument::Queries::RowStatement(RowQuery kind, const BookSource& source) {
     sqlite3_stmt*& stmt = rowStatements[static_cast<int>(kind)];
     if (stmt) return stmt;
-    const std::wstring key = source.LineageColumn();
-    const std::wstring persons = source.PersonTable();
-    std::wstring sql;
-    switch (kind) {
-    case RowQuery::kTopFamily:
-        sql = L"SELECT * FROM [打印表] WHERE sb_shi=?1 AND " + key + L"=?2 ORDER BY sb_prnord";
-        break;
-    case RowQuery::kTop:
-        sql =
-            L"SELECT * FROM [打印表] WHERE (sb_shi=?1 OR (sb_shi=?2 AND sb_bei IN (91,92,3000,4000,5000))  OR "
-            L"(sb_shi=?3 AND sb_bei=5000)) AND " +
-            key + L"=?4 ORDER BY sb_prnord";
-        break;
-    case RowQuery::kChildrenFamily:
-        sql = L"SELECT * FROM [打印表] WHERE sb_shi=?1 AND " + key + L"=?2 AND sb_fuid=?3 ORDER BY sb_prnord";
-        break;
-    case RowQuery::kLastLevel:
-        sql = L"SELECT * FROM " + persons + L" WHERE sb_shi>=?1 AND sb_shi<=?2 AND sb_fuid=?3 ORDER BY sb_prnord";
-        break;
-    case RowQuery::kBookPrintTable:
-    case RowQuery::kBookPersons:
-        sql = L"SELECT * FROM " + (kind == RowQuery::kBookPrintTable ? std::wstring(L"[打印表]") : persons) +
-              L" WHERE sb_shi>=?1 AND sb_shi<=?2 AND " + key + L"=?3 AND sb_fuid=?4 ORDER BY sb_prnord";
-        break;
-    case RowQuery::kChildrenPrintTable:
-    case RowQuery::kChildrenPersons:
-        sql = L"SELECT * FROM " + (kind == RowQuery::kChildrenPrintTable ? std::wstring(L"[打印表]") : persons) +
-              L" WHERE sb_fuid=?1 AND ((sb_shi=?2 AND " + key + L"=?3) OR sb_shi=?4 OR sb_shi=?5) ORDER BY sb_prnord";
-        break;
-    case RowQuery::kCount:
-        return nullptr;
-    }
+    const std::wstring sql = book::RowQueryText(kind, source.PersonTable(), source.LineageColumn());
+    if (sql.empty()) return nullptr;
     stmt = Rows(sql);
     return stmt;
 }
@@ -568,19 +538,14 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
             bind({fatherId, g, lineageId, g + 1, g + 2});
         }
     }
-    // The rows are read first: the recursion below asks the same statements.
+    // The rows are read first (from those read ahead, else by the statement of
+    // the form): the recursion below asks the same statements.
     std::vector<PersonRecord> records;
     const double readFrom = Seconds();
-    {
+    Queries& q = *m_queries;
+    if (!q.generationRows.Answer(kind, args, records)) {
         KRecordset rows(source.db);
-        Queries& q = *m_queries;
-        if (!q.readContext.db) {
-            q.readContext.db = source.db;
-            q.readContext.table = source.linking.table;
-            q.readContext.familyTreeMode = family;
-            q.readContext.youngestWords = s.Get(layout::kYoungestChildWords);
-            q.readPhotos = s.Get(layout::kPhotoSize) != 0;
-        }
+        q.PrepareReading(source, s.Get(layout::kYoungestChildWords), s.Get(layout::kPhotoSize) != 0);
         sqlite3_stmt* stmt = q.RowStatement(kind, source);
         for (int i = 0; stmt && i < argCount; ++i) KDatabase::BindInt(stmt, i + 1, args[i]);
         if (stmt && rows.OpenPrepared(stmt))

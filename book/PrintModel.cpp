@@ -319,6 +319,15 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
         generationsPerTable != 0 && ((s.Get(layout::kChartKind) != 0 && s.Get(layout::kChartEntryPageReference) != 0) ||
                                      s.Get(layout::kFatherChildPageNumbers) || s.Get(layout::kChartKind) == 1);
     double orderSeconds = 0;
+    if (!blocks.empty()) {
+        // The generator's rows, read at once; 打印表 is the person table's copy
+        // unless a volume's own table filled it or short lineages were merged.
+        const double readFrom = Now();
+        Queries& q = *m_queries;
+        q.PrepareReading(source, s.Get(layout::kYoungestChildWords), s.Get(layout::kPhotoSize) != 0);
+        q.generationRows.Load(db, source, q.readContext, q.readPhotos, !tablePerVolume && lineagesMerged == 0);
+        phaseTimes.read += Now() - readFrom;
+    }
     for (const LineageBlockRow& b : blocks) {
         if (Cancelled()) {
             firstEntry = modelFirst;

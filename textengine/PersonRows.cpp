@@ -5,9 +5,19 @@
 #include "textengine/RelationCodes.h"
 #include "textengine/detail/WideText.h"
 
+#include <sqlite3.h>
+
 namespace {
 
-KString Text(const KRecordset& row, int column) {
+KString Text(const KRecordset& row, int column, bool utf16Rows) {
+    if (utf16Rows && row.GetColumnType(column) == SQLITE_TEXT) {
+        int bytes = 0;
+        const auto* units = static_cast<const wchar_t*>(row.GetBlob(column, bytes));
+        // As far as the first zero unit, as the terminated text reads.
+        int n = 0;
+        while (units && n < bytes / 2 && units[n] != 0) ++n;
+        return KString(units, n);
+    }
     const wchar_t* t = row.GetText(column);
     return t ? KString(t) : KString();
 }
@@ -81,70 +91,71 @@ void AdjustYoungest(PersonRecord* r, const PersonReadContext& c) {
 }  // namespace
 
 void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context) {
+    auto text = [&](int column) { return Text(row, column, context.utf16Rows); };
     out->sb_id = row.GetInt(0, 0);
     out->sb_shi = static_cast<std::int16_t>(row.GetInt(1, 0));
-    out->sb_min = Text(row, 2);
-    out->sb_fu = Text(row, 8);
+    out->sb_min = text(2);
+    out->sb_fu = text(8);
     out->sb_fuid = row.GetInt(9, 0);
     out->sb_bei = static_cast<std::int16_t>(row.GetInt(10, 0));
-    out->sb_text = Text(row, 25);
+    out->sb_text = text(25);
     out->sb_sxid = row.GetInt(26, 0);
     out->sb_detail = row.GetInt(27, 0);
     out->sb_turnnextbkpg = row.GetInt(28, 0);
-    out->sb_hangji = Text(row, 29);
-    out->sb_memo = Text(row, 42);
+    out->sb_hangji = text(29);
+    out->sb_memo = text(42);
     out->sb_shixu = row.GetInt(43, 0);
     out->sb_hangxu = row.GetInt(44, 0);
     out->sb_children = row.GetInt(48, 0);
     out->sb_turnbackbkpg = row.GetInt(49, 0);
     out->sb_shizu = row.GetInt(50, 0);
     out->sb_yxid = row.GetInt(56, 0);
-    out->sb_fangxi = Text(row, 57);
+    out->sb_fangxi = text(57);
     out->sb_prnord = row.GetInt(58, 0);
-    out->sb_zhixia = Text(row, 59);
-    out->sb_cebiantitle = Text(row, 60);
-    out->sb_dictname = Text(row, 65);
+    out->sb_zhixia = text(59);
+    out->sb_cebiantitle = text(60);
+    out->sb_dictname = text(65);
     out->sb_dropsxtnextbkpg = row.GetInt(66, 0);
     out->sb_dropsxtbackbkpg = row.GetInt(67, 0);
     out->sb_linespace = row.GetInt(69, 0);
     out->sb_bx = static_cast<std::int16_t>(row.GetInt(70, 0));
-    out->sb_pname = Text(row, 73);
+    out->sb_pname = text(73);
     if (context.familyTreeMode) return;
-    out->sb_min1 = Text(row, 3);
-    out->sb_min2 = Text(row, 4);
-    out->sb_hui = Text(row, 5);
-    out->sb_zihao1 = Text(row, 6);
-    out->sb_hao1 = Text(row, 7);
-    out->sb_tiaozi1 = Text(row, 11);
-    out->sb_sizi1 = Text(row, 12);
+    out->sb_min1 = text(3);
+    out->sb_min2 = text(4);
+    out->sb_hui = text(5);
+    out->sb_zihao1 = text(6);
+    out->sb_hao1 = text(7);
+    out->sb_tiaozi1 = text(11);
+    out->sb_sizi1 = text(12);
     for (int n = 1; n <= 6; ++n) {
-        out->sb_zi[n - 1] = Text(row, 11 + 2 * n);
-        out->sb_nv[n - 1] = Text(row, 12 + 2 * n);
+        out->sb_zi[n - 1] = text(11 + 2 * n);
+        out->sb_nv[n - 1] = text(12 + 2 * n);
     }
-    out->sb_min3 = Text(row, 33);
-    out->sb_zihao2 = Text(row, 34);
-    out->sb_zihao3 = Text(row, 35);
-    out->sb_hao2 = Text(row, 36);
-    out->sb_hao3 = Text(row, 37);
-    out->sb_sizi2 = Text(row, 38);
-    out->sb_sinv = Text(row, 39);
-    out->sb_yangzi = Text(row, 40);
-    out->sb_yangnv = Text(row, 41);
-    out->sb_hangwen = Text(row, 45);
-    out->sb_tiaozi2 = Text(row, 46);
-    out->sb_tiaonv = Text(row, 47);
-    out->sb_aizi = Text(row, 51);
-    out->sb_jizi = Text(row, 52);
-    out->sb_ainv = Text(row, 53);
-    out->sb_jinv = Text(row, 54);
-    out->sb_zhuizi = Text(row, 55);
-    out->sb_sisun1 = Text(row, 61);
-    out->s_tiaosun1 = Text(row, 62);
-    out->sb_sisun2 = Text(row, 63);
-    out->sb_tiaosun2 = Text(row, 64);
-    out->sb_sicunsun = Text(row, 68);
-    out->sb_yizi = Text(row, 71);
-    out->sb_mizi = Text(row, 72);
+    out->sb_min3 = text(33);
+    out->sb_zihao2 = text(34);
+    out->sb_zihao3 = text(35);
+    out->sb_hao2 = text(36);
+    out->sb_hao3 = text(37);
+    out->sb_sizi2 = text(38);
+    out->sb_sinv = text(39);
+    out->sb_yangzi = text(40);
+    out->sb_yangnv = text(41);
+    out->sb_hangwen = text(45);
+    out->sb_tiaozi2 = text(46);
+    out->sb_tiaonv = text(47);
+    out->sb_aizi = text(51);
+    out->sb_jizi = text(52);
+    out->sb_ainv = text(53);
+    out->sb_jinv = text(54);
+    out->sb_zhuizi = text(55);
+    out->sb_sisun1 = text(61);
+    out->s_tiaosun1 = text(62);
+    out->sb_sisun2 = text(63);
+    out->sb_tiaosun2 = text(64);
+    out->sb_sicunsun = text(68);
+    out->sb_yizi = text(71);
+    out->sb_mizi = text(72);
 }
 
 void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context) {

@@ -20,6 +20,10 @@ struct PersonReadContext {
     KString table = L"tblShiBiao";  // the current person table (a name from the file: quoted in SQL)
     bool familyTreeMode = false;    // config workmode = 1: only the core columns are read
     bool youngestWords = false;     // layout byte 1675: the last child is 幼子/幼女
+    // The connection stores text as UTF-16LE (PRAGMA encoding): a text column
+    // is then taken from the row as stored, without the terminated copy SQLite
+    // makes for each text it hands out.
+    bool utf16Rows = false;
 };
 
 // Copies the core columns and, outside the family-tree work mode, the full set

@@ -2,12 +2,15 @@
 // The prepared statements of one book run, kept by their text: the print
 // model asks the same few questions for every person, so each statement is
 // prepared once and only re-bound. Parameters are bound, never formatted in.
+#include "book/detail/GenerationRows.h"
 #include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
 #include "textengine/PersonRows.h"
 #include "textengine/detail/BoundQuery.h"
 
 #include <sqlite3.h>
 
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,7 +75,20 @@ struct BookDocument::Queries {
     // The generator's statement of one form, prepared on first use (defined
     // with the generator); null when it cannot be prepared.
     sqlite3_stmt* RowStatement(RowQuery kind, const BookSource& source);
+    // The person read context of the run (once; db null until then).
+    void PrepareReading(const BookSource& source, bool youngestWords, bool photos) {
+        if (readContext.db) return;
+        readContext.db = source.db;
+        readContext.table = source.linking.table;
+        readContext.familyTreeMode = source.FamilyTreeMode();
+        readContext.youngestWords = youngestWords;
+        KRecordset encoding(source.db);
+        const wchar_t* name = encoding.Open(L"PRAGMA encoding") && !encoding.IsEOF() ? encoding.GetText(0) : nullptr;
+        readContext.utf16Rows = name && std::wcscmp(name, L"UTF-16le") == 0;
+        readPhotos = photos;
+    }
     void Clear() {
+        generationRows.Clear();
         cache.clear();
         for (auto& [text, stmt] : rows) sqlite3_finalize(stmt);
         rows.clear();
@@ -88,4 +104,6 @@ struct BookDocument::Queries {
     // How the generator reads a person's row (db null until the first row of a run).
     PersonReadContext readContext;
     bool readPhotos = false;
+    // The generator's rows read ahead (GenerationRows.h); SQL answers what they cannot.
+    book::GenerationRows generationRows;
 };

@@ -102,6 +102,45 @@ TEST_F(FreshGenealogy, WrittenRecordReadsBackFieldForField) {
 
 // Dates written 于…生 and 于…卒 (the verb after the date) keep their years in the
 // row's packed birth date and in the cache read back from the row.
+TEST_F(FreshGenealogy, TextsTakenAsStoredReadAsTheTerminatedTexts) {
+    // The book reads rows of a UTF-16 genealogy without SQLite's terminated
+    // copies; every kind of value a text column can hold reads the same.
+    {
+        KRecordset encoding(&m_db);
+        ASSERT_TRUE(encoding.Open(L"PRAGMA encoding"));
+        ASSERT_STREQ(encoding.GetText(0), L"UTF-16le");
+    }
+    const int id = Insert(L"王德明，李四次子，字子明，号松山，配陈氏，生子二/王六/王七/");
+    ASSERT_GT(id, 0);
+    struct Value {
+        const wchar_t* column;
+        const wchar_t* sql;
+    };
+    const Value values[] = {
+        {L"sb_hui", L"NULL"},                           // no text
+        {L"sb_zihao1", L"''"},                          // empty
+        {L"sb_hao1", L"'松' || char(0) || '山'"},       // a zero unit inside: read as far as it
+        {L"sb_fu", L"X'8B5BB7514E7F'"},                 // bytes of three units stored as a blob
+        {L"sb_memo", L"12"},                            // a number, kept as text by the column
+        {L"sb_min2", L"'王' || char(131072) || '德'"},  // a character beyond the BMP
+    };
+    for (const Value& v : values) {
+        ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET %s=%s WHERE sb_id=%d", v.column, v.sql, id));
+    }
+    PersonRecord copied, stored;
+    ASSERT_TRUE(Read(id, &copied));
+    m_context.utf16Rows = true;
+    ASSERT_TRUE(Read(id, &stored));
+    ExpectSameRecord(copied, stored);
+    const KString PersonRecord::*texts[] = {&PersonRecord::sb_hui, &PersonRecord::sb_zihao1, &PersonRecord::sb_hao1,
+                                            &PersonRecord::sb_fu,  &PersonRecord::sb_memo,   &PersonRecord::sb_min2,
+                                            &PersonRecord::sb_min, &PersonRecord::sb_text};
+    for (const KString PersonRecord::*t : texts) EXPECT_EQ(Wide(copied.*t), Wide(stored.*t));
+    EXPECT_EQ(Wide(stored.sb_hao1), L"松");
+    EXPECT_EQ(Wide(stored.sb_memo), L"12");
+    EXPECT_EQ(stored.sb_min2.GetLength(), 4);  // 王, a surrogate pair, 德
+}
+
 TEST_F(FreshGenealogy, DatesAfterYuReachTheRowAndTheCache) {
     const int id = Insert(L"王甲，王乙长子，于道光三年二月十二日生，于咸丰二年卒，配李氏，于道光五年生，于同治二年卒");
     ASSERT_GT(id, 0);
