@@ -83,56 +83,64 @@ void GenerationRows::Clear() {
     m_personComplete.clear();
     m_byId.clear();
     m_rows.clear();
+    sqlite3_finalize(m_printRow);
+    sqlite3_finalize(m_personRow);
+    m_printRow = m_personRow = nullptr;
+    m_db = nullptr;
     m_loaded = false;
 }
 
-bool GenerationRows::ReadRows(KDatabase& db, const std::wstring& sql, const std::wstring* ids,
-                              const PersonReadContext& context, bool readPhotos, RowList* read) {
+bool GenerationRows::ReadKeys(KDatabase& db, const std::wstring& sql, const std::wstring* ids, bool inPrintTable,
+                              RowList* read) {
     sqlite3_stmt* stmt = db.Prepare(sql.c_str());
     if (!stmt) return false;
     bool ok = !ids || KDatabase::BindText(stmt, 1, ids->c_str());
-    KRecordset rows(&db);
-    ok = ok && rows.OpenPrepared(stmt);
-    const int keys = rows.GetColumnCount() - 5;
-    for (; ok && !rows.IsEOF(); rows.MoveNext()) {
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::int64_t id = 0;
-        if (!Key(stmt, 0, &id)) ok = false;
-        if (!ok) break;
+        if (!Key(stmt, 1, &id) || id == kNull) {
+            ok = false;
+            break;
+        }
         if (const auto known = m_byId.find(id); known != m_byId.end()) {
             read->push_back(known->second);
             continue;
         }
         auto row = std::make_unique<Row>();
-        ok = Key(stmt, keys, &row->shi) && Key(stmt, keys + 1, &row->father) && Key(stmt, keys + 2, &row->relation) &&
-             Key(stmt, keys + 3, &row->order) && Key(stmt, keys + 4, &row->lineage);
+        row->rowid = sqlite3_column_int64(stmt, 0);
+        row->id = id;
+        row->inPrintTable = inPrintTable;
+        ok = Key(stmt, 2, &row->shi) && Key(stmt, 3, &row->father) && Key(stmt, 4, &row->relation) &&
+             Key(stmt, 5, &row->order) && Key(stmt, 6, &row->lineage);
         if (!ok) break;
-        row->record.Reset();
-        ReadPersonRecord(rows, &row->record, readPhotos, context);
         m_byId.emplace(id, row.get());
         read->push_back(row.get());
         m_rows.push_back(std::move(row));
     }
-    rows.Close();
     sqlite3_finalize(stmt);
-    return ok;
+    return ok && rc == SQLITE_DONE;
 }
 
 bool GenerationRows::Load(KDatabase& db, const BookSource& source, const PersonReadContext& context, bool readPhotos,
                           bool printTableIsCopy) {
     Clear();
-    const std::wstring keys = std::wstring(L", sb_shi, sb_fuid, sb_bei, sb_prnord, ") + source.LineageColumn();
+    const std::wstring keys = std::wstring(L"sb_id, sb_shi, sb_fuid, sb_bei, sb_prnord, ") + source.LineageColumn();
     RowList printed;
-    if (!ReadRows(db, L"SELECT *" + keys + L" FROM [打印表]", nullptr, context, readPhotos, &printed)) {
+    m_printRow = db.Prepare(L"SELECT * FROM [打印表] WHERE rowid=?1");
+    if (!m_printRow || !ReadKeys(db, L"SELECT rowid, " + keys + L" FROM [打印表]", nullptr, true, &printed)) {
         Clear();
         return false;
     }
+    m_db = &db;
+    m_context = context;
+    m_readPhotos = readPhotos;
     for (const Row* r : printed) {
         m_printByFather[r->father].push_back(r);
         m_printByLineage[r->lineage].push_back(r);
     }
     for (auto* index : {&m_printByFather, &m_printByLineage})
         for (auto& [key, list] : *index) SortByPrintOrder(list);
-    if (printTableIsCopy) LoadPersonChildren(db, source, keys, printed, context, readPhotos);
+    if (printTableIsCopy) LoadPersonChildren(db, source, keys, printed);
     m_loaded = true;
     return true;
 }
@@ -144,12 +152,14 @@ void GenerationRows::SortByPrintOrder(RowList& list) {
 // The person table's children of the book's persons and, for a few
 // generations, of those children that 打印表 lacks. Who is whose child comes
 // from one scan of the (sb_id, sb_fuid) pairs, which the father index covers;
-// the rows 打印表 lacks are then read in one statement. Rows of 打印表 stand
-// for their person-table rows (invariant 2). Nothing is kept when a step
-// fails: every person-table form then goes to SQL.
+// the keys of the rows 打印表 lacks are then read in one statement. Rows of
+// 打印表 stand for their person-table rows (invariant 2). Nothing is kept
+// when a step fails: every person-table form then goes to SQL.
 void GenerationRows::LoadPersonChildren(KDatabase& db, const BookSource& source, const std::wstring& keys,
-                                        const RowList& printed, const PersonReadContext& context, bool readPhotos) {
+                                        const RowList& printed) {
     const std::wstring persons = source.PersonTable();
+    m_personRow = db.Prepare((L"SELECT * FROM " + persons + L" WHERE sb_id=?1").c_str());
+    if (!m_personRow) return;
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> children;
     {
         sqlite3_stmt* stmt = db.Prepare((L"SELECT sb_id, sb_fuid FROM " + persons).c_str());
@@ -170,7 +180,7 @@ void GenerationRows::LoadPersonChildren(KDatabase& db, const BookSource& source,
     // the rows 打印表 lacks are read; those rows are the next fathers.
     std::unordered_set<std::int64_t> complete, queued;
     std::vector<std::int64_t> fathers, missing;
-    for (const Row* r : printed) fathers.push_back(r->record.sb_id);
+    for (const Row* r : printed) fathers.push_back(r->id);
     for (int round = 0; round <= kPersonRounds && !fathers.empty(); ++round) {
         std::vector<std::int64_t> next;
         for (const std::int64_t f : fathers) {
@@ -188,10 +198,10 @@ void GenerationRows::LoadPersonChildren(KDatabase& db, const BookSource& source,
     if (!missing.empty()) {
         const std::wstring ids = IdList(missing);
         RowList read;
-        if (!ReadRows(
-                db,
-                L"SELECT p.*" + keys + L" FROM json_each(?1) AS b CROSS JOIN " + persons + L" AS p ON p.sb_id=b.value",
-                &ids, context, readPhotos, &read))
+        if (!ReadKeys(db,
+                      L"SELECT p.rowid, " + keys + L" FROM json_each(?1) AS b CROSS JOIN " + persons +
+                          L" AS p ON p.sb_id=b.value",
+                      &ids, false, &read))
             return;
     }
     for (const std::int64_t f : complete) {
@@ -213,7 +223,20 @@ void GenerationRows::LoadPersonChildren(KDatabase& db, const BookSource& source,
     }
 }
 
-bool GenerationRows::Answer(RowQuery kind, const int* a, std::vector<PersonRecord>& out) const {
+bool GenerationRows::ReadRecord(const Row& r, PersonRecord* out) {
+    sqlite3_stmt* stmt = r.inPrintTable ? m_printRow : m_personRow;
+    if (!stmt) return false;
+    sqlite3_reset(stmt);
+    KRecordset row(m_db);
+    if (sqlite3_bind_int64(stmt, 1, r.inPrintTable ? r.rowid : r.id) != SQLITE_OK || !row.OpenPrepared(stmt) ||
+        row.IsEOF())
+        return false;
+    out->Reset();
+    ReadPersonRecord(row, out, m_readPhotos, m_context);
+    return true;
+}
+
+bool GenerationRows::Answer(RowQuery kind, const int* a, std::vector<PersonRecord>& out) {
     if (!m_loaded) return false;
     auto in = [](const std::unordered_map<std::int64_t, RowList>& index, std::int64_t key) -> const RowList* {
         const auto it = index.find(key);
@@ -269,12 +292,17 @@ bool GenerationRows::Answer(RowQuery kind, const int* a, std::vector<PersonRecor
         previous = r;
         ++count;
     }
-    // Copies share the texts; the rows stay until the run ends (under Wine's
-    // heap, giving back 20,000 records while the entries are made costs far
-    // more than keeping them).
-    out.reserve(out.size() + count);
-    for (const Row* r : *list)
-        if (test(*r, a)) out.push_back(r->record);
+    // Each row read by its rowid; a row gone since gives no answer at all.
+    const size_t first = out.size();
+    out.reserve(first + count);
+    for (const Row* r : *list) {
+        if (!test(*r, a)) continue;
+        out.emplace_back();
+        if (!ReadRecord(*r, &out.back())) {
+            out.resize(first);
+            return false;
+        }
+    }
     return true;
 }
 

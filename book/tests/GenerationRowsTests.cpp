@@ -94,7 +94,7 @@ protected:
         return out;
     }
     // Every form for every father (and none), generation 1-5 and lineage 1-2.
-    Comparison CompareEveryForm(const book::GenerationRows& rows) {
+    Comparison CompareEveryForm(book::GenerationRows& rows) {
         Comparison c;
         std::vector<int> fathers{-1};
         for (int id = 1; id <= 7; ++id) fathers.push_back(id);
