@@ -223,19 +223,21 @@ bool KTextRenderer::SetOutlineText(bool on) {
 
 int KTextRenderer::CharWidth(KFont* font, const wchar_t* ch, int units) {
     if (font->verticalFont && IsFullWidthClass(ch[0])) return font->cellHeight;
-    constexpr uint16_t kUnknown = 0xFFFF;
+    constexpr int32_t kUnknown = INT32_MIN;
     if (units == 1) {
         if (!font->extentCache) {
-            font->extentCache.reset(new uint16_t[65536]);
+            font->extentCache.reset(new int32_t[65536]);
             std::fill_n(font->extentCache.get(), 65536, kUnknown);
         }
-        uint16_t& cached = font->extentCache[static_cast<uint16_t>(ch[0])];
+        int32_t& cached = font->extentCache[static_cast<uint16_t>(ch[0])];
         if (cached == kUnknown) {
             SIZE extent{};
             ::GetTextExtentPoint32W(font->measureDC, ch, 1, &extent);
-            cached = static_cast<uint16_t>(extent.cx >= 0 && extent.cx < kUnknown ? extent.cx : 0);
+            // (An extent beyond 16 bits, or negative, counts as 0.)
+            const uint16_t em = static_cast<uint16_t>(extent.cx >= 0 && extent.cx < 0xFFFF ? extent.cx : 0);
+            cached = RoundScaled(static_cast<long double>(em) * font->scale);
         }
-        return RoundScaled(static_cast<long double>(cached) * font->scale);
+        return cached;
     }
     SIZE extent{};
     ::GetTextExtentPoint32W(font->measureDC, ch, units, &extent);
@@ -244,18 +246,19 @@ int KTextRenderer::CharWidth(KFont* font, const wchar_t* ch, int units) {
 
 int KTextRenderer::RightBearing(KFont* font, wchar_t ch) {
     if (!font || !font->measureDC) return 0;
-    constexpr int16_t kUnknown = INT16_MIN;
+    constexpr int32_t kUnknown = INT32_MIN;
     if (!font->bearingCache) {
-        font->bearingCache.reset(new int16_t[65536]);
+        font->bearingCache.reset(new int32_t[65536]);
         std::fill_n(font->bearingCache.get(), 65536, kUnknown);
     }
-    int16_t& cached = font->bearingCache[static_cast<uint16_t>(ch)];
+    int32_t& cached = font->bearingCache[static_cast<uint16_t>(ch)];
     if (cached == kUnknown) {
         ABC abc{};
         const int c = ::GetCharABCWidthsW(font->measureDC, ch, ch, &abc) ? abc.abcC : 0;
-        cached = static_cast<int16_t>(std::clamp(c, -INT16_MAX, static_cast<int>(INT16_MAX)));
+        const int16_t em = static_cast<int16_t>(std::clamp(c, -INT16_MAX, static_cast<int>(INT16_MAX)));
+        cached = RoundScaled(static_cast<long double>(em) * font->scale);
     }
-    return RoundScaled(static_cast<long double>(cached) * font->scale);
+    return cached;
 }
 
 bool KTextRenderer::MeasureText(KFont* font, const wchar_t* text, int length, int size[2]) {

@@ -31,12 +31,14 @@ struct KFont {
     float scale = 1.0f;  // real size / em square
     int cellWidth = 0;   // one full-width character, logical units
     int cellHeight = 0;
-    // Extents of single code units in the measuring DC (em units), filled on
-    // first use: line breaking asks for the same characters again and again.
-    std::unique_ptr<uint16_t[]> extentCache;
-    // Right side bearings (the C widths) of single code units in em units,
-    // filled on first use: squeezing a line asks for each of its characters.
-    std::unique_ptr<int16_t[]> bearingCache;
+    // Widths of single code units as CharWidth gives them (the measuring DC's
+    // extent scaled to the size), filled on first use: line breaking asks
+    // for the same characters again and again.
+    std::unique_ptr<int32_t[]> extentCache;
+    // Right side bearings (the C widths) of single code units as RightBearing
+    // gives them, filled on first use: squeezing a line asks for each of its
+    // characters.
+    std::unique_ptr<int32_t[]> bearingCache;
 };
 
 // Ideographic space, CJK extension A, the unified ideographs, private use and

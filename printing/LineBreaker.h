@@ -15,6 +15,7 @@
 //     fixed limit (LineBuffer).
 #include "printing/KTextRenderer.h"
 
+#include <climits>
 #include <vector>
 
 inline constexpr wchar_t kNoLineStartChars[] =
@@ -81,7 +82,7 @@ public:
     const wchar_t* cur;
     int lineWidth = 0;
     int maxWidth;
-    int charSpacing;
+    const int charSpacing;  // fixed: AdvanceOf keeps its last answer
     bool measureOnly;
     KFont* font;
     int remaining;
@@ -91,8 +92,20 @@ public:
 
 protected:
     int ConsumeBreak();
-    int AdvanceOf(int width) const { return ApplyPercent(width, charSpacing); }
+    // The advance of a character of width; most characters of a text share
+    // one width, so the last answer is kept.
+    int AdvanceOf(int width) const {
+        if (width != m_lastWidth) {
+            m_lastWidth = width;
+            m_lastAdvance = ApplyPercent(width, charSpacing);
+        }
+        return m_lastAdvance;
+    }
     void Room(int*& advances, int n) {
         if (lineBuffer && lineBuffer->Room(n)) advances = lineBuffer->advances.data();
     }
+
+private:
+    mutable int m_lastWidth = INT_MIN;
+    mutable int m_lastAdvance = 0;
 };

@@ -126,6 +126,31 @@ TEST_P(BookFaces, WordLongerThanLineIsCut) {
     EXPECT_EQ(lines[0], L"abcde");
 }
 
+// The kept widths and bearings are each font's own, scaled to its size: the
+// first and every later answer equal the measuring context's figure scaled,
+// for two sizes of the face measured in turn.
+TEST_P(BookFaces, KeptWidthsAndBearingsAreEachFontsOwnScaled) {
+    FontFixture small(GetParam(), false, 300);
+    FontFixture large(GetParam(), false, 1100);
+    ASSERT_NE(small.font, nullptr);
+    ASSERT_NE(large.font, nullptr);
+    const wchar_t chars[] = {L'W', L'i', L'f', L'1', L'\uFF0C', L'\u3001', L'\u4E00', L'\u56FD'};
+    for (int round = 0; round < 2; ++round)
+        for (KFont* font : {small.font, large.font})
+            for (const wchar_t c : chars) {
+                SIZE extent{};
+                ASSERT_TRUE(::GetTextExtentPoint32W(font->measureDC, &c, 1, &extent));
+                ABC abc{};
+                ASSERT_TRUE(::GetCharABCWidthsW(font->measureDC, c, c, &abc));
+                const int scaledWidth = RoundScaled(static_cast<long double>(extent.cx) * font->scale);
+                const int scaledBearing = RoundScaled(static_cast<long double>(abc.abcC) * font->scale);
+                EXPECT_EQ(KTextRenderer::CharWidth(font, &c, 1), scaledWidth) << int(c) << " round " << round;
+                EXPECT_EQ(KTextRenderer::RightBearing(font, c), scaledBearing) << int(c) << " round " << round;
+            }
+    // The two sizes differ, so one font's figures cannot stand for the other's.
+    EXPECT_NE(KTextRenderer::CharWidth(small.font, L"W", 1), KTextRenderer::CharWidth(large.font, L"W", 1));
+}
+
 TEST_P(BookFaces, JustifiedLineSpreadsSlackOverAllButLast) {
     FontFixture f(GetParam(), false, 800);
     const std::wstring text = L"一二三四五六七八九十百";
