@@ -222,9 +222,9 @@ int ResolveRelationFromFather(const LinkingContext& c, int fatherId, const wchar
             all += lists.back();
         }
     }
-    const std::wstring end = (*code >= 0 && *code <= 99) || *code >= 20000 ? L"[（/]" : L"[(适|盟|（)/]";
-    Pattern exact(L"/" + EscapedName(name) + end);
-    if (exact.Find(all)) return 0;
+    const bool sons = (*code >= 0 && *code <= 99) || *code >= 20000;
+    if (ListsName(all, name, sons ? L"（/" : L"(适|盟|（)/")) return 0;
+    const std::wstring end = sons ? L"[（/]" : L"[(适|盟|（)/]";
     Pattern loose(L"/" + FirstCharOptional(name) + end);
     const std::vector<std::wstring> chars = NameCharacters(name);
     for (size_t i = 0; i < lists.size(); ++i) {

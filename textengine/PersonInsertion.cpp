@@ -62,9 +62,12 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
     if (link) {
         if (!ValidatePersonRecord(*p, true)) return -1;
         if (!FindFather(c, p, fatherId, volumeA, volumeB, generation)) return -1;
-        BoundQuery same(*c.db, L"SELECT COUNT(*) FROM %s WHERE sb_fuid=?1 AND regexp(?2, sb_min)", table.c_str());
-        same.Bind(1, p->sb_fuid).Bind(2, L"^" + EscapedName(WithoutMarker(Wide(p->sb_min))) + L"[GZ]*$");
-        if (QueryIntOr(same, 0) > 0) return RefuseInsert(kErrAlreadyStored);
+        // A brother of the same name, with or without stored markers.
+        BoundQuery same(*c.db, L"SELECT sb_min FROM %s WHERE sb_fuid=?1", table.c_str());
+        same.Bind(1, p->sb_fuid);
+        const std::wstring name = WithoutMarker(Wide(p->sb_min));
+        while (same.Next())
+            if (IsNameWithMarkers(same.Text(0), name)) return RefuseInsert(kErrAlreadyStored);
     } else {
         if (c.generationsPerLineage != 0 && !CheckOldLineageRange(c, p->sb_yxid, p->sb_shi)) return -1;
         const int n = p->sb_min.GetLength();

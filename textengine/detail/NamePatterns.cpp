@@ -2,6 +2,9 @@
 
 #include "framework/KRegExp.h"
 
+#include <cwchar>
+#include <string_view>
+
 std::vector<std::wstring> NameCharacters(const std::wstring& name) {
     std::vector<std::wstring> out;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -41,6 +44,30 @@ std::wstring WithoutMarker(const std::wstring& name) {
 
 std::wstring HonorificBase(const std::wstring& name) {
     return EndsInHonorific(name) ? name.substr(0, name.size() - 1) : name;
+}
+
+namespace {
+
+size_t SearchedLength(const std::wstring& text) { return std::wcslen(text.c_str()); }
+
+}  // namespace
+
+bool IsNameWithMarkers(const std::wstring& text, const std::wstring& name) {
+    const size_t length = SearchedLength(text);
+    if (length == 0 || length < name.size() || text.compare(0, name.size(), name) != 0) return false;
+    for (size_t i = name.size(); i < length; ++i)
+        if (text[i] != L'G' && text[i] != L'Z') return false;
+    return true;
+}
+
+bool ListsName(const std::wstring& list, const std::wstring& name, const wchar_t* ends) {
+    const std::wstring_view searched(list.c_str(), SearchedLength(list));
+    const std::wstring needle = L"/" + name;
+    for (size_t at = searched.find(needle); at != std::wstring_view::npos; at = searched.find(needle, at + 1)) {
+        const size_t end = at + needle.size();
+        if (end < searched.size() && std::wcschr(ends, searched[end])) return true;
+    }
+    return false;
 }
 
 std::vector<std::wstring> ListEntries(const std::wstring& list, bool daughters) {

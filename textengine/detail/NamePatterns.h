@@ -24,6 +24,15 @@ std::wstring WithoutMarker(const std::wstring& name);
 // The name without a final 公, 祖, G or Z.
 std::wstring HonorificBase(const std::wstring& name);
 
+// Plain comparisons where a name pattern would be exact, without compiling
+// one; each reads its text up to the first zero unit, as a search does.
+// Whether the text is the name followed only by stored markers G and Z (what
+// ^name[GZ]*$ finds); an empty text never is.
+bool IsNameWithMarkers(const std::wstring& text, const std::wstring& name);
+// Whether the list holds "/" and the name followed by one of the units of
+// ends (what /name[ends] finds).
+bool ListsName(const std::wstring& list, const std::wstring& name, const wchar_t* ends);
+
 // The entries of a '/'-separated list, each without its note （…） and, for
 // daughters, without what follows 适, 盟, 嫁 or 许.
 std::vector<std::wstring> ListEntries(const std::wstring& list, bool daughters);
