@@ -24,13 +24,24 @@ TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPe
     constexpr int kPersons = 1000;
     m_assigner.reset();
     m_db.Close();
+    // A whole run on a copy of the fresh genealogy shows how long all the
+    // inserts take on this machine; the kills then fall within that time, so
+    // there are several of them however fast the inserts are.
+    const std::wstring timing = m_path + L".timing.ZPD";
+    ASSERT_TRUE(::CopyFileW(m_path.c_str(), timing.c_str(), FALSE));
+    DWORD whole = 0;
+    ASSERT_NE(testsupport::RunChildAndKill(ChildPath(), L"insert \"" + timing + L"\" " + std::to_wstring(kPersons),
+                                           120000, &whole)
+                  .find("done"),
+              std::string::npos);
+    ::DeleteFileW(timing.c_str());
     std::mt19937 random(20261217);
     std::set<int> reported;
     int kills = 0;
     bool done = false;
     const ULONGLONG start = ::GetTickCount64();
     while (!done && ::GetTickCount64() - start < 240000) {
-        const DWORD delay = 500 + random() % 3000;
+        const DWORD delay = 50 + whole / 40 + random() % (whole / 8 + 1);
         const std::string output = testsupport::RunChildAndKill(
             ChildPath(), L"insert \"" + m_path + L"\" " + std::to_wstring(kPersons), delay);
         std::istringstream lines(output);
