@@ -10,7 +10,8 @@ program's tree dialog has.
 Run from the repository root:  python3 tools/make-entry-art.py
 """
 import os
-import struct
+
+from dib import bmp24, ico32
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 ENTRY = os.path.join(ROOT, "entry", "res")
@@ -18,36 +19,14 @@ SCRIVLET = os.path.join(ROOT, "scrivlet", "res")
 
 
 def write_bmp(path, width, height, pixel):
-    """24-bit bottom-up bitmap; pixel(x, y) gives (r, g, b) with y from the top."""
-    row = (width * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(height - 1, -1, -1):
-        line = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            line += bytes((b, g, r))
-        line += b"\0" * (row - len(line))
-        data += line
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
-        f.write(header + info + data)
+        f.write(bmp24(width, height, pixel))
 
 
 def write_ico(path, pixel):
     """One 16 x 16 32-bit image; pixel(x, y) gives (r, g, b, a)."""
-    size = 16
-    xor = bytearray()
-    for y in range(size - 1, -1, -1):
-        for x in range(size):
-            r, g, b, a = pixel(x, y)
-            xor += bytes((b, g, r, a))
-    mask = b"\0" * (4 * size)
-    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    image = info + xor + mask
-    header = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 22)
     with open(path, "wb") as f:
-        f.write(header + image)
+        f.write(ico32(16, pixel))
 
 
 def banner(x, y):

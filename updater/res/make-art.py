@@ -1,23 +1,11 @@
 #!/usr/bin/env python3
 """Draws the updater's wizard picture (wizard.bmp) and icon (updater.ico)."""
 import math
-import struct
+import os
 import sys
 
-
-def bmp24(width, height, pixel):
-    row = (width * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(height - 1, -1, -1):
-        line = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            line += bytes((b, g, r))
-        line += b"\0" * (row - width * 3)
-        data += line
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    return header + info + bytes(data)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from dib import bmp24, ico32  # noqa: E402
 
 
 def arrow(x, y, cx, cy, size):
@@ -42,27 +30,16 @@ def wizard(x, y):
     return r, g, b
 
 
-def icon():
-    size = 32
-    pixels = bytearray()
-    for y in range(size - 1, -1, -1):
-        for x in range(size):
-            d = math.hypot(x - 15.5, y - 15.5)
-            if d > 15:
-                pixels += b"\0\0\0\0"
-            elif arrow(x, y, 15.5, 15, 10):
-                pixels += bytes((40, 170, 250, 255))
-            else:
-                pixels += bytes((170, 90, 30, 255))
-    mask = b"\0" * (size * 4)
-    dib = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
-    image = dib + bytes(pixels) + mask
-    header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 6 + 16)
-    return header + entry + image
+def icon_pixel(x, y):
+    d = math.hypot(x - 15.5, y - 15.5)
+    if d > 15:
+        return 0, 0, 0, 0
+    if arrow(x, y, 15.5, 15, 10):
+        return 250, 170, 40, 255
+    return 30, 90, 170, 255
 
 
 if __name__ == "__main__":
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
     open(folder + "/wizard.bmp", "wb").write(bmp24(110, 300, wizard))
-    open(folder + "/updater.ico", "wb").write(icon())
+    open(folder + "/updater.ico", "wb").write(ico32(32, icon_pixel))
