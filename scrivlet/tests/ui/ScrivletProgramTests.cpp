@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,18 @@ HWND WaitForWindow(const wchar_t* title, DWORD milliseconds) {
 }
 
 const wchar_t kStartTitle[] = L"【太原王氏宗谱】专用Scrivlet";
+
+BOOL CALLBACK CollectDialogId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR ids) {
+    if (IS_INTRESOURCE(name)) reinterpret_cast<std::vector<WORD>*>(ids)->push_back(LOWORD(name));
+    return TRUE;
+}
+
+std::string DialogBytes(HMODULE module, WORD id) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
+    if (!found) return {};
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    return bytes ? std::string(bytes, SizeofResource(module, found)) : std::string();
+}
 
 }  // namespace
 
@@ -86,4 +99,21 @@ TEST(ScrivletProgram, ASecondStartEndsAtOnceAndTheFirstEndsWithItsStartDialog) {
     HANDLE search = FindFirstFileW(folder.File(L"*.ZP").c_str(), &data);
     EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "no file was made";
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+// The data-entry library's forms use some of Scrivlet's dialog ids; the
+// program must carry its own dialogs under them, as its test programs do.
+TEST(ScrivletProgram, CarriesItsOwnDialogsUnderEveryId) {
+    HMODULE program = LoadLibraryExW((ProgramFolder() + L"\\Scrivlet.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    std::vector<WORD> ids;
+    EnumResourceNamesW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(5), CollectDialogId,
+                       reinterpret_cast<LONG_PTR>(&ids));
+    EXPECT_GT(ids.size(), 10u);
+    for (WORD id : ids) {
+        const std::string own = DialogBytes(GetModuleHandleW(nullptr), id);
+        EXPECT_FALSE(own.empty()) << "dialog " << id;
+        EXPECT_TRUE(DialogBytes(program, id) == own) << "dialog " << id;
+    }
+    FreeLibrary(program);
 }
