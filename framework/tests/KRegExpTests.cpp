@@ -175,7 +175,7 @@ TEST(RegExpProgram, ClassFiltersNeverRejectAMember) {
     };
     const FilterCase cases[] = {
         {L"[abc]", 1, 3},
-        {L"x[^\u3000 ，。\.名字号]+y", 1, 9},
+        {L"x[^\u3000 ，。\\.名字号]+y", 1, 9},
         {L"[a-z0-9０-９]+|[^\u4E00-\u9FA5]", 2, -1},
         {L"[\u0001-\uFFFD]", 1, -1},
         {L"([甲乙][子丑])|[一二\u0400]年", 3, 4},
@@ -194,7 +194,9 @@ TEST(RegExpProgram, ClassFiltersNeverRejectAMember) {
             int set = 0;
             for (int w = 0; w < KRegExp::kClassFilterWords; ++w)
                 for (int b = 0; b < 32; ++b) set += (bits[w] >> b) & 1;
-            if (c.mostBits >= 0) EXPECT_LE(set, c.mostBits) << "node " << node;
+            if (c.mostBits >= 0) {
+                EXPECT_LE(set, c.mostBits) << "node " << node;
+            }
             for (unsigned unit = 1; unit <= 0xFFFF; ++unit) {
                 if (!KRegExp::ClassContains(p + node + 3, static_cast<wchar_t>(unit))) continue;
                 const unsigned index = unit % KRegExp::kClassFilterBits;

@@ -188,7 +188,9 @@ TEST_P(KPropSheetOnScreen, TabsPageAndButtonsAreWhereTheyBelong) {
         // Wine keeps an Apply button that no page has enabled hidden; without
         // Apply asked for, it is never shown.
         EXPECT_NE(apply, nullptr);
-        if (!showApply) EXPECT_FALSE(::IsWindowVisible(apply));
+        if (!showApply) {
+            EXPECT_FALSE(::IsWindowVisible(apply));
+        }
 
         ::RedrawWindow(sheetWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         const std::wstring shot =

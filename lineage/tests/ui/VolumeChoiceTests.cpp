@@ -211,7 +211,9 @@ TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
     const DeleteCase& c = GetParam();
     AddVolumes();  // 卷一, 卷上, 卷下 (its own table), in this order
     ASSERT_TRUE(CreateVolumePersonTable(ApplicationDatabase, L"2026121683012345"));
-    if (c.withPersons) ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [2026121683012345](sb_min) VALUES('王乙')"));
+    if (c.withPersons) {
+        ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [2026121683012345](sb_min) VALUES('王乙')"));
+    }
     std::vector<Asked> asked;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
         asked.push_back({r.text ? r.text : L"", r.flags & MB_ICONMASK});

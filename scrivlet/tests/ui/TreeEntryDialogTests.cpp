@@ -292,7 +292,7 @@ TEST_F(TreeEntryTest, AGrownDialogWidensTheTreeAndMovesTheRightColumn) {
     const int grow = 160, taller = 120;
     struct Probe {
         int id;
-        RECT before, after;
+        RECT before{}, after{};
     };
     std::vector<Probe> probes = {{IDC_TREE},       {IDC_ENTRY_PREVIEW},   {IDC_TREE_EXPAND},   {IDC_ENTRY_TEXT_GROUP},
                                  {IDC_ENTRY_TEXT}, {IDC_TREE_LABEL_NOTE}, {IDC_ENTRY_NOTE},    {IDOK},

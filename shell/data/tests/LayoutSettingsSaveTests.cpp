@@ -76,7 +76,9 @@ class LayoutSaveFailureTest : public LayoutSaveTest, public ::testing::WithParam
 
 TEST_P(LayoutSaveFailureTest, LeavesTheDatabaseAsItWasAndTheBlockEdited) {
     const FailingSave& c = GetParam();
-    if (c.setup) ASSERT_TRUE(m_db.Exec(c.setup));
+    if (c.setup) {
+        ASSERT_TRUE(m_db.Exec(c.setup));
+    }
     GenealogySession::Current().personTable = c.personTable;
 
     // An edit that the style would also adjust: 苏式 turns chart kind 1 into 3.

@@ -24,11 +24,6 @@ std::wstring MemberName(int i) {
     static const wchar_t kSecond[] = L"明亮光华国安邦兴家泰和平春秋山水云海松柏";
     return std::wstring(L"王") + kFirst[(i / 20) % 15] + kSecond[i % 20];
 }
-int Generation(int i) {
-    int generation = 1;
-    for (int j = i; j > 0; j = (j - 1) / 3) ++generation;
-    return generation;
-}
 std::wstring MemberText(int i) {
     static const wchar_t* const kRanks[] = {L"长", L"次", L"三"};
     static const wchar_t* const kCounts[] = {L"一", L"二", L"三"};
