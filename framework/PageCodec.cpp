@@ -1,5 +1,6 @@
 #include "framework/PageCodec.h"
 
+#include "framework/KWin32.h"
 #include "framework/MD5.h"
 #include "framework/Xxtea.h"
 
@@ -42,6 +43,9 @@ struct CipherFile {
     Key key;               // main databases only
     CipherFile* database;  // a journal's main database (outlives the journal)
     CipherFile* journal;   // a main database's open journal
+    // The wrapped file's handle, for writes of our own (see WriteThrough);
+    // null when the wrapped VFS does not give it.
+    HANDLE handle;
     // Bytes written but not handed on yet, from heldOffset (see Stage).
     std::uint8_t* held;  // kHeldBytes, made on first use
     int heldLength;
@@ -81,11 +85,32 @@ CipherFile* Partner(CipherFile* f) {
     return nullptr;
 }
 
+// Writes bytes at offset into the wrapped file. The wrapped VFS writes
+// through an OVERLAPPED at the offset, which under Wine costs a round trip to
+// the server for every write (the completion it posts); a write at the file
+// pointer does not. So the pointer is set and the bytes written here; the
+// wrapped VFS reads and writes at explicit offsets only and never relies on
+// where the pointer stands. Anything short of the whole write is handed to
+// the wrapped VFS to write again at the same offset: its retries, its error
+// codes (SQLITE_FULL, SQLITE_IOERR_WRITE) and its last error then stand.
+int WriteThrough(CipherFile* f, const void* bytes, int amount, sqlite3_int64 offset) {
+    if (f->handle != nullptr && amount > 0) {
+        LARGE_INTEGER to;
+        to.QuadPart = offset;
+        DWORD written = 0;
+        if (::SetFilePointerEx(f->handle, to, nullptr, FILE_BEGIN) &&
+            ::WriteFile(f->handle, bytes, DWORD(amount), &written, nullptr) && written == DWORD(amount)) {
+            return SQLITE_OK;
+        }
+    }
+    return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
+}
+
 int HandOn(CipherFile* f) {
     if (f == nullptr || f->heldLength == 0) return SQLITE_OK;
     const int length = f->heldLength;
     f->heldLength = 0;
-    return f->real->pMethods->xWrite(f->real, f->held, length, f->heldOffset);
+    return WriteThrough(f, f->held, length, f->heldOffset);
 }
 
 // Hands on what f and its partner hold; the first error.
@@ -99,7 +124,7 @@ int HandOnAll(CipherFile* f) {
 int Stage(CipherFile* f, const void* bytes, int amount, sqlite3_int64 offset) {
     // A journal of a database that does not pass through here writes at once.
     const bool holds = f->kind == FileKind::MainDatabase || (f->kind == FileKind::MainJournal && f->database);
-    if (!holds) return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
+    if (!holds) return WriteThrough(f, bytes, amount, offset);
     int rc = HandOn(Partner(f));
     if (rc != SQLITE_OK) return rc;
     if (f->heldLength > 0 && offset == f->heldOffset + f->heldLength && f->heldLength + amount <= kHeldBytes) {
@@ -109,10 +134,10 @@ int Stage(CipherFile* f, const void* bytes, int amount, sqlite3_int64 offset) {
     }
     rc = HandOn(f);
     if (rc != SQLITE_OK) return rc;
-    if (amount > kHeldBytes) return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
+    if (amount > kHeldBytes) return WriteThrough(f, bytes, amount, offset);
     if (f->held == nullptr) {
         f->held = static_cast<std::uint8_t*>(sqlite3_malloc(kHeldBytes));
-        if (f->held == nullptr) return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
+        if (f->held == nullptr) return WriteThrough(f, bytes, amount, offset);
     }
     std::memcpy(f->held, bytes, size_t(amount));
     f->heldOffset = offset;
@@ -377,6 +402,10 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
         return rc;
     }
     f->kind = FileKind::Other;
+    if ((flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) && f->real->pMethods != nullptr &&
+        f->real->pMethods->xFileControl(f->real, SQLITE_FCNTL_WIN32_GET_HANDLE, &f->handle) != SQLITE_OK) {
+        f->handle = nullptr;
+    }
     if ((flags & SQLITE_OPEN_MAIN_DB) && name != nullptr) {
         f->kind = FileKind::MainDatabase;
         std::lock_guard<std::mutex> lock(g_expectedMutex);
