@@ -12,7 +12,8 @@
 // builds can be compared byte for byte (the model is then kept until the
 // clock stopped). --profile first: prints the wall-clock window of the timed
 // part (seconds since 1970), for cutting a profile recorded with the real-time
-// clock (perf record -k realtime ...; perf report --time FROM,TO).
+// clock (perf record -k realtime ...; perf report --time FROM,TO), and the
+// windows of the pagination and of the page links within it.
 #include "benchmarks/BookBenchmarkSupport.h"
 #include "benchmarks/GenealogyTextImport.h"
 #include "book/BookDocument.h"
@@ -116,6 +117,13 @@ bool Benchmark(const wchar_t* file) {
         sqlite3_db_status(db.GetHandle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &high, 0);
         std::wprintf(L"timed from %.6f to %.6f; pages in the file %d, pages written %d, cache spills %d\n", from, to,
                      db.QueryInt(L"PRAGMA page_count"), written, spilled);
+        // The analysis' phases on the same clock, for cutting the profile to each.
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        const BookDocument::PhaseTimes& p = book->phaseTimes;
+        const double paginationFrom = from + p.analysisStart - static_cast<double>(t0.QuadPart) / f.QuadPart;
+        std::wprintf(L"pagination from %.6f to %.6f, page links to %.6f\n", paginationFrom, paginationFrom + p.paginate,
+                     paginationFrom + p.paginate + p.pageLinks);
     }
     const int placed = db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg<>0");
     std::wprintf(L"volume %d %ls, pages %d (body %d), persons with a page %d\n", volume,

@@ -409,6 +409,7 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
                 GetPrintableSize(size);
                 int pages = 0;
                 const double from = Clock();
+                phaseTimes.analysisStart = from;
                 // A pagination that stopped writes no links: its pages are not the book's.
                 analysisFailed = !Paginate(dc, size[0], size[1], &pages);
                 const double paginated = Clock();
@@ -467,7 +468,18 @@ bool BookDocument::WritePageLinks() {
     // then walk the table's pages once. A person with several entries keeps
     // the link of his last one in print order, as when they were written in
     // print order.
-    std::vector<const BookEntry*> linked;
+    // The sort keys are held beside the entries (print order breaking ties),
+    // so that sorting does not reach into 20,000 scattered entries.
+    struct Linked {
+        std::uint32_t personId;
+        std::uint32_t order;
+        const BookEntry* entry;
+        bool operator<(const Linked& other) const {
+            return personId != other.personId ? personId < other.personId : order < other.order;
+        }
+    };
+    std::vector<Linked> linked;
+    std::uint32_t order = 0;
     for (const BookEntry* e = firstEntry; e; e = e->Next()) {
         // A split copy repeats its entry; an entry the pagination did not
         // place has no page to link to, and its stored links stay as they are.
@@ -475,10 +487,9 @@ bool BookDocument::WritePageLinks() {
         if (e->continuation && !(lastRowsPrinted && e->level == generationsPerTable && !SuStyle(styleCode) &&
                                  !TurnBack(styleCode) && layout.Get(layout::kChartKind) == 3))
             continue;
-        linked.push_back(e);
+        linked.push_back({static_cast<std::uint32_t>(e->personId), order++, e});
     }
-    std::stable_sort(linked.begin(), linked.end(),
-                     [](const BookEntry* a, const BookEntry* b) { return a->personId < b->personId; });
+    std::sort(linked.begin(), linked.end());
     KStatement forward(
         db.PrepareF(L"UPDATE %s SET sb_turnnextbkpg=?1,sb_dropsxtnextbkpg=?2 WHERE sb_id=?3", table.c_str()));
     KStatement back(
@@ -488,7 +499,8 @@ bool BookDocument::WritePageLinks() {
     auto packed = [&](int number, int bit) {
         return ((static_cast<std::uint32_t>(number) * 32768u + volumeBits) * 2u + static_cast<std::uint32_t>(bit));
     };
-    for (const BookEntry* e : linked) {
+    for (const Linked& link : linked) {
+        const BookEntry* e = link.entry;
         const int pageNumber = PrintedPageNumber(e->page + pageOffset);
         const int chartNumber = PrintedPageNumber(e->chartPage + pageOffset);
         const int bit = e->nameOnly ? 0 : e->turnFlag & 1;

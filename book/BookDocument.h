@@ -352,6 +352,7 @@ public:
         double lineages = 0, generate = 0, order = 0, verify = 0, other = 0;
         double read = 0, compose = 0;        // parts of generate: reading the rows, composing the texts
         double paginate = 0, pageLinks = 0;  // the page-number analysis: the pagination, the stored links
+        double analysisStart = 0;            // its start on the performance counter, in seconds
     } phaseTimes;
 
     // The list of unprinted persons, shown when the user asks for it after the
