@@ -18,11 +18,14 @@ constexpr sqlite3_int64 kPage = kPageSize;
 // of 512 keeps every header chunk shorter than a page, so a transfer of exactly
 // one page to or from a journal is always a page image.
 constexpr int kSectorSize = 512;
-// Writes of a main database or its journal that continue one another are
-// held back up to this many bytes and handed on as one (see Stage): under
-// Wine every write of the wrapped VFS costs a round trip to the server, and
-// SQLite writes each journal record in three.
+// Writes of a main database or its journal are held back up to this many
+// bytes (see Stage): those that continue one another are handed on as one
+// (SQLite writes each journal record in three), and the page images among
+// them are enciphered together when they are handed on, several side by side.
 constexpr int kHeldBytes = 128 * 1024;
+// Runs of held bytes that do not continue one another (a commit writes the
+// changed pages of the database in page order, mostly apart).
+constexpr int kHeldRuns = kHeldBytes / kPageSize;
 
 enum class FileKind { MainDatabase, MainJournal, Other };
 
@@ -46,10 +49,20 @@ struct CipherFile {
     // The wrapped file's handle, for writes of our own (see WriteThrough);
     // null when the wrapped VFS does not give it.
     HANDLE handle;
-    // Bytes written but not handed on yet, from heldOffset (see Stage).
+    // Bytes written but not handed on yet (see Stage): heldLength bytes of
+    // held, in runs each going to its own offset in the file, in the order
+    // they were written. The page images among them are still plain, at the
+    // starts in held listed in plainPages.
     std::uint8_t* held;  // kHeldBytes, made on first use
     int heldLength;
-    sqlite3_int64 heldOffset;
+    struct HeldRun {
+        sqlite3_int64 offset;
+        int start;
+        int length;
+    } runs[kHeldRuns];
+    int runCount;
+    int plainPages[kHeldBytes / kPageSize];
+    int plainCount;
     alignas(8) std::uint8_t scratch[kPageSize];
 };
 
@@ -66,16 +79,19 @@ CipherFile* AsCipher(sqlite3_file* f) { return reinterpret_cast<CipherFile*>(f);
 
 // ---- held writes ----------------------------------------------------------------------------
 //
-// A main database and its journal hold back writes that continue the one
-// before in the same file. Only one of the two holds bytes at any time: a
-// write to one hands the other's on first, and every other operation on
-// either (read, size, truncate, sync, lock, unlock, file control, close)
-// hands both on first. The wrapped file therefore receives exactly SQLite's
-// writes in SQLite's order, some of them joined, and nothing is held across
-// a sync, a lock change or a read: a process that dies with bytes held dies
+// A main database and its journal hold back their writes. Only one of the
+// two holds bytes at any time: a write to one hands the other's on first,
+// and every other operation on either (read, size, truncate, sync, lock,
+// unlock, file control, close) hands both on first. Held runs are handed on
+// in the order they were written, a write that continues the run before it
+// joined to it. The wrapped file therefore receives exactly SQLite's writes
+// in SQLite's order, some of them joined, and nothing is held across a
+// sync, a lock change or a read: a process that dies with bytes held dies
 // as if it had stopped just before writing them. (Only a reader that looks
 // at a journal while its transaction is open, which SQLite never does, can
-// see it shorter than SQLite wrote it.)
+// see it shorter than SQLite wrote it.) Page images are held plain and
+// enciphered just before they are handed on; plain bytes never reach the
+// wrapped file.
 
 // The file whose writes are ordered with f's: a database's journal, a
 // journal's database.
@@ -106,11 +122,39 @@ int WriteThrough(CipherFile* f, const void* bytes, int amount, sqlite3_int64 off
     return f->real->pMethods->xWrite(f->real, bytes, amount, offset);
 }
 
+const Key* KeyOf(CipherFile* f);
+
+void DropHeld(CipherFile* f) {
+    f->heldLength = 0;
+    f->runCount = 0;
+    f->plainCount = 0;
+}
+
+// Enciphers the held page images and writes the held runs in order; the
+// first error ends it (what was not written is dropped, as by a process
+// that stopped there).
 int HandOn(CipherFile* f) {
     if (f == nullptr || f->heldLength == 0) return SQLITE_OK;
-    const int length = f->heldLength;
-    f->heldLength = 0;
-    return WriteThrough(f, f->held, length, f->heldOffset);
+    if (f->plainCount > 0) {
+        const Key* key = KeyOf(f);
+        if (key == nullptr) {
+            // The key went with the database: the plain pages are not written.
+            Wipe(f->held, size_t(f->heldLength));
+            DropHeld(f);
+            return SQLITE_IOERR_WRITE;
+        }
+        std::uint8_t* pages[kHeldBytes / kPageSize];
+        for (int i = 0; i < f->plainCount; ++i) pages[i] = f->held + f->plainPages[i];
+        XxteaEncipherPages(pages, size_t(f->plainCount), key->words);
+    }
+    const int runs = f->runCount;
+    DropHeld(f);
+    for (int i = 0; i < runs; ++i) {
+        const CipherFile::HeldRun& run = f->runs[i];
+        const int rc = WriteThrough(f, f->held + run.start, run.length, run.offset);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
 }
 
 // Hands on what f and its partner hold; the first error.
@@ -120,28 +164,48 @@ int HandOnAll(CipherFile* f) {
     return partner != SQLITE_OK ? partner : own;
 }
 
-// Writes bytes at offset through f, held back while they continue what f holds.
-int Stage(CipherFile* f, const void* bytes, int amount, sqlite3_int64 offset) {
+// Writes at once what is not held: a plain page image (plainPage, one page
+// under key) enciphered in the scratch page first.
+int WriteNow(CipherFile* f, const void* bytes, int amount, sqlite3_int64 offset, const Key* plainPage) {
+    if (plainPage == nullptr) return WriteThrough(f, bytes, amount, offset);
+    std::memcpy(f->scratch, bytes, kPageSize);
+    XxteaEncipherBytes(f->scratch, kPageSize, plainPage->words);
+    return WriteThrough(f, f->scratch, kPageSize, offset);
+}
+
+// Writes bytes at offset through f, held back while there is room. A page
+// image to be enciphered under a key comes plain, with plainPage naming the key.
+int Stage(CipherFile* f, const void* bytes, int amount, sqlite3_int64 offset, const Key* plainPage = nullptr) {
     // A journal of a database that does not pass through here writes at once.
     const bool holds = f->kind == FileKind::MainDatabase || (f->kind == FileKind::MainJournal && f->database);
-    if (!holds) return WriteThrough(f, bytes, amount, offset);
+    if (!holds) return WriteNow(f, bytes, amount, offset, plainPage);
     int rc = HandOn(Partner(f));
     if (rc != SQLITE_OK) return rc;
-    if (f->heldLength > 0 && offset == f->heldOffset + f->heldLength && f->heldLength + amount <= kHeldBytes) {
-        std::memcpy(f->held + f->heldLength, bytes, size_t(amount));
-        f->heldLength += amount;
-        return SQLITE_OK;
+    bool placed = false;
+    if (f->heldLength > 0 && f->heldLength + amount <= kHeldBytes) {
+        CipherFile::HeldRun& last = f->runs[f->runCount - 1];
+        if (offset == last.offset + last.length) {
+            last.length += amount;
+            placed = true;
+        } else if (f->runCount < kHeldRuns) {
+            f->runs[f->runCount++] = {offset, f->heldLength, amount};
+            placed = true;
+        }
     }
-    rc = HandOn(f);
-    if (rc != SQLITE_OK) return rc;
-    if (amount > kHeldBytes) return WriteThrough(f, bytes, amount, offset);
-    if (f->held == nullptr) {
-        f->held = static_cast<std::uint8_t*>(sqlite3_malloc(kHeldBytes));
-        if (f->held == nullptr) return WriteThrough(f, bytes, amount, offset);
+    if (!placed) {
+        rc = HandOn(f);
+        if (rc != SQLITE_OK) return rc;
+        if (amount > kHeldBytes) return WriteNow(f, bytes, amount, offset, plainPage);
+        if (f->held == nullptr) {
+            f->held = static_cast<std::uint8_t*>(sqlite3_malloc(kHeldBytes));
+            if (f->held == nullptr) return WriteNow(f, bytes, amount, offset, plainPage);
+        }
+        f->runs[0] = {offset, 0, amount};
+        f->runCount = 1;
     }
-    std::memcpy(f->held, bytes, size_t(amount));
-    f->heldOffset = offset;
-    f->heldLength = amount;
+    std::memcpy(f->held + f->heldLength, bytes, size_t(amount));
+    if (plainPage != nullptr) f->plainPages[f->plainCount++] = f->heldLength;
+    f->heldLength += amount;
     return SQLITE_OK;
 }
 
@@ -234,9 +298,7 @@ int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
 }
 
 int WritePage(CipherFile* f, const Key& key, const std::uint8_t* page, sqlite3_int64 offset) {
-    std::memcpy(f->scratch, page, kPageSize);
-    XxteaEncipherBytes(f->scratch, kPageSize, key.words);
-    return Stage(f, f->scratch, kPageSize, offset);
+    return Stage(f, page, kPageSize, offset, &key);
 }
 
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {

@@ -11,3 +11,9 @@ void XxteaDecipher(std::uint32_t* words, std::size_t count, const std::uint32_t 
 // little-endian. Other counts leave the bytes unchanged.
 void XxteaEncipherBytes(std::uint8_t* bytes, std::size_t count, const std::uint32_t key[4]);
 void XxteaDecipherBytes(std::uint8_t* bytes, std::size_t count, const std::uint32_t key[4]);
+
+// Pages (blocks of 1024 bytes, 256 words) enciphered side by side, each as
+// XxteaEncipherBytes would: the rounds of one block depend on one another
+// word by word, those of different blocks not at all, so several blocks go
+// through the rounds together. The pages need be aligned to 4 bytes only.
+void XxteaEncipherPages(std::uint8_t* const* pages, std::size_t count, const std::uint32_t key[4]);
