@@ -2,11 +2,33 @@
 #include "printing/LineBreaker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 
 namespace {
 
-bool InSet(const wchar_t* set, wchar_t c) { return c != 0 && wcschr(set, c) != nullptr; }
+// The character classes of the line breaker, one bit each per code unit:
+// the breaker asks for every character of every line, and a search of the
+// lists each time was a tenth of a book's pagination.
+enum CharClass : unsigned char { kNoLineStart = 1, kNoLineEnd = 2, kWord = 4, kSqueezable = 8 };
+
+struct ClassTable {
+    unsigned char bits[65536] = {};
+    ClassTable() {
+        Mark(kNoLineStartChars, kNoLineStart);
+        Mark(kNoLineEndChars, kNoLineEnd);
+        Mark(kWordChars, kWord);
+        Mark(kSqueezablePunctuation, kSqueezable);
+    }
+    void Mark(const wchar_t* set, CharClass c) {
+        for (; *set; ++set) bits[static_cast<std::uint16_t>(*set)] |= c;
+    }
+};
+
+bool InClass(CharClass c, wchar_t ch) {
+    static const ClassTable table;
+    return (table.bits[static_cast<std::uint16_t>(ch)] & c) != 0;
+}
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsLeadingSpace(wchar_t c) { return c == 0x3000 || c == L' '; }
 
@@ -32,12 +54,12 @@ private:
 
 }  // namespace
 
-bool IsNoLineStart(wchar_t c) { return InSet(kNoLineStartChars, c); }
-bool IsNoLineEnd(wchar_t c) { return InSet(kNoLineEndChars, c); }
-bool IsWordChar(wchar_t c) { return InSet(kWordChars, c); }
+bool IsNoLineStart(wchar_t c) { return InClass(kNoLineStart, c); }
+bool IsNoLineEnd(wchar_t c) { return InClass(kNoLineEnd, c); }
+bool IsWordChar(wchar_t c) { return InClass(kWord, c); }
 bool IsWordOrOpening(wchar_t c) { return IsWordChar(c) || IsNoLineEnd(c); }
 bool IsWordOrClosing(wchar_t c) { return IsWordChar(c) || IsNoLineStart(c); }
-bool IsSqueezable(wchar_t c) { return InSet(kSqueezablePunctuation, c); }
+bool IsSqueezable(wchar_t c) { return InClass(kSqueezable, c); }
 
 int LineBreaker::ConsumeBreak() {
     if (remaining <= 0 || (*cur != L'\r' && *cur != L'\n')) return 0;

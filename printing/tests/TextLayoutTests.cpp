@@ -220,6 +220,35 @@ std::string FaceName(const ::testing::TestParamInfo<const wchar_t*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Faces, BookFaces, ::testing::Values(L"宋体", L"仿宋", L"楷体", L"黑体"), FaceName);
 
+// The breaker's character classes hold exactly the characters of their lists,
+// every one of the 65,536 code units asked (the terminating 0 in none).
+TEST(LineBreakingClasses, EachClassHoldsExactlyItsListsCharacters) {
+    struct Class {
+        const char* name;
+        bool (*test)(wchar_t);
+        std::wstring members;
+    };
+    const Class classes[] = {
+        {"no line start", IsNoLineStart, kNoLineStartChars},
+        {"no line end", IsNoLineEnd, kNoLineEndChars},
+        {"word", IsWordChar, kWordChars},
+        {"squeezable", IsSqueezable, kSqueezablePunctuation},
+        {"word or opening", IsWordOrOpening, std::wstring(kWordChars) + kNoLineEndChars},
+        {"word or closing", IsWordOrClosing, std::wstring(kWordChars) + kNoLineStartChars},
+    };
+    for (const Class& c : classes) {
+        int members = 0, wrong = 0;
+        for (unsigned u = 0; u <= 0xFFFF; ++u) {
+            const wchar_t ch = static_cast<wchar_t>(u);
+            const bool listed = u != 0 && c.members.find(ch) != std::wstring::npos;
+            if (c.test(ch) != listed && ++wrong <= 3) ADD_FAILURE() << c.name << ": U+" << std::hex << u;
+            members += c.test(ch);
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+        EXPECT_GT(members, 0) << c.name;
+    }
+}
+
 TEST(TextRenderer, VerticalTextOutDrawsLeftOfX) {
     FontFixture f(L"宋体", true);
     ASSERT_NE(f.font, nullptr);
