@@ -373,6 +373,7 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     }
     db.ExecF(L"CREATE TEMPORARY TABLE [打印表] AS SELECT * FROM %s WHERE 1=0", table.c_str());
     db.Exec(L"DELETE FROM [打印表]");
+    m_printIndexesMade = false;
     const bool built = BuildPrintModel(branchPrint);
 
     m_queries->Clear();  // no statement may hold the temporary tables
@@ -445,10 +446,10 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     return built && !cancelled && !analysisFailed;
 }
 
-// The indexes of 打印表, made once the persons are copied: one bulk build of
-// each costs less than keeping eight indexes through every insert, and no
-// query of the model runs before them. Failures are ignored like those of
-// the table itself.
+// The indexes of 打印表, made after the persons are copied (one bulk build of
+// each costs less than keeping eight indexes through every insert) and only
+// when a statement will ask the table (BuildPrintModel), before the first
+// one. Failures are ignored like those of the table itself.
 void BookDocument::CreatePrintTableIndexes() {
     static const wchar_t* const kIndexes[] = {
         L"CREATE INDEX PRN_FUID_IDX ON 打印表(sb_fuid)",     L"CREATE INDEX PRN_SHI_IDX ON 打印表(sb_shi)",
@@ -456,8 +457,9 @@ void BookDocument::CreatePrintTableIndexes() {
         L"CREATE INDEX PRN_SX_IDX ON 打印表(sb_sxid)",       L"CREATE INDEX PRN_YX_IDX ON 打印表(sb_yxid)",
         L"CREATE INDEX PRN_HANGXU_IDX ON 打印表(sb_hangxu)", L"CREATE INDEX SHIXU_IDX ON 打印表(sb_shixu)",
     };
+    if (m_printIndexesMade) return;
+    m_printIndexesMade = true;
     for (const wchar_t* sql : kIndexes) source.db->Exec(sql);
-    if (onTablesReady) onTablesReady(*this);
 }
 
 bool BookDocument::WritePageLinks() {

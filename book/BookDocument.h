@@ -358,8 +358,8 @@ public:
     // The list of unprinted persons, shown when the user asks for it after the
     // completeness warning; false stops the model. Unset: the warning only.
     std::function<bool(BookDocument&)> showUnprintedPersons;
-    // Called once 打印表 holds the book's persons and its indexes, before the
-    // generator reads them.
+    // Called once 打印表 holds the book's persons (and the indexes, when a
+    // question of the generator needs SQL), before the generator reads them.
     std::function<void(BookDocument&)> onTablesReady;
     // Run leaves the model to the destructor (the tests read it).
     bool keepModelAfterRun = false;
@@ -407,7 +407,9 @@ private:
     bool TurnBackNotesWanted() const;
 
     bool CopyLineagePersons(int lineageId, int volumeOfRow, bool branchPrint);
+    // The indexes of 打印表, made once a run (a later call does nothing).
     void CreatePrintTableIndexes();
+    bool m_printIndexesMade = false;
     void ExtendBranchSelection();
     bool MergeShortLineages(const std::vector<struct LineageBlockRow>& blocks);
     void LoadRules();

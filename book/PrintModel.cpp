@@ -288,10 +288,10 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
             lineageIds.push_back(r.lineageId);
     }
     CopyPersonsOfLineages(db, source.PersonTable(), source.LineageColumn(), lineageIds);
-    CreatePrintTableIndexes();
 
     lineagesMerged = 0;
     if (!source.FamilyTreeMode() && BookStyle(styleCode) && !blocks.empty() && s.Get(layout::kBookMergeShortLineages)) {
+        CreatePrintTableIndexes();
         Progress(L"正在合并代数较少的世系...");
         if (!MergeShortLineages(blocks)) return false;
     }
@@ -328,6 +328,12 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
         q.generationRows.Load(db, source, q.readContext, q.readPhotos, !tablePerVolume && lineagesMerged == 0);
         phaseTimes.read += Now() - readFrom;
     }
+    // The indexes serve only the questions SQL answers: the rows the read-ahead
+    // cannot order, and the counts of a run without a volume (turn-back notes).
+    // Made before the generator's first statement, so every statement sees
+    // the indexes and plans as it always did.
+    if (!m_queries->generationRows.AnswersEveryPrintTableForm() || volumeId == -1) CreatePrintTableIndexes();
+    if (onTablesReady) onTablesReady(*this);
     for (const LineageBlockRow& b : blocks) {
         if (Cancelled()) {
             firstEntry = modelFirst;

@@ -88,6 +88,7 @@ void GenerationRows::Clear() {
     m_printRow = m_personRow = nullptr;
     m_db = nullptr;
     m_loaded = false;
+    m_printOrdersDistinct = false;
 }
 
 bool GenerationRows::ReadKeys(KDatabase& db, const std::wstring& sql, const std::wstring* ids, bool inPrintTable,
@@ -138,8 +139,13 @@ bool GenerationRows::Load(KDatabase& db, const BookSource& source, const PersonR
         m_printByFather[r->father].push_back(r);
         m_printByLineage[r->lineage].push_back(r);
     }
+    m_printOrdersDistinct = true;
     for (auto* index : {&m_printByFather, &m_printByLineage})
-        for (auto& [key, list] : *index) SortByPrintOrder(list);
+        for (auto& [key, list] : *index) {
+            SortByPrintOrder(list);
+            for (size_t i = 1; i < list.size() && m_printOrdersDistinct; ++i)
+                if (list[i - 1]->order == list[i]->order) m_printOrdersDistinct = false;
+        }
     if (printTableIsCopy) LoadPersonChildren(db, source, keys, printed);
     m_loaded = true;
     return true;

@@ -53,6 +53,10 @@ public:
     bool Answer(RowQuery kind, const int* args, std::vector<PersonRecord>& out);
     void Clear();
     bool Loaded() const { return m_loaded; }
+    // Every 打印表 form is answered here: the rows were read and no two rows
+    // of one father or of one lineage share a print order. Otherwise some
+    // question goes to SQL, whose plan orders such rows.
+    bool AnswersEveryPrintTableForm() const { return m_loaded && m_printOrdersDistinct; }
     GenerationRows() = default;
     GenerationRows(const GenerationRows&) = delete;
     GenerationRows& operator=(const GenerationRows&) = delete;
@@ -89,6 +93,7 @@ private:
     sqlite3_stmt* m_printRow = nullptr;   // a row of 打印表 by rowid
     sqlite3_stmt* m_personRow = nullptr;  // a row of the person table by sb_id
     bool m_loaded = false;
+    bool m_printOrdersDistinct = false;  // no two rows of one 打印表 list with the same print order
 };
 
 }  // namespace book

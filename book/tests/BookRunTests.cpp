@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class BookRun : public BookGenealogy {
@@ -39,9 +41,10 @@ TEST_F(BookRun, AnalysisModeMakesAndDropsThePrintTables) {
     };
     EXPECT_TRUE(Build(*doc));
     EXPECT_EQ(tables, std::vector<std::wstring>{L"打印表"});
-    EXPECT_EQ(indexes, (std::vector<std::wstring>{L"PRN_FUID_IDX", L"PRN_HANGXU_IDX", L"PRN_MIN_IDX", L"PRN_PRNORD_IDX",
-                                                  L"PRN_SHI_IDX", L"PRN_SX_IDX", L"PRN_YX_IDX", L"SHIXU_IDX"}));
-    EXPECT_EQ(copied, 3);  // the persons are copied and indexed before the generator reads them
+    // The rows read ahead answer every question of this clan: no statement
+    // asks 打印表, so it gets no index.
+    EXPECT_TRUE(indexes.empty());
+    EXPECT_EQ(copied, 3);  // the persons are copied before the generator reads them
     EXPECT_TRUE(TempObjects(L"table").empty());
     EXPECT_EQ(Names(doc->firstEntry), (std::vector<std::wstring>{L"王始祖", L"王德", L"王仁"}));
     ASSERT_EQ(doc->catalogues.size(), 1u);
@@ -51,6 +54,45 @@ TEST_F(BookRun, AnalysisModeMakesAndDropsThePrintTables) {
     EXPECT_EQ(doc->unprintedReported, 0);
     // Nothing was placed on a page, so no page link was written.
     EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg<>0 OR sb_turnbackbkpg<>0"), 0);
+}
+
+// Rows of one father or one lineage with the same print order are left to
+// SQL, whose plan orders them: 打印表 then has all its indexes before the
+// generator's first statement, as every run had them before.
+TEST_F(BookRun, ThePrintTableIsIndexedWhenSqlMustOrderTheRows) {
+    struct Case {
+        const char* name;
+        const wchar_t* change;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"distinct print orders", nullptr, false},
+        {"two sons with one print order",
+         L"UPDATE [tblShiBiao] SET sb_prnord=(SELECT sb_prnord FROM [tblShiBiao] WHERE sb_min='王德') WHERE "
+         L"sb_min='王仁'",
+         true},
+        {"two print orders missing", L"UPDATE [tblShiBiao] SET sb_prnord=NULL WHERE sb_min IN ('王德','王仁')", true},
+    };
+    const std::vector<std::wstring> all = {L"PRN_FUID_IDX", L"PRN_HANGXU_IDX", L"PRN_MIN_IDX", L"PRN_PRNORD_IDX",
+                                           L"PRN_SHI_IDX",  L"PRN_SX_IDX",     L"PRN_YX_IDX",  L"SHIXU_IDX"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool began = m_db.BeginTransaction();
+        if (c.change) {
+            ASSERT_TRUE(m_db.Exec(c.change));
+        }
+        auto doc = Document();
+        std::vector<std::wstring> indexes;
+        doc->onTablesReady = [&](BookDocument&) { indexes = TempObjects(L"index"); };
+        EXPECT_TRUE(Build(*doc));
+        EXPECT_EQ(indexes, c.indexed ? all : std::vector<std::wstring>{});
+        std::vector<std::wstring> names = Names(doc->firstEntry);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"王仁", L"王始祖", L"王德"}));
+        EXPECT_TRUE(TempObjects(L"index").empty());
+        doc.reset();
+        m_db.RollbackTransaction(began);
+    }
 }
 
 TEST_F(BookRun, AVolumeWithoutLineageRowsShowsItsMessage) {
