@@ -93,6 +93,14 @@ int RoundScaled(long double value) { return static_cast<int>(value + 0.5L); }
 
 int ApplyPercent(int value, int percent) {
     static const float kHundredth = 0.01f;
+    // The float 0.01 is exactly 5368709 / 2^29. While value * percent stays
+    // under 2^29 in size, every step of the long double form below is exact
+    // (whatever precision the FPU is set to, down to 53 bits), so the same
+    // sum in integers, cut towards zero as the conversion cuts, is its
+    // result; the x87 form with its two control-word loads is left for the rest.
+    const long long scaled = static_cast<long long>(value) * percent;
+    constexpr long long kLimit = 1LL << 29;
+    if (scaled > -kLimit && scaled < kLimit) return static_cast<int>((scaled * 5368709 + (kLimit >> 1)) / kLimit);
     return RoundScaled(static_cast<long double>(value) * percent * static_cast<long double>(kHundredth));
 }
 

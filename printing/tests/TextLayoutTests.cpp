@@ -276,6 +276,29 @@ TEST(TextRenderer, LineSpacingPercentGivesPitchAndExtra) {
     EXPECT_EQ(ApplyPercent(47, 10), 5);
 }
 
+// The percentages are taken in integers where the product is small; they
+// must give what the long double product with the single-precision
+// hundredth gives, halves and negative values (cut towards zero) included,
+// on both sides of the limit where the integer form hands over.
+TEST(TextRenderer, PercentagesInIntegersAgreeWithTheFloatHundredth) {
+    const auto reference = [](int value, int percent) {
+        return RoundScaled(static_cast<long double>(value) * percent * static_cast<long double>(0.01f));
+    };
+    const int percents[] = {0, 1, 10, 33, 50, 99, 100, 101, 150, 200, 333, 1000};
+    for (int percent : percents) {
+        for (int value = -5000; value <= 5000; ++value) {
+            ASSERT_EQ(ApplyPercent(value, percent), reference(value, percent)) << value << " at " << percent << "%";
+        }
+        if (percent == 0) continue;
+        const int edge = (1 << 29) / percent;
+        for (int value = edge - 300; value <= edge + 300; ++value) {
+            ASSERT_EQ(ApplyPercent(value, percent), reference(value, percent)) << value << " at " << percent << "%";
+            ASSERT_EQ(ApplyPercent(-value, percent), reference(-value, percent)) << -value << " at " << percent << "%";
+        }
+    }
+    EXPECT_EQ(ApplyPercent(-5, 100), -4);  // -4.9999998 + 0.5, cut towards zero
+}
+
 TEST(TextRenderer, DeleteFontClearsCurrentAndRefusesNull) {
     KTextRenderer renderer;
     KFont* font = renderer.CreateFont(300, L"宋体", false, false, false, false, false, 100);
