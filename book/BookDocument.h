@@ -380,6 +380,9 @@ protected:
     // The style's frame around a body page: measures (dc null) or draws it
     // and leaves the body area in rect.
     void BodyPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title);
+    // GetLineageTitle, kept per lineage and kind while PaginateBody runs (the
+    // lineage names do not change under it; it asks for them page by page).
+    void LineageTitle(int lineageId, int kind, KString& out, KString* second);
 
 private:
     struct Queries;
@@ -399,6 +402,9 @@ private:
     mutable unsigned m_findHintEpoch = 0;
     unsigned m_placementEpoch = 0;
     bool m_walkFromHint = false;  // only while PaginateBody runs
+    // LineageTitle's answers by (lineage << 3) + kind, only while PaginateBody runs.
+    bool m_keepTitles = false;
+    std::unordered_map<std::int64_t, std::pair<KString, KString>> m_keptTitles;
 
     void MakePageFonts();
     void MeasurePageArea(RECT* area);

@@ -94,7 +94,7 @@ bool BookDocument::GetPageTitle(int page, KString& title, BookEntry** entry) {
     BookEntry* first = FindEntryOnPage(page);
     if (first) {
         const bool byRoot = SuStyle(styleCode) && !layout.Get(layout::kSuGenerationAtTop);
-        GetLineageTitle(byRoot ? static_cast<int>(first->rootId) : first->lineageId, 2, title, nullptr);
+        LineageTitle(byRoot ? static_cast<int>(first->rootId) : first->lineageId, 2, title, nullptr);
     }
     if (entry) *entry = first;
     return true;

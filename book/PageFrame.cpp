@@ -426,7 +426,7 @@ void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, 
         yb = top;
     } else if (first) {
         KString name, residence;
-        GetLineageTitle(first->lineageId, 0, name, &residence);
+        LineageTitle(first->lineageId, 0, name, &residence);
         yb = DrawResidenceColumns(*this, dc, frameFonts.middleTitle, (x1 + x2) / 2, yb, Wide(residence));
     }
     // Volume label.
@@ -453,7 +453,7 @@ void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, 
         } else if (first) {
             KString t;
             const bool su = SuStyle(styleCode) && !s.Get(layout::kSuGenerationAtTop);
-            GetLineageTitle(su ? static_cast<int>(first->rootId) : first->lineageId, 2, t, nullptr);
+            LineageTitle(su ? static_cast<int>(first->rootId) : first->lineageId, 2, t, nullptr);
             marginTitle = Wide(t);
         } else {
             marginTitle = L"余庆录";
@@ -545,7 +545,7 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
             rule(R);
         }
         KString name, second;
-        if (first) GetLineageTitle(first->lineageId, 0, name, &second);
+        if (first) LineageTitle(first->lineageId, 0, name, &second);
         if (traditional) {
             if (!name.IsEmpty()) {
                 if (draw && frameFonts.lineageName) {
@@ -656,7 +656,7 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
         if (draw) {
             if (first && topBar >= 3 && topBar <= 5 && frameFonts.topBand) {
                 KString t;
-                GetLineageTitle(first->lineageId, 3, t, nullptr);
+                LineageTitle(first->lineageId, 3, t, nullptr);
                 const int fields = t.GetFieldCountStr(L"；");
                 KString text = t;
                 if (fields == 2)
@@ -685,7 +685,7 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
     if (draw && header && k > 0 && first && frameFonts.generation) {
         const int h = (B - k * 100 - T + 100) / k;
         KString prefix, suffix;
-        GetLineageTitle(first->lineageId, 6, prefix, &suffix);
+        LineageTitle(first->lineageId, 6, prefix, &suffix);
         const GenerationLabelSource labels{&layout, source.linking.firstGeneration, source.linking.generationPoem};
         const int border = s.Get(layout::kGenerationBoxBorder);
         const bool separator = s.Get(layout::kVerticalSeparatorAfterGeneration);
@@ -1002,7 +1002,7 @@ void BookDocument::DrawSheetFrame(BookEntry* first, int sheet, RECT* rect, HDC d
         yb = up(frameFonts.middleTitle, middle, yb, s.Get(layout::kFoldPageNumberInverse)) - 500;
     } else if (s.Get(layout::kFoldResidence) && first && frameFonts.middleTitle) {
         KString name, residence;
-        GetLineageTitle(first->lineageId, 0, name, &residence);
+        LineageTitle(first->lineageId, 0, name, &residence);
         yb = DrawResidenceColumns(*this, dc, frameFonts.middleTitle, v, yb, Wide(residence));
     }
 

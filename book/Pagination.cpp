@@ -14,6 +14,7 @@
 #include "framework/KBusyWnd.h"
 #include "framework/KString.h"
 #include "framework/KSystem.h"
+#include "lineage/LineageTitles.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 
@@ -425,10 +426,15 @@ int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
     // a message instead of looping or forcing every entry onto a page.
     bool forcedSincePlacement = false;
     m_walkFromHint = true;
+    m_keepTitles = true;
     struct HintOff {
-        bool& flag;
-        ~HintOff() { flag = false; }
-    } hintOff{m_walkFromHint};
+        BookDocument& book;
+        ~HintOff() {
+            book.m_walkFromHint = false;
+            book.m_keepTitles = false;
+            book.m_keptTitles.clear();
+        }
+    } hintOff{*this};
     for (;;) {
         if (Cancelled()) return -1;
         BookEntry* first = FindEntryOnPage(page);
@@ -485,6 +491,24 @@ int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
     }
     if (TurnBackNotesWanted()) FillTurnBackNotes();
     return page + layout.Get(layout::kBlankPagesPerVolume);
+}
+
+void BookDocument::LineageTitle(int lineageId, int kind, KString& out, KString* second) {
+    // Kinds 0, 1 and 6 give a second part; the others leave it alone.
+    const bool givesSecond = kind == 0 || kind == 1 || kind == 6;
+    if (!m_keepTitles || lineageId <= 0 || (second && !givesSecond)) {
+        GetLineageTitle(lineageId, kind, out, second);
+        return;
+    }
+    const std::int64_t key = (static_cast<std::int64_t>(lineageId) << 3) + kind;
+    auto it = m_keptTitles.find(key);
+    if (it == m_keptTitles.end()) {
+        std::pair<KString, KString> title;
+        GetLineageTitle(lineageId, kind, title.first, &title.second);
+        it = m_keptTitles.emplace(key, std::move(title)).first;
+    }
+    out = it->second.first;
+    if (second) *second = it->second.second;
 }
 
 // ---- searches --------------------------------------------------------------------------------------

@@ -164,7 +164,7 @@ int PagedBook::GetBandRect(int band, RECT* r, int bands, bool belowTitle) {
 void PagedBook::DrawGenerationColumn(HDC dc, BookEntry* entry, RECT* r, bool rightLine, int firstBand, int endBand) {
     if (!dc || !entry || !r || !generationFont) return;
     KString prefix, suffix;
-    GetLineageTitle(entry->lineageId, 6, prefix, &suffix);
+    LineageTitle(entry->lineageId, 6, prefix, &suffix);
     const int G = GenerationColumnWidth();
     const int left = r->right - G;
     const int bands = std::max<int>(1, generationsPerTable);
@@ -844,7 +844,7 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
             if (s.Get(layout::kEmptyLineageNewPage)) break;
             if (w.measuring) {
                 KString title;
-                GetLineageTitle(e->lineageId, 0, title, nullptr);
+                LineageTitle(e->lineageId, 0, title, nullptr);
                 if (!title.IsEmpty()) break;
                 int least = *std::min_element(w.room.begin(), w.room.end());
                 if (least <= 0) break;
