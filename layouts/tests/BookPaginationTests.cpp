@@ -61,6 +61,37 @@ TEST_F(BookPagination, EachClassicStylePaginatesAsItsPagesMeasure) {
     }
 }
 
+// The pagination keeps the lineage titles it asks for only while it runs:
+// a repagination after the lineages lost their names lays the blocks out by
+// the names they have then (a named block starts a new page, a nameless one
+// shares the page of the block before).
+TEST_F(BookPagination, ARepaginationTakesTheLineageNamesAsTheyAreThen) {
+    int pages = 0;
+    PagedBook& doc = PaginatedClan(2, &pages);
+    ReleaseFonts(doc);
+    const auto secondBlockShares = [&doc]() {
+        for (const BookEntry* e = doc.firstEntry; e && e->Next(); e = e->Next())
+            if (e->Next()->lineageId != e->lineageId) return e->Next()->page == e->page;
+        ADD_FAILURE() << "one lineage block only";
+        return false;
+    };
+    struct Step {
+        const wchar_t* names;
+        bool shares;
+    };
+    const Step steps[] = {{nullptr, false}, {L"UPDATE [tblShiXi] SET sx_name=''", true}};
+    for (const Step& step : steps) {
+        if (step.names) {
+            ASSERT_TRUE(m_db.Exec(step.names));
+            ReloadLineageTitleNames(m_context);
+        }
+        int count = 0;
+        ASSERT_TRUE(doc.Paginate(m_dc, kPageWidth, kPageHeight, &count));
+        EXPECT_EQ(secondBlockShares(), step.shares) << (step.names ? "after the names were taken" : "as stored");
+        doc.ReleasePageFonts();
+    }
+}
+
 TEST_F(BookPagination, FatherAndChildTextsHoldEachOthersPages) {
     m_settings.Set(layout::kFatherChildPageNumbers, true);
     MakeClan(0);
