@@ -470,15 +470,22 @@ bool BookDocument::WritePageLinks() {
     // then walk the table's pages once. A person with several entries keeps
     // the link of his last one in print order, as when they were written in
     // print order.
-    // The sort keys are held beside the entries (print order breaking ties),
-    // so that sorting does not reach into 20,000 scattered entries.
+    // Each link is worked out in the walk of the chain and held beside its
+    // sort keys (print order breaking ties), so that neither the sort nor the
+    // writes reach into 20,000 scattered entries again.
     struct Linked {
         std::uint32_t personId;
         std::uint32_t order;
-        const BookEntry* entry;
+        std::uint32_t page;
+        std::uint32_t chartPage;
+        bool nameOnly;
         bool operator<(const Linked& other) const {
             return personId != other.personId ? personId < other.personId : order < other.order;
         }
+    };
+    const std::uint32_t volumeBits = static_cast<std::uint32_t>(volumeId) & 0x7FFF;
+    auto packed = [&](int number, int bit) {
+        return ((static_cast<std::uint32_t>(number) * 32768u + volumeBits) * 2u + static_cast<std::uint32_t>(bit));
     };
     std::vector<Linked> linked;
     std::uint32_t order = 0;
@@ -489,7 +496,9 @@ bool BookDocument::WritePageLinks() {
         if (e->continuation && !(lastRowsPrinted && e->level == generationsPerTable && !SuStyle(styleCode) &&
                                  !TurnBack(styleCode) && layout.Get(layout::kChartKind) == 3))
             continue;
-        linked.push_back({static_cast<std::uint32_t>(e->personId), order++, e});
+        const int bit = e->nameOnly ? 0 : e->turnFlag & 1;
+        linked.push_back({e->personId, order++, packed(PrintedPageNumber(e->page + pageOffset), bit),
+                          packed(PrintedPageNumber(e->chartPage + pageOffset), bit), e->nameOnly});
     }
     std::sort(linked.begin(), linked.end());
     KStatement forward(
@@ -497,21 +506,13 @@ bool BookDocument::WritePageLinks() {
     KStatement back(
         db.PrepareF(L"UPDATE %s SET sb_turnbackbkpg=?1,sb_dropsxtbackbkpg=?2 WHERE sb_id=?3", table.c_str()));
     if (!forward || !back) return false;
-    const std::uint32_t volumeBits = static_cast<std::uint32_t>(volumeId) & 0x7FFF;
-    auto packed = [&](int number, int bit) {
-        return ((static_cast<std::uint32_t>(number) * 32768u + volumeBits) * 2u + static_cast<std::uint32_t>(bit));
-    };
     for (const Linked& link : linked) {
-        const BookEntry* e = link.entry;
-        const int pageNumber = PrintedPageNumber(e->page + pageOffset);
-        const int chartNumber = PrintedPageNumber(e->chartPage + pageOffset);
-        const int bit = e->nameOnly ? 0 : e->turnFlag & 1;
-        sqlite3_stmt* update = e->nameOnly ? back.Get() : forward.Get();
+        sqlite3_stmt* update = link.nameOnly ? back.Get() : forward.Get();
         // The packed links are unsigned 32-bit values: bound as 64-bit
         // integers they are stored as the same numbers the text statement wrote.
-        sqlite3_bind_int64(update, 1, packed(pageNumber, bit));
-        sqlite3_bind_int64(update, 2, packed(chartNumber, bit));
-        sqlite3_bind_int64(update, 3, e->personId);
+        sqlite3_bind_int64(update, 1, link.page);
+        sqlite3_bind_int64(update, 2, link.chartPage);
+        sqlite3_bind_int64(update, 3, link.personId);
         const int rc = sqlite3_step(update);
         sqlite3_reset(update);
         if (rc != SQLITE_DONE) return false;
