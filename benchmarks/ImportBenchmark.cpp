@@ -3,7 +3,9 @@
 // links and inserts every line into a fresh genealogy the way the import of
 // marked lines does (InsertPerson within a PersonInsertBatch). Prints the
 // persons, how many were linked to a father, the result of the invariant
-// check, and last "seconds S" for the whole parse, link and write. With
+// check, the file's pages and how the page cache held them (hits, misses:
+// pages read again, spills: dirty pages written before the commit), and last
+// "seconds S" for the whole parse, link and write. With
 // --profile first it also prints the statements that took the most time, the
 // numbers in their text folded to #, so one shape of query counts once. With
 // --dump OUT first it writes every row of the person and lineage tables to
@@ -135,6 +137,12 @@ int wmain(int argc, wchar_t** argv) {
                      printOrderSeconds);
     }
     ::QueryPerformanceCounter(&t1);
+    // How the page cache held the work before the commit: pages read from the
+    // file again (each deciphered anew) and dirty pages written out early.
+    int hits = 0, misses = 0, spills = 0, unused = 0;
+    sqlite3_db_status(db.GetHandle(), SQLITE_DBSTATUS_CACHE_HIT, &hits, &unused, 0);
+    sqlite3_db_status(db.GetHandle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &unused, 0);
+    sqlite3_db_status(db.GetHandle(), SQLITE_DBSTATUS_CACHE_SPILL, &spills, &unused, 0);
     if (!db.CommitTransaction(began)) {
         std::fwprintf(stderr, L"the import could not be committed\n");
         return 1;
@@ -144,6 +152,9 @@ int wmain(int argc, wchar_t** argv) {
         sqlite3_trace_v2(db.GetHandle(), 0, nullptr, nullptr);
         PrintStatementCosts(costs);
     }
+    const int pages = db.QueryInt(L"PRAGMA page_count");
+    std::wprintf(L"pages %d (%.1f MB), cache hits %d, misses %d, spills %d\n", pages,
+                 static_cast<double>(pages) * db.QueryInt(L"PRAGMA page_size") / 1048576.0, hits, misses, spills);
     const int linked = db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_fuid<>-1");
     const std::vector<std::wstring> faults = CheckVolumeInvariants(context);
     std::wprintf(L"lines %d, persons %d, linked to a father %d, not inserted %d, without a generation mark %d\n",
