@@ -147,8 +147,9 @@ public:
     int FillRelativePage(BookEntry* entry, BookEntry* relative, bool childSlot, HDC dc, int width, int height);
     // Before the body is laid out: keeps the slots whose relative is printed
     // (and marks them), sets the chart references and drops the turn-back
-    // placeholders of persons without a turn-back link.
-    void PreparePageReferences();
+    // placeholders of persons without a turn-back link. The wait lists are
+    // emptied first unless the caller has done it (waitListsCleared).
+    void PreparePageReferences(bool waitListsCleared = false);
     // The numbers of the entries placed from first up to end (exclusive);
     // the page to restart from, or -1.
     int FillPlacedPageNumbers(BookEntry* first, BookEntry* end, HDC dc, int width, int height);

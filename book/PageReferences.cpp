@@ -97,10 +97,11 @@ bool BookDocument::TurnBackNotesWanted() const {
             (s.Get(layout::kChartKind) == 3 && s.Get(layout::kChartEntryPageReference) != 0));
 }
 
-void BookDocument::PreparePageReferences() {
+void BookDocument::PreparePageReferences(bool waitListsCleared) {
     const LayoutSettings& s = layout;
     const bool autoSpace = s.Get(layout::kNameAutoSpace);
-    for (BookEntry* e = firstEntry; e; e = e->Next()) e->waitList.clear();
+    if (!waitListsCleared)
+        for (BookEntry* e = firstEntry; e; e = e->Next()) e->waitList.clear();
     if (s.Get(layout::kFatherChildPageNumbers)) {
         KRegExp pattern;
         for (BookEntry* e = firstEntry; e; e = e->Next()) {

@@ -410,9 +410,15 @@ void BookDocument::BodyPageFrame(BookEntry* first, int page, RECT* rect, HDC dc,
 
 int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
     if (!firstEntry) return pagesBefore;
-    PreparePageReferences();
-    for (BookEntry* e = firstEntry; e; e = e->Next()) ClearPlacement(e);
+    // One walk over the entries clears their placements and wait lists (a
+    // walk of the whole chain costs a cache miss an entry); the references
+    // do not depend on the placements.
+    for (BookEntry* e = firstEntry; e; e = e->Next()) {
+        ClearPlacement(e);
+        e->waitList.clear();
+    }
     ++m_placementEpoch;
+    PreparePageReferences(true);
 
     const bool pageNumbers = layout.Get(layout::kFatherChildPageNumbers);
     const bool oddStarts = layout.Get(layout::kEveryLineageOnOddPage);
