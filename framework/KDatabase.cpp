@@ -100,7 +100,13 @@ bool KDatabase::OpenFile(const wchar_t* path, int flags, const CipherKey& key) {
         // Every page read from the file is deciphered again: a cache that holds
         // a whole genealogy (32 MB, some hundred thousand persons) lets a search
         // that scans the person table read each page once.
-        !Exec(L"PRAGMA cache_size=-32768")) {
+        !Exec(L"PRAGMA cache_size=-32768") ||
+        // Temporary tables get SQLite's usual 4 KB pages. A new temporary
+        // database takes the page size last set on the connection, which is
+        // the cipher's fixed 1 KB of the main database: a temporary table of
+        // whole person rows (the book's print table) then needed four times
+        // the page allocations. Attached files keep the cipher's pages.
+        !Exec(L"PRAGMA temp.page_size=4096")) {
         CloseConnection(false);
         return false;
     }

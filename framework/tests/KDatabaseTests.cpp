@@ -337,6 +337,26 @@ TEST(KDatabaseAttach, AnEncipheredFileWhosePathHoldsAnApostropheAttachesUnderIts
     EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM copy"), 9);
 }
 
+// Temporary tables get 4 KB pages, while the main database and a database
+// attached later (a new, empty file too) keep the cipher's 1 KB pages.
+TEST(KDatabaseAttach, TemporaryTablesTakeLargerPagesThanTheEncipheredFiles) {
+    ScratchFolder folder;
+    KDatabase db;
+    ASSERT_TRUE(db.Create(folder.File(L"main.zpd").c_str(), kKey.data(), int(kKey.size())));
+    ASSERT_TRUE(db.Exec(L"CREATE TEMPORARY TABLE scratch(a)"));
+    ASSERT_TRUE(db.Exec(L"INSERT INTO scratch VALUES(randomblob(3000))"));
+    EXPECT_EQ(db.QueryInt(L"PRAGMA temp.page_size"), 4096);
+    EXPECT_EQ(db.QueryInt(L"PRAGMA main.page_size"), 1024);
+    const std::wstring fresh = folder.File(L"fresh.zp");
+    ASSERT_TRUE(db.Attach(fresh.c_str(), L"doc", nullptr, 0));
+    ASSERT_TRUE(db.Exec(L"CREATE TABLE doc.t(id integer primary key, v)"));
+    ASSERT_TRUE(db.Exec(L"INSERT INTO doc.t(v) SELECT a FROM scratch"));
+    EXPECT_EQ(db.QueryInt(L"PRAGMA doc.page_size"), 1024);
+    EXPECT_TRUE(db.Detach(L"doc"));
+    ASSERT_TRUE(db.Attach(fresh.c_str(), L"doc", nullptr, 0));
+    EXPECT_EQ(db.QueryInt(L"SELECT length(v) FROM doc.t"), 3000);
+}
+
 std::string Utf8(const std::wstring& w) {
     int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string s(size_t(n), '\0');
