@@ -552,7 +552,7 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
             for (; !rows.IsEOF(); rows.MoveNext()) {
                 records.emplace_back();
                 records.back().Reset();
-                ReadPersonRecord(rows, &records.back(), q.readPhotos, q.readContext);
+                ReadPersonRecord(stmt, &records.back(), q.readPhotos, q.readContext);
             }
     }
 

@@ -9,18 +9,60 @@
 
 namespace {
 
-KString Text(const KRecordset& row, int column, bool utf16Rows) {
-    if (utf16Rows && row.GetColumnType(column) == SQLITE_TEXT) {
-        int bytes = 0;
-        const auto* units = static_cast<const wchar_t*>(row.GetBlob(column, bytes));
-        // As far as the first zero unit, as the terminated text reads.
+// The values of a row taken through the recordset.
+struct RecordsetColumns {
+    const KRecordset& row;
+    bool utf16Rows;
+
+    KString Text(int column) const {
+        if (utf16Rows && row.GetColumnType(column) == SQLITE_TEXT) {
+            int bytes = 0;
+            const void* data = row.GetBlob(column, bytes);
+            return StoredUnits(data, bytes);
+        }
+        const wchar_t* t = row.GetText(column);
+        return t ? KString(t) : KString();
+    }
+    int Int(int column) const { return row.GetInt(column, 0); }
+
+    // As far as the first zero unit, as the terminated text reads.
+    static KString StoredUnits(const void* data, int bytes) {
+        const auto* units = static_cast<const wchar_t*>(data);
         int n = 0;
         while (units && n < bytes / 2 && units[n] != 0) ++n;
         return KString(units, n);
     }
-    const wchar_t* t = row.GetText(column);
-    return t ? KString(t) : KString();
-}
+};
+
+// The values of the current row of a statement, each column's value taken
+// from SQLite once: the recordset's way asks for the type and then the value
+// of every column, and each call enters the connection's mutex. A null, a
+// stored text and an integer are read from the column's value as they are
+// (on the statement's own thread, and none of these reads converts or
+// allocates, so the value needs no mutex); any other value is converted by
+// the statement's own calls, as the recordset does.
+struct StatementColumns {
+    sqlite3_stmt* stmt;
+    bool utf16Rows;
+
+    KString Text(int column) const {
+        sqlite3_value* v = sqlite3_column_value(stmt, column);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL) return KString();
+        if (utf16Rows && type == SQLITE_TEXT) {
+            const void* data = sqlite3_value_blob(v);
+            return RecordsetColumns::StoredUnits(data, sqlite3_value_bytes(v));
+        }
+        const auto* t = static_cast<const wchar_t*>(sqlite3_column_text16(stmt, column));
+        return t ? KString(t) : KString();
+    }
+    int Int(int column) const {
+        sqlite3_value* v = sqlite3_column_value(stmt, column);
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL) return 0;
+        return type == SQLITE_INTEGER ? sqlite3_value_int(v) : sqlite3_column_int(stmt, column);
+    }
+};
 
 // The six lists of one kind of the father, read together (/甲//乙/ for two lists).
 bool FatherLists(const PersonReadContext& c, int fatherId, bool daughters, std::wstring& out) {
@@ -88,39 +130,38 @@ void AdjustYoungest(PersonRecord* r, const PersonReadContext& c) {
     }
 }
 
-}  // namespace
-
-void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context) {
-    auto text = [&](int column) { return Text(row, column, context.utf16Rows); };
-    out->sb_id = row.GetInt(0, 0);
-    out->sb_shi = static_cast<std::int16_t>(row.GetInt(1, 0));
+template <class Columns>
+void ReadFields(const Columns& row, PersonRecord* out, bool familyTreeMode) {
+    auto text = [&](int column) { return row.Text(column); };
+    out->sb_id = row.Int(0);
+    out->sb_shi = static_cast<std::int16_t>(row.Int(1));
     out->sb_min = text(2);
     out->sb_fu = text(8);
-    out->sb_fuid = row.GetInt(9, 0);
-    out->sb_bei = static_cast<std::int16_t>(row.GetInt(10, 0));
+    out->sb_fuid = row.Int(9);
+    out->sb_bei = static_cast<std::int16_t>(row.Int(10));
     out->sb_text = text(25);
-    out->sb_sxid = row.GetInt(26, 0);
-    out->sb_detail = row.GetInt(27, 0);
-    out->sb_turnnextbkpg = row.GetInt(28, 0);
+    out->sb_sxid = row.Int(26);
+    out->sb_detail = row.Int(27);
+    out->sb_turnnextbkpg = row.Int(28);
     out->sb_hangji = text(29);
     out->sb_memo = text(42);
-    out->sb_shixu = row.GetInt(43, 0);
-    out->sb_hangxu = row.GetInt(44, 0);
-    out->sb_children = row.GetInt(48, 0);
-    out->sb_turnbackbkpg = row.GetInt(49, 0);
-    out->sb_shizu = row.GetInt(50, 0);
-    out->sb_yxid = row.GetInt(56, 0);
+    out->sb_shixu = row.Int(43);
+    out->sb_hangxu = row.Int(44);
+    out->sb_children = row.Int(48);
+    out->sb_turnbackbkpg = row.Int(49);
+    out->sb_shizu = row.Int(50);
+    out->sb_yxid = row.Int(56);
     out->sb_fangxi = text(57);
-    out->sb_prnord = row.GetInt(58, 0);
+    out->sb_prnord = row.Int(58);
     out->sb_zhixia = text(59);
     out->sb_cebiantitle = text(60);
     out->sb_dictname = text(65);
-    out->sb_dropsxtnextbkpg = row.GetInt(66, 0);
-    out->sb_dropsxtbackbkpg = row.GetInt(67, 0);
-    out->sb_linespace = row.GetInt(69, 0);
-    out->sb_bx = static_cast<std::int16_t>(row.GetInt(70, 0));
+    out->sb_dropsxtnextbkpg = row.Int(66);
+    out->sb_dropsxtbackbkpg = row.Int(67);
+    out->sb_linespace = row.Int(69);
+    out->sb_bx = static_cast<std::int16_t>(row.Int(70));
     out->sb_pname = text(73);
-    if (context.familyTreeMode) return;
+    if (familyTreeMode) return;
     out->sb_min1 = text(3);
     out->sb_min2 = text(4);
     out->sb_hui = text(5);
@@ -158,11 +199,32 @@ void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonRead
     out->sb_mizi = text(72);
 }
 
+}  // namespace
+
+void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context) {
+    ReadFields(RecordsetColumns{row, context.utf16Rows}, out, context.familyTreeMode);
+}
+
 void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context) {
     ReadPersonFields(row, out, context);
     if (withPhotos) {
         if (!row.GetBlobInto(31, out->sb_photo1)) out->sb_photo1.Free();
         if (!row.GetBlobInto(32, out->sb_photo2)) out->sb_photo2.Free();
+    }
+    if (!context.familyTreeMode) AdjustYoungest(out, context);
+}
+
+void ReadPersonRecord(sqlite3_stmt* row, PersonRecord* out, bool withPhotos, const PersonReadContext& context) {
+    ReadFields(StatementColumns{row, context.utf16Rows}, out, context.familyTreeMode);
+    if (withPhotos) {
+        const auto photo = [row](int column, KBuffer& buffer) {
+            buffer.Free();
+            const void* bytes = sqlite3_column_blob(row, column);
+            const int count = sqlite3_column_bytes(row, column);
+            if (!bytes || count <= 0 || !buffer.Set(bytes, count)) buffer.Free();
+        };
+        photo(31, out->sb_photo1);
+        photo(32, out->sb_photo2);
     }
     if (!context.familyTreeMode) AdjustYoungest(out, context);
 }

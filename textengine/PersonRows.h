@@ -10,6 +10,7 @@
 
 class KDatabase;
 class KRecordset;
+struct sqlite3_stmt;
 
 // What the reading depends on of the open genealogy. The shell fills it from
 // the session (SessionReadContext); the engine never reads the session itself.
@@ -32,6 +33,10 @@ void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonRead
 // ReadPersonFields, the photos on request, then (outside the family-tree work
 // mode) the relation code adjusted to the youngest-child setting.
 void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context);
+// The same from the current row of a statement that has just stepped to a
+// row: each column's value is fetched from SQLite once (for reading many
+// rows, as the book does).
+void ReadPersonRecord(sqlite3_stmt* row, PersonRecord* out, bool withPhotos, const PersonReadContext& context);
 
 // A bracketed second name of sb_min (张三（李四）) moves to sb_pname.
 void SplitBracketedName(PersonRecord* r);

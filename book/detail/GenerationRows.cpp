@@ -238,7 +238,7 @@ bool GenerationRows::ReadRecord(const Row& r, PersonRecord* out) {
         row.IsEOF())
         return false;
     out->Reset();
-    ReadPersonRecord(row, out, m_readPhotos, m_context);
+    ReadPersonRecord(stmt, out, m_readPhotos, m_context);
     return true;
 }
 

@@ -9,14 +9,22 @@
 #include "textengine/detail/WideText.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 using testsupport::ScratchFolder;
+
+// An odd value stored in a column of a person row, as SQL gives it.
+struct StoredValue {
+    const wchar_t* column;
+    const wchar_t* sql;
+};
 
 class FreshGenealogy : public ::testing::Test {
 protected:
@@ -44,6 +52,22 @@ protected:
         if (!rs.OpenF(L"SELECT * FROM [tblShiBiao] WHERE sb_id=%u", id) || rs.IsEOF()) return false;
         ReadPersonRecord(rs, out, withPhotos, m_context);
         return true;
+    }
+
+    void Store(int id, const StoredValue* first, const StoredValue* last) {
+        for (const StoredValue* v = first; v != last; ++v)
+            ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET %s=%s WHERE sb_id=%d", v->column, v->sql, id))
+                << v->column;
+    }
+
+    // The same row read from the statement's current row, as the book reads.
+    bool ReadFromStatement(int id, PersonRecord* out, bool withPhotos = false) {
+        sqlite3_stmt* stmt = m_db.Prepare(L"SELECT * FROM [tblShiBiao] WHERE sb_id=?1");
+        if (!stmt) return false;
+        const bool row = sqlite3_bind_int(stmt, 1, id) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
+        if (row) ReadPersonRecord(stmt, out, withPhotos, m_context);
+        sqlite3_finalize(stmt);
+        return row;
     }
 
     ScratchFolder m_folder;
@@ -112,11 +136,7 @@ TEST_F(FreshGenealogy, TextsTakenAsStoredReadAsTheTerminatedTexts) {
     }
     const int id = Insert(L"王德明，李四次子，字子明，号松山，配陈氏，生子二/王六/王七/");
     ASSERT_GT(id, 0);
-    struct Value {
-        const wchar_t* column;
-        const wchar_t* sql;
-    };
-    const Value values[] = {
+    const StoredValue values[] = {
         {L"sb_hui", L"NULL"},                           // no text
         {L"sb_zihao1", L"''"},                          // empty
         {L"sb_hao1", L"'松' || char(0) || '山'"},       // a zero unit inside: read as far as it
@@ -124,9 +144,7 @@ TEST_F(FreshGenealogy, TextsTakenAsStoredReadAsTheTerminatedTexts) {
         {L"sb_memo", L"12"},                            // a number, kept as text by the column
         {L"sb_min2", L"'王' || char(131072) || '德'"},  // a character beyond the BMP
     };
-    for (const Value& v : values) {
-        ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET %s=%s WHERE sb_id=%d", v.column, v.sql, id));
-    }
+    Store(id, std::begin(values), std::end(values));
     PersonRecord copied, stored;
     ASSERT_TRUE(Read(id, &copied));
     m_context.utf16Rows = true;
@@ -139,6 +157,58 @@ TEST_F(FreshGenealogy, TextsTakenAsStoredReadAsTheTerminatedTexts) {
     EXPECT_EQ(Wide(stored.sb_hao1), L"松");
     EXPECT_EQ(Wide(stored.sb_memo), L"12");
     EXPECT_EQ(stored.sb_min2.GetLength(), 4);  // 王, a surrogate pair, 德
+}
+
+// Reading from the statement fetches each column's value once and converts
+// only what is neither null, stored text nor an integer: every kind of value
+// a text, number or photo column can hold reads as the recordset reads it,
+// with and without the texts taken as stored.
+TEST_F(FreshGenealogy, StatementRowsReadAsTheRecordsetReadsThem) {
+    const int id = Insert(L"王德明，李四次子，字子明，号松山，配陈氏，生子二/王六/王七/，生女一/秀英/");
+    ASSERT_GT(id, 0);
+    const StoredValue values[] = {
+        {L"sb_hui", L"NULL"},                      // no text
+        {L"sb_zihao1", L"''"},                     // empty
+        {L"sb_hao1", L"'松' || char(0) || '山'"},  // a zero unit inside
+        {L"sb_fu", L"X'8B5BB7514E7F'"},            // a blob in a text column
+        {L"sb_memo", L"CAST(12 AS INTEGER)"},      // an integer in a text column (kept as text)
+        {L"sb_zi1", L"CAST(X'41' AS BLOB)"},       // a one-byte blob: no whole unit
+        {L"sb_fuid", L"'37'"},                     // a number column holding text
+        {L"sb_sxid", L"2.75"},                     // a real
+        {L"sb_detail", L"NULL"},                   // no number
+        {L"sb_prnord", L"'x9'"},                   // text that is no number
+        {L"sb_linespace", L"X'3132'"},             // a blob in a number column
+        {L"sb_photo1", L"X'00FF1020'"},            // a photo
+        {L"sb_photo2", L"X''"},                    // an empty photo
+    };
+    Store(id, std::begin(values), std::end(values));
+    for (const bool utf16 : {false, true}) {
+        for (const bool photos : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "texts as stored " << utf16 << ", photos " << photos);
+            m_context.utf16Rows = utf16;
+            PersonRecord viaRecordset, viaStatement;
+            viaRecordset.Reset();
+            viaStatement.Reset();
+            ASSERT_TRUE(Read(id, &viaRecordset, photos));
+            ASSERT_TRUE(ReadFromStatement(id, &viaStatement, photos));
+            ExpectSameRecord(viaRecordset, viaStatement);
+            EXPECT_EQ(viaRecordset.sb_prnord, viaStatement.sb_prnord);
+            EXPECT_EQ(viaRecordset.sb_linespace, viaStatement.sb_linespace);
+            EXPECT_EQ(viaRecordset.sb_children, viaStatement.sb_children);
+            EXPECT_EQ(viaRecordset.sb_turnnextbkpg, viaStatement.sb_turnnextbkpg);
+            EXPECT_EQ(viaRecordset.sb_photo1.GetLength(), viaStatement.sb_photo1.GetLength());
+            EXPECT_EQ(viaRecordset.sb_photo2.GetLength(), viaStatement.sb_photo2.GetLength());
+            // The values themselves, so that both readers cannot be wrong alike.
+            EXPECT_EQ(viaStatement.sb_fuid, 37);
+            EXPECT_EQ(viaStatement.sb_sxid, 2);
+            EXPECT_EQ(viaStatement.sb_prnord, 0);
+            EXPECT_EQ(viaStatement.sb_linespace, 0);  // a blob is no number
+            EXPECT_EQ(Wide(viaStatement.sb_memo), L"12");
+            EXPECT_EQ(Wide(viaStatement.sb_fu), L"宋冷罎");
+            EXPECT_EQ(viaStatement.sb_photo1.GetLength(), photos ? 4 : 0);
+            EXPECT_EQ(viaStatement.sb_photo2.GetLength(), 0);
+        }
+    }
 }
 
 TEST_F(FreshGenealogy, DatesAfterYuReachTheRowAndTheCache) {
