@@ -498,7 +498,7 @@ bool BookDocument::WritePageLinks() {
             continue;
         const int bit = e->nameOnly ? 0 : e->turnFlag & 1;
         linked.push_back({e->personId, order++, packed(PrintedPageNumber(e->page + pageOffset), bit),
-                          packed(PrintedPageNumber(e->chartPage + pageOffset), bit), e->nameOnly});
+                          packed(PrintedPageNumber(e->chartPage + pageOffset), bit), e->nameOnly != 0});
     }
     std::sort(linked.begin(), linked.end());
     KStatement forward(

@@ -155,7 +155,9 @@ TEST_F(GenerationRowsTest, EveryFormAnswersWithTheRowsOfItsStatementOrNotAtAll) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();  // a fresh genealogy for each case
-        if (c.change) ASSERT_TRUE(m_db.Exec(c.change));
+        if (c.change) {
+            ASSERT_TRUE(m_db.Exec(c.change));
+        }
         CopyFirstLineage();
         book::GenerationRows rows;
         EXPECT_EQ(Load(rows, c.printTableIsCopy), c.loads);

@@ -511,11 +511,12 @@ TEST_F(Pagination, TheAnalysisWritesEveryLinkOrNone) {
     for (const Case& c : cases) {
         ASSERT_TRUE(m_db.Exec(L"DROP TRIGGER IF EXISTS refuse_link"));
         ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_turnnextbkpg=0,sb_dropsxtnextbkpg=0"));
-        if (c.refuseRen)
+        if (c.refuseRen) {
             ASSERT_TRUE(
                 m_db.ExecF(L"CREATE TRIGGER refuse_link BEFORE UPDATE OF sb_turnnextbkpg ON [tblShiBiao] "
                            L"WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'refused'); END",
                            ren));
+        }
         m_messages.clear();
         m_source = BookSource::Read(m_db, L"tblShiBiao", m_settings);
         ScriptedBook doc(m_source, 2, false, false);
