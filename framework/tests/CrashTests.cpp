@@ -130,12 +130,17 @@ TEST(CrashSafety, KilledWhileChangingTheKeyLeavesTheFileWholeUnderOneOfTheKeys) 
                     L"INSERT INTO t(batch, payload) SELECT i / 20 + 1, hex(randomblob(150)) FROM n;"));
         rows = db.QueryInt(L"SELECT count(*) FROM t");
     }
-    // One change of key left to finish shows how long a whole one takes; the
-    // kills then fall anywhere within that time.
-    DWORD whole = 0;
-    ASSERT_NE(RunAndKill(L"rekey \"" + path + L"\" one two", 20000, &whole).find("done"), std::string::npos);
+    // Two changes of key left to finish (there and back) show how long a whole
+    // one takes; the kills then fall anywhere within that time. The shorter
+    // of the two counts: the first start of the child under a busy machine
+    // can take several times as long, and kills timed by it would all fall
+    // after the change had finished.
+    DWORD there = 0, back = 0;
+    ASSERT_NE(RunAndKill(L"rekey \"" + path + L"\" one two", 20000, &there).find("done"), std::string::npos);
+    ASSERT_NE(RunAndKill(L"rekey \"" + path + L"\" two one", 20000, &back).find("done"), std::string::npos);
+    const DWORD whole = std::min(there, back);
     std::mt19937 random(4242);
-    int current = 1, changed = 1, cutOff = 0;
+    int current = 0, changed = 2, cutOff = 0;
     const ULONGLONG start = ::GetTickCount64();
     for (int run = 0; run < 16 && ::GetTickCount64() - start < 20000; ++run) {
         const int next = 1 - current;
