@@ -24,6 +24,9 @@ struct RecordsetColumns {
         return t ? KString(t) : KString();
     }
     int Int(int column) const { return row.GetInt(column, 0); }
+    void Blob(int column, KBuffer& buffer) const {
+        if (!row.GetBlobInto(column, buffer)) buffer.Free();
+    }
 
     // As far as the first zero unit, as the terminated text reads.
     static KString StoredUnits(const void* data, int bytes) {
@@ -35,12 +38,12 @@ struct RecordsetColumns {
 };
 
 // The values of the current row of a statement, each column's value taken
-// from SQLite once: the recordset's way asks for the type and then the value
-// of every column, and each call enters the connection's mutex. A null, a
-// stored text and an integer are read from the column's value as they are
-// (on the statement's own thread, and none of these reads converts or
-// allocates, so the value needs no mutex); any other value is converted by
-// the statement's own calls, as the recordset does.
+// from SQLite once: the recordset's way makes two or three calls a column
+// (the type, then the value and its size). A null, a stored text and an
+// integer are read from the column's value as they are (none of these reads
+// converts or allocates; the engine runs single-threaded, see
+// KDatabase::ConfigureEngine); any other value is converted by the
+// statement's own calls, as the recordset does.
 struct StatementColumns {
     sqlite3_stmt* stmt;
     bool utf16Rows;
@@ -61,6 +64,12 @@ struct StatementColumns {
         const int type = sqlite3_value_type(v);
         if (type == SQLITE_NULL) return 0;
         return type == SQLITE_INTEGER ? sqlite3_value_int(v) : sqlite3_column_int(stmt, column);
+    }
+    void Blob(int column, KBuffer& buffer) const {
+        buffer.Free();
+        const void* bytes = sqlite3_column_blob(stmt, column);
+        const int count = sqlite3_column_bytes(stmt, column);
+        if (!bytes || count <= 0 || !buffer.Set(bytes, count)) buffer.Free();
     }
 };
 
@@ -199,6 +208,18 @@ void ReadFields(const Columns& row, PersonRecord* out, bool familyTreeMode) {
     out->sb_mizi = text(72);
 }
 
+// The fields, the photos on request, then (outside the family-tree work
+// mode) the relation code adjusted to the youngest-child setting.
+template <class Columns>
+void ReadRecord(const Columns& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context) {
+    ReadFields(row, out, context.familyTreeMode);
+    if (withPhotos) {
+        row.Blob(31, out->sb_photo1);
+        row.Blob(32, out->sb_photo2);
+    }
+    if (!context.familyTreeMode) AdjustYoungest(out, context);
+}
+
 }  // namespace
 
 void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonReadContext& context) {
@@ -206,25 +227,9 @@ void ReadPersonFields(const KRecordset& row, PersonRecord* out, const PersonRead
 }
 
 void ReadPersonRecord(const KRecordset& row, PersonRecord* out, bool withPhotos, const PersonReadContext& context) {
-    ReadPersonFields(row, out, context);
-    if (withPhotos) {
-        if (!row.GetBlobInto(31, out->sb_photo1)) out->sb_photo1.Free();
-        if (!row.GetBlobInto(32, out->sb_photo2)) out->sb_photo2.Free();
-    }
-    if (!context.familyTreeMode) AdjustYoungest(out, context);
+    ReadRecord(RecordsetColumns{row, context.utf16Rows}, out, withPhotos, context);
 }
 
 void ReadPersonRecord(sqlite3_stmt* row, PersonRecord* out, bool withPhotos, const PersonReadContext& context) {
-    ReadFields(StatementColumns{row, context.utf16Rows}, out, context.familyTreeMode);
-    if (withPhotos) {
-        const auto photo = [row](int column, KBuffer& buffer) {
-            buffer.Free();
-            const void* bytes = sqlite3_column_blob(row, column);
-            const int count = sqlite3_column_bytes(row, column);
-            if (!bytes || count <= 0 || !buffer.Set(bytes, count)) buffer.Free();
-        };
-        photo(31, out->sb_photo1);
-        photo(32, out->sb_photo2);
-    }
-    if (!context.familyTreeMode) AdjustYoungest(out, context);
+    ReadRecord(StatementColumns{row, context.utf16Rows}, out, withPhotos, context);
 }
