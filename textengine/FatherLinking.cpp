@@ -327,13 +327,43 @@ bool CheckSiblingRank(const LinkingContext& c, int fatherId, const KString& name
 
 namespace {
 
+// The candidates of the statement; with ids (an import's index of lists
+// answered), the statement asks one row, ?6, and is run for each of them, the
+// rows in print order as the statement orders them.
 std::vector<FatherCandidate> RunCandidates(const LinkingContext& c, const std::wstring& sql,
-                                           const std::vector<std::wstring>& texts) {
+                                           const std::vector<std::wstring>& texts, const std::vector<int>* ids) {
     std::vector<FatherCandidate> rows;
+    if (ids && ids->empty()) return rows;
     BoundQuery q(*c.db, L"%s", sql.c_str());
     for (size_t i = 0; i < texts.size(); ++i) q.Bind(static_cast<int>(i) + 1, texts[i]);
-    while (q.Next()) rows.push_back({q.Int(0), q.Text(1), q.Int(2), q.Int(3), q.Int(4)});
-    return rows;
+    if (!ids) {
+        while (q.Next()) rows.push_back({q.Int(0), q.Text(1), q.Int(2), q.Int(3), q.Int(4)});
+        return rows;
+    }
+    std::vector<std::pair<int, size_t>> orders;  // print order, row
+    for (int id : *ids) {
+        q.Reset();
+        q.Bind(static_cast<int>(texts.size()) + 1, id);
+        while (q.Next()) {
+            orders.push_back({q.Int(5), rows.size()});
+            rows.push_back({q.Int(0), q.Text(1), q.Int(2), q.Int(3), q.Int(4)});
+        }
+    }
+    if (orders.size() < 2) return rows;
+    std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<FatherCandidate> sorted;
+    for (const auto& order : orders) sorted.push_back(rows[order.second]);
+    return sorted;
+}
+
+// What every match of the list search's pattern for the name holds in a row:
+// the name without the characters the pattern may leave out (the first, and a
+// son's final honorific). Empty when the pattern can match without any.
+std::wstring MandatoryListText(const std::wstring& name, bool daughters) {
+    std::wstring body = !daughters && EndsInHonorific(name) ? name.substr(0, name.size() - 1) : name;
+    const std::vector<std::wstring> chars = NameCharacters(body);
+    if (chars.size() >= 2) body.erase(0, chars[0].size());
+    return body;
 }
 
 }  // namespace
@@ -348,7 +378,7 @@ int FindPersonCandidates(const LinkingContext& c, PersonRecord* person, std::vec
     const std::wstring father = Wide(person->sb_fu);
     const std::wstring base = HonorificBase(father);
     const std::wstring name = Wide(person->sb_min);
-    std::wstring sql = L"SELECT p.sb_id, p.sb_min, p.sb_fuid, p.sb_yxid, p.sb_sxid FROM " + table + L" p";
+    std::wstring sql = L"SELECT p.sb_id, p.sb_min, p.sb_fuid, p.sb_yxid, p.sb_sxid, p.sb_prnord FROM " + table + L" p";
     if (volumeA != 0 && volumeB != 0)
         sql += std::wstring(L" JOIN ") + c.LineageTable() + L" l ON l.sx_id=p." + c.LineageColumn() +
                L" AND l.sx_book IN (" + std::to_wstring(volumeA) + L"," + std::to_wstring(volumeB) + L")";
@@ -357,22 +387,28 @@ int FindPersonCandidates(const LinkingContext& c, PersonRecord* person, std::vec
     if ((excludeId == 0 || c.hasOldLineages) && person->sb_shi > 1)
         sql += L" AND +p.sb_shi=" + std::to_wstring(person->sb_shi - step);
     std::vector<std::wstring> texts = {father, base + L"G", base + L"Z", base};
+    const bool daughters = code >= 100 && code <= 199;
+    std::wstring columns = FatherListColumns(code);
+    if (code == 1000 || (code >= 2000 && code <= 2099)) columns = L"sb_sizi2||sb_sizi1||sb_tiaozi1||sb_tiaozi2";
     // During an import no stored further name may be B: the name is then looked
-    // up through its index alone.
-    if (c.batch && !c.batch->HasFurtherName(base))
+    // up through its index alone, or the batch names the namesakes whose lists
+    // can hold the child and the statement checks each of them by its id.
+    std::vector<int> listing;
+    const bool indexed = c.batch && excludeId == 0 && !c.batch->HasFurtherName(base) &&
+                         c.batch->FindListingFathers(texts, columns, MandatoryListText(name, daughters), listing);
+    if (indexed)
+        sql += L" AND p.sb_id=?6 AND +p.sb_min IN (?1,?2,?3,?4)";
+    else if (c.batch && !c.batch->HasFurtherName(base))
         sql += L" AND p.sb_min IN (?1,?2,?3,?4)";
     else
         sql +=
             L" AND (p.sb_min IN (?1,?2,?3) OR ?4 IN (p.sb_min,p.sb_min1,p.sb_min2,p.sb_min3,p.sb_zihao1,"
             L"p.sb_zihao2,p.sb_zihao3,p.sb_hangji,p.sb_hao1,p.sb_hao2,p.sb_hao3))";
     std::wstring n = firstCharOptional ? FirstCharOptional(name) : EscapedName(name);
-    const bool daughters = code >= 100 && code <= 199;
     if (!daughters && EndsInHonorific(name))
         n = (firstCharOptional ? FirstCharOptional(name.substr(0, name.size() - 1))
                                : EscapedName(name.substr(0, name.size() - 1))) +
             OptionalChar(name.substr(name.size() - 1));
-    std::wstring columns = FatherListColumns(code);
-    if (code == 1000 || (code >= 2000 && code <= 2099)) columns = L"sb_sizi2||sb_sizi1||sb_tiaozi1||sb_tiaozi2";
     std::wstring prefixed;
     for (size_t s = 0; s <= columns.size();) {
         size_t e = columns.find(L"||", s);
@@ -419,14 +455,14 @@ int FindPersonCandidates(const LinkingContext& c, PersonRecord* person, std::vec
             rows = RunCandidates(c,
                                  sql + blockCondition + L" AND +p.sb_shi=" +
                                      std::to_wstring(c.firstGeneration + static_cast<int>(index)) + order,
-                                 texts);
+                                 texts, indexed ? &listing : nullptr);
             if (!rows.empty()) return evaluate(rows);
         }
     }
-    rows = RunCandidates(c, sql + blockCondition + order, texts);
+    rows = RunCandidates(c, sql + blockCondition + order, texts, indexed ? &listing : nullptr);
     if (!rows.empty()) return evaluate(rows);
     if (blockCondition.empty()) return -1;
-    rows = RunCandidates(c, sql + order, texts);
+    rows = RunCandidates(c, sql + order, texts, indexed ? &listing : nullptr);
     if (rows.empty()) return -1;
     if (!c.dialogs) return -2;
     int chosenLineage = person->sb_yxid;

@@ -10,6 +10,7 @@
 #include "textengine/PersonRows.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/detail/BoundQuery.h"
+#include "textengine/detail/ChildListIndex.h"
 #include "textengine/detail/NamePatterns.h"
 #include "textengine/detail/WideText.h"
 
@@ -87,14 +88,22 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
     p->sb_prnord = order;
     p->sb_shixu = ParseDatePhrase(Wide(p->sb_text));
     p->sb_sxid = -1;
-    const int id = WritePersonRow(*c.db, table, *p);
-    if (id < 0) return RefuseInsert(kErrSaveFailed);
-    p->sb_id = id;
-    if (c.batch) c.batch->AddStoredNames(*p);
-    if (p->sb_fuid != -1 && !BoundQuery(*c.db, L"UPDATE %s SET sb_children=sb_children+1 WHERE sb_id=?1", table.c_str())
-                                 .Bind(1, p->sb_fuid)
-                                 .Run())
-        return RefuseInsert(kErrSaveFailed);
+    // The row as written goes to the batch's index of lists; the counter of
+    // the father changes no name and no list.
+    ChildListIndex* const lists = c.batch ? c.batch->ListIndex() : nullptr;
+    {
+        ChildListIndex::OwnWrites own(lists);
+        const int written = WritePersonRow(*c.db, table, *p);
+        if (written < 0) return RefuseInsert(kErrSaveFailed);
+        p->sb_id = written;
+        if (c.batch) c.batch->AddStoredNames(*p);
+        if (p->sb_fuid != -1 &&
+            !BoundQuery(*c.db, L"UPDATE %s SET sb_children=sb_children+1 WHERE sb_id=?1", table.c_str())
+                 .Bind(1, p->sb_fuid)
+                 .Run())
+            return RefuseInsert(kErrSaveFailed);
+    }
+    const int id = p->sb_id;
     int shizu = -1;
     int lineage = -1;
     if (c.hasOldLineages) {
@@ -153,12 +162,15 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
         lineage = c.lineages->AssignLineage(c, p->sb_shi, id, shizu, volumeId);
         if (lineage <= 0) return RefuseInsert(kErrSaveFailed);
     }
-    if (!BoundQuery(*c.db, L"UPDATE %s SET %s=?1, sb_shizu=?2 WHERE sb_id=?3", table.c_str(), c.LineageColumn())
-             .Bind(1, lineage)
-             .Bind(2, shizu)
-             .Bind(3, id)
-             .Run())
-        return RefuseInsert(kErrSaveFailed);
+    {
+        ChildListIndex::OwnWrites own(lists);
+        if (!BoundQuery(*c.db, L"UPDATE %s SET %s=?1, sb_shizu=?2 WHERE sb_id=?3", table.c_str(), c.LineageColumn())
+                 .Bind(1, lineage)
+                 .Bind(2, shizu)
+                 .Bind(3, id)
+                 .Run())
+            return RefuseInsert(kErrSaveFailed);
+    }
     if (!c.UsesOldLineageColumn() && !AddToLineageCount(c, L"[tblShiXi]", lineage, id, L"sb_sxid"))
         return RefuseInsert(kErrSaveFailed);
     if (c.UsesOldLineageColumn())

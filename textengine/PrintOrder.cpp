@@ -5,6 +5,7 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
 #include "textengine/detail/BoundQuery.h"
+#include "textengine/detail/ChildListIndex.h"
 #include "textengine/detail/StatementCache.h"
 #include "textengine/detail/WideText.h"
 
@@ -67,11 +68,21 @@ PersonInsertBatch::PersonInsertBatch(LinkingContext& context)
             if (!q.Text(i).empty()) m_furtherNames.insert(q.Text(i));
     BoundQuery summaries(*context.db, L"SELECT sb_min FROM %s WHERE sb_bx<>0", context.Table().c_str());
     while (summaries.Next()) m_summaryNames.insert(summaries.Text(0));
+    m_lists = std::make_unique<ChildListIndex>(*context.db, std::wstring(context.table.GetString()), context.Table());
     context.batch = this;
 }
 
 PersonInsertBatch::~PersonInsertBatch() {
     if (m_context.batch == this) m_context.batch = nullptr;
+}
+
+bool PersonInsertBatch::FindListingFathers(const std::vector<std::wstring>& names, const std::wstring& columns,
+                                           const std::wstring& text, std::vector<int>& ids) {
+    if (!m_lists) {
+        ids.clear();
+        return false;
+    }
+    return m_lists->Find(names, columns, text, ids);
 }
 
 int PersonInsertBatch::Append() { return ++m_next; }
@@ -85,10 +96,13 @@ void PersonInsertBatch::AddStoredNames(const PersonRecord& r) {
     for (const KString* s : {&r.sb_min1, &r.sb_min2, &r.sb_min3, &r.sb_zihao1, &r.sb_zihao2, &r.sb_zihao3, &r.sb_hangji,
                              &r.sb_hao1, &r.sb_hao2, &r.sb_hao3})
         if (!s->IsEmpty()) m_furtherNames.insert(Wide(*s));
+    if (m_lists) m_lists->Add(r);
 }
 
 bool PersonInsertBatch::Finish() {
     m_context.batch = nullptr;
+    // The renumbering writes print orders only: no search follows.
+    m_lists.reset();
     if (m_finished) return true;
     m_finished = true;
     return RenumberPrintOrders(m_context);

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct PersonRecord;
+class ChildListIndex;
 class StatementCache;
 
 struct LinkingContext;
@@ -33,8 +34,11 @@ bool RenumberPrintOrders(const LinkingContext& context);
 // persons: InsertPerson writes each new person at the end of the print order
 // instead of shifting the table for each (which grows with the square of the
 // persons), the search for fathers skips the columns of further names while no
-// stored person has the name there, and skips the look-up of a summary entry
-// entered just before while no stored summary entry has the name. Finish renumbers the print order
+// stored person has the name there, skips the look-up of a summary entry
+// entered just before while no stored summary entry has the name, and reads
+// only the namesakes whose children's lists can name the child (a
+// ChildListIndex, which follows every write to the person table while the
+// batch runs). Finish renumbers the print order
 // once (RenumberPrintOrders). Its queries are prepared once for the whole
 // run (a StatementCache lives as long as the batch). Runs inside the caller's
 // transaction; the print order is not depth-first until Finish.
@@ -52,9 +56,16 @@ public:
     // Whether a stored person has the name as a further name (sb_min1 ...
     // sb_hao3, sb_hangji).
     bool HasFurtherName(const std::wstring& name) const;
-    // The names of a person just written: his further names, and his name
-    // when he is a summary entry.
+    // The names of a person just written: his further names, his name when
+    // he is a summary entry, and his name and lists for the father search.
     void AddStoredNames(const PersonRecord& person);
+    // The persons the father search may accept among those named one of the
+    // names (ChildListIndex::Find); false when the batch cannot tell.
+    bool FindListingFathers(const std::vector<std::wstring>& names, const std::wstring& columns,
+                            const std::wstring& text, std::vector<int>& ids);
+    // Where the batch's own writes to the person table are made inside a
+    // ChildListIndex::OwnWrites scope; null once finished.
+    ChildListIndex* ListIndex() { return m_lists.get(); }
     // Whether a stored person with the name (sb_min) is a summary entry
     // (sb_bx other than 0). While the batch runs sb_bx only changes between
     // its non-zero values, so the names read at the start and those added
@@ -69,4 +80,5 @@ private:
     std::unordered_set<std::wstring> m_furtherNames;
     std::unordered_set<std::wstring> m_summaryNames;
     std::unique_ptr<StatementCache> m_statements;
+    std::unique_ptr<ChildListIndex> m_lists;
 };
