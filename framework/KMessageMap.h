@@ -120,7 +120,7 @@ private:
 #define K_BEGIN_MESSAGE_MAP(ThisClass, BaseClass)                                                 \
     const KMsgMap ThisClass::kMessageMap = {&BaseClass::kMessageMap, &ThisClass::MessageEntries}; \
     const KMsgMapEntry* ThisClass::MessageEntries() {                                             \
-        using KMapClass = ThisClass;                                                              \
+        using KMapClass [[maybe_unused]] = ThisClass;                                             \
         static const KMsgMapEntry entries[] = {
 #define K_END_MESSAGE_MAP()          \
     { 0, 0, 0, 0, kSigEnd, nullptr } \
