@@ -152,6 +152,78 @@ TEST_F(PersonInsertBatchTest, TheBatchKeepsEveryListColumnOfTheRowsItWrites) {
     ASSERT_TRUE(m_db.CommitTransaction(began));
 }
 
+// The batch's search and the search without it name the same fathers in the
+// same order: entries lacking the first character, honorifics on either
+// side, a daughter's note, one-character names, a name of pattern
+// characters, summary entries, several namesakes that list the child, and a
+// name whose pattern holds no fixed character.
+TEST_F(PersonInsertBatchTest, TheBatchSearchNamesTheFathersTheSearchWithoutItNames) {
+    const bool began = m_db.BeginTransaction();
+    {
+        PersonInsertBatch batch(m_context);
+        struct Father {
+            const wchar_t* name;
+            short bx;
+            const wchar_t* sons1;
+            const wchar_t* sons2;
+            const wchar_t* daughters;
+        };
+        const Father fathers[] = {
+            {L"王甲", 0, L"/德明/", L"/王德华公/", L""}, {L"王甲", 0, L"/王德华/", L"", L"/秀英适张门/"},
+            {L"王甲", 0, L"/王德明/", L"", L""},         {L"王乙", 1, L"", L"", L""},
+            {L"王乙", 0, L"/王德明/", L"", L""},         {L"王丁", 0, L"/华/王(德/", L"", L"/秀/"},
+            {L"王丁", 0, L"/王公/公/", L"", L""},
+        };
+        for (const Father& f : fathers) {
+            PersonRecord r;
+            r.sb_min = f.name;
+            r.sb_fu = L"王始祖";
+            r.sb_fuid = 1;
+            r.sb_shi = 2;
+            r.sb_bei = 1;
+            r.sb_bx = f.bx;
+            r.sb_yxid = -1;
+            r.sb_zi[0] = f.sons1;
+            r.sb_zi[1] = f.sons2;
+            r.sb_nv[0] = f.daughters;
+            GenealogyTextEngine engine;
+            ASSERT_GT(engine.InsertPerson(m_context, &r, 1, 0, 0, false, -1, 0, 0), 0);
+        }
+        const struct {
+            const wchar_t* child;
+            short code;
+            const wchar_t* father;
+            size_t found;
+        } cases[] = {
+            {L"王德明", 1, L"王甲", 2},  {L"王德华", 2, L"王甲", 1}, {L"王德华公", 1, L"王甲", 2},
+            {L"王德华G", 1, L"王甲", 1}, {L"秀英", 100, L"王甲", 1}, {L"王德明", 1, L"王乙", 2},
+            {L"王德明", 1, L"王乙G", 2}, {L"华", 1, L"王丁", 1},     {L"王(德", 1, L"王丁", 1},
+            {L"秀", 100, L"王丁", 1},    {L"公", 1, L"王丁", 1},     {L"王昌", 1, L"王甲", 0},
+        };
+        LinkingContext plain = m_context;
+        plain.batch = nullptr;
+        for (const auto& c : cases) {
+            PersonRecord child;
+            child.sb_min = c.child;
+            child.sb_fu = c.father;
+            child.sb_bei = c.code;
+            child.sb_shi = 3;
+            child.sb_yxid = -1;
+            PersonRecord again = child;
+            std::vector<FatherCandidate> batched, alone;
+            FindPersonCandidates(m_context, &child, batched, -1, 0, true, 0, 0);
+            FindPersonCandidates(plain, &again, alone, -1, 0, true, 0, 0);
+            std::vector<int> batchedIds, aloneIds;
+            for (const FatherCandidate& f : batched) batchedIds.push_back(f.id);
+            for (const FatherCandidate& f : alone) aloneIds.push_back(f.id);
+            EXPECT_EQ(batchedIds, aloneIds) << Narrow(c.child) << " of " << Narrow(c.father);
+            EXPECT_EQ(aloneIds.size(), c.found) << Narrow(c.child) << " of " << Narrow(c.father);
+        }
+        EXPECT_TRUE(batch.Finish());
+    }
+    ASSERT_TRUE(m_db.CommitTransaction(began));
+}
+
 // A father's list rewritten and a father renamed while the batch runs, by
 // code other than the insertion (as the dialogs do): the children named there
 // are linked to them.

@@ -17,7 +17,10 @@
 //     search. The batch's own writes are made inside an OwnWrites scope and
 //     either recorded (Add) or change no name and no list.
 //  3. A list column it does not keep, or a name whose pattern makes every
-//     character optional, gets no answer: the caller searches as without it.
+//     character optional, gets no answer: the caller searches as without it;
+//     so does a connection opened anew meanwhile.
+// While it lives the connection's update hook is its own: one batch at a time
+// runs on a connection.
 #include <sqlite3.h>
 
 #include <array>
