@@ -340,20 +340,15 @@ std::vector<FatherCandidate> RunCandidates(const LinkingContext& c, const std::w
         while (q.Next()) rows.push_back({q.Int(0), q.Text(1), q.Int(2), q.Int(3), q.Int(4)});
         return rows;
     }
-    std::vector<std::pair<int, size_t>> orders;  // print order, row
+    std::vector<std::pair<int, FatherCandidate>> ordered;  // print order, row
     for (int id : *ids) {
         q.Reset();
         q.Bind(static_cast<int>(texts.size()) + 1, id);
-        while (q.Next()) {
-            orders.push_back({q.Int(5), rows.size()});
-            rows.push_back({q.Int(0), q.Text(1), q.Int(2), q.Int(3), q.Int(4)});
-        }
+        while (q.Next()) ordered.push_back({q.Int(5), {q.Int(0), q.Text(1), q.Int(2), q.Int(3), q.Int(4)}});
     }
-    if (orders.size() < 2) return rows;
-    std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<FatherCandidate> sorted;
-    for (const auto& order : orders) sorted.push_back(rows[order.second]);
-    return sorted;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& row : ordered) rows.push_back(std::move(row.second));
+    return rows;
 }
 
 // What every match of the list search's pattern for the name holds in a row:
@@ -410,12 +405,7 @@ int FindPersonCandidates(const LinkingContext& c, PersonRecord* person, std::vec
                                : EscapedName(name.substr(0, name.size() - 1))) +
             OptionalChar(name.substr(name.size() - 1));
     std::wstring prefixed;
-    for (size_t s = 0; s <= columns.size();) {
-        size_t e = columns.find(L"||", s);
-        if (e == std::wstring::npos) e = columns.size();
-        prefixed += (prefixed.empty() ? L"p." : L"||p.") + columns.substr(s, e - s);
-        s = e + 2;
-    }
+    for (const std::wstring& column : JoinedColumns(columns)) prefixed += (prefixed.empty() ? L"p." : L"||p.") + column;
     texts.push_back(L"[/（]" + n + L"[/（）" + (daughters ? L"适盟嫁许" : L"") + L"]");
     const std::wstring listed = L"regexp(?5, " + prefixed + L")";
     if (person->sb_bx == 0 && excludeId == -1)

@@ -82,32 +82,36 @@ void ChildListIndex::Record(int id, const std::wstring& name, bool summary, List
     if (named.empty() || named.back() != id) named.push_back(id);
 }
 
-void ChildListIndex::Add(const PersonRecord& person) {
-    if (!m_loaded) return;
+template <typename AppendColumn>
+ChildListIndex::ListTexts ChildListIndex::MakeLists(AppendColumn append) {
     ListTexts lists;
-    const auto fields = ListFields(person);
     for (size_t i = 0; i < kColumns; ++i) {
         lists.starts[i] = static_cast<std::uint32_t>(lists.text.size());
-        lists.text.append(fields[i]->GetString(), static_cast<size_t>(fields[i]->GetLength()));
+        append(i, lists.text);
     }
     lists.starts[kColumns] = static_cast<std::uint32_t>(lists.text.size());
-    Record(person.sb_id, Wide(person.sb_min), person.sb_bx != 0, std::move(lists));
+    return lists;
+}
+
+void ChildListIndex::Add(const PersonRecord& person) {
+    if (!m_loaded) return;
+    const auto fields = ListFields(person);
+    Record(person.sb_id, Wide(person.sb_min), person.sb_bx != 0, MakeLists([&](size_t i, std::wstring& text) {
+               text.append(fields[i]->GetString(), static_cast<size_t>(fields[i]->GetLength()));
+           }));
 }
 
 bool ChildListIndex::ReadRows(const wchar_t* where, int id) {
-    std::wstring columns;
-    for (const wchar_t* name : kColumnNames) columns += std::wstring(L",") + name;
+    static const std::wstring columns = [] {
+        std::wstring joined;
+        for (const wchar_t* name : kColumnNames) joined += std::wstring(L",") + name;
+        return joined;
+    }();
     BoundQuery q(m_db, L"SELECT sb_id,sb_min,sb_bx%s FROM %s%s", columns.c_str(), m_quotedTable.c_str(), where);
     if (id != 0) q.Bind(1, id);
-    while (q.Next()) {
-        ListTexts lists;
-        for (size_t i = 0; i < kColumns; ++i) {
-            lists.starts[i] = static_cast<std::uint32_t>(lists.text.size());
-            lists.text += q.Text(static_cast<int>(i) + 3);
-        }
-        lists.starts[kColumns] = static_cast<std::uint32_t>(lists.text.size());
-        Record(q.Int(0), q.Text(1), q.Int(2) != 0, std::move(lists));
-    }
+    while (q.Next())
+        Record(q.Int(0), q.Text(1), q.Int(2) != 0,
+               MakeLists([&](size_t i, std::wstring& text) { text += q.Text(static_cast<int>(i) + 3); }));
     return q.Ok();
 }
 
@@ -127,15 +131,11 @@ const std::vector<std::uint8_t>* ChildListIndex::Slots(const std::wstring& colum
     auto found = m_slots.find(columns);
     if (found == m_slots.end()) {
         std::vector<std::uint8_t> slots;
-        for (size_t s = 0; s <= columns.size();) {
-            size_t e = columns.find(L"||", s);
-            if (e == std::wstring::npos) e = columns.size();
-            const std::wstring name = columns.substr(s, e - s);
+        for (const std::wstring& name : JoinedColumns(columns)) {
             const auto* at = std::find_if(std::begin(kColumnNames), std::end(kColumnNames),
                                           [&](const wchar_t* kept) { return name == kept; });
             slots.push_back(at == std::end(kColumnNames) ? kUnknownColumn
                                                          : static_cast<std::uint8_t>(at - std::begin(kColumnNames)));
-            s = e + 2;
         }
         found = m_slots.emplace(columns, std::move(slots)).first;
     }

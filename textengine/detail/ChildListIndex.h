@@ -83,6 +83,9 @@ private:
         std::vector<ListTexts> states;
     };
 
+    // The kept columns one after another, each appended by append(column, text).
+    template <typename AppendColumn>
+    static ListTexts MakeLists(AppendColumn append);
     static void OnUpdate(void* self, int operation, const char* database, const char* table, sqlite3_int64 rowid);
     void Record(int id, const std::wstring& name, bool summary, ListTexts&& lists);
     bool ReadRows(const wchar_t* where, int id);

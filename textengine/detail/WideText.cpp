@@ -42,3 +42,14 @@ std::vector<std::wstring> ListNames(const std::wstring& list) {
     }
     return names;
 }
+
+std::vector<std::wstring> JoinedColumns(const std::wstring& columns) {
+    std::vector<std::wstring> names;
+    for (size_t s = 0; s <= columns.size();) {
+        size_t e = columns.find(L"||", s);
+        if (e == std::wstring::npos) e = columns.size();
+        names.push_back(columns.substr(s, e - s));
+        s = e + 2;
+    }
+    return names;
+}

@@ -16,5 +16,7 @@ void ReplaceAllOf(std::wstring& s, const std::wstring& what, const std::wstring&
 // The names of a '/'-separated list (/甲/乙/), empty pieces left out.
 std::vector<std::wstring> ListNames(const std::wstring& list);
 inline std::vector<std::wstring> ListNames(const KString& list) { return ListNames(Wide(list)); }
+// The column names of an SQL join of columns ("sb_zi1||sb_zi2"), in order.
+std::vector<std::wstring> JoinedColumns(const std::wstring& columns);
 // Deletes every note in full-width brackets （…）.
 void RemoveNotes(std::wstring& s);
