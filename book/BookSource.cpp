@@ -1,7 +1,6 @@
 #include "book/BookSource.h"
 
 #include "framework/KDatabase.h"
-#include "shell/data/GenealogySession.h"
 #include "textengine/detail/BoundQuery.h"
 
 BookSource BookSource::Read(KDatabase& db, const wchar_t* personTable, const LayoutSettings& layout) {
@@ -14,14 +13,5 @@ BookSource BookSource::Read(KDatabase& db, const wchar_t* personTable, const Lay
         s.genealogyName = q.Text(0);
         s.surname = q.Text(1);
     }
-    return s;
-}
-
-BookSource BookSource::FromSession(KDatabase& db, const LayoutSettings& layout) {
-    const GenealogySession& session = GenealogySession::Current();
-    const KString& table = session.personTable.IsEmpty() ? KString(L"tblShiBiao") : session.personTable;
-    BookSource s = Read(db, table.GetString(), layout);
-    s.genealogyName.assign(session.name.GetString(), static_cast<size_t>(session.name.GetLength()));
-    s.surname.assign(session.surname.GetString(), static_cast<size_t>(session.surname.GetLength()));
     return s;
 }

@@ -20,8 +20,6 @@ struct BookSource {
 
     // From the database's config row and the layout record, for the person table.
     static BookSource Read(KDatabase& db, const wchar_t* personTable, const LayoutSettings& layout);
-    // The open genealogy's (GenealogySession::Current(), its current person table).
-    static BookSource FromSession(KDatabase& db, const LayoutSettings& layout);
 
     bool FamilyTreeMode() const { return linking.familyTreeMode; }
     // The person table as a quoted identifier.

@@ -28,6 +28,18 @@ bool SettleUnmatchedSummaryEntries(KDatabase& db, const std::wstring& table, con
     return answer == IDNO;
 }
 
+// What the book reads of the open genealogy: its current person table (the
+// main table when none is chosen), the config row and the session's name and
+// surname.
+BookSource OpenGenealogyBookSource(KDatabase& db, const LayoutSettings& layout) {
+    const GenealogySession& session = GenealogySession::Current();
+    const KString& table = session.personTable.IsEmpty() ? KString(L"tblShiBiao") : session.personTable;
+    BookSource s = BookSource::Read(db, table.GetString(), layout);
+    s.genealogyName.assign(session.name.GetString(), static_cast<size_t>(session.name.GetLength()));
+    s.surname.assign(session.surname.GetString(), static_cast<size_t>(session.surname.GetLength()));
+    return s;
+}
+
 }  // namespace
 
 void MainFrame::OnPrintPreview() {
@@ -52,7 +64,7 @@ void MainFrame::OnPrintPreview() {
     // 分析全文页码: each volume paginated in the book's analysis mode.
     choice.analyseVolume = [&db, &layout](int volumeId, KBusyWnd& busy) {
         std::unique_ptr<BookDocument> analysis =
-            MakeBookDocument(BookSource::FromSession(db, layout), volumeId, false, false);
+            MakeBookDocument(OpenGenealogyBookSource(db, layout), volumeId, false, false);
         return analysis->Run(false, 2, &busy);
     };
     PrintVolumeDialog dialog(choice);
@@ -62,7 +74,7 @@ void MainFrame::OnPrintPreview() {
         return;
     }
 
-    std::unique_ptr<BookDocument> book = MakeBookDocument(BookSource::FromSession(db, layout), dialog.volumeId,
+    std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(db, layout), dialog.volumeId,
                                                           PreviewRedNames != 0, dialog.openReferences == 0);
     book->Run(false, 1, nullptr);
 }
