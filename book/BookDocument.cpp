@@ -6,6 +6,7 @@
 #include "entry/SiblingOrder.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
+#include "framework/KGdi.h"
 #include "framework/KRecordset.h"
 #include "framework/KRegExp.h"
 #include "framework/KString.h"
@@ -74,12 +75,14 @@ FormatRun RuleFormatRun(const TextFormatRuleRun& rule) {
 BookDocument::BookDocument(const BookSource& src, int volume, bool redNames, bool linksValid)
     : source(src),
       layout(*src.layout),
-      styleCode(src.linking.styleCode),
+      styleCode(PageStyleOf(src.linking.styleCode)),
       composeOptions(*src.layout, src.FamilyTreeMode()),
       redNamesOption(redNames ? 1 : 0),
       pageLinksValid(linksValid ? 1 : 0),
       volumeId(volume),
-      m_queries(std::make_unique<Queries>(*src.db)) {
+      m_queries(std::make_unique<Queries>(*src.db)),
+      m_bodyStyle(std::make_unique<UnplacedBodyStyle>()) {
+    SetPages(m_bookPages);
     composeOptions.printLayout = true;
     composeOptions.noteWidth = 18;
     composeOptions.nextRunCode = 500;
@@ -189,11 +192,11 @@ void BookDocument::BuildSectionOrder() {
         o.suMode = s.Get(layout::kSuNamePlace);
         o.keepMarks = s.Get(layout::kPunctuationMode);
         indentFlag = !s.Get(layout::kPunctuationMode);
-    } else if (styleCode == 5 || styleCode == 7 || styleCode == 6 || styleCode == 8) {
+    } else if (ModernStyle(styleCode)) {
         o.keepMarks = true;
     } else if (BookStyle(styleCode)) {
         o.keepMarks = true;
-        if (styleCode == 10) trimLastLine = false;
+        if (styleCode == PageStyle::kBookColumns) trimLastLine = false;
     } else if (TraditionalTable(styleCode)) {
         o.keepMarks = s.Get(layout::kPunctuationMode);
         o.noHeadBreak = s.Get(layout::kNamesNoBreak);
@@ -295,7 +298,7 @@ void BookDocument::AppendFixedRuns() {
     if (SuStyle(styleCode) && s.Get(layout::kSuNamePlace) == 2 && s.Get(layout::kSuColumnLayout) == 0)
         add(99, 99, 0x2004, CreateFontFromSpec(s.Get(layout::kPersonNameFont), true));
     const int nameLayout = s.Get(layout::kNameLayout);
-    if (((styleCode == 5 || styleCode == 7) && nameLayout != 0) || (styleCode == 10 && nameLayout == 1))
+    if ((ModernOu(styleCode) && nameLayout != 0) || (styleCode == PageStyle::kBookColumns && nameLayout == 1))
         add(9, 9, kRunFont, CreateFontFromSpec(s.Get(layout::kPersonNameFont), false));
 }
 
@@ -336,19 +339,16 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
                 high = range.GetInt(1, -1);
             }
             range.Close();
-            const bool began = db.BeginTransaction();
-            for (int g = low; g <= high; ++g) {
+            // One unit: the ranks of every generation or none (a cancel or a
+            // failed generation rolls it back).
+            KTransaction ranks(db);
+            bool ranked = static_cast<bool>(ranks);
+            for (int g = low; ranked && g <= high; ++g) {
                 if (Cancelled()) break;
                 progress->SetText(L"正在处理行几信息【第 %u 世】...", g);
-                if (!ComputeSiblingOrder(context, g, progress)) {
-                    db.RollbackTransaction(began);
-                    m_ownBusy.reset();
-                    progress = nullptr;
-                    return false;
-                }
+                ranked = ComputeSiblingOrder(context, g, progress);
             }
-            db.CommitTransaction(began);
-            if (Cancelled()) {
+            if (!ranked || Cancelled() || !ranks.Commit()) {
                 m_ownBusy.reset();
                 progress = nullptr;
                 return false;
@@ -359,10 +359,19 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     runMode = mode;
     firstEntry = nullptr;
     ruleRuns.clear();
-    AcquireLineageTitles(source.linking, true);
+    // The lineage names, held to the end of the run on every way out (a
+    // fatal failure thrown through the layouts included).
+    struct TitleHold {
+        explicit TitleHold(const LinkingContext& linking) { AcquireLineageTitles(linking, true); }
+        ~TitleHold() { ReleaseLineageTitles(); }
+        TitleHold(const TitleHold&) = delete;
+        TitleHold& operator=(const TitleHold&) = delete;
+    } titles(source.linking);
     BuildSectionOrder();
 
-    const bool began = db.BeginTransaction();
+    // The temporary print tables live in one unit that is always rolled back:
+    // nothing of the model's work stays in the genealogy.
+    KTransaction scratch(db);
     const bool branchTable = !source.FamilyTreeMode() && branchPrint && s.Get(layout::kBranchPrintAncestors);
     if (branchTable) {
         db.Exec(
@@ -379,7 +388,7 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     m_queries->Clear();  // no statement may hold the temporary tables
     db.Exec(L"DROP TABLE [打印表]");
     if (branchTable) db.Exec(L"DROP TABLE [房谱表]");
-    db.RollbackTransaction(began);
+    scratch.Rollback();
 
     // Runs of the text-format rules that were used.
     for (const std::unique_ptr<TextFormatRuleRun>& rule : ruleRuns) {
@@ -396,41 +405,18 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     bool cancelled = false;
     bool analysisFailed = false;
     if (built) {
-        try {
-            switch (mode) {
-            case 1:
-                (void)Preview(GetTitle().GetString(), !WritesVertically(styleCode), true);
-                break;
-            case 0:
-                (void)Print(true, GetTitle().GetString());
-                break;
-            case 2: {
-                HDC dc = ::GetDC(nullptr);
-                int size[2] = {0, 0};
-                GetPrintableSize(size);
-                int pages = 0;
-                const double from = Clock();
-                phaseTimes.analysisStart = from;
-                // A pagination that stopped writes no links: its pages are not the book's.
-                analysisFailed = !Paginate(dc, size[0], size[1], &pages);
-                const double paginated = Clock();
-                phaseTimes.paginate = paginated - from;
-                if (!analysisFailed && firstEntry && !Cancelled()) {
-                    // Every link or none: a write that fails leaves the
-                    // stored links as they were and the analysis fails.
-                    KTransaction write(db);
-                    if (!write || !WritePageLinks() || Cancelled() || !write.Commit()) analysisFailed = true;
-                }
-                phaseTimes.pageLinks = Clock() - paginated;
-                ReleasePageFonts();
-                ::ReleaseDC(nullptr, dc);
-                break;
-            }
-            default:
-                break;
-            }
-        } catch (int) {
-            // A layout that cannot go on ends the preview or print run.
+        switch (mode) {
+        case 1:
+            (void)Preview(GetTitle().GetString(), !WritesVertically(styleCode), true);
+            break;
+        case 0:
+            (void)Print(true, GetTitle().GetString());
+            break;
+        case 2:
+            analysisFailed = !AnalysePageLinks(db);
+            break;
+        default:
+            break;
         }
         cancelled = Cancelled();
     }
@@ -440,10 +426,31 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     } else {
         FreeModel();
     }
-    ReleaseLineageTitles();
     m_ownBusy.reset();
     progress = nullptr;
     return built && !cancelled && !analysisFailed;
+}
+
+bool BookDocument::AnalysePageLinks(KDatabase& db) {
+    KClientDC screen;
+    int size[2] = {0, 0};
+    GetPrintableSize(size);
+    int pages = 0;
+    const double from = Clock();
+    phaseTimes.analysisStart = from;
+    // A pagination that stopped writes no links: its pages are not the book's.
+    bool analysed = Paginate(screen.Dc(), size[0], size[1], &pages);
+    const double paginated = Clock();
+    phaseTimes.paginate = paginated - from;
+    if (analysed && firstEntry && !Cancelled()) {
+        // Every link or none: a write that fails leaves the stored links as
+        // they were and the analysis fails.
+        KTransaction write(db);
+        if (!write || !WritePageLinks() || Cancelled() || !write.Commit()) analysed = false;
+    }
+    phaseTimes.pageLinks = Clock() - paginated;
+    ReleasePageFonts();
+    return analysed;
 }
 
 // The indexes of 打印表, made after the persons are copied (one bulk build of
@@ -520,9 +527,6 @@ bool BookDocument::WritePageLinks() {
     return true;
 }
 
-BookEntry* BookDocument::LayoutBodyPage(BookEntry*, HDC, RECT*, int, BookEntry** state) {
-    if (state) *state = nullptr;
-    return nullptr;
+void BookDocument::SetBodyStyle(std::unique_ptr<BodyStyle> style) {
+    m_bodyStyle = style ? std::move(style) : std::make_unique<UnplacedBodyStyle>();
 }
-
-int BookDocument::MeasureBodyEntryText(HDC, int, int, BookEntry*) { return -1; }

@@ -9,9 +9,11 @@
 //
 // The pagination (Pagination.cpp) makes the page fonts, measures the
 // sections and lays the body out through the style's page function
-// (LayoutBodyPage, overridden by the page layouts); DrawPage
-// (PageDrawing.cpp) draws a page or a folded sheet with the same function;
-// PageReferences.cpp fills the father-child page numbers and turn-back notes.
+// (LayoutBodyPage, the style object's: BodyStyle.h, chosen by the layouts'
+// table); DrawPage (PageDrawing.cpp) draws a page or a folded sheet with the
+// same function; PageReferences.cpp fills the father-child page numbers and
+// turn-back notes. The preview and the print job reach both through the
+// document's pages (BookPages.h), not through virtual slots.
 //
 // Invariants:
 //  1. Everything the model builds lives between BuildPrintModel and the
@@ -30,11 +32,14 @@
 //     blank before a lineage by the odd-page rule excepted); when the
 //     function then places nothing again before it placed anything itself,
 //     the pagination stops with a message and Paginate fails.
+#include "book/BodyStyle.h"
 #include "book/BookEntry.h"
+#include "book/BookPages.h"
 #include "book/BookSource.h"
 #include "printing/FormatRun.h"
 #include "printing/KPrintDocument.h"
 #include "settings/LayoutSettings.h"
+#include "settings/PageStyle.h"
 #include "textengine/Composer.h"
 
 #include <cstdint>
@@ -106,7 +111,7 @@ public:
     // numbers every page across them in section order; *pageCount is the
     // count of physical pages (halved in fold mode). False after a cancel or
     // when the body could not be laid out (the fonts are then released).
-    bool Paginate(HDC dc, int width, int height, int* pageCount) override;
+    bool Paginate(HDC dc, int width, int height, int* pageCount);
     // Numbers all sections in sectionCodes order; the total pages, -1 on cancel.
     int NumberPages(HDC dc, int width, int height);
     // Lays out the lineage body from page pagesBefore + 1; the last body page
@@ -121,13 +126,13 @@ public:
     static void RemoveSpaces(wchar_t* text);
     // The page of the first printed entry after afterPage with that name (a
     // sheet side under booklet imposition); -1 when none.
-    int FindNamePage(const wchar_t* name, int afterPage) override;
+    int FindNamePage(const wchar_t* name, int afterPage);
     // The second number printed beside number n under the double page
     // numbers (doublePageRanges); n itself before the first range.
     int SecondPageNumber(int n) const;
 
     // ---- page drawing ----------------------------------------------------------------
-    bool DrawPage(HDC dc, int width, int height, int page, bool printing) override;
+    bool DrawPage(HDC dc, int width, int height, int page, bool printing);
     // One logical page in area; false when no section holds it.
     bool DrawBookPage(HDC dc, RECT* area, int page, bool printing);
     // One folded sheet: its frame and pages 2 × sheet - 1 and 2 × sheet; false
@@ -137,7 +142,7 @@ public:
     // begins (entry may be null); false when the page lies in no section.
     bool GetPageTitle(int page, KString& title, BookEntry** entry);
     // Deletes every page font and the frame fonts, frees the double ranges.
-    void ReleasePageFonts() override;
+    void ReleasePageFonts();
 
     // ---- father-child page numbers and turn-back notes --------------------------
     // Writes one page number into a slot: with childSlot entry's page into
@@ -160,18 +165,30 @@ public:
     std::wstring NamePattern(const KString& name, bool removeAllSpaces) const;
 
     // ---- the page styles' lineage-body pages ------------------------------------
-    // The page function of the book's style: lays out the body page that
-    // begins with first in area. With state (measuring) nothing is drawn, the
-    // placement fields of every entry placed are written and *state receives
-    // the first entry placed; without state (drawing) it draws exactly what the
-    // measuring pass placed. Returns the first entry that did not fit, null
-    // when the body is complete. The page layouts override it by style; this
-    // document alone has no style layouts and its body places nothing.
-    virtual BookEntry* LayoutBodyPage(BookEntry* first, HDC dc, RECT* area, int page, BookEntry** state);
+    // The page function of the book's style (BodyStyle.h): lays out the body
+    // page that begins with first in area. With state (measuring) nothing is
+    // drawn, the placement fields of every entry placed are written and
+    // *state receives the first entry placed; without state (drawing) it draws
+    // exactly what the measuring pass placed. Returns the first entry that did
+    // not fit, null when the body is complete. Until a style object is
+    // attached the body places nothing.
+    BookEntry* LayoutBodyPage(BookEntry* first, HDC dc, RECT* area, int page, BookEntry** state) {
+        return m_bodyStyle->LayoutBodyPage(first, dc, area, page, state);
+    }
     // The height of an entry's text block as the style's page function sets
     // it (-1 when the father-child page numbers are not printed, or the style
-    // has no layout here).
-    virtual int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry);
+    // places nothing).
+    int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry) {
+        return m_bodyStyle->MeasureBodyEntryText(dc, width, height, entry);
+    }
+    // The style object that lays out the body pages (the layouts' table makes
+    // it for the document's style); null keeps one that places nothing.
+    void SetBodyStyle(std::unique_ptr<BodyStyle> style);
+    BodyStyle& Style() { return *m_bodyStyle; }
+
+    // GetLineageTitle, kept per lineage and kind while PaginateBody runs (the
+    // lineage names do not change under it; it asks for them page by page).
+    void LineageTitle(int lineageId, int kind, KString& out, KString* second);
 
     // ---- the print model ------------------------------------------------------
     bool BuildPrintModel(bool branchPrint);
@@ -236,7 +253,7 @@ public:
     // ---- state -----------------------------------------------------------------------
     BookSource source;
     const LayoutSettings& layout;  // source.layout
-    int styleCode = 0;
+    PageStyle styleCode = PageStyle::kOu;
 
     std::int32_t pageOffset = 0;
     ComposeOptions composeOptions;
@@ -381,13 +398,12 @@ protected:
     // The style's frame around a body page: measures (dc null) or draws it
     // and leaves the body area in rect.
     void BodyPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title);
-    // GetLineageTitle, kept per lineage and kind while PaginateBody runs (the
-    // lineage names do not change under it; it asks for them page by page).
-    void LineageTitle(int lineageId, int kind, KString& out, KString* second);
 
 private:
     struct Queries;
     std::unique_ptr<Queries> m_queries;
+    std::unique_ptr<BodyStyle> m_bodyStyle;
+    BookPages m_bookPages{*this};  // what the preview and the print job draw
     std::unique_ptr<KBusyWnd> m_ownBusy;
     // The first entry of each person in the chain so far, and the first that
     // is not name-only: the father lookups of the model.
@@ -430,6 +446,10 @@ private:
     int CurrentYear();
     void DropDaughtersFromChart();
     void MarkSuGenerations();
+    // The page-number analysis (run mode 2): paginates on a screen DC and
+    // writes the page links of the placed persons in one unit; false when the
+    // pagination stopped or the links could not be written.
+    bool AnalysePageLinks(KDatabase& db);
     // The page links of the placed persons, one bound statement each way;
     // false when a statement failed (the caller rolls back).
     bool WritePageLinks();

@@ -1,6 +1,7 @@
 // Framed generation labels, inverse title boxes, the vertical title columns
 // of the margin band and the padding of Chinese page numbers.
 #include "book/BookDocument.h"
+#include "framework/KGdi.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 
@@ -14,35 +15,19 @@ int DigitCount(int value) {
     return d;
 }
 
-// Selects a pen (and a brush or none) for one figure and restores them.
-class FigurePen {
-public:
-    FigurePen(HDC dc, int width, bool filled) : m_dc(dc) {
-        m_pen = ::CreatePen(PS_SOLID, width, RGB(0, 0, 0));
-        m_oldPen = ::SelectObject(dc, m_pen);
-        m_oldBrush = ::SelectObject(dc, filled ? ::GetStockObject(BLACK_BRUSH) : ::GetStockObject(NULL_BRUSH));
-    }
-    ~FigurePen() {
-        ::SelectObject(m_dc, m_oldBrush);
-        ::SelectObject(m_dc, m_oldPen);
-        ::DeleteObject(m_pen);
-    }
-    FigurePen(const FigurePen&) = delete;
-    FigurePen& operator=(const FigurePen&) = delete;
-
-private:
-    HDC m_dc;
-    HPEN m_pen;
-    HGDIOBJ m_oldPen, m_oldBrush;
-};
-
+// The figure drawn with a black pen of that width, filled black or not at all.
 void Figure(HDC dc, const RECT& r, bool rounded, int pen, bool filled) {
-    FigurePen p(dc, pen, filled);
+    KGdiObject figurePen(::CreatePen(PS_SOLID, pen, RGB(0, 0, 0)));
+    KSelectObject selectedPen(dc, figurePen.Object());
+    KSelectObject brush(dc, filled ? ::GetStockObject(BLACK_BRUSH) : ::GetStockObject(NULL_BRUSH));
     if (rounded)
         ::RoundRect(dc, r.left, r.top, r.right, r.bottom, 800, 800);
     else
         ::Rectangle(dc, r.left, r.top, r.right, r.bottom);
 }
+
+// A label's text: centred across and down its box, on one line.
+constexpr unsigned kLabelTextFlags = kTextCentre | kTextMiddle | kTextSingleLine;
 
 RECT Shrunk(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
@@ -148,7 +133,7 @@ void BookDocument::DrawFramedLabel(HDC dc, KFont* font, int x, int y, const wcha
     const int mode = ::SetBkMode(dc, TRANSPARENT);
     const std::uint8_t line = lineSpacingPercent, chars = charSpacingPercent;
     lineSpacingPercent = charSpacingPercent = 100;
-    DrawTextInRect(dc, text, length, &box, 0x25, nullptr);
+    DrawTextInRect(dc, text, length, &box, kLabelTextFlags, nullptr);
     lineSpacingPercent = line;
     charSpacingPercent = chars;
     RestoreObject(dc, old);
@@ -169,7 +154,7 @@ void BookDocument::DrawInverseLabel(HDC dc, KFont* font, int x, int y, const wch
     HGDIOBJ old = SelectFont(dc, font);
     const std::uint8_t line = lineSpacingPercent, chars = charSpacingPercent;
     lineSpacingPercent = charSpacingPercent = 100;
-    DrawTextInRect(dc, text, length, &box, 0x25, nullptr);
+    DrawTextInRect(dc, text, length, &box, kLabelTextFlags, nullptr);
     lineSpacingPercent = line;
     charSpacingPercent = chars;
     RestoreObject(dc, old);

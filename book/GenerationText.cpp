@@ -683,7 +683,7 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
                 o.bodyAfterTab = true;
             else
                 o.bodyAfterTab = L == 0 && topBar >= 0 && topBar <= 2;
-        } else if (styleCode >= 5 && styleCode <= 8) {
+        } else if (ModernStyle(styleCode)) {
             if (s.Get(layout::kNoFatherRelation))
                 o.bodyAfterTab = true;
             else if (L != 0 || s.Get(layout::kModernNoTopBarTitle))
@@ -838,7 +838,7 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
                                       generationPrefix.GetString(), generationSuffix.GetString());
         }
         const int nameLayout = s.Get(layout::kNameLayout);
-        if (((styleCode == 5 || styleCode == 7) && nameLayout != 0) || (BookStyle(styleCode) && nameLayout == 1))
+        if ((ModernOu(styleCode) && nameLayout != 0) || (BookStyle(styleCode) && nameLayout == 1))
             e->body = KString(L"\x01\t") + e->displayName + L"\x02\t\u3000" + e->body;
         if (BookStyle(styleCode)) {
             if (!(gpt != 0 && s.Get(layout::kBookSameGenerationTogether))) {

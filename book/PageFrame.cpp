@@ -5,6 +5,7 @@
 #include "book/BookDocument.h"
 #include "book/detail/BookStyles.h"
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "lineage/LineageTitles.h"
 #include "printing/PageLines.h"
 #include "settings/LayoutFields.h"
@@ -79,14 +80,11 @@ int DrawResidenceColumns(BookDocument& d, HDC dc, KFont* f, int centre, int yb, 
 
 // A polygon filled black with a black pen of width 100 (the fish tails).
 void BlackPolygon(HDC dc, std::initializer_list<POINT> points) {
-    HPEN pen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
-    HGDIOBJ oldPen = ::SelectObject(dc, pen);
-    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
+    KGdiObject pen(::CreatePen(PS_SOLID, 100, RGB(0, 0, 0)));
+    KSelectObject selectedPen(dc, pen.Object());
+    KSelectObject brush(dc, ::GetStockObject(BLACK_BRUSH));
     std::vector<POINT> p(points);
     ::Polygon(dc, p.data(), static_cast<int>(p.size()));
-    ::SelectObject(dc, oldBrush);
-    ::SelectObject(dc, oldPen);
-    ::DeleteObject(pen);
 }
 
 }  // namespace
@@ -334,11 +332,11 @@ void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, 
     const LayoutSettings& s = layout;
     const bool right = BandAtRight(page);
     const int m = marginBandWidth;
-    const int g = styleCode == 4 ? 700 : styleCode == 5 ? 500 : styleCode == 7 ? 200 : 0;
+    const int g = FrameMeasuresOf(styleCode).marginBandGap;
     const int x1 = right ? body.right + g : body.left - m + trimExtension;
     const int x2 = right ? body.right + m - trimExtension : body.left - g;
     const int T = body.top;
-    const bool fishStyle = styleCode == 0 || styleCode == 5 || styleCode == 7;
+    const bool fishStyle = FrameMeasuresOf(styleCode).fishTails;
     const bool upperFish = s.Get(layout::kUpperMainTitleFishTail);
     const bool lowerFish = s.Get(layout::kLowerMainTitleFishTail);
     auto fish = [&](int y, bool top) {
@@ -385,7 +383,7 @@ void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, 
     const std::wstring bottomTitle = PartBySeparator(s.Get(layout::kFoldLowerMainTitleText), right);
     const int t = DrawTitleColumnUp(dc, frameFonts.bottomTitle, x1, x2, yb - 280, bottomTitle.c_str(),
                                     static_cast<int>(bottomTitle.size()), s.Get(layout::kLowerMainTitleInverse));
-    if (styleCode == 4) {
+    if (SuStyle(styleCode)) {
         const int ys[6] = {y, y + 200, y + 800, t - 1000, t - 800, t - 200};
         const int ws[6] = {100, 500, 100, 100, 500, 100};
         for (int i = 0; i < 6; ++i) DrawEdgeLine(dc, x1, ys[i], x2, ys[i], ws[i], RGB(0, 0, 0), PS_SOLID);
@@ -483,10 +481,7 @@ void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, 
         int n = pageOffset + page;
         if (s.Get(layout::kOnePageNumberBothSides)) n = (n - 1) / 2 + 1;
         const std::wstring text = Printf(L"%u", n);
-        const int dy = (styleCode == 0 || styleCode == 1 || styleCode == 4 || styleCode == 5) ? 1300
-                       : styleCode == 2                                                       ? 900
-                       : (styleCode == 3 || styleCode == 7)                                   ? 3000
-                                                                                              : 500;
+        const int dy = FrameMeasuresOf(styleCode).pageNumberDrop;
         KFont* plain = CreateFontFromSpec(s.Get(layout::kPageNumberFont), false);
         if (plain) {
             HGDIOBJ was = SelectFont(dc, plain);
@@ -527,7 +522,7 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
         G = fixedGeneration == 0 ? generationLabelWidth + 1000 + (s.Get(layout::kGenerationBoxBorder) != 0 ? 1000 : 0)
                                  : fixedGeneration * UnitsPerInch / 254;
     }
-    const bool noRule = (styleCode == 1 || styleCode == 3) && s.Get(layout::kHangingNoSeparatorAfterLineage);
+    const bool noRule = ClassicHangingLine(styleCode) && s.Get(layout::kHangingNoSeparatorAfterLineage);
     auto rule = [&](int x) {
         if (draw && !noRule) DrawStyledLine(dc, x, T, x, B + 100, kThin, RGB(0, 0, 0), PS_SOLID);
     };
@@ -622,7 +617,7 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
         }
     } else {
         L += G;
-        if ((styleCode == 5 || styleCode == 7) && s.Get(layout::kGenerationBoxBorder) == 0 && draw)
+        if (ModernOu(styleCode) && s.Get(layout::kGenerationBoxBorder) == 0 && draw)
             DrawStyledLine(dc, L, T + topBandHeight, L, B + 100, kThin, RGB(0, 0, 0), PS_SOLID);
         L += 100;
     }
@@ -679,7 +674,8 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
         }
         T += topBandHeight + 100;
     }
-    if (styleCode == 7 || styleCode == 8) T += (frameFonts.headerLine ? frameFonts.headerLine->cellHeight : 0) + 500;
+    if (ModernStyle(styleCode) && TurnBack(styleCode))
+        T += (frameFonts.headerLine ? frameFonts.headerLine->cellHeight : 0) + 500;
     // Generation bands.
     const int k = generationsPerTable;
     if (draw && header && k > 0 && first && frameFonts.generation) {
@@ -699,10 +695,9 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
             MeasureText(frameFonts.generation, label.GetString(), label.GetLength(), size);
             const int x = traditional ? R + 100 + (G + generationLabelWidth) / 2 : L - (G - generationLabelWidth) / 2;
             int ly;
-            if (styleCode == 0 || styleCode == 2 || styleCode == 5 || styleCode == 7 ||
-                ((styleCode == 1 || styleCode == 3) && (separator || border == 0)))
+            if (OuFamily(styleCode) || (ClassicHangingLine(styleCode) && (separator || border == 0)))
                 ly = y + (h - size[1]) / 2;
-            else if (styleCode == 1 || styleCode == 3)
+            else if (ClassicHangingLine(styleCode))
                 ly = y + 2000;
             else
                 ly = y + (border != 0 ? 1500 : 0);
@@ -721,9 +716,9 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
             }
             if (r + 1 < k) {
                 y += h;
-                if (styleCode == 0 || styleCode == 2)
+                if (OuFamily(styleCode) && TraditionalTable(styleCode))
                     DrawLine(dc, L, y, R + G + 100, y, RGB(0, 0, 0), kThin);
-                else if (styleCode == 5 || styleCode == 7)
+                else if (ModernOu(styleCode))
                     DrawLine(dc, L - G, y, R, y, RGB(0, 0, 0), kThin);
                 y += 100;
             }

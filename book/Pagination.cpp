@@ -52,7 +52,7 @@ KFont* BookDocument::CreateScaledFont(const FontSpec& f, int numerator, int deno
 
 void BookDocument::MakePageFonts() {
     const LayoutSettings& s = layout;
-    const int style = styleCode;
+    const PageStyle style = styleCode;
     const bool vertical = WritesVertically(style);
     const bool framed = Framed(style);
     const bool book = BookStyle(style);
@@ -90,7 +90,7 @@ void BookDocument::MakePageFonts() {
     const bool traditional = TraditionalTable(style);
     const FontSpec body = s.Get(layout::kBodyFont);
     if (traditional) smallBodyFont = CreateScaledFont(body, 5, 6, false, true);
-    const bool bookTable = style == 9 && s.Get(layout::kNameLayout) == 3;
+    const bool bookTable = style == PageStyle::kBook && s.Get(layout::kNameLayout) == 3;
     if ((framed && !SuStyle(style)) || (SuStyle(style) && s.Get(layout::kSuLineageTopBarTitle)) || bookTable)
         topBandFont = make(layout::kTopBarTitleFont, false);
     const int fatherPlace = s.Get(layout::kFatherRelationPlace);

@@ -391,7 +391,7 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
             firstChartEntry = firstEntry;
             if (s.Get(layout::kAncestorListDepth) != 0 && s.Get(layout::kFatherRelationPlace) == 2) ThinAncestorLines();
         }
-        if (styleCode == 0 && s.Get(layout::kOuArrangeByFamily)) {
+        if (styleCode == PageStyle::kOu && s.Get(layout::kOuArrangeByFamily)) {
             Progress(L"正在对谱文进行排序...");
             ArrangeByFamily();
             firstChartEntry = firstEntry;

@@ -9,8 +9,11 @@
 // the usable width's left end to the last column placed in it) and writes
 // the placement of each entry; drawing follows the recorded pages, column
 // positions and part starts only.
+#include "layouts/ClassicStyles.h"
+
+#include "book/BookDocument.h"
 #include "framework/KDraw.h"
-#include "layouts/PagedBook.h"
+#include "framework/KGdi.h"
 #include "lineage/LineageTitles.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
@@ -21,9 +24,6 @@
 #include <string>
 
 namespace {
-
-constexpr bool HangingStyle(int code) { return code == 1 || code == 3; }
-constexpr bool CarryOverStyle(int code) { return code == 2 || code == 3; }
 
 int Percent(int value, int percent) { return static_cast<int>((static_cast<long long>(value) * percent + 50) / 100); }
 
@@ -71,7 +71,7 @@ struct TextColour {
 }  // namespace
 
 // The working state of one call of the page function.
-struct PagedBook::PageWork {
+struct ClassicStyle::PageWork {
     HDC dc = nullptr;
     RECT rect{};
     int page = 0;
@@ -103,6 +103,9 @@ struct PagedBook::PageWork {
     int branchColumnWidth = 0;
 };
 
+ClassicStyle::ClassicStyle(BookDocument& book, PageStyle style)
+    : doc(book), m_style(style), m_hanging(pagestyle::HangingLine(style)), m_carryOver(pagestyle::TurnBack(style)) {}
+
 // The deepest band that e's family takes: its descendants are the entries
 // that follow it deeper in the same block (a block spliced in below them
 // begins at level 0 again, and the block e belongs to goes on at e's level
@@ -115,22 +118,22 @@ static int FamilyDepth(const BookEntry* e, int v, int bands) {
     return std::min(deepest, bands - 1);
 }
 
-int PagedBook::GenerationColumnWidth() const {
-    const int fixed = layout.Get(layout::kFixedGenerationBoxWidth);
-    int g = fixed != 0 ? fixed * UnitsPerInch / 254 : generationLabelWidth + 1000;
-    if (layout.Get(layout::kVerticalSeparatorAfterGeneration)) g += 100;
+int ClassicStyle::GenerationColumnWidth() const {
+    const int fixed = doc.layout.Get(layout::kFixedGenerationBoxWidth);
+    int g = fixed != 0 ? fixed * doc.UnitsPerInch / 254 : doc.generationLabelWidth + 1000;
+    if (doc.layout.Get(layout::kVerticalSeparatorAfterGeneration)) g += 100;
     return g;
 }
 
-int PagedBook::HangingIndent() const {
+int ClassicStyle::HangingIndent() const {
     int i = 0;
-    if (layout.Get(layout::kHangingIndent)) i = Percent(bodyCellHeight, charSpacingPercent * 2);
-    if (layout.Get(layout::kEntrySunkOneChar))
-        i += Percent(bodyCellHeight, SpacingPercent(layout.Get(layout::kBodyCharSpacing)));
+    if (doc.layout.Get(layout::kHangingIndent)) i = Percent(doc.bodyCellHeight, doc.charSpacingPercent * 2);
+    if (doc.layout.Get(layout::kEntrySunkOneChar))
+        i += Percent(doc.bodyCellHeight, SpacingPercent(doc.layout.Get(layout::kBodyCharSpacing)));
     return i;
 }
 
-int PagedBook::GetBandRect(int band, RECT* r, int bands, bool belowTitle) {
+int ClassicStyle::GetBandRect(int band, RECT* r, int bands, bool belowTitle) {
     if (!r) return 0;
     if (bands < 1) bands = 1;
     if (belowTitle) r->top += chartGenerationCellHeight + 1000;
@@ -139,20 +142,20 @@ int PagedBook::GetBandRect(int band, RECT* r, int bands, bool belowTitle) {
     r->top += band * (d + 100);
     r->bottom = r->top + d;
     int m = 1000;
-    if (styleCode >= 0 && styleCode <= 3 && !belowTitle) {
-        const int c = bodyCellHeight;
-        const int p = Percent(c, SpacingPercent(layout.Get(layout::kBodyCharSpacing)));
+    if (pagestyle::TraditionalTable(doc.styleCode) && !belowTitle) {
+        const int c = doc.bodyCellHeight;
+        const int p = Percent(c, SpacingPercent(doc.layout.Get(layout::kBodyCharSpacing)));
         const int f = p - c;
-        const int n = layout.Get(layout::kEntryCharsPerLine);
+        const int n = doc.layout.Get(layout::kEntryCharsPerLine);
         if (p <= 0) {
             m = 0;
         } else if (n > 0) {
-            const int s = layout.Get(layout::kEntrySunkOneChar) ? 1 : 0;
+            const int s = doc.layout.Get(layout::kEntrySunkOneChar) ? 1 : 0;
             m = (f + d - p * (n + s)) / 2;
             if (m <= 0) m = ((f + d) % p) / 2;
         } else {
             m = (f + d) % p;
-            m = HangingStyle(styleCode) ? m / 2 + 700 : m / 2;
+            m = pagestyle::ClassicHangingLine(doc.styleCode) ? m / 2 + 700 : m / 2;
         }
         if (f > 0) r->bottom += f;
     }
@@ -161,28 +164,30 @@ int PagedBook::GetBandRect(int band, RECT* r, int bands, bool belowTitle) {
     return m;
 }
 
-void PagedBook::DrawGenerationColumn(HDC dc, BookEntry* entry, RECT* r, bool rightLine, int firstBand, int endBand) {
-    if (!dc || !entry || !r || !generationFont) return;
+void ClassicStyle::DrawGenerationColumn(HDC dc, BookEntry* entry, RECT* r, bool rightLine, int firstBand, int endBand) {
+    if (!dc || !entry || !r || !doc.generationFont) return;
     KString prefix, suffix;
-    LineageTitle(entry->lineageId, 6, prefix, &suffix);
+    doc.LineageTitle(entry->lineageId, 6, prefix, &suffix);
     const int G = GenerationColumnWidth();
     const int left = r->right - G;
-    const int bands = std::max<int>(1, generationsPerTable);
-    const bool separator = layout.Get(layout::kVerticalSeparatorAfterGeneration);
-    const bool framedTop = HangingStyle(styleCode) && layout.Get(layout::kGenerationBoxBorder) != 0 && !separator;
-    const GenerationLabelSource labels{&layout, source.linking.firstGeneration, source.linking.generationPoem};
+    const int bands = std::max<int>(1, doc.generationsPerTable);
+    const bool separator = doc.layout.Get(layout::kVerticalSeparatorAfterGeneration);
+    const bool framedTop = m_hanging && doc.layout.Get(layout::kGenerationBoxBorder) != 0 && !separator;
+    const GenerationLabelSource labels{&doc.layout, doc.source.linking.firstGeneration,
+                                       doc.source.linking.generationPoem};
     for (int i = std::max(0, firstBand); i < endBand && i < bands; ++i) {
         RECT band = *r;
         const int m = GetBandRect(i, &band, bands, false);
         KString label;
-        FormatGenerationLabel(
-            &label, labels, entry->generation + i - entry->level, true, 1, layout.Get(layout::kGenerationNumeralJoiner),
-            layout.Get(layout::kGenerationPoemPlace) == 1, false, prefix.GetString(), suffix.GetString());
+        FormatGenerationLabel(&label, labels, entry->generation + i - entry->level, true, 1,
+                              doc.layout.Get(layout::kGenerationNumeralJoiner),
+                              doc.layout.Get(layout::kGenerationPoemPlace) == 1, false, prefix.GetString(),
+                              suffix.GetString());
         int size[2] = {0, 0};
-        MeasureText(generationFont, label.GetString(), label.GetLength(), size);
+        doc.MeasureText(doc.generationFont, label.GetString(), label.GetLength(), size);
         const int y = framedTop ? band.top + 1500 - m + 500 : (band.top + band.bottom - size[1] - 350) / 2;
-        DrawFramedLabel(dc, generationFont, left + (G + generationLabelWidth) / 2, y, label.GetString(),
-                        label.GetLength(), true, nullptr);
+        doc.DrawFramedLabel(dc, doc.generationFont, left + (G + doc.generationLabelWidth) / 2, y, label.GetString(),
+                            label.GetLength(), true, nullptr);
     }
     if (separator) {
         DrawLine(dc, left, r->top, left, r->bottom, RGB(0, 0, 0), 100);
@@ -190,57 +195,57 @@ void PagedBook::DrawGenerationColumn(HDC dc, BookEntry* entry, RECT* r, bool rig
     }
 }
 
-int PagedBook::TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed) {
+int ClassicStyle::TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed) {
     const int length = e->body.GetLength();
     *consumed = length;
-    if (start >= length || !bodyFont) return 0;
+    if (start >= length || !doc.bodyFont) return 0;
     if (area.right <= area.left || area.bottom <= area.top) {
         *consumed = start;
         return 0;
     }
-    currentFont = bodyFont;
+    doc.currentFont = doc.bodyFont;
     int size[2] = {0, 0};
-    const int n = DrawFormattedText(nullptr, e->body.GetString(), length, start, &area,
-                                    formatRuns.empty() ? nullptr : formatRuns.data(),
-                                    static_cast<int>(formatRuns.size()), kTextMeasureOnly, size);
+    const int n = doc.DrawFormattedText(nullptr, e->body.GetString(), length, start, &area,
+                                        doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
+                                        static_cast<int>(doc.formatRuns.size()), kTextMeasureOnly, size);
     *consumed = start + n;
     return size[0];
 }
 
-PagedBook::NameBlock PagedBook::LayOutNameBlock(const BookEntry* e, const RECT& band, int m, int bands) {
-    const LayoutSettings& s = layout;
+ClassicStyle::NameBlock ClassicStyle::LayOutNameBlock(const BookEntry* e, const RECT& band, int m, int bands) {
+    const LayoutSettings& s = doc.layout;
     NameBlock b;
     const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
     b.nameTop = band.top - m;
     if (s.Get(layout::kNameDisplay) == 1) b.nameTop = band.top;
-    if (s.Get(layout::kNameDisplay) == 2) b.nameTop = band.top + bodyCellHeight;
+    if (s.Get(layout::kNameDisplay) == 2) b.nameTop = band.top + doc.bodyCellHeight;
     int size[2] = {0, 0};
-    if (nameFont) MeasureText(nameFont, e->displayName.GetString(), e->displayName.GetLength(), size);
+    if (doc.nameFont) doc.MeasureText(doc.nameFont, e->displayName.GetString(), e->displayName.GetLength(), size);
     const int nameLength = size[1];
     if (s.Get(layout::kNoFatherRelation) && !s.Get(layout::kAdoptedKindWithoutRelation))
         b.label = ClassicRelationLabel(e->relationClass);
-    b.carried = !source.FamilyTreeMode() && e->level == bands - 1 && Wide(e->personalName) == L"提";
-    if (smallBodyFont) {
+    b.carried = !doc.source.FamilyTreeMode() && e->level == bands - 1 && Wide(e->personalName) == L"提";
+    if (doc.smallBodyFont) {
         int ps[2] = {0, 0}, ls[2] = {0, 0};
         if (!e->personalName.IsEmpty() && !b.carried)
-            MeasureText(smallBodyFont, e->personalName.GetString(), e->personalName.GetLength(), ps);
+            doc.MeasureText(doc.smallBodyFont, e->personalName.GetString(), e->personalName.GetLength(), ps);
         if (!b.label.empty() && !fatherAbove)
-            MeasureText(smallBodyFont, b.label.c_str(), static_cast<int>(b.label.size()), ls);
+            doc.MeasureText(doc.smallBodyFont, b.label.c_str(), static_cast<int>(b.label.size()), ls);
         b.personalHeight = ps[1];
         b.labelHeight = ls[1];
     }
     const int labelsHeight = (b.personalHeight ? b.personalHeight + 500 : 0) + b.labelHeight;
     const int bandBottom = band.bottom + m;
-    if (fatherAbove && !e->heading.IsEmpty() && Wide(e->heading) != L"失讳" && fatherLineFont) {
+    if (fatherAbove && !e->heading.IsEmpty() && Wide(e->heading) != L"失讳" && doc.fatherLineFont) {
         b.headingTop = b.nameTop - 600;
         if (b.headingTop < band.top - m) b.headingTop = band.top - m / 2;
         const int half = (e->heading.GetLength() + 1) / 2;
         int hs[2] = {0, 0};
-        MeasureText(fatherLineFont, e->heading.GetString(), half, hs);
-        b.nameTop = b.headingTop + hs[1] + fatherLineFont->cellHeight + 500;
+        doc.MeasureText(doc.fatherLineFont, e->heading.GetString(), half, hs);
+        b.nameTop = b.headingTop + hs[1] + doc.fatherLineFont->cellHeight + 500;
     }
     b.nameBottom = b.nameTop + nameLength;
-    b.middle = (styleCode == 0 || styleCode == 2) && s.Get(layout::kNameDisplay) == 0 && !fatherAbove;
+    b.middle = !m_hanging && s.Get(layout::kNameDisplay) == 0 && !fatherAbove;
     if (b.nameBottom + labelsHeight > bandBottom) {
         b.squeezed = true;
         b.middle = false;
@@ -252,11 +257,11 @@ PagedBook::NameBlock PagedBook::LayOutNameBlock(const BookEntry* e, const RECT& 
     return b;
 }
 
-RECT PagedBook::WrapColumn(const BookEntry* e, const NameBlock& block, const RECT& band, int centre) {
+RECT ClassicStyle::WrapColumn(const BookEntry* e, const NameBlock& block, const RECT& band, int centre) {
     RECT none = {0, 0, 0, 0};
-    if (!layout.Get(layout::kEntryAroundName) || e->body.IsEmpty() || block.carried) return none;
-    const int pitch = Percent(bodyCellHeight, SpacingPercent(layout.Get(layout::kBodyCharSpacing)));
-    const int width = nameCellWidth + 200;
+    if (!doc.layout.Get(layout::kEntryAroundName) || e->body.IsEmpty() || block.carried) return none;
+    const int pitch = Percent(doc.bodyCellHeight, SpacingPercent(doc.layout.Get(layout::kBodyCharSpacing)));
+    const int width = doc.nameCellWidth + 200;
     RECT c = {centre - width / 2, block.labelsBottom, centre - width / 2 + width, band.bottom};
     const int rows = pitch > 0 ? (c.bottom - c.top) / pitch : 0;
     if (rows <= 0) return none;
@@ -264,22 +269,22 @@ RECT PagedBook::WrapColumn(const BookEntry* e, const NameBlock& block, const REC
     return c;
 }
 
-int PagedBook::WrapEnd(const BookEntry* e, const RECT& column) {
+int ClassicStyle::WrapEnd(const BookEntry* e, const RECT& column) {
     if (column.right <= column.left) return 0;
     int consumed = 0;
     TextExtent(e, 0, column, &consumed);
     return consumed;
 }
 
-int PagedBook::MeasureClassicEntryText(HDC, int width, int height, BookEntry* e) {
-    if (!layout.Get(layout::kFatherChildPageNumbers)) return -1;
+int ClassicStyle::MeasureClassicEntryText(HDC, int width, int height, BookEntry* e) {
+    if (!doc.layout.Get(layout::kFatherChildPageNumbers)) return -1;
     if (!e) return 0;
-    if (layout.Get(layout::kNoUnnamedMembers) && !HangingStyle(styleCode) &&
-        IsUnnamedMember(e->displayName, layout.Get(layout::kNameAutoSpace)))
+    if (doc.layout.Get(layout::kNoUnnamedMembers) && !m_hanging &&
+        IsUnnamedMember(e->displayName, doc.layout.Get(layout::kNameAutoSpace)))
         return 0;
     if (e->body.IsEmpty()) return 0;
     RECT r = {0, 0, width, height};
-    GetBandRect(0, &r, generationsPerTable, false);
+    GetBandRect(0, &r, doc.generationsPerTable, false);
     r.top += HangingIndent();
     int total = 0, at = 0;
     const int length = e->body.GetLength();
@@ -292,15 +297,15 @@ int PagedBook::MeasureClassicEntryText(HDC, int width, int height, BookEntry* e)
     return total;
 }
 
-const PagedBook::Relatives& PagedBook::RelativesOf(const BookEntry* e) {
-    if (m_relativesOf != firstEntry) {
+const ClassicStyle::Relatives& ClassicStyle::RelativesOf(const BookEntry* e) {
+    if (m_relativesOf != doc.firstEntry) {
         m_relatives.clear();
-        m_relativesOf = firstEntry;
+        m_relativesOf = doc.firstEntry;
         // Keys: lineage block and person id; a later entry of the same person
         // (a repeat in a later block) replaces the earlier one.
         std::map<std::pair<int, std::uint32_t>, BookEntry*> byPerson;
         std::map<std::pair<int, int>, BookEntry*> lastChild;
-        for (BookEntry* x = firstEntry; x; x = x->Next()) {
+        for (BookEntry* x = doc.firstEntry; x; x = x->Next()) {
             Relatives& rel = m_relatives[x];
             if (x->fatherId > 0) {
                 auto f = byPerson.find({x->lineageId, static_cast<std::uint32_t>(x->fatherId)});
@@ -322,7 +327,7 @@ const PagedBook::Relatives& PagedBook::RelativesOf(const BookEntry* e) {
 
 // ---- measuring -------------------------------------------------------------------------------
 
-void PagedBook::LayOutContinuation(PageWork& w, BookEntry* e) {
+void ClassicStyle::LayOutContinuation(PageWork& w, BookEntry* e) {
     const int v = std::clamp<int>(e->level, 0, w.bands - 1);
     const int k = w.page - e->page;  // this page is the k-th after the entry's first
     const int start = e->PartStart(k - 1);
@@ -352,35 +357,35 @@ void PagedBook::LayOutContinuation(PageWork& w, BookEntry* e) {
         }
         return;
     }
-    currentFont = bodyFont;
-    SelectedFont font(*this, w.dc, bodyFont);
+    doc.currentFont = doc.bodyFont;
+    SelectedFont font(doc, w.dc, doc.bodyFont);
     int size[2] = {0, 0};
-    DrawFormattedText(w.dc, e->body.GetString(), e->body.GetLength(), start, &area,
-                      formatRuns.empty() ? nullptr : formatRuns.data(), static_cast<int>(formatRuns.size()),
-                      kTextNoClip, size);
+    doc.DrawFormattedText(w.dc, e->body.GetString(), e->body.GetLength(), start, &area,
+                          doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
+                          static_cast<int>(doc.formatRuns.size()), kTextNoClip, size);
     w.used[v] = 1;
-    if (HangingStyle(styleCode) && v >= 1) {
+    if (m_hanging && v >= 1) {
         const Relatives& rel = RelativesOf(e);
         if (rel.nextSibling && rel.nextSibling->page != w.page) {
             RECT band = w.rect;
             const int mb = GetBandRect(v, &band, w.bands, false);
-            const int pen = std::max<int>(1, layout.Get(layout::kHangingLineThickness));
-            const int y = layout.Get(layout::kHangingLineOnCircle) ? band.top + bodyCellHeight / 2 - pen / 2
-                                                                   : band.top - mb - 320;
-            DrawLine(w.dc, w.rect.left, y, w.rect.right, y, layout.Get(layout::kHangingLineColour), pen);
+            const int pen = std::max<int>(1, doc.layout.Get(layout::kHangingLineThickness));
+            const int y = doc.layout.Get(layout::kHangingLineOnCircle) ? band.top + doc.bodyCellHeight / 2 - pen / 2
+                                                                       : band.top - mb - 320;
+            DrawLine(w.dc, w.rect.left, y, w.rect.right, y, doc.layout.Get(layout::kHangingLineColour), pen);
         }
     }
 }
 
 // Steps of placing one entry while measuring; false ends the page before it.
-bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
-    const LayoutSettings& s = layout;
+bool ClassicStyle::PlaceEntry(PageWork& w, BookEntry* e) {
+    const LayoutSettings& s = doc.layout;
     const int v = std::clamp<int>(e->level, 0, w.bands - 1);
     int r = w.room[v];
     if (r <= 0) return false;
     // The bands below: the column may not stand right of a column already there.
     int deepest = w.bands - 1;
-    if (HangingStyle(styleCode) && s.Get(layout::kChildlessIndent)) {
+    if (m_hanging && s.Get(layout::kChildlessIndent)) {
         int d = e->level;
         for (const BookEntry* f = e->Next(); f && f->level > d; f = f->Next()) d = f->level;
         deepest = std::min(deepest, d);
@@ -409,13 +414,13 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
     int X = 0;
     if (v == 0) {
         const bool branch = s.Get(layout::kPrintBranchInfo) && !e->zhixiaText.IsEmpty();
-        if (branch) X += bodyCellWidth + 1200;
+        if (branch) X += doc.bodyCellWidth + 1200;
         if (s.Get(layout::kAncestorListDepth) && !e->ancestorLines.empty())
-            X += nameCellWidth + 1200 - (branch ? 600 : 0);
+            X += doc.nameCellWidth + 1200 - (branch ? 600 : 0);
     }
     const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
-    const int fatherCell = fatherLineFont ? fatherLineFont->cellWidth : nameCellWidth;
-    int Z = P + X + nameCellWidth + 1000;
+    const int fatherCell = doc.fatherLineFont ? doc.fatherLineFont->cellWidth : doc.nameCellWidth;
+    int Z = P + X + doc.nameCellWidth + 1000;
     if (fatherAbove) Z = std::max(Z, P + X + 2 * fatherCell + 1000);
     if (relabel) {
         r -= w.generationWidth;
@@ -423,7 +428,7 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
         w.Relabel(e, v, through);
         for (int b = v; b <= through; ++b) w.room[b] = r;
     }
-    const int slack = s.Get(layout::kAutoLineSpacing) ? bodyCellWidth : 0;
+    const int slack = s.Get(layout::kAutoLineSpacing) ? doc.bodyCellWidth : 0;
     if (r + slack < Z) return false;
     int T = 0;
     if (v == 0 && !e->topBarText.IsEmpty()) {
@@ -434,7 +439,7 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
         if (counts && (mode == 0 || mode == 6)) columns = chars;
         if (counts && (mode == 1 || mode == 7)) columns = (chars + 1) / 2;
         if (counts && (mode == 2 || mode == 8)) columns = (chars + 4) / 5;
-        T = columns * (topBandFont ? topBandFont->cellWidth : 0);
+        T = columns * (doc.topBandFont ? doc.topBandFont->cellWidth : 0);
         if (r < T) return false;
     }
     // Place it and lay out its text.
@@ -479,11 +484,11 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
         TextExtent(e, consumed, whole, &rest);
         if (rest >= length) {
             // The largest spacing at which the whole text fits the text area.
-            const int saved = lineSpacingPercent;
+            const int saved = doc.lineSpacingPercent;
             int lo = 100, hi = e->lineSpacing - 1, best = -1, bestExtent = 0;
             while (lo <= hi) {
                 const int mid = (lo + hi) / 2;
-                lineSpacingPercent = static_cast<std::uint8_t>(mid);
+                doc.lineSpacingPercent = static_cast<std::uint8_t>(mid);
                 int all = 0;
                 const int extent = TextExtent(e, start, area, &all);
                 if (all >= length) {
@@ -494,7 +499,7 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
                     hi = mid - 1;
                 }
             }
-            lineSpacingPercent = static_cast<std::uint8_t>(saved);
+            doc.lineSpacingPercent = static_cast<std::uint8_t>(saved);
             if (best >= 0) {
                 e->lineSpacing = static_cast<std::int16_t>(best);
                 return finish(bestExtent, 0);
@@ -520,8 +525,8 @@ bool PagedBook::PlaceEntry(PageWork& w, BookEntry* e) {
 
 // ---- drawing ---------------------------------------------------------------------------------
 
-void PagedBook::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int m, int nameTop) {
-    const LayoutSettings& s = layout;
+void ClassicStyle::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int m, int nameTop) {
+    const LayoutSettings& s = doc.layout;
     const int v = std::clamp<int>(e->level, 0, w.bands - 1);
     const bool firstColumn = s.Get(layout::kHangingLineFirstColumn);
     if (v == 0 && !firstColumn) return;
@@ -531,14 +536,14 @@ void PagedBook::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& b
     const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
     const int B = band.top - m;
     const int yH = B - 320 - (fatherAbove ? 400 : 0);
-    int yC = B + m + bodyCellHeight / 2;
-    if (s.Get(layout::kNameDisplay) == 1) yC -= bodyCellHeight;
+    int yC = B + m + doc.bodyCellHeight / 2;
+    if (s.Get(layout::kNameDisplay) == 1) yC -= doc.bodyCellHeight;
     if (fatherAbove) yC -= 600;
     (void)nameTop;
     const Relatives& rel = RelativesOf(e);
     auto centreOf = [&](const BookEntry* o) {
-        const int w0 = std::max(nameCellWidth + 1000,
-                                fatherAbove ? 2 * (fatherLineFont ? fatherLineFont->cellWidth : 0) + 1000 : 0);
+        const int w0 = std::max(doc.nameCellWidth + 1000,
+                                fatherAbove ? 2 * (doc.fatherLineFont ? doc.fatherLineFont->cellWidth : 0) + 1000 : 0);
         return w.rect.left + 500 + o->columnPosition - w0 / 2;
     };
     if (v == 0) {
@@ -550,8 +555,9 @@ void PagedBook::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& b
             RECT fb = w.rect;
             const int fm = GetBandRect(std::clamp<int>(rel.father->level, 0, w.bands - 1), &fb, w.bands, false);
             int size[2] = {0, 0};
-            if (nameFont)
-                MeasureText(nameFont, rel.father->displayName.GetString(), rel.father->displayName.GetLength(), size);
+            if (doc.nameFont)
+                doc.MeasureText(doc.nameFont, rel.father->displayName.GetString(), rel.father->displayName.GetLength(),
+                                size);
             from = std::min<int>(yC, fb.top - fm + size[1] + 500);
         }
         DrawLine(w.dc, x, from, x, yC, colour, pen);
@@ -569,89 +575,74 @@ void PagedBook::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& b
         DrawLine(w.dc, x, y, w.rect.left, y, colour, pen);
     }
     // The circle of the child.
-    HPEN circlePen = ::CreatePen(PS_SOLID, pen, colour);
-    HGDIOBJ oldPen = ::SelectObject(w.dc, circlePen);
-    HGDIOBJ oldBrush = ::SelectObject(w.dc, ::GetStockObject(WHITE_BRUSH));
+    KGdiObject circlePen(::CreatePen(PS_SOLID, pen, colour));
+    KSelectObject selectedPen(w.dc, circlePen.Object());
+    KSelectObject brush(w.dc, ::GetStockObject(WHITE_BRUSH));
     ::Ellipse(w.dc, x - 420, yC - 500, x + 420, yC + 420);
-    ::SelectObject(w.dc, oldBrush);
-    ::SelectObject(w.dc, oldPen);
-    ::DeleteObject(circlePen);
 }
 
-void PagedBook::DrawPassingLines(PageWork& w, BookEntry* after) {
-    if (!HangingStyle(styleCode)) return;
-    const COLORREF colour = layout.Get(layout::kHangingLineColour);
-    const int pen = std::max<int>(1, layout.Get(layout::kHangingLineThickness));
+void ClassicStyle::DrawPassingLines(PageWork& w, BookEntry* after) {
+    if (!m_hanging) return;
+    const COLORREF colour = doc.layout.Get(layout::kHangingLineColour);
+    const int pen = std::max<int>(1, doc.layout.Get(layout::kHangingLineThickness));
     for (int b = w.bands - 1; b >= 1; --b) {
         if (w.used[b]) continue;
         const BookEntry* f = after;
         while (f && f->level > b) f = f->Next();
-        if (!f || f->level != b || f->lineageId != lastLineageId) continue;
+        if (!f || f->level != b || f->lineageId != doc.lastLineageId) continue;
         RECT band = w.rect;
         const int m = GetBandRect(b, &band, w.bands, false);
-        const int y =
-            layout.Get(layout::kHangingLineOnCircle) ? band.top + bodyCellHeight / 2 - pen / 2 : band.top - m - 320;
+        const int y = doc.layout.Get(layout::kHangingLineOnCircle) ? band.top + doc.bodyCellHeight / 2 - pen / 2
+                                                                   : band.top - m - 320;
         DrawLine(w.dc, w.rect.left + 50, y, w.rect.right + 75, y, colour, pen);
     }
 }
 
-void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
-    const LayoutSettings& s = layout;
+// Level 0: the 祖辈列表 and the 支下 columns at the right end of the column;
+// right moves left past them.
+void ClassicStyle::DrawEntryColumns(PageWork& w, BookEntry* e, int& right) {
+    const LayoutSettings& s = doc.layout;
     HDC dc = w.dc;
     const int v = std::clamp<int>(e->level, 0, w.bands - 1);
-    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
-    const int fatherCell = fatherLineFont ? fatherLineFont->cellWidth : nameCellWidth;
-    int nameWidth = nameCellWidth + 1000;
-    if (fatherAbove) nameWidth = std::max(nameWidth, 2 * fatherCell + 1000);
-    int right = w.rect.left + 500 + e->columnPosition;
-    RECT band = w.rect;
-    const int m = GetBandRect(v, &band, w.bands, false);
-
-    // Level 0: the 祖辈列表 and the 支下 columns at the right end of the column.
     w.branchColumnWidth = 0;
     if (v == 0) {
         const bool ancestors = s.Get(layout::kAncestorListDepth) && !e->ancestorLines.empty();
-        if (ancestors && nameFont) {
+        if (ancestors && doc.nameFont) {
             const int x = right - 600;
-            SelectedFont f(*this, dc, nameFont);
+            SelectedFont f(doc, dc, doc.nameFont);
             for (int i = 0; i < w.bands && i < static_cast<int>(e->ancestorLines.size()); ++i) {
                 RECT b = w.rect;
                 const int bm = GetBandRect(i, &b, w.bands, false);
                 int y = b.top - bm;
-                if (i == 0 && bodyFont) {
-                    SelectedFont circle(*this, dc, bodyFont);
-                    y = DrawVerticalText(dc, x - (nameCellWidth - bodyCellWidth) / 2, y, L"○", 1);
+                if (i == 0 && doc.bodyFont) {
+                    SelectedFont circle(doc, dc, doc.bodyFont);
+                    y = doc.DrawVerticalText(dc, x - (doc.nameCellWidth - doc.bodyCellWidth) / 2, y, L"○", 1);
                 }
-                DrawVerticalText(dc, x, y, e->ancestorLines[i].GetString(), e->ancestorLines[i].GetLength());
+                doc.DrawVerticalText(dc, x, y, e->ancestorLines[i].GetString(), e->ancestorLines[i].GetLength());
             }
-            right -= nameCellWidth + 1200;
+            right -= doc.nameCellWidth + 1200;
         }
-        if (s.Get(layout::kPrintBranchInfo) && !e->zhixiaText.IsEmpty() && bodyFont) {
+        if (s.Get(layout::kPrintBranchInfo) && !e->zhixiaText.IsEmpty() && doc.bodyFont) {
             RECT b0 = w.rect;
             const int bm = GetBandRect(0, &b0, w.bands, false);
-            SelectedFont f(*this, dc, bodyFont);
-            DrawVerticalText(dc, right - 600, b0.top - bm, e->zhixiaText.GetString(), e->zhixiaText.GetLength());
-            w.branchColumnWidth = bodyCellWidth + 1200 - (ancestors ? 600 : 0);
+            SelectedFont f(doc, dc, doc.bodyFont);
+            doc.DrawVerticalText(dc, right - 600, b0.top - bm, e->zhixiaText.GetString(), e->zhixiaText.GetLength());
+            w.branchColumnWidth = doc.bodyCellWidth + 1200 - (ancestors ? 600 : 0);
             right -= w.branchColumnWidth;
         }
     }
-    // A family that the bands did not show: its own generation column to
-    // the right of its column, over the bands it takes.
-    if (w.family && w.generation[v] != e->generation) {
-        const int through = FamilyDepth(e, v, w.bands);
-        w.Relabel(e, v, through);
-        RECT column = w.rect;
-        column.right = w.rect.left + e->columnPosition + w.generationWidth + 1000;
-        DrawGenerationColumn(dc, e, &column, false, v, through + 1);
-    }
-    const int x = right - nameWidth / 2;  // the centre of the name column
+}
 
-    // The top bar of a level-0 entry.
-    if (v == 0 && !e->topBarText.IsEmpty() && topBandFont) {
+// The top bar of a level-0 entry, over the columns right of right.
+void ClassicStyle::DrawTopBar(PageWork& w, const BookEntry* e, int right) {
+    const LayoutSettings& s = doc.layout;
+    HDC dc = w.dc;
+    const int v = std::clamp<int>(e->level, 0, w.bands - 1);
+    if (v == 0 && !e->topBarText.IsEmpty() && doc.topBandFont) {
         const int mode = s.Get(layout::kTopBarText);
         const bool counts = mode >= 6 || (mode <= 2 && s.Get(layout::kFatherRelationPlace) == 0);
-        const int cell = topBandFont->cellWidth, cellH = topBandFont->cellHeight;
-        SelectedFont f(*this, dc, topBandFont);
+        const int cell = doc.topBandFont->cellWidth, cellH = doc.topBandFont->cellHeight;
+        SelectedFont f(doc, dc, doc.topBandFont);
         if (counts && (mode == 0 || mode == 6)) {
             std::wstring reversed;
             const std::wstring text = Wide(e->topBarText);
@@ -666,19 +657,19 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
                 }
             }
             const int chars = CharCount(e->topBarText);
-            const int y = (topBandHeight - cellH) / 2 + w.rect.top - topBandHeight - 100;
+            const int y = (doc.topBandHeight - cellH) / 2 + w.rect.top - doc.topBandHeight - 100;
             const int x0 = std::max<int>(w.rect.left + 200, right + w.branchColumnWidth - chars * cell - 1000);
-            TextOut(dc, x0, y, reversed.c_str(), static_cast<int>(reversed.size()), nullptr);
+            doc.TextOut(dc, x0, y, reversed.c_str(), static_cast<int>(reversed.size()), nullptr);
         } else if (counts && (mode == 1 || mode == 7 || mode == 2 || mode == 8)) {
             const int per = (mode == 1 || mode == 7) ? 2 : 5;
             const std::wstring text = Wide(e->topBarText);
             const int chars = CharCount(e->topBarText);
             const int rows = std::min(per, chars);
-            const int y0 = w.rect.top - topBandHeight - 100 + (topBandHeight - rows * cellH) / 2;
+            const int y0 = w.rect.top - doc.topBandHeight - 100 + (doc.topBandHeight - rows * cellH) / 2;
             int cx = right + w.branchColumnWidth - cell - 1000, row = 0;
             for (size_t i = 0; i < text.size();) {
                 const int units = (i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF) ? 2 : 1;
-                if (text[i] != L'\u3000') TextOut(dc, cx, y0 + row * cellH, text.c_str() + i, units, nullptr);
+                if (text[i] != L'\u3000') doc.TextOut(dc, cx, y0 + row * cellH, text.c_str() + i, units, nullptr);
                 i += units;
                 if (++row == per) {
                     row = 0;
@@ -687,56 +678,83 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
             }
         }
     }
+}
+
+void ClassicStyle::DrawEntry(PageWork& w, BookEntry* e) {
+    const LayoutSettings& s = doc.layout;
+    HDC dc = w.dc;
+    const int v = std::clamp<int>(e->level, 0, w.bands - 1);
+    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
+    const int fatherCell = doc.fatherLineFont ? doc.fatherLineFont->cellWidth : doc.nameCellWidth;
+    int nameWidth = doc.nameCellWidth + 1000;
+    if (fatherAbove) nameWidth = std::max(nameWidth, 2 * fatherCell + 1000);
+    int right = w.rect.left + 500 + e->columnPosition;
+    RECT band = w.rect;
+    const int m = GetBandRect(v, &band, w.bands, false);
+
+    DrawEntryColumns(w, e, right);
+    // A family that the bands did not show: its own generation column to
+    // the right of its column, over the bands it takes.
+    if (w.family && w.generation[v] != e->generation) {
+        const int through = FamilyDepth(e, v, w.bands);
+        w.Relabel(e, v, through);
+        RECT column = w.rect;
+        column.right = w.rect.left + e->columnPosition + w.generationWidth + 1000;
+        DrawGenerationColumn(dc, e, &column, false, v, through + 1);
+    }
+    const int x = right - nameWidth / 2;  // the centre of the name column
+
+    DrawTopBar(w, e, right);
 
     // The name, its labels and the marks.
     const NameBlock block = LayOutNameBlock(e, band, m, w.bands);
-    if (HangingStyle(styleCode)) DrawHangingLines(w, e, x, band, m, block.nameTop);
-    const int savedSpacing = charSpacingPercent;
-    if (HangingStyle(styleCode)) charSpacingPercent = 100;
+    if (m_hanging) DrawHangingLines(w, e, x, band, m, block.nameTop);
+    const int savedSpacing = doc.charSpacingPercent;
+    if (m_hanging) doc.charSpacingPercent = 100;
     const int bandBottom = band.bottom + m;
     if (block.headingTop >= 0) {
         const std::wstring heading = Wide(e->heading);
         const size_t half = (heading.size() + 1) / 2;
-        SelectedFont f(*this, dc, fatherLineFont);
+        SelectedFont f(doc, dc, doc.fatherLineFont);
         const int xr = x + fatherCell;
-        DrawVerticalText(dc, xr, block.headingTop, heading.c_str(), static_cast<int>(half));
-        DrawVerticalText(dc, xr - fatherCell, block.headingTop, heading.c_str() + half,
-                         static_cast<int>(heading.size() - half));
+        doc.DrawVerticalText(dc, xr, block.headingTop, heading.c_str(), static_cast<int>(half));
+        doc.DrawVerticalText(dc, xr - fatherCell, block.headingTop, heading.c_str() + half,
+                             static_cast<int>(heading.size() - half));
     }
-    if (nameFont) {
-        TextColour red(dc, redNamesNow ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    if (doc.nameFont) {
+        TextColour red(dc, doc.redNamesNow ? RGB(255, 0, 0) : RGB(0, 0, 0));
         if (block.squeezed) {
-            RECT squeeze = {x - nameCellWidth / 2, block.nameTop, x + nameCellWidth / 2, block.nameBottom};
+            RECT squeeze = {x - doc.nameCellWidth / 2, block.nameTop, x + doc.nameCellWidth / 2, block.nameBottom};
             if (squeeze.bottom > squeeze.top)
-                DrawTextScaled(dc, nameFont, e->displayName.GetString(), e->displayName.GetLength(), &squeeze);
+                doc.DrawTextScaled(dc, doc.nameFont, e->displayName.GetString(), e->displayName.GetLength(), &squeeze);
         } else {
-            SelectedFont f(*this, dc, nameFont);
-            currentFont = nameFont;
+            SelectedFont f(doc, dc, doc.nameFont);
+            doc.currentFont = doc.nameFont;
             RECT nameRect = {right - nameWidth, block.nameTop, right, bandBottom};
             const unsigned flags = kTextCentre | kTextSingleLine | kTextNoClip | (block.middle ? kTextMiddle : 0);
-            DrawTextInRect(dc, e->displayName.GetString(), e->displayName.GetLength(), &nameRect, flags, nullptr);
+            doc.DrawTextInRect(dc, e->displayName.GetString(), e->displayName.GetLength(), &nameRect, flags, nullptr);
         }
     }
-    if (smallBodyFont) {
-        SelectedFont f(*this, dc, smallBodyFont);
-        const int sx = x + smallBodyFont->cellWidth / 2;
+    if (doc.smallBodyFont) {
+        SelectedFont f(doc, dc, doc.smallBodyFont);
+        const int sx = x + doc.smallBodyFont->cellWidth / 2;
         int y = block.nameBottom;
         if (block.personalHeight) {
-            DrawVerticalText(dc, sx, y + 500, e->personalName.GetString(), e->personalName.GetLength());
+            doc.DrawVerticalText(dc, sx, y + 500, e->personalName.GetString(), e->personalName.GetLength());
             y += 500 + block.personalHeight;
         }
-        if (block.labelHeight) DrawVerticalText(dc, sx, y, block.label.c_str(), static_cast<int>(block.label.size()));
+        if (block.labelHeight)
+            doc.DrawVerticalText(dc, sx, y, block.label.c_str(), static_cast<int>(block.label.size()));
     }
-    if (CarryOverStyle(styleCode) && bodyFont &&
-        (block.carried || (e->nameOnly && !s.Get(layout::kContinuationWithoutTi)))) {
-        int y = bandBottom - 2 * bodyCellHeight;
-        if (y < block.labelsBottom) y = bandBottom - bodyCellHeight;
+    if (m_carryOver && doc.bodyFont && (block.carried || (e->nameOnly && !s.Get(layout::kContinuationWithoutTi)))) {
+        int y = bandBottom - 2 * doc.bodyCellHeight;
+        if (y < block.labelsBottom) y = bandBottom - doc.bodyCellHeight;
         if (y < block.labelsBottom) y = bandBottom;
         TextColour colour(dc, s.Get(layout::kHangingLineColour));
-        SelectedFont f(*this, dc, bodyFont);
-        DrawVerticalText(dc, x + bodyCellWidth / 2, y, L"提", 1);
+        SelectedFont f(doc, dc, doc.bodyFont);
+        doc.DrawVerticalText(dc, x + doc.bodyCellWidth / 2, y, L"提", 1);
     }
-    charSpacingPercent = static_cast<std::uint8_t>(savedSpacing);
+    doc.charSpacingPercent = static_cast<std::uint8_t>(savedSpacing);
 
     // Photos, then the text.
     RECT area = band;
@@ -749,19 +767,20 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
             if (!image) continue;
             const bool wide = image == e->photo1 && image != kEmptyPhotoFrame && image->width > image->height;
             const int width = wide ? 2 * pw : pw;
-            const int top = styleCode == 3 ? block.nameTop : (band.top + band.bottom - ph) / 2;
+            const int top =
+                m_style == PageStyle::kHangingLineTurnBack ? block.nameTop : (band.top + band.bottom - ph) / 2;
             const int left = area.right - width;  // the 500 it takes stands between it and the text
             if (image == kEmptyPhotoFrame) {
-                HPEN framePen = ::CreatePen(PS_SOLID, 100, RGB(0, 0, 0));
-                HGDIOBJ oldPen = ::SelectObject(dc, framePen);
-                HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-                ::Rectangle(dc, left, top, left + width, top + ph);
-                ::SelectObject(dc, oldBrush);
-                ::SelectObject(dc, oldPen);
-                ::DeleteObject(framePen);
-                if (bodyFont) {
-                    SelectedFont f(*this, dc, bodyFont);
-                    DrawVerticalText(dc, left + (width + bodyCellWidth) / 2, top + ph / 2 - bodyCellHeight, L"照片", 2);
+                {
+                    KGdiObject framePen(::CreatePen(PS_SOLID, 100, RGB(0, 0, 0)));
+                    KSelectObject selectedPen(dc, framePen.Object());
+                    KSelectObject brush(dc, ::GetStockObject(NULL_BRUSH));
+                    ::Rectangle(dc, left, top, left + width, top + ph);
+                }
+                if (doc.bodyFont) {
+                    SelectedFont f(doc, dc, doc.bodyFont);
+                    doc.DrawVerticalText(dc, left + (width + doc.bodyCellWidth) / 2, top + ph / 2 - doc.bodyCellHeight,
+                                         L"照片", 2);
                 }
             } else {
                 DrawPrintImage(dc, left, top, width, ph, image);
@@ -770,51 +789,51 @@ void PagedBook::DrawEntry(PageWork& w, BookEntry* e) {
         }
     }
     area.top += w.indent;
-    if (bodyFont && !e->body.IsEmpty()) {
-        const FormatRun* runs = formatRuns.empty() ? nullptr : formatRuns.data();
-        const int runCount = static_cast<int>(formatRuns.size());
-        currentFont = bodyFont;
-        SelectedFont f(*this, dc, bodyFont);
+    if (doc.bodyFont && !e->body.IsEmpty()) {
+        const FormatRun* runs = doc.formatRuns.empty() ? nullptr : doc.formatRuns.data();
+        const int runCount = static_cast<int>(doc.formatRuns.size());
+        doc.currentFont = doc.bodyFont;
+        SelectedFont f(doc, dc, doc.bodyFont);
         // The first part under the name, the rest in the text area.
         const RECT wrap = WrapColumn(e, block, band, x);
         const int start = WrapEnd(e, wrap);
         if (start > 0)
-            DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), 0, &wrap, runs, runCount, kTextNoClip,
-                              nullptr);
-        currentFont = bodyFont;
+            doc.DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), 0, &wrap, runs, runCount, kTextNoClip,
+                                  nullptr);
+        doc.currentFont = doc.bodyFont;
         if (area.right > area.left && start < e->body.GetLength())
-            DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), start, &area, runs, runCount, kTextNoClip,
-                              nullptr);
+            doc.DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), start, &area, runs, runCount,
+                                  kTextNoClip, nullptr);
     }
     w.used[v] = 1;
 }
 
 // ---- the page function -------------------------------------------------------------------------
 
-BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+BookEntry* ClassicStyle::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
     if (state) *state = nullptr;
     if (!first || !rect) return nullptr;
-    const LayoutSettings& s = layout;
+    const LayoutSettings& s = doc.layout;
     PageWork w;
     w.dc = dc;
     w.page = page;
     w.state = state;
     w.measuring = state != nullptr;
     if (!w.measuring && !dc) return nullptr;
-    w.bands = std::max<int>(1, generationsPerTable);
+    w.bands = std::max<int>(1, doc.generationsPerTable);
     w.room.assign(w.bands, 0);
     w.used.assign(w.bands, 0);
-    w.family = styleCode == 0 && s.Get(layout::kOuArrangeByFamily);
+    w.family = m_style == PageStyle::kOu && s.Get(layout::kOuArrangeByFamily);
     w.generation.assign(w.bands, -1);
     w.LabelBlock(first);
-    const bool hanging = HangingStyle(styleCode);
+    const bool hanging = m_hanging;
     // The frame set the page's lineage; a caller that measured no frame gets the same.
-    if (lastLineageId == -1) lastLineageId = first->lineageId;
+    if (doc.lastLineageId == -1) doc.lastLineageId = first->lineageId;
 
     // An even page before a lineage block that must start on an odd page stays empty.
     if (w.measuring && s.Get(layout::kEveryLineageOnOddPage) && first->lineageStart &&
         (first->page == -1 || first->page >= page) && page % 2 == 0 &&
-        !(chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
+        !(doc.chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
         return first;
 
     w.generationWidth = GenerationColumnWidth();
@@ -830,7 +849,7 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
     w.gap = s.Get(layout::kNameFollowsPreviousEntry) ? 0 : 1500;
     const bool leaveOutUnnamed = s.Get(layout::kNoUnnamedMembers) && !hanging;
     const bool autoSpace = s.Get(layout::kNameAutoSpace);
-    const std::uint8_t savedSpacing = lineSpacingPercent;
+    const std::uint8_t savedSpacing = doc.lineSpacingPercent;
     // Names stand on their circles and lines: text never paints its cells.
     const int savedMode = dc && !w.measuring ? ::SetBkMode(dc, TRANSPARENT) : 0;
 
@@ -840,11 +859,11 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
         // Drawing ends at the first entry the measuring pass put on a later page.
         if (!w.measuring && !placedBefore && (e->page == -1 || e->page > page)) break;
         // A new lineage block.
-        if (e->lineageId != lastLineageId) {
+        if (e->lineageId != doc.lastLineageId) {
             if (s.Get(layout::kEmptyLineageNewPage)) break;
             if (w.measuring) {
                 KString title;
-                LineageTitle(e->lineageId, 0, title, nullptr);
+                doc.LineageTitle(e->lineageId, 0, title, nullptr);
                 if (!title.IsEmpty()) break;
                 int least = *std::min_element(w.room.begin(), w.room.end());
                 if (least <= 0) break;
@@ -857,10 +876,10 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
                 DrawGenerationColumn(dc, e, &column, false, 0, w.bands);
                 std::fill(w.used.begin(), w.used.end(), 1);
             }
-            lastLineageId = e->lineageId;
+            doc.lastLineageId = e->lineageId;
             w.LabelBlock(e);
         }
-        lineSpacingPercent = static_cast<std::uint8_t>(std::clamp<int>(e->lineSpacing, 1, 255));
+        doc.lineSpacingPercent = static_cast<std::uint8_t>(std::clamp<int>(e->lineSpacing, 1, 255));
 
         if (placedBefore) {
             if (page <= e->page + e->partCount) LayOutContinuation(w, e);
@@ -883,10 +902,30 @@ BookEntry* PagedBook::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, in
             DrawEntry(w, e);
         }
     }
-    lineSpacingPercent = savedSpacing;
+    doc.lineSpacingPercent = savedSpacing;
     if (!w.measuring) {
         DrawPassingLines(w, e);
         ::SetBkMode(dc, savedMode);
     }
     return e;
+}
+
+// ---- relation labels ---------------------------------------------------------------------------
+
+const wchar_t* RelationWord(std::uint32_t relationClass) {
+    static const wchar_t* const kWords[] = {L"",       L"嗣子", L"嗣女",   L"祧子", L"祧女", L"爱子",
+                                            L"爱女",   L"养子", L"养女",   L"赘子", L"嗣孙", L"祧孙",
+                                            L"嗣曾孙", L"义子", L"螟蛉子", L"继子", L"继女"};
+    static const wchar_t* const kDaughters[] = {L"长女", L"次女", L"三女", L"四女", L"五女",
+                                                L"六女", L"七女", L"八女", L"九女", L"十女"};
+    if (relationClass <= 16) return kWords[relationClass];
+    if (relationClass >= 51 && relationClass <= 60) return kDaughters[relationClass - 51];
+    if (relationClass == 149) return L"幼女";
+    return L"女";
+}
+
+std::wstring ClassicRelationLabel(std::uint32_t relationClass) {
+    if (relationClass == 0) return {};
+    if (relationClass >= 50) return L"(女)";
+    return std::wstring(L"(") + RelationWord(relationClass) + L")";
 }

@@ -271,10 +271,12 @@ bool KDib::FromBitmap(HBITMAP bitmap, int bits) {
     if (!bitmap || !::GetObjectW(bitmap, sizeof info, &info)) return false;
     if (bits < 0) bits = info.bmBitsPixel * info.bmPlanes;
     if (!Create(info.bmWidth, info.bmHeight, bits)) return false;
-    HDC screen = ::GetDC(nullptr);
-    const int got = ::GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels,
-                                reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
+    int got = 0;
+    {
+        KClientDC screen;
+        got = ::GetDIBits(screen.Dc(), bitmap, 0, static_cast<UINT>(info.bmHeight), pixels,
+                          reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS);
+    }
     BITMAPINFOHEADER* h = reinterpret_cast<BITMAPINFOHEADER*>(block);
     h->biClrUsed = static_cast<DWORD>(PaletteEntriesFor(h->biBitCount));
     h->biSize = kHeaderSize;
@@ -556,7 +558,7 @@ bool KDib::DrawBlended(HDC dc, int x, int y, int width, int height) const {
     ::SetViewportOrgEx(dc, 0, 0, nullptr);
     ::SetWindowOrgEx(dc, 0, 0, nullptr);
     HDC memory = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(memory, section);
+    KSelectObject selected(memory, section);
     ::BitBlt(memory, 0, 0, pw, ph, dc, part.left, part.top, SRCCOPY);
     ::GdiFlush();
     const int w = GetWidth(), h = GetHeight();
@@ -599,7 +601,7 @@ bool KDib::DrawBlended(HDC dc, int x, int y, int width, int height) const {
         }
     }
     ::BitBlt(dc, part.left, part.top, pw, ph, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
+    selected.Restore();
     ::DeleteDC(memory);
     ::DeleteObject(section);
     ::RestoreDC(dc, saved);
@@ -610,22 +612,26 @@ HBITMAP KDib::CreateBitmap() const {
     if (!block) return nullptr;
     const int w = GetWidth(), h = GetHeight();
     if (w <= 0 || h <= 0) return nullptr;
-    HDC screen = ::GetDC(nullptr);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, w, h);
-    HDC memory = ::CreateCompatibleDC(screen);
-    ::ReleaseDC(nullptr, screen);
+    HBITMAP bitmap = nullptr;
+    HDC memory = nullptr;
+    {
+        KClientDC screen;
+        bitmap = ::CreateCompatibleBitmap(screen.Dc(), w, h);
+        memory = ::CreateCompatibleDC(screen.Dc());
+    }
     if (!bitmap || !memory) {
         if (bitmap) ::DeleteObject(bitmap);
         if (memory) ::DeleteDC(memory);
         return nullptr;
     }
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    if (kind == kMetafile) {
-        const RECT all{0, 0, w, h};
-        ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    {
+        KSelectObject selected(memory, bitmap);
+        if (kind == kMetafile) {
+            const RECT all{0, 0, w, h};
+            ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        }
+        Draw(memory, 0, 0, w, h);
     }
-    Draw(memory, 0, 0, w, h);
-    ::SelectObject(memory, old);
     ::DeleteDC(memory);
     return bitmap;
 }

@@ -3,6 +3,7 @@
 #include "printing/KPrinter.h"
 
 #include "framework/KBuffer.h"
+#include "framework/KGdi.h"
 #include "framework/KSystem.h"
 #include "framework/KUniqueHandle.h"
 
@@ -24,7 +25,25 @@ struct KPrintDocument::BookletShape {
     std::vector<int> sheets;  // sheets of each booklet when uneven
 };
 
-KPrintDocument::KPrintDocument() { UnitsPerInch = GetWindowsVersionCode() >= 16 ? 7200 : 1440; }
+namespace {
+
+// The pages of a document that was given none: it paginates to no page.
+class NoPages : public KPageDrawing {
+public:
+    bool Paginate(HDC, int, int, int*) override { return true; }
+    bool DrawPage(HDC, int, int, int, bool) override { return false; }
+};
+
+KPageDrawing& NoPagesAtAll() {
+    static NoPages none;
+    return none;
+}
+
+}  // namespace
+
+KPrintDocument::KPrintDocument() : m_pages(&NoPagesAtAll()) {
+    UnitsPerInch = GetWindowsVersionCode() >= 16 ? 7200 : 1440;
+}
 
 KPrintDocument::~KPrintDocument() = default;
 
@@ -39,10 +58,6 @@ KFont* KPrintDocument::CreateRotatedFont(int size, const wchar_t* face, int angl
     return KTextRenderer::CreateRotatedFont(size * UnitsPerInch / 72, face, angle, bold, italic, underline, strikeout,
                                             widthPercent);
 }
-
-bool KPrintDocument::Paginate(HDC, int, int, int*) { return true; }
-void KPrintDocument::Repaginate(HDC, int, int, int*) {}
-int KPrintDocument::FindNamePage(const wchar_t*, int) { return -1; }
 
 bool KPrintDocument::LoadPrinterSettings(KBuffer& record) {
     record.Free();
@@ -75,62 +90,49 @@ void KPrintDocument::SavePrinterSettings(const void* record, int size) {
 
 // --- settings -----------------------------------------------------------------
 
+namespace {
+
+// Every field of the printer settings record beside the document member that
+// keeps it: copy(member, field) once a field, for both directions of the copy.
+template <class Document, class Settings, class Copy>
+void EachSettingsField(Document& d, Settings& s, Copy copy) {
+    copy(d.pageWidth, s.pageWidth);
+    copy(d.pageHeight, s.pageHeight);
+    copy(d.marginLeft, s.marginLeft);
+    copy(d.marginTop, s.marginTop);
+    copy(d.marginRight, s.marginRight);
+    copy(d.marginBottom, s.marginBottom);
+    copy(d.sheetsPerBooklet, s.sheetsPerBooklet);
+    copy(d.impositionMode, s.impositionMode);
+    copy(d.mirrorPrint, s.mirrorPrint);
+    copy(d.printCutLines, s.printCutLines);
+    copy(d.autoBookletSize, s.autoBookletSize);
+    copy(d.textAsCurves, s.textAsCurves);
+    copy(d.symmetricMargins, s.symmetricMargins);
+    copy(d.sheetWidth, s.sheetWidth);
+    copy(d.sheetHeight, s.sheetHeight);
+    copy(d.sheetMarginLeft, s.sheetMarginLeft);
+    copy(d.sheetMarginTop, s.sheetMarginTop);
+    copy(d.bindingMarks, s.bindingMarks);
+    copy(d.offsetFrontLeft, s.offsetFrontLeft);
+    copy(d.offsetFrontTop, s.offsetFrontTop);
+    copy(d.offsetBackLeft, s.offsetBackLeft);
+    copy(d.offsetBackTop, s.offsetBackTop);
+    copy(d.pagesPerSide, s.pagesPerSide);
+    copy(d.gapHorizontal, s.gapHorizontal);
+    copy(d.gapVertical, s.gapVertical);
+}
+
+}  // namespace
+
 PrinterSettings KPrintDocument::CurrentSettings() const {
     PrinterSettings s;
-    s.pageWidth = pageWidth;
-    s.pageHeight = pageHeight;
-    s.marginLeft = marginLeft;
-    s.marginTop = marginTop;
-    s.marginRight = marginRight;
-    s.marginBottom = marginBottom;
-    s.sheetsPerBooklet = sheetsPerBooklet;
-    s.impositionMode = impositionMode;
-    s.mirrorPrint = mirrorPrint;
-    s.printCutLines = printCutLines;
-    s.autoBookletSize = autoBookletSize;
-    s.textAsCurves = textAsCurves;
-    s.symmetricMargins = symmetricMargins;
-    s.sheetWidth = sheetWidth;
-    s.sheetHeight = sheetHeight;
-    s.sheetMarginLeft = sheetMarginLeft;
-    s.sheetMarginTop = sheetMarginTop;
-    s.bindingMarks = bindingMarks;
-    s.offsetFrontLeft = offsetFrontLeft;
-    s.offsetFrontTop = offsetFrontTop;
-    s.offsetBackLeft = offsetBackLeft;
-    s.offsetBackTop = offsetBackTop;
-    s.pagesPerSide = pagesPerSide;
-    s.gapHorizontal = gapHorizontal;
-    s.gapVertical = gapVertical;
+    EachSettingsField(*this, s, [](const auto& member, auto& field) { field = member; });
     return s;
 }
 
 void KPrintDocument::ApplySettings(const PrinterSettings& s) {
-    pageWidth = s.pageWidth;
-    pageHeight = s.pageHeight;
-    marginLeft = s.marginLeft;
-    marginTop = s.marginTop;
-    marginRight = s.marginRight;
-    marginBottom = s.marginBottom;
-    sheetsPerBooklet = s.sheetsPerBooklet;
-    impositionMode = s.impositionMode;
-    mirrorPrint = s.mirrorPrint;
-    printCutLines = s.printCutLines;
-    autoBookletSize = s.autoBookletSize;
-    textAsCurves = s.textAsCurves;
-    symmetricMargins = s.symmetricMargins;
-    sheetWidth = s.sheetWidth;
-    sheetHeight = s.sheetHeight;
-    sheetMarginLeft = s.sheetMarginLeft;
-    sheetMarginTop = s.sheetMarginTop;
-    bindingMarks = s.bindingMarks;
-    offsetFrontLeft = s.offsetFrontLeft;
-    offsetFrontTop = s.offsetFrontTop;
-    offsetBackLeft = s.offsetBackLeft;
-    offsetBackTop = s.offsetBackTop;
-    pagesPerSide = s.pagesPerSide;
-    gapHorizontal = s.gapHorizontal;
-    gapVertical = s.gapVertical;
+    EachSettingsField(*this, s, [](auto& member, const auto& field) { member = field; });
     bookletSize = sheetsPerBooklet ? sheetsPerBooklet : 32;
     UpdateDerivedSizes();
 }
@@ -351,13 +353,15 @@ bool KPrintDocument::Preview(const wchar_t* title, bool leftToRight, bool showFi
     GetPrintableSize(size);
     sheetSideCount = -1;
     int pageCount = -1;
-    HDC screen = ::GetDC(nullptr);
-    const bool paginated = Paginate(screen, size[0], size[1], &pageCount);
-    ::ReleaseDC(nullptr, screen);
+    bool paginated = false;
+    {
+        KClientDC screen;
+        paginated = Pages().Paginate(screen.Dc(), size[0], size[1], &pageCount);
+    }
     if (!paginated) return false;
     CountSheetSides(pageCount);
     KPrinter::Run(*this, title, leftToRight, showFind);
-    ReleasePageFonts();
+    Pages().ReleasePageFonts();
     FreeCustomImposition();
     return true;
 }

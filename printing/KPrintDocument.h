@@ -1,7 +1,7 @@
 #pragma once
-// KPrintDocument: the base of every printable document. A derived document
-// paginates and draws logical pages; the base owns everything between those
-// pages and the paper: page settings, unit conversion, the map from pages to
+// KPrintDocument: what every printable document prints through. Its pages
+// (KPageDrawing) paginate and draw logical pages; the document owns
+// everything between those pages and the paper: page settings, unit conversion, the map from pages to
 // printed sheet sides under the five imposition modes, and the entry points
 // Preview and Print.
 //
@@ -13,6 +13,7 @@
 //     as sheet sides) and every index is checked against its count.
 //  3. Preview and Print report a failed pagination to their caller.
 //  4. Settings are loaded once per document object (settingsLoaded).
+#include "printing/KPageDrawing.h"
 #include "printing/KTextRenderer.h"
 #include "printing/PrinterSettingsBlob.h"
 
@@ -44,13 +45,13 @@ public:
                       bool strikeout, int widthPercent) override;
     KFont* CreateRotatedFont(int size, const wchar_t* face, int angle, bool bold, bool italic, bool underline,
                              bool strikeout, int widthPercent) override;
-    virtual bool Paginate(HDC dc, int width, int height, int* pageCount);
-    virtual bool DrawPage(HDC dc, int width, int height, int page, bool printing) = 0;
-    virtual void ReleasePageFonts() {}
-    virtual void Repaginate(HDC dc, int width, int height, int* pageCount);
     virtual bool LoadPrinterSettings(KBuffer& record);
     virtual void SavePrinterSettings(const void* record, int size);
-    virtual int FindNamePage(const wchar_t* text, int afterPage);
+
+    // The pages that Preview and Print paginate and draw (KPageDrawing.h);
+    // until they are set the document paginates to no page at all.
+    void SetPages(KPageDrawing& pages) { m_pages = &pages; }
+    KPageDrawing& Pages() const { return *m_pages; }
 
     void SetDefaultPage(int width, int height, int left, int top, int right, int bottom);
     void LoadSettings();
@@ -125,4 +126,5 @@ private:
     int SetUpPrinter(bool showDialog, HDC* out);
 
     std::vector<uint32_t> customImposition;
+    KPageDrawing* m_pages;
 };

@@ -206,7 +206,7 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
         ::SetMapMode(dc, MM_ANISOTROPIC);
         ::SetWindowExtEx(dc, UnitsPerInch, UnitsPerInch, nullptr);
         ::SetViewportExtEx(dc, ::GetDeviceCaps(dc, LOGPIXELSX), ::GetDeviceCaps(dc, LOGPIXELSY), nullptr);
-        if (!Paginate(dc, printable[0], printable[1], &pageCount)) {
+        if (!Pages().Paginate(dc, printable[0], printable[1], &pageCount)) {
             ::DeleteDC(dc);
             progress.Destroy();
             return kPrintPaginationFailed;
@@ -276,7 +276,7 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
                 mirrorD = printable[0] - O + M;
                 setTransform(mirrorD);
                 mapPage(margin + milSheetMarginLeft - g.px + hOff, milMarginTop + milSheetMarginTop - g.py + vOff);
-                more = DrawPage(dc, printable[0], printable[1], n, true);
+                more = Pages().DrawPage(dc, printable[0], printable[1], n, true);
             } else {
                 const double A =
                     milSheetMarginLeft + ((symmetricMargins && !(from & 1)) ? milMarginRight : milMarginLeft);
@@ -345,7 +345,7 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
                         const bool atRight = (k == 1) != (mirrorPrint != 0);
                         mapPage((atRight ? rightPos : leftPos) - g.px + hOff,
                                 rowOffset + vOff + milMarginTop + milSheetMarginTop - g.py);
-                        if (pages[k] > 0) DrawPage(dc, printable[0], printable[1], pages[k], true);
+                        if (pages[k] > 0) Pages().DrawPage(dc, printable[0], printable[1], pages[k], true);
                     }
                 }
             }
@@ -365,7 +365,7 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     }
     SetOutlineText(previousOutline);
     if (ownPagination) {
-        ReleasePageFonts();
+        Pages().ReleasePageFonts();
         FreeCustomImposition();
     }
     ::DeleteDC(dc);

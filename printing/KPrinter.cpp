@@ -4,7 +4,9 @@
 
 #include "framework/KBalloonTip.h"
 #include "framework/KDlgTemplate.h"
+#include "framework/KGdi.h"
 #include "framework/KString.h"
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowUtil.h"
 
@@ -97,9 +99,8 @@ int KPrinter::Run(KPrintDocument& document, const wchar_t* title, bool leftToRig
 }
 
 int KPrinter::ScreenDpi() const {
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-    ::ReleaseDC(nullptr, screen);
+    KClientDC screen;
+    const int dpi = ::GetDeviceCaps(screen.Dc(), LOGPIXELSX);
     return dpi > 0 ? dpi : 96;
 }
 
@@ -238,9 +239,10 @@ void KPrinter::Repaginate(int width, int height) {
     ::EnableWindow(Item(IDC_PREVIEW_SIDE_NUMBER), FALSE);
     ShowSideNumber(1);
     int pageCount = -1;
-    HDC dc = ::GetDC(pageView);
-    document->Repaginate(dc, width, height, &pageCount);
-    ::ReleaseDC(pageView, dc);
+    {
+        KClientDC view(pageView);
+        document->Pages().Repaginate(view.Dc(), width, height, &pageCount);
+    }
     document->CountSheetSides(pageCount);
     if (document->IsPaginated()) {
         wchar_t caption[512];
@@ -287,7 +289,7 @@ void KPrinter::Find() {
     std::set<int> sides;
     int after = 0;
     for (int guard = 0; guard <= 65536; ++guard) {
-        const int page = document->FindNamePage(text.c_str(), after);
+        const int page = document->Pages().FindNamePage(text.c_str(), after);
         if (page <= after) break;
         if (const int side = SideOfPage(page)) sides.insert(side);
         after = page;
@@ -404,7 +406,8 @@ LRESULT KPrinter::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK KPrinter::PageViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     KPrinter* self = reinterpret_cast<KPrinter*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-    return self->OnPageViewMessage(hwnd, msg, wParam, lParam);
+    // An entry from the system: a fatal failure in the page drawing is parked, never unwound through it.
+    return GuardedCall([&]() -> LRESULT { return self->OnPageViewMessage(hwnd, msg, wParam, lParam); });
 }
 
 void KPrinter::ScrollBy(int bar, int delta) {
@@ -562,7 +565,7 @@ void KPrinter::PaintPageView(HDC dc) {
                 ::SetViewportExtEx(dc, ppi / divisor, ppi / divisor, nullptr);
                 ::SetViewportOrgEx(dc, x, y, nullptr);
                 ::SetBkMode(dc, TRANSPARENT);
-                document->DrawPage(dc, printable[0], printable[1], page, false);
+                document->Pages().DrawPage(dc, printable[0], printable[1], page, false);
                 ::RestoreDC(dc, saved);
             }
         }

@@ -1,5 +1,6 @@
 #include "printing/KTextRenderer.h"
 
+#include "framework/KGdi.h"
 #include "framework/KSystem.h"
 
 #include <algorithm>
@@ -17,19 +18,6 @@ bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 int UnitsOfChar(const wchar_t* p, int remaining) { return (remaining > 1 && IsHighSurrogate(p[0])) ? 2 : 1; }
 
-// The screen DC for the duration of font creation.
-class ScreenDC {
-public:
-    ScreenDC() : m_dc(::GetDC(nullptr)) {}
-    ~ScreenDC() { ::ReleaseDC(nullptr, m_dc); }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    HDC Dc() const { return m_dc; }
-
-private:
-    HDC m_dc;
-};
-
 void SetFace(LOGFONTW& lf, const wchar_t* face, bool vertical) {
     if (face && face[0] == L'@') ++face;
     if (!face) face = L"";
@@ -45,9 +33,11 @@ void SetFace(LOGFONTW& lf, const wchar_t* face, bool vertical) {
 bool ReadTextMetrics(HDC screen, const LOGFONTW& lf, TEXTMETRICW* out) {
     HFONT probe = ::CreateFontIndirectW(&lf);
     if (!probe) return false;
-    HGDIOBJ old = ::SelectObject(screen, probe);
-    const bool ok = ::GetTextMetricsW(screen, out) != FALSE;
-    ::SelectObject(screen, old);
+    bool ok = false;
+    {
+        KSelectObject selected(screen, probe);
+        ok = ::GetTextMetricsW(screen, out) != FALSE;
+    }
     ::DeleteObject(probe);
     return ok;
 }
@@ -74,9 +64,11 @@ void ApplyVerticalWidthPercent(HDC screen, LOGFONTW& lf, int widthPercent) {
 
 bool EmSquareOf(HDC screen, HFONT font, UINT* em) {
     alignas(8) unsigned char buffer[kOutlineMetricsBytes];
-    HGDIOBJ old = ::SelectObject(screen, font);
-    const UINT got = ::GetOutlineTextMetricsW(screen, sizeof buffer, reinterpret_cast<OUTLINETEXTMETRICW*>(buffer));
-    ::SelectObject(screen, old);
+    UINT got = 0;
+    {
+        KSelectObject selected(screen, font);
+        got = ::GetOutlineTextMetricsW(screen, sizeof buffer, reinterpret_cast<OUTLINETEXTMETRICW*>(buffer));
+    }
     if (got == 0) return false;
     *em = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer)->otmEMSquare;
     return *em > 0;
@@ -123,7 +115,7 @@ KFont* KTextRenderer::CreateRotatedFont(int heightTenths, const wchar_t* face, i
 
 KFont* KTextRenderer::MakeFont(int heightTenths, const wchar_t* face, bool vertical, int escapement, bool bold,
                                bool italic, bool underline, bool strikeout, int widthPercent) {
-    ScreenDC screen;
+    KClientDC screen;
     const int height = heightTenths / 10;
     LOGFONTW lf{};
     lf.lfHeight = -height;
@@ -383,11 +375,12 @@ void KTextRenderer::DrawVerticalChar(HDC dc, int x, int y, const wchar_t* ch, in
         if (advance) *advance = font->cellHeight;
         return;
     }
-    HGDIOBJ previous = ::SelectObject(dc, font->verticalFont);
     SIZE extent{};
-    ::GetTextExtentPoint32W(dc, ch, units, &extent);
-    DrawGlyphs(dc, x + extent.cy, y, ch, units, nullptr, font, nullptr, brush);
-    ::SelectObject(dc, previous);
+    {
+        KSelectObject selected(dc, font->verticalFont);
+        ::GetTextExtentPoint32W(dc, ch, units, &extent);
+        DrawGlyphs(dc, x + extent.cy, y, ch, units, nullptr, font, nullptr, brush);
+    }
     if (advance) *advance = extent.cx;
 }
 

@@ -1,7 +1,7 @@
 #include "shell/PreviewCommand.h"
 
 #include "book/BookDocument.h"
-#include "layouts/PagedBook.h"
+#include "layouts/BodyStyles.h"
 #include "framework/KDatabase.h"
 #include "framework/KStatement.h"
 #include "framework/KTransaction.h"
@@ -90,5 +90,7 @@ int OpenPageReferences(KDatabase& db, const std::wstring& quotedPersonTable, con
 
 std::unique_ptr<BookDocument> MakeBookDocument(const BookSource& source, int volumeId, bool redNames,
                                                bool pageLinksValid) {
-    return std::make_unique<PagedBook>(source, volumeId, redNames, pageLinksValid);
+    auto book = std::make_unique<BookDocument>(source, volumeId, redNames, pageLinksValid);
+    AttachBodyStyle(*book);
+    return book;
 }

@@ -29,4 +29,23 @@ std::wstring Printf(const wchar_t* format, ...) {
     return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(n));
 }
 
+const FrameMeasures& FrameMeasuresOf(PageStyle s) {
+    // One row a style code; a code past the table measures as the book styles.
+    static const FrameMeasures kRows[kPageStyleCount] = {
+        {0, 1300, true},     // 欧式
+        {0, 1300, false},    // 吊线式
+        {0, 900, false},     // 欧式后转式
+        {0, 3000, false},    // 吊线后转式
+        {700, 1300, false},  // 苏式
+        {500, 1300, true},   // 现代欧式
+        {0, 500, false},     // 现代吊线式
+        {200, 3000, true},   // 现代欧式后转式
+        {0, 500, false},     // 现代吊线后转式
+        {0, 500, false},     // 书籍式
+        {0, 500, false},     // 书籍分栏式
+    };
+    static const FrameMeasures kOther;
+    return CodeOf(s) < kPageStyleCount ? kRows[CodeOf(s)] : kOther;
+}
+
 }  // namespace book

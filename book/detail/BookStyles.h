@@ -1,20 +1,35 @@
 #pragma once
-// The style tests of the book, by style code (0 欧式 ... 10 书籍分栏式), and
-// small text helpers the book's units share.
+// The style families of the book (settings/PageStyle.h), what the page frames
+// of a style measure, and small text helpers the book's units share.
 #include "framework/KString.h"
+#include "settings/PageStyle.h"
 
 #include <string>
 
 namespace book {
 
-constexpr bool WritesVertically(int s) { return s >= 0 && s <= 4; }
-constexpr bool TurnBack(int s) { return s == 2 || s == 3 || s == 7 || s == 8; }
-constexpr bool HangingLine(int s) { return s == 1 || s == 3 || s == 6 || s == 8; }
-constexpr bool ChartStyle(int s) { return (s >= 0 && s <= 3) || (s >= 5 && s <= 8); }
-constexpr bool SuStyle(int s) { return s == 4; }
-constexpr bool BookStyle(int s) { return s == 9 || s == 10; }
-constexpr bool Framed(int s) { return s >= 0 && s <= 8; }
-constexpr bool TraditionalTable(int s) { return s >= 0 && s <= 3; }
+using pagestyle::BookStyle;
+using pagestyle::ChartStyle;
+using pagestyle::ClassicHangingLine;
+using pagestyle::Framed;
+using pagestyle::HangingLine;
+using pagestyle::ModernOu;
+using pagestyle::ModernStyle;
+using pagestyle::OuFamily;
+using pagestyle::SuStyle;
+using pagestyle::TraditionalTable;
+using pagestyle::TurnBack;
+using pagestyle::WritesVertically;
+
+// What the page frames of a style measure besides its family, in logical
+// units: the gap between the body and the margin band, the drop of the page
+// number under the frame, and whether the margin band has fish tails.
+struct FrameMeasures {
+    int marginBandGap = 0;
+    int pageNumberDrop = 500;
+    bool fishTails = false;
+};
+const FrameMeasures& FrameMeasuresOf(PageStyle s);
 
 // Characters of a text (a surrogate pair counts once).
 int Chars(const std::wstring& s);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -59,6 +60,35 @@ TEST_F(BookRun, AnalysisModeMakesAndDropsThePrintTables) {
 // Rows of one father or one lineage with the same print order are left to
 // SQL, whose plan orders them: 打印表 then has all its indexes before the
 // generator's first statement, as every run had them before.
+// A fatal failure thrown through the style's page function is not eaten by
+// the run: it reaches the caller (whose entry from the system parks it), and
+// the run's holders let go on the way out.
+TEST_F(BookRun, AFatalFailureOfThePageFunctionReachesTheCaller) {
+    struct Throwing : BodyStyle {
+        int calls = 0;
+        BookEntry* LayoutBodyPage(BookEntry*, HDC, RECT*, int, BookEntry**) override {
+            ++calls;
+            throw 3;
+        }
+        int MeasureBodyEntryText(HDC, int, int, BookEntry*) override { return -1; }
+    };
+    auto doc = Document();
+    auto style = std::make_unique<Throwing>();
+    Throwing* throwing = style.get();
+    doc->SetBodyStyle(std::move(style));
+    {
+        KScopedMessageBoxResponder answer([](const KMessageBoxRequest&) { return IDNO; });
+        KBusyWnd busy;
+        EXPECT_THROW(doc->Run(false, 2, &busy), int);
+    }
+    EXPECT_EQ(throwing->calls, 1);
+    EXPECT_TRUE(TempObjects(L"table").empty()) << "the print tables were dropped";
+    // Nothing of the run is left open: a new book of the genealogy builds.
+    auto again = Document();
+    Build(*again);
+    EXPECT_NE(again->firstEntry, nullptr);
+}
+
 TEST_F(BookRun, ThePrintTableIsIndexedWhenSqlMustOrderTheRows) {
     struct Case {
         const char* name;

@@ -257,7 +257,7 @@ TEST_F(EntryOrder, HangingLineChartGroupsBranchesAndSegmentsByGeneration) {
     };
     for (const int style : {0, 4}) {
         auto doc = Document();
-        doc->styleCode = style;
+        doc->styleCode = PageStyleOf(style);
         std::vector<BookEntry*> made;
         for (const Row& r : rows) {
             auto* e = new BookEntry;

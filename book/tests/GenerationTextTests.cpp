@@ -137,7 +137,7 @@ TEST_F(AncestorTexts, TheWalkUpTheFathersWithItsWordsGapsAndEnd) {
         m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(c.generationsPerTable));
         ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_min='王德一'", c.heirFather ? 1000 : 1));
         auto doc = Document();
-        doc->styleCode = c.style;
+        doc->styleCode = PageStyleOf(c.style);
         EXPECT_EQ(Line(*doc, c.ofHeir ? m_heir : m_son), c.line) << c.what;
     }
 }

@@ -18,7 +18,10 @@ namespace {
 // before a lineage start. Drawing calls are recorded.
 class ScriptedBook : public BookDocument {
 public:
-    using BookDocument::BookDocument;
+    ScriptedBook(const BookSource& source, int volume, bool redNames, bool linksValid)
+        : BookDocument(source, volume, redNames, linksValid) {
+        SetBodyStyle(std::make_unique<ScriptedStyle>(*this));
+    }
 
     struct Drawn {
         int page;
@@ -36,7 +39,7 @@ public:
     bool countFonts = false;
     std::vector<HFONT> fontsMade;
 
-    BookEntry* LayoutBodyPage(BookEntry* first, HDC, RECT* area, int page, BookEntry** state) override {
+    BookEntry* ScriptedPage(BookEntry* first, RECT* area, int page, BookEntry** state) {
         if (!state) {
             drawn.push_back({page, first, *area, redNamesNow});
             return nullptr;
@@ -70,7 +73,16 @@ public:
         return e;
     }
     // Ten units of text a line.
-    int MeasureBodyEntryText(HDC, int, int, BookEntry* e) override { return (e->body.GetLength() + 9) / 10; }
+    int ScriptedMeasure(const BookEntry* e) const { return (e->body.GetLength() + 9) / 10; }
+    // The book's style object: the scripted page function and measure.
+    struct ScriptedStyle : BodyStyle {
+        ScriptedBook& book;
+        explicit ScriptedStyle(ScriptedBook& b) : book(b) {}
+        BookEntry* LayoutBodyPage(BookEntry* first, HDC, RECT* area, int page, BookEntry** state) override {
+            return book.ScriptedPage(first, area, page, state);
+        }
+        int MeasureBodyEntryText(HDC, int, int, BookEntry* e) override { return book.ScriptedMeasure(e); }
+    };
     KFont* CreateFont(int size, const wchar_t* face, bool vertical, bool bold, bool italic, bool underline,
                       bool strikeout, int widthPercent) override {
         KFont* f = BookDocument::CreateFont(size, face, vertical, bold, italic, underline, strikeout, widthPercent);

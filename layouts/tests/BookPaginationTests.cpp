@@ -17,7 +17,7 @@ protected:
         ::ReleaseDC(nullptr, m_dc);
         ClassicBook::TearDown();
     }
-    static std::vector<int> Pages(const PagedBook& doc) {
+    static std::vector<int> Pages(const BookDocument& doc) {
         std::vector<int> out;
         for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) out.push_back(e->page);
         return out;
@@ -41,7 +41,7 @@ TEST_F(BookPagination, EachClassicStylePaginatesAsItsPagesMeasure) {
     for (int style = 0; style <= 3; ++style) {
         SCOPED_TRACE(style);
         int pages = 0;
-        PagedBook& doc = PaginatedClan(style, &pages);
+        BookDocument& doc = PaginatedClan(style, &pages);
         const std::vector<int> measured = Pages(doc);
         ReleaseFonts(doc);  // Paginate makes its own
         int count = 0;
@@ -67,7 +67,7 @@ TEST_F(BookPagination, EachClassicStylePaginatesAsItsPagesMeasure) {
 // shares the page of the block before).
 TEST_F(BookPagination, ARepaginationTakesTheLineageNamesAsTheyAreThen) {
     int pages = 0;
-    PagedBook& doc = PaginatedClan(2, &pages);
+    BookDocument& doc = PaginatedClan(2, &pages);
     ReleaseFonts(doc);
     const auto secondBlockShares = [&doc]() {
         for (const BookEntry* e = doc.firstEntry; e && e->Next(); e = e->Next())
@@ -95,7 +95,7 @@ TEST_F(BookPagination, ARepaginationTakesTheLineageNamesAsTheyAreThen) {
 TEST_F(BookPagination, FatherAndChildTextsHoldEachOthersPages) {
     m_settings.Set(layout::kFatherChildPageNumbers, true);
     MakeClan(0);
-    PagedBook& doc = Book();
+    BookDocument& doc = Book();
     ASSERT_TRUE(Build(doc));  // the analysis paginates the book
     EXPECT_TRUE(m_messages.empty());
     int fatherSlots = 0, childSlots = 0;

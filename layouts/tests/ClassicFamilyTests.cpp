@@ -16,19 +16,19 @@ protected:
     static constexpr int kGap = 1500;  // after an entry's text
 
     // The clan in 欧式, three generations a block, arranged by family.
-    PagedBook& FamilyClan(int* pages) {
+    BookDocument& FamilyClan(int* pages) {
         m_generations = 3;
         m_settings.Set(layout::kOuArrangeByFamily, true);
         return PaginatedClan(0, pages);
     }
 
     // Where the text of an entry placed with its whole text ends on the left.
-    static int LeftEnd(const PagedBook& doc, const BookEntry* e) {
+    static int LeftEnd(const BookDocument& doc, const BookEntry* e) {
         return e->columnPosition - (doc.nameCellWidth + 1000) - e->Position(0);
     }
 
     // The body width the page's bands start with.
-    int StartRoom(PagedBook& doc, int page) {
+    int StartRoom(BookDocument& doc, int page) {
         RECT r = {0, 0, m_pageWidth, kPageHeight};
         doc.DrawPageFrame(EntryOnPage(doc, page), page, &r, nullptr, nullptr, false, true);
         return (r.right - r.left) - 1000;
@@ -76,7 +76,7 @@ TEST_F(ClassicFamily, AFamilyUnderItsFatherStandsLeftOfThePageBehindItsOwnGenera
         SCOPED_TRACE(c.name);
         m_pageWidth = c.width;
         int pages = 0;
-        PagedBook& doc = FamilyClan(&pages);
+        BookDocument& doc = FamilyClan(&pages);
         ASSERT_EQ(doc.generationsPerTable, 3);
         // The fixture: the sons' blocks are spliced under their fathers in one lineage.
         const BookEntry* e = doc.firstEntry;
@@ -91,7 +91,7 @@ TEST_F(ClassicFamily, AFamilyUnderItsFatherStandsLeftOfThePageBehindItsOwnGenera
         } else {
             EXPECT_GT(pages, 2);
         }
-        const int G = doc.GenerationColumnWidth();
+        const int G = Classic(doc).GenerationColumnWidth();
         ASSERT_GT(G, 0);
         int relabelled = 0, under = 0;
         for (int page = 1; page <= pages; ++page) {

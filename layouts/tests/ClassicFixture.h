@@ -5,7 +5,8 @@
 // function: the frame of the page measured first, then the page function in
 // measuring mode.
 #include "book/tests/BookFixture.h"
-#include "layouts/PagedBook.h"
+#include "layouts/BodyStyles.h"
+#include "layouts/ClassicStyles.h"
 
 #include <map>
 #include <memory>
@@ -68,13 +69,16 @@ protected:
     }
 
     // The book of the volume, owned by the fixture (one at a time).
-    PagedBook& Book(int volume = 2) {
+    BookDocument& Book(int volume = 2) {
         Discard();
         m_source = BookSource::Read(m_db, L"tblShiBiao", m_settings);
-        m_doc = std::make_unique<PagedBook>(m_source, volume, false, false);
+        m_doc = std::make_unique<BookDocument>(m_source, volume, false, false);
+        AttachBodyStyle(*m_doc);
         m_doc->keepModelAfterRun = true;
         return *m_doc;
     }
+    // The classic style object the book's style chose.
+    static ClassicStyle& Classic(BookDocument& doc) { return static_cast<ClassicStyle&>(doc.Style()); }
     void Discard() {
         if (m_doc && m_prepared) {
             ReleaseFonts(*m_doc);
@@ -86,7 +90,7 @@ protected:
 
     // The model, then the page fonts and the measured cells as the pagination
     // makes them for the classic styles.
-    void Prepare(PagedBook& doc) {
+    void Prepare(BookDocument& doc) {
         ASSERT_TRUE(Build(doc));
         ASSERT_NE(doc.firstEntry, nullptr);
         ReleaseFonts(doc);
@@ -123,7 +127,7 @@ protected:
         m_titles.reset();
         BookGenealogy::TearDown();
     }
-    static void ReleaseFonts(PagedBook& doc) {
+    static void ReleaseFonts(BookDocument& doc) {
         for (KFont** f : {&doc.bodyFont, &doc.nameFont, &doc.generationFont, &doc.topBandFont, &doc.fatherLineFont,
                           &doc.smallBodyFont}) {
             if (*f) doc.DeleteFont(*f);
@@ -133,7 +137,7 @@ protected:
 
     // The entry with which a page's body begins: one whose text runs onto
     // the page, else the first not placed on an earlier page.
-    static BookEntry* EntryOnPage(PagedBook& doc, int page) {
+    static BookEntry* EntryOnPage(BookDocument& doc, int page) {
         for (BookEntry* e = doc.firstEntry; e; e = e->Next()) {
             if (e->page == -1 || e->page >= page) return e;
             if (e->partCount > 0 && e->page + e->partCount >= page) return e;
@@ -143,7 +147,7 @@ protected:
 
     // Measures page after page; the number of pages. The body rectangles
     // and what each page function returned are kept for drawing.
-    int Paginate(PagedBook& doc, int maxPages = 60) {
+    int Paginate(BookDocument& doc, int maxPages = 60) {
         if (!m_titles) m_titles = std::make_unique<TitleHold>(m_context);
         for (BookEntry* e = doc.firstEntry; e; e = e->Next()) {
             e->page = -1;
@@ -170,9 +174,9 @@ protected:
 
     // The clan of that style built, its fonts made and its body paginated;
     // the page count in *pages.
-    PagedBook& PaginatedClan(int style, int* pages, const std::wstring& longText = {}) {
+    BookDocument& PaginatedClan(int style, int* pages, const std::wstring& longText = {}) {
         MakeClan(style, longText);
-        PagedBook& doc = Book();
+        BookDocument& doc = Book();
         Prepare(doc);
         *pages = Paginate(doc);
         return doc;
@@ -189,26 +193,26 @@ protected:
                                                      {"the ancestor list", true, false},
                                                      {"the branch", false, true},
                                                      {"both", true, true}};
-    PagedBook& ClanWithExtraColumns(const ExtraColumns& c) {
+    BookDocument& ClanWithExtraColumns(const ExtraColumns& c) {
         m_generations = 3;
         m_settings.Set(layout::kAncestorListDepth, static_cast<std::uint8_t>(c.ancestors ? 1 : 0));
         m_settings.Set(layout::kPrintBranchInfo, c.branch);
         MakeClan(0);
         EXPECT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zhixia='长房' WHERE sb_min='王甲戊'"));
-        PagedBook& doc = Book();
+        BookDocument& doc = Book();
         Prepare(doc);
         Paginate(doc);
         return doc;
     }
     // What the extra columns of a level-0 entry take beside its name column.
-    static int ExtraWidth(const PagedBook& doc, const ExtraColumns& c) {
+    static int ExtraWidth(const BookDocument& doc, const ExtraColumns& c) {
         int X = 0;
         if (c.branch) X += doc.bodyCellWidth + 1200;
         if (c.ancestors) X += doc.nameCellWidth + 1200 - (c.branch ? 600 : 0);
         return X;
     }
 
-    static std::vector<Placement> Placements(const PagedBook& doc) {
+    static std::vector<Placement> Placements(const BookDocument& doc) {
         std::vector<Placement> out;
         for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
             Placement p{Wide(e->displayName), e->page, e->columnPosition, e->partCount, e->lineSpacing, {}};
@@ -219,7 +223,7 @@ protected:
     }
 
     // Draws a page as the preview does: its frame, then the page function.
-    BookEntry* DrawBodyPage(PagedBook& doc, HDC dc, int page) {
+    BookEntry* DrawBodyPage(BookDocument& doc, HDC dc, int page) {
         if (!m_titles) m_titles = std::make_unique<TitleHold>(m_context);
         BookEntry* first = EntryOnPage(doc, page);
         RECT r = {0, 0, m_pageWidth, kPageHeight};
@@ -234,7 +238,7 @@ protected:
     };
     std::unique_ptr<TitleHold> m_titles;
     std::map<int, BookEntry*> m_ends, m_firstPlaced;
-    std::unique_ptr<PagedBook> m_doc;
+    std::unique_ptr<BookDocument> m_doc;
     bool m_prepared = false;
     int m_generations = 5;         // generations of a lineage block
     int m_pageWidth = kPageWidth;  // of the pages Paginate and DrawBodyPage lay out

@@ -24,7 +24,7 @@ TEST_F(ClassicPages, EveryEntryIsPlacedOnceInPrintOrderAndPagesAreStable) {
     for (int style = 0; style <= 3; ++style) {
         SCOPED_TRACE(style);
         int pages = 0;
-        PagedBook& doc = PaginatedClan(style, &pages);
+        BookDocument& doc = PaginatedClan(style, &pages);
         EXPECT_GT(pages, 1);
         EXPECT_LT(pages, 60);
         int last = 1, entries = 0;
@@ -55,7 +55,7 @@ TEST_F(ClassicPages, EveryEntryIsPlacedOnceInPrintOrderAndPagesAreStable) {
 
 TEST_F(ClassicPages, ColumnsStandFromTheRightAndChildrenUnderTheirFathers) {
     int pages = 0;
-    PagedBook& doc = PaginatedClan(0, &pages);
+    BookDocument& doc = PaginatedClan(0, &pages);
     // In one band of one page the columns go leftwards in print order.
     std::map<std::pair<int, int>, int> lastColumn;
     for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
@@ -82,7 +82,7 @@ TEST_F(ClassicPages, ColumnsStandFromTheRightAndChildrenUnderTheirFathers) {
 
 TEST_F(ClassicPages, ALongTextRunsOnOverTheFollowingPages) {
     int pages = 0;
-    PagedBook& doc = PaginatedClan(0, &pages, LongText(900));
+    BookDocument& doc = PaginatedClan(0, &pages, LongText(900));
     const BookEntry* e = Find(doc.firstEntry, L"王乙甲");
     ASSERT_NE(e, nullptr);
     ASSERT_GE(e->partCount, 1);
@@ -99,18 +99,18 @@ TEST_F(ClassicPages, ALongTextRunsOnOverTheFollowingPages) {
     EXPECT_NE(EntryOnPage(doc, e->page + e->partCount + 1), e);
     // Without the long text the clan needs fewer pages.
     MakeClan(0);
-    PagedBook& shorter = Book();
+    BookDocument& shorter = Book();
     Prepare(shorter);
     EXPECT_LT(Paginate(shorter), pages);
 }
 
 TEST_F(ClassicPages, AnEmptyListAndAPageTooNarrowForTheFirstEntry) {
     MakeClan(0);
-    PagedBook& doc = Book();
+    BookDocument& doc = Book();
     Prepare(doc);
     BookEntry* state = reinterpret_cast<BookEntry*>(1);
     RECT r = {0, 0, kPageWidth, kPageHeight};
-    EXPECT_EQ(doc.LayoutClassicPage(nullptr, nullptr, &r, 1, &state), nullptr);
+    EXPECT_EQ(Classic(doc).LayoutClassicPage(nullptr, nullptr, &r, 1, &state), nullptr);
     EXPECT_EQ(state, nullptr);
     // 2000 wide: less than a name column. The analysis run that built the
     // model paginated it: the entry starts unplaced here again.
@@ -118,7 +118,7 @@ TEST_F(ClassicPages, AnEmptyListAndAPageTooNarrowForTheFirstEntry) {
     doc.firstEntry->partCount = 0;
     RECT narrow = {0, 0, 2000, kPageHeight};
     state = reinterpret_cast<BookEntry*>(1);
-    EXPECT_EQ(doc.LayoutClassicPage(doc.firstEntry, nullptr, &narrow, 1, &state), doc.firstEntry);
+    EXPECT_EQ(Classic(doc).LayoutClassicPage(doc.firstEntry, nullptr, &narrow, 1, &state), doc.firstEntry);
     EXPECT_EQ(state, nullptr);
     EXPECT_EQ(doc.firstEntry->page, -1);
 }
@@ -126,7 +126,7 @@ TEST_F(ClassicPages, AnEmptyListAndAPageTooNarrowForTheFirstEntry) {
 TEST_F(ClassicPages, ALineageBlockStartsOnAnOddPageWhenAsked) {
     m_settings.Set(layout::kEveryLineageOnOddPage, true);
     int pages = 0;
-    PagedBook& doc = PaginatedClan(2, &pages);
+    BookDocument& doc = PaginatedClan(2, &pages);
     int blocks = 0;
     for (const BookEntry* e = doc.firstEntry; e; e = e->Next())
         if (e->lineageStart) {
@@ -139,10 +139,10 @@ TEST_F(ClassicPages, ALineageBlockStartsOnAnOddPageWhenAsked) {
     start->page = -1;
     RECT r = {0, 0, kPageWidth, kPageHeight};
     BookEntry* state = nullptr;
-    EXPECT_EQ(doc.LayoutClassicPage(start, nullptr, &r, 4, &state), start);
+    EXPECT_EQ(Classic(doc).LayoutClassicPage(start, nullptr, &r, 4, &state), start);
     EXPECT_EQ(state, nullptr);
     EXPECT_EQ(start->page, -1);
-    doc.LayoutClassicPage(start, nullptr, &r, 5, &state);
+    Classic(doc).LayoutClassicPage(start, nullptr, &r, 5, &state);
     EXPECT_EQ(state, start);
     EXPECT_EQ(start->page, 5);
 }
@@ -161,7 +161,7 @@ TEST_F(ClassicPages, NamedLineagesStartANewPageNamelessOnesShareIt) {
         SCOPED_TRACE(c.name);
         m_settings.Set(layout::kEmptyLineageNewPage, c.newPageOption);
         MakeClan(2);
-        PagedBook& doc = Book();
+        BookDocument& doc = Book();
         Prepare(doc);
         if (c.nameless) {
             m_titles = std::make_unique<TitleHold>(m_context);
@@ -188,19 +188,19 @@ TEST_F(ClassicPages, NamedLineagesStartANewPageNamelessOnesShareIt) {
 
 TEST_F(ClassicPages, TheEntryTextMeasure) {
     MakeClan(0, LongText(300));
-    PagedBook& doc = Book();
+    BookDocument& doc = Book();
     Prepare(doc);
     BookEntry* e = const_cast<BookEntry*>(Find(doc.firstEntry, L"王乙甲"));
     ASSERT_NE(e, nullptr);
     // Off without the father-child page numbers.
-    EXPECT_EQ(doc.MeasureClassicEntryText(nullptr, 20000, 20000, e), -1);
+    EXPECT_EQ(Classic(doc).MeasureClassicEntryText(nullptr, 20000, 20000, e), -1);
     m_settings.Set(layout::kFatherChildPageNumbers, true);
     // The whole text, laid out band after band: wider than one band holds.
-    const int whole = doc.MeasureClassicEntryText(nullptr, 20000, 20000, e);
+    const int whole = Classic(doc).MeasureClassicEntryText(nullptr, 20000, 20000, e);
     EXPECT_GT(whole, 20000);
     EXPECT_EQ(doc.MeasureBodyEntryText(nullptr, 20000, 20000, e), whole);
     // Twice the height, about half the extent.
-    const int taller = doc.MeasureClassicEntryText(nullptr, 20000, 40000, e);
+    const int taller = Classic(doc).MeasureClassicEntryText(nullptr, 20000, 40000, e);
     EXPECT_LT(taller, whole * 6 / 10);
     // A 失讳 member takes no room where such members are left out.
     struct Case {
@@ -212,9 +212,10 @@ TEST_F(ClassicPages, TheEntryTextMeasure) {
     const KString name = e->displayName;
     e->displayName = L"失讳";
     for (const Case& c : cases) {
-        doc.styleCode = c.style;
+        doc.styleCode = PageStyleOf(c.style);
+        AttachBodyStyle(doc);
         m_settings.Set(layout::kNoUnnamedMembers, c.leaveOut);
-        const int extent = doc.MeasureClassicEntryText(nullptr, 20000, 20000, e);
+        const int extent = Classic(doc).MeasureClassicEntryText(nullptr, 20000, 20000, e);
         EXPECT_EQ(extent == 0, c.zero) << "style " << c.style << " leave out " << c.leaveOut;
     }
     e->displayName = name;
@@ -229,7 +230,7 @@ TEST_F(ClassicPages, UnnamedMembersTakeNoRoomInTheStylesWithoutHangingLines) {
         SCOPED_TRACE(c.style);
         m_settings.Set(layout::kNoUnnamedMembers, true);
         MakeClan(c.style);
-        PagedBook& doc = Book();
+        BookDocument& doc = Book();
         Prepare(doc);
         BookEntry* e = const_cast<BookEntry*>(Find(doc.firstEntry, L"王仁"));
         ASSERT_NE(e, nullptr);
@@ -270,12 +271,15 @@ TEST(ClassicBands, BandRectanglesAndTheirMargins) {
         BookSource source;
         source.db = &db;
         source.layout = &s;
-        PagedBook doc(source, 2, false, false);
-        doc.styleCode = c.style;
+        BookDocument doc(source, 2, false, false);
+        doc.styleCode = PageStyleOf(c.style);
         doc.bodyCellHeight = 1000;
-        doc.chartGenerationCellHeight = 1500;
+        // The band geometry serves the charts of every style: the classic
+        // object measures by the document's style.
+        ClassicStyle classic(doc, PageStyle::kOu);
+        classic.chartGenerationCellHeight = 1500;
         RECT r = {0, 0, 500, 10400};
-        EXPECT_EQ(doc.GetBandRect(c.band, &r, 2, c.belowTitle), c.margin) << c.name;
+        EXPECT_EQ(classic.GetBandRect(c.band, &r, 2, c.belowTitle), c.margin) << c.name;
         EXPECT_EQ(r.top, c.want.top) << c.name;
         EXPECT_EQ(r.bottom, c.want.bottom) << c.name;
         EXPECT_EQ(r.left, 0) << c.name;
@@ -338,11 +342,11 @@ TEST_F(ClassicPages, AutomaticLineSpacingFitsATextThatWouldRunOn) {
     EXPECT_LT(e->lineSpacing, 200);
     EXPECT_GE(e->lineSpacing, 100);
     // The spacing found is the largest that fits: one percent more runs on.
-    PagedBook& doc = *m_doc;
+    BookDocument& doc = *m_doc;
     RECT body = {0, 0, kPageWidth, kPageHeight};
     doc.DrawPageFrame(EntryOnPage(doc, e->page), e->page, &body, nullptr, nullptr, false, true);
     RECT area = body;
-    doc.GetBandRect(e->level, &area, doc.generationsPerTable, false);
+    Classic(doc).GetBandRect(e->level, &area, doc.generationsPerTable, false);
     area.left = body.left + 500;
     area.right = body.left + 500 + e->columnPosition - (doc.nameCellWidth + 1000);
     doc.currentFont = doc.bodyFont;
@@ -364,7 +368,7 @@ TEST_F(ClassicPages, TheGenerationColumnOnEveryPageNarrowsTheBody) {
         SCOPED_TRACE(c.everyPage);
         m_settings.Set(layout::kGenerationOnEveryPage, c.everyPage);
         int pages = 0;
-        PagedBook& doc = PaginatedClan(0, &pages);
+        BookDocument& doc = PaginatedClan(0, &pages);
         ASSERT_GE(pages, 2);
         // Page 2 goes on with the founder's block: its columns start left of the column.
         RECT body = {0, 0, kPageWidth, kPageHeight};
@@ -375,7 +379,7 @@ TEST_F(ClassicPages, TheGenerationColumnOnEveryPageNarrowsTheBody) {
         for (const BookEntry* e = doc.firstEntry; e; e = e->Next())
             if (e->page == 2) rightmost = std::max(rightmost, e->columnPosition);
         const int W = body.right - body.left - 1000;
-        EXPECT_EQ(rightmost, c.narrowed ? W - doc.GenerationColumnWidth() : W);
+        EXPECT_EQ(rightmost, c.narrowed ? W - Classic(doc).GenerationColumnWidth() : W);
     }
 }
 
@@ -407,7 +411,7 @@ TEST_F(ClassicPages, TheAncestorListAndTheBranchColumnWidenALevelZeroEntry) {
     // The head's first son 王甲寅 stands under him, left of what the extra columns take.
     for (const ExtraColumns& c : kExtraColumns) {
         SCOPED_TRACE(c.name);
-        PagedBook& doc = ClanWithExtraColumns(c);
+        BookDocument& doc = ClanWithExtraColumns(c);
         const BookEntry* head = Find(doc.firstEntry, L"王甲戊");
         const BookEntry* son = Find(doc.firstEntry, L"王甲寅");
         ASSERT_TRUE(head && son);

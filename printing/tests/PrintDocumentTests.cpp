@@ -16,7 +16,6 @@ namespace {
 
 class PlainDocument : public KPrintDocument {
 public:
-    bool DrawPage(HDC, int, int, int, bool) override { return true; }
     bool LoadPrinterSettings(KBuffer&) override { return false; }
     void SavePrinterSettings(const void*, int) override {}
 };
@@ -234,7 +233,6 @@ TEST(PrinterSettingsRecord, FlagsByte) {
 TEST(PrinterSettingsRecord, DocumentLoadsOnceAndSavesTheFullRecord) {
     class Stored : public KPrintDocument {
     public:
-        bool DrawPage(HDC, int, int, int, bool) override { return true; }
         bool LoadPrinterSettings(KBuffer& record) override {
             ++loads;
             return record.Set(bytes.data(), static_cast<int>(bytes.size()));

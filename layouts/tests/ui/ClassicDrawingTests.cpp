@@ -55,15 +55,15 @@ protected:
     static bool Blue(COLORREF c) { return GetBValue(c) > 200 && GetRValue(c) < 90 && GetGValue(c) < 90; }
 
     // The body rectangle of a page as the frame gives it.
-    RECT BodyRect(PagedBook& doc, int page) {
+    RECT BodyRect(BookDocument& doc, int page) {
         RECT r = {0, 0, kPageWidth, kPageHeight};
         doc.DrawPageFrame(EntryOnPage(doc, page), page, &r, nullptr, nullptr, false, true);
         return r;
     }
     // The name column of an entry placed on the page, over its band.
-    RECT NameColumn(PagedBook& doc, const BookEntry* e, const RECT& body) {
+    RECT NameColumn(BookDocument& doc, const BookEntry* e, const RECT& body) {
         RECT band = body;
-        const int m = doc.GetBandRect(e->level, &band, doc.generationsPerTable, false);
+        const int m = Classic(doc).GetBandRect(e->level, &band, doc.generationsPerTable, false);
         const int right = body.left + 500 + e->columnPosition;
         return RECT{right - doc.nameCellWidth - 1000, band.top - m, right, band.bottom + m};
     }
@@ -73,7 +73,7 @@ TEST_F(ClassicDrawing, EachStyleDrawsWhatItMeasured) {
     for (int style = 0; style <= 3; ++style) {
         SCOPED_TRACE(style);
         int pages = 0;
-        PagedBook& doc = PaginatedClan(style, &pages);
+        BookDocument& doc = PaginatedClan(style, &pages);
         ASSERT_GE(pages, 2);
         for (int page = 1; page <= 2; ++page) {
             PagePicture picture;
@@ -98,7 +98,7 @@ TEST_F(ClassicDrawing, EachStyleDrawsWhatItMeasured) {
 
 TEST_F(ClassicDrawing, NamesAreRedOnTheScreenAndBlackOnPaper) {
     int pages = 0;
-    PagedBook& doc = PaginatedClan(0, &pages);
+    BookDocument& doc = PaginatedClan(0, &pages);
     const RECT body = BodyRect(doc, 1);
     const BookEntry* founder = doc.firstEntry;
     ASSERT_EQ(founder->page, 1);
@@ -130,7 +130,7 @@ TEST_F(ClassicDrawing, CarriedOverEntriesAreMarkedAndHangingLinesJoinFamilies) {
         m_settings.Set(layout::kHangingLineColour, RGB(0, 0, 255));
         m_settings.Set(layout::kHangingLineThickness, 60);
         int pages = 0;
-        PagedBook& doc = PaginatedClan(c.style, &pages);
+        BookDocument& doc = PaginatedClan(c.style, &pages);
         const BookEntry* carried = nullptr;
         for (const BookEntry* e = doc.firstEntry; e && !carried; e = e->Next())
             if (e->nameOnly && !e->continuation && e->columnPosition >= 0) carried = e;
@@ -175,7 +175,7 @@ TEST_F(ClassicDrawing, FatherLinesStandAboveTheNamesWhenAsked) {
         SCOPED_TRACE(place);
         m_settings.Set(layout::kFatherRelationPlace, static_cast<std::uint8_t>(place));
         int pages = 0;
-        PagedBook& doc = PaginatedClan(0, &pages);
+        BookDocument& doc = PaginatedClan(0, &pages);
         const BookEntry* de = Find(doc.firstEntry, L"王德");
         ASSERT_NE(de, nullptr);
         ASSERT_EQ(Wide(de->heading), L"王始祖长子");
@@ -204,7 +204,7 @@ TEST_F(ClassicDrawing, TheTextGoesOnUnderTheNameWhenAsked) {
         SCOPED_TRACE(around);
         m_settings.Set(layout::kEntryAroundName, around);
         int pages = 0;
-        PagedBook& doc = PaginatedClan(0, &pages);
+        BookDocument& doc = PaginatedClan(0, &pages);
         const BookEntry* e = Find(doc.firstEntry, L"王甲寅");
         ASSERT_NE(e, nullptr);
         PagePicture picture;
@@ -231,7 +231,7 @@ TEST_F(ClassicDrawing, AnEmptyPhotoFrameStandsBetweenTheNameAndTheText) {
     constexpr int kWidth = 3000, kHeight = 4000;
     m_settings.Set(layout::kPhotoSize, static_cast<std::int32_t>(kWidth | (kHeight << 16)));
     MakeClan(0);
-    PagedBook& doc = Book();
+    BookDocument& doc = Book();
     Prepare(doc);
     BookEntry* de = const_cast<BookEntry*>(Find(doc.firstEntry, L"王德"));
     ASSERT_NE(de, nullptr);
@@ -242,7 +242,7 @@ TEST_F(ClassicDrawing, AnEmptyPhotoFrameStandsBetweenTheNameAndTheText) {
     EXPECT_EQ(DrawBodyPage(doc, picture.canvas.Dc(), 1), m_ends[1]);
     const RECT body = BodyRect(doc, 1);
     RECT band = body;
-    doc.GetBandRect(de->level, &band, doc.generationsPerTable, false);
+    Classic(doc).GetBandRect(de->level, &band, doc.generationsPerTable, false);
     // At the right end of the text area, against the name column, centred in the band.
     const int right = body.left + 500 + de->columnPosition - (doc.nameCellWidth + 1000);
     const RECT frame = {right - kWidth, (band.top + band.bottom - kHeight) / 2, right,
@@ -322,9 +322,9 @@ protected:
         return best;
     }
     // Band b of the body, inside its margins and clear of the lines between bands.
-    RECT Band(PagedBook& doc, const RECT& body, int b, int left, int right) {
+    RECT Band(BookDocument& doc, const RECT& body, int b, int left, int right) {
         RECT band = body;
-        doc.GetBandRect(b, &band, doc.generationsPerTable, false);
+        Classic(doc).GetBandRect(b, &band, doc.generationsPerTable, false);
         return RECT{left, band.top + 200, right, band.bottom - 200};
     }
 };
@@ -340,10 +340,10 @@ TEST_F(ClassicFamilyDrawing, FamiliesGetTheirOwnGenerationColumns) {
     m_generations = 3;
     m_settings.Set(layout::kOuArrangeByFamily, true);
     int pages = 0;
-    PagedBook& doc = PaginatedClan(0, &pages);
+    BookDocument& doc = PaginatedClan(0, &pages);
     ASSERT_EQ(doc.generationsPerTable, 3);
     ASSERT_GT(pages, 2);
-    const int G = doc.GenerationColumnWidth();
+    const int G = Classic(doc).GenerationColumnWidth();
     struct Label {
         int band, generation;
         Ink ink;
@@ -407,7 +407,7 @@ TEST_F(ClassicDrawing, TheAncestorListAndTheBranchColumnStandAtTheRightEndOfTheC
     };
     for (const ExtraColumns& c : kExtraColumns) {
         SCOPED_TRACE(c.name);
-        PagedBook& doc = ClanWithExtraColumns(c);
+        BookDocument& doc = ClanWithExtraColumns(c);
         const BookEntry* head = Find(doc.firstEntry, L"王甲戊");
         ASSERT_NE(head, nullptr);
         doc.redNamesNow = 1;
@@ -419,7 +419,7 @@ TEST_F(ClassicDrawing, TheAncestorListAndTheBranchColumnStandAtTheRightEndOfTheC
         RECT band[3];
         for (int b = 0; b < 3; ++b) {
             band[b] = body;
-            doc.GetBandRect(b, &band[b], 3, false);
+            Classic(doc).GetBandRect(b, &band[b], 3, false);
         }
         // The name in the first band, left of the extra columns.
         EXPECT_GT(

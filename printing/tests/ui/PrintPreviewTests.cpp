@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -181,6 +182,47 @@ TEST(PrintPreview, FindWithFourPagesASide) {
         EXPECT_TRUE(messages.empty()) << "found, not reported missing";
         EXPECT_EQ(preview.CurrentSide(), 1);
     });
+}
+
+// Pages of their own that are no print document: a plain KPrintDocument
+// previews them through the page-drawing interface, paginating once, drawing
+// the first page and ending the pagination when it closes.
+class NumberedPages : public KPageDrawing {
+public:
+    int paginations = 0, releases = 0;
+    std::vector<int> drawn;
+    bool Paginate(HDC, int, int, int* pageCount) override {
+        ++paginations;
+        *pageCount = 3;
+        return true;
+    }
+    bool DrawPage(HDC dc, int width, int height, int page, bool) override {
+        drawn.push_back(page);
+        DrawDoubleFrameXY(dc, 0, 0, width, height, 60, 40, 20, RGB(0, 0, 0));
+        return page >= 1 && page <= 3;
+    }
+    void ReleasePageFonts() override { ++releases; }
+};
+
+TEST(PrintPreview, APlainDocumentPreviewsThePagesItIsGiven) {
+    KPrintDocument document;
+    NumberedPages pages;
+    document.SetPages(pages);
+    bool acted = false;
+    const std::wstring caption = CaptionFor(L"页面", 3);
+    DialogScript script({{caption.c_str(), [&](HWND window) {
+                              acted = true;
+                              ASSERT_NE(document.previewWindow, nullptr);
+                              ::UpdateWindow(document.previewWindow->PageView());
+                              EXPECT_EQ(pages.paginations, 1);
+                              EXPECT_NE(std::find(pages.drawn.begin(), pages.drawn.end(), 1), pages.drawn.end());
+                              EXPECT_EQ(pages.releases, 0);
+                              Press(window, IDCANCEL);
+                          }}});
+    ASSERT_TRUE(document.Preview(L"页面", true, false));
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(pages.paginations, 1);
+    EXPECT_EQ(pages.releases, 1);
 }
 
 TEST(PrintPreview, FailedPaginationShowsNoWindowAndSaysSo) {

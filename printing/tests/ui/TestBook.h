@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-class TestBook : public KPrintDocument {
+class TestBook : public KPrintDocument, public KPageDrawing {
 public:
     // pageText: when not empty, each page carries exactly this text (no breaking).
     explicit TestBook(std::wstring text, std::vector<std::wstring> pageTexts = {})
-        : m_text(std::move(text)), m_fixedPages(std::move(pageTexts)) {}
+        : m_text(std::move(text)), m_fixedPages(std::move(pageTexts)) {
+        SetPages(*this);
+    }
     ~TestBook() override {
         ReleasePageFonts();
         FreePrintImage(m_picture);

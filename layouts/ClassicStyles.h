@@ -1,13 +1,8 @@
 #pragma once
-// PagedBook: the book document with the page layouts of the styles. It
-// dispatches the lineage-body page and the measure of one entry's text by
-// the book's style code; styles without a layout here fall back to the
-// document, which places nothing.
-//
-// The classic chart styles (0 欧式, 1 吊线式, 2 欧式后转式, 3 吊线后转式) cut a
-// page into one horizontal band per generation level of a lineage block and
-// stand every person as a vertical column in the band of his level, columns
-// placed from the right.
+// ClassicStyle: the lineage-body pages of the classic chart styles (0 欧式,
+// 1 吊线式, 2 欧式后转式, 3 吊线后转式). A page is cut into one horizontal band
+// per generation level of a lineage block and every person stands as a
+// vertical column in the band of his level, columns placed from the right.
 //
 // Invariants of the classic page function:
 //  1. Measuring (a state given) draws nothing and writes the placement of
@@ -16,11 +11,13 @@
 //     page draws exactly what its measuring pass placed.
 //  2. Every entry is placed at most once per pagination; an entry whose text
 //     runs on is laid out again on each following page from its part start.
-//  3. The function keeps no state between calls besides lastLineageId; the
-//     band arrays live for one call and are sized by generationsPerTable.
+//  3. The function keeps no state between calls besides the document's
+//     lastLineageId; the band arrays live for one call and are sized by
+//     generationsPerTable.
 //  4. Every division is guarded: no bands, no room or a zero spacing setting
 //     gives an empty page, never a fault.
-#include "book/BookDocument.h"
+#include "book/BodyStyle.h"
+#include "settings/PageStyle.h"
 
 #include <cstdint>
 #include <map>
@@ -28,14 +25,21 @@
 #include <utility>
 #include <vector>
 
-class PagedBook : public BookDocument {
+class BookDocument;
+class KString;
+
+class ClassicStyle : public BodyStyle {
 public:
-    using BookDocument::BookDocument;
+    // The layout of one of the four classic styles for the document's pages.
+    ClassicStyle(BookDocument& book, PageStyle style);
 
-    BookEntry* LayoutBodyPage(BookEntry* first, HDC dc, RECT* area, int page, BookEntry** state) override;
-    int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry) override;
+    BookEntry* LayoutBodyPage(BookEntry* first, HDC dc, RECT* area, int page, BookEntry** state) override {
+        return LayoutClassicPage(first, dc, area, page, state);
+    }
+    int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry) override {
+        return MeasureClassicEntryText(dc, width, height, entry);
+    }
 
-    // ---- the classic chart styles (0-3) -----------------------------------------
     BookEntry* LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
     // The extent of an entry's text laid out in the first band of a page of
     // that size; -1 when the father-child page numbers are not printed.
@@ -69,6 +73,11 @@ private:
         BookEntry* previousSibling = nullptr;
         BookEntry* nextSibling = nullptr;
     };
+
+    BookDocument& doc;
+    const PageStyle m_style;
+    const bool m_hanging;    // 吊线: hanging lines join fathers and children
+    const bool m_carryOver;  // 后转: the deepest band goes on as the next block's first
     // Father and siblings of every entry by its lineage block and sb_fuid, for
     // the hanging lines; built once per model.
     std::map<const BookEntry*, Relatives> m_relatives;
@@ -77,6 +86,8 @@ private:
     bool PlaceEntry(PageWork& w, BookEntry* e);
     void LayOutContinuation(PageWork& w, BookEntry* e);
     void DrawEntry(PageWork& w, BookEntry* e);
+    void DrawEntryColumns(PageWork& w, BookEntry* e, int& right);
+    void DrawTopBar(PageWork& w, const BookEntry* e, int right);
     void DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int margin, int nameTop);
     void DrawPassingLines(PageWork& w, BookEntry* after);
     int TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed);

@@ -1,0 +1,42 @@
+#include "layouts/BodyStyles.h"
+
+#include "book/BookDocument.h"
+#include "layouts/ClassicStyles.h"
+
+namespace {
+
+using Maker = std::unique_ptr<BodyStyle> (*)(BookDocument& book, PageStyle style);
+
+std::unique_ptr<BodyStyle> Classic(BookDocument& book, PageStyle style) {
+    return std::make_unique<ClassicStyle>(book, style);
+}
+std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
+
+struct Row {
+    PageStyle style;
+    Maker make;
+};
+constexpr Row kRows[] = {
+    {PageStyle::kOu, Classic},
+    {PageStyle::kHangingLine, Classic},
+    {PageStyle::kOuTurnBack, Classic},
+    {PageStyle::kHangingLineTurnBack, Classic},
+    {PageStyle::kSu, Unplaced},
+    {PageStyle::kModernOu, Unplaced},
+    {PageStyle::kModernHangingLine, Unplaced},
+    {PageStyle::kModernOuTurnBack, Unplaced},
+    {PageStyle::kModernHangingLineTurnBack, Unplaced},
+    {PageStyle::kBook, Unplaced},
+    {PageStyle::kBookColumns, Unplaced},
+};
+static_assert(sizeof kRows / sizeof kRows[0] == kPageStyleCount, "one row a style code");
+
+}  // namespace
+
+std::unique_ptr<BodyStyle> MakeBodyStyle(PageStyle style, BookDocument& book) {
+    for (const Row& row : kRows)
+        if (row.style == style) return row.make(book, style);
+    return Unplaced(book, style);
+}
+
+void AttachBodyStyle(BookDocument& book) { book.SetBodyStyle(MakeBodyStyle(book.styleCode, book)); }

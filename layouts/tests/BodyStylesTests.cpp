@@ -1,0 +1,54 @@
+// The page layout chosen for each page style code: the classic chart styles
+// get the classic layout with their own hanging-line and carry-over rules,
+// every other code (and a code past the table) one that places nothing.
+#include "book/BookDocument.h"
+#include "framework/KDatabase.h"
+#include "layouts/BodyStyles.h"
+#include "layouts/ClassicStyles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A book over no genealogy at all: enough for the choice of its style object.
+class BodyStyles : public ::testing::Test {
+protected:
+    BodyStyles() {
+        source.db = &db;
+        source.layout = &settings;
+    }
+    LayoutSettings settings;
+    KDatabase db;
+    BookSource source;
+};
+
+TEST_F(BodyStyles, EveryStyleCodeGetsTheLayoutOfItsFamily) {
+    for (int code = 0; code <= kPageStyleCount; ++code) {
+        SCOPED_TRACE(code);
+        BookDocument doc(source, 2, false, false);
+        doc.styleCode = PageStyleOf(code);
+        AttachBodyStyle(doc);
+        const bool classic = code <= CodeOf(PageStyle::kHangingLineTurnBack);
+        EXPECT_EQ(dynamic_cast<ClassicStyle*>(&doc.Style()) != nullptr, classic);
+        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, !classic);
+        if (classic) continue;
+        // No layout yet: the page places nothing and measures nothing.
+        BookEntry entry;
+        RECT area = {0, 0, 20000, 20000};
+        BookEntry* placed = &entry;
+        EXPECT_EQ(doc.LayoutBodyPage(&entry, nullptr, &area, 1, &placed), nullptr);
+        EXPECT_EQ(placed, nullptr);
+        EXPECT_EQ(doc.MeasureBodyEntryText(nullptr, 20000, 20000, &entry), -1);
+    }
+}
+
+TEST_F(BodyStyles, ADocumentWithoutAStyleObjectPlacesNothing) {
+    BookDocument doc(source, 2, false, false);
+    EXPECT_NE(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()), nullptr);
+    doc.SetBodyStyle(std::make_unique<ClassicStyle>(doc, PageStyle::kOu));
+    EXPECT_NE(dynamic_cast<ClassicStyle*>(&doc.Style()), nullptr);
+    doc.SetBodyStyle(nullptr);  // back to the one that places nothing
+    EXPECT_NE(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()), nullptr);
+}
+
+}  // namespace
