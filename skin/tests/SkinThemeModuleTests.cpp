@@ -1,5 +1,5 @@
-#include "skin/SkinResources.h"
 #include "skin/SkinThemeModule.h"
+#include "skin/tests/SkinTestTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +10,8 @@
 
 namespace {
 
-// The theme module this test program carries, as Scrivlet does.
-std::vector<std::uint8_t> BuiltThemeModule() {
-    HMODULE self = ::GetModuleHandleW(nullptr);
-    HRSRC found = ::FindResourceW(self, MAKEINTRESOURCEW(IDR_SKIN_THEME), L"SKIN");
-    if (!found) return {};
-    HGLOBAL loaded = ::LoadResource(self, found);
-    const auto* data = static_cast<const std::uint8_t*>(::LockResource(loaded));
-    return std::vector<std::uint8_t>(data, data + ::SizeofResource(self, found));
-}
-
-class MappedModule {
-public:
-    explicit MappedModule(const std::vector<std::uint8_t>& image)
-        : m_module(MapResourceModule(image.data(), image.size())) {}
-    ~MappedModule() { UnmapResourceModule(m_module); }
-    MappedModule(const MappedModule&) = delete;
-    MappedModule& operator=(const MappedModule&) = delete;
-    HMODULE Get() const { return m_module; }
-
-private:
-    HMODULE m_module;
-};
+using skintest::BuiltThemeModule;
+using skintest::MappedModule;
 
 const IMAGE_NT_HEADERS32* NtHeaders(const std::vector<std::uint8_t>& image) {
     LONG offset = 0;
