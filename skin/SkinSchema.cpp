@@ -1,5 +1,8 @@
 #include "skin/SkinSchema.h"
 
+#include "framework/KGdi.h"
+#include "skin/SkinMetrics.h"
+
 #include <climits>
 #include <cwchar>
 #include <cwctype>
@@ -72,11 +75,10 @@ struct ScreenFontInfo {
 
 ScreenFontInfo ReadScreenFontInfo() {
     ScreenFontInfo info;
-    HDC screen = ::GetDC(nullptr);
-    if (screen) {
-        info.pixelsPerInch = ::GetDeviceCaps(screen, LOGPIXELSY);
-        info.charset = static_cast<BYTE>(::GetTextCharset(screen));
-        ::ReleaseDC(nullptr, screen);
+    KClientDC screen;
+    if (screen.Dc()) {
+        info.pixelsPerInch = ::GetDeviceCaps(screen.Dc(), LOGPIXELSY);
+        info.charset = static_cast<BYTE>(::GetTextCharset(screen.Dc()));
     }
     return info;
 }
@@ -154,6 +156,15 @@ std::vector<std::uint32_t> SkinPropertyStore::KeysInBucket(unsigned bucket) cons
     if (bucket < kBuckets)
         for (const Entry& e : m_buckets[bucket]) keys.push_back(e.key);
     return keys;
+}
+
+SkinSchema::SkinSchema() = default;
+
+SkinSchema::~SkinSchema() = default;
+
+void SkinSchema::Reset(int features) {
+    if (!m_metrics) m_metrics = std::make_unique<SkinMetrics>(this);
+    m_metrics->Reload(features);
 }
 
 SkinSectionName SkinSchema::ParseSectionName(const std::wstring& name) {

@@ -14,8 +14,11 @@
 #include "skin/SkinSchemaNames.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class SkinMetrics;
 
 // Where the schema reads its scheme INI from, one line at a time.
 class SkinSchemeSource {
@@ -79,7 +82,7 @@ struct SkinSectionName {
 
 class SkinSchema : public SkinRefObject {
 public:
-    SkinSchema() = default;
+    SkinSchema();
 
     // Reads every line of the source into the store (cleared first). An empty
     // or unreadable scheme gives an empty store.
@@ -93,6 +96,11 @@ public:
     HRESULT GetColor(int classId, int part, int state, int property, COLORREF* out) const;
     HRESULT GetFont(int classId, int part, int state, int property, LOGFONTW* out) const;
 
+    // Reloads the metrics from the store (made on first use): after every
+    // successful theme load.
+    void Reset(int features);
+    SkinMetrics* Metrics() const { return m_metrics.get(); }
+
     // Set until [Documentation] gives AlphaLevel 255.
     bool AlphaEnabled() const { return m_alpha; }
     const SkinPropertyStore& Store() const { return m_store; }
@@ -102,9 +110,13 @@ public:
     static bool MakeSkinValue(const wchar_t* propertyName, SkinValueKind kind, const std::wstring& text,
                               SkinValue& out);
 
+protected:
+    ~SkinSchema() override;
+
 private:
     const SkinValue* GetTyped(int classId, int part, int state, int property, SkinValueKind kind, HRESULT* hr) const;
 
     SkinPropertyStore m_store;
     bool m_alpha = true;
+    std::unique_ptr<SkinMetrics> m_metrics;
 };
