@@ -8,6 +8,8 @@
 #include "scrivlet/StartDialog.h"
 #include "scrivlet/TextEntryDialog.h"
 #include "scrivlet/TreeEntryDialog.h"
+#include "skin/SkinManager.h"
+#include "skin/SkinResources.h"
 #include "framework/KDatabase.h"
 
 #include <shellapi.h>
@@ -29,6 +31,11 @@ int RunDataEntryProgram(HINSTANCE instance) {
     // The program never records a main window in the instance mapping, so a
     // second start finds no window to bring forward and simply ends.
     if (!CheckSingleInstance()) return 0;
+    // The theme carried in the program, before its first window; a theme that
+    // cannot be loaded leaves the system's look. Every path out of here, a
+    // throw included, shuts the engine down before static destructors run.
+    LoadSkinFromResource(L"SKIN", IDR_SKIN_THEME, L"LightBlue.ini", instance);
+    const SkinManagerShutdown skinShutdown;
     EntrySession& session = EntrySession::Current();
     session.Apply(ProjectSettings::Load(instance));
     session.Reset();
