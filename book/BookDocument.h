@@ -446,6 +446,8 @@ private:
     int CurrentYear();
     void DropDaughtersFromChart();
     void MarkSuGenerations();
+    // The entry order of the style and the chart order (BuildPrintModel's step after generating).
+    void OrderEntriesAndChart(int plainGenerations);
     // The page-number analysis (run mode 2): paginates on a screen DC and
     // writes the page links of the placed persons in one unit; false when the
     // pagination stopped or the links could not be written.
@@ -463,6 +465,8 @@ private:
     int DetectDeceasedOf(int generation, const PersonRecord& r, int personId);
     void DrawMarginBand(BookEntry* first, int page, const RECT& body, HDC dc, const wchar_t* title);
     void DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC dc, bool measureOnly);
+    void DrawGenerationBands(HDC dc, BookEntry* first, const RECT& area, int G, bool traditional, bool poemCharacter,
+                             const std::wstring& poemChar);
     void FrameLines(HDC dc, RECT* rect, bool bandAtRight, bool draw);
 };
 

@@ -676,55 +676,65 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
     }
     if (ModernStyle(styleCode) && TurnBack(styleCode))
         T += (frameFonts.headerLine ? frameFonts.headerLine->cellHeight : 0) + 500;
-    // Generation bands.
+    if (draw && header && first)
+        DrawGenerationBands(dc, first, RECT{L, T, R, B}, G, traditional, poemCharacter, poemChar);
+    if (header && poemCharacter) R -= generationLabelWidth + 500;
+}
+
+// The generation bands of a lineage's first page: a label a band beside the
+// area's body (right of it in the traditional styles, left in the modern
+// ones), the generation's poem character after it when asked, and the rules
+// between the bands.
+void BookDocument::DrawGenerationBands(HDC dc, BookEntry* first, const RECT& area, int G, bool traditional,
+                                       bool poemCharacter, const std::wstring& poemChar) {
+    const LayoutSettings& s = layout;
     const int k = generationsPerTable;
-    if (draw && header && k > 0 && first && frameFonts.generation) {
-        const int h = (B - k * 100 - T + 100) / k;
-        KString prefix, suffix;
-        LineageTitle(first->lineageId, 6, prefix, &suffix);
-        const GenerationLabelSource labels{&layout, source.linking.firstGeneration, source.linking.generationPoem};
-        const int border = s.Get(layout::kGenerationBoxBorder);
-        const bool separator = s.Get(layout::kVerticalSeparatorAfterGeneration);
-        int y = T;
-        for (int r = 0; r < k; ++r) {
-            KString label;
-            FormatGenerationLabel(
-                &label, labels, first->generation + r, true, 1, s.Get(layout::kGenerationNumeralJoiner),
-                traditional && s.Get(layout::kGenerationPoemPlace) == 1, false, prefix.GetString(), suffix.GetString());
-            int size[2] = {0, 0};
-            MeasureText(frameFonts.generation, label.GetString(), label.GetLength(), size);
-            const int x = traditional ? R + 100 + (G + generationLabelWidth) / 2 : L - (G - generationLabelWidth) / 2;
-            int ly;
-            if (OuFamily(styleCode) || (ClassicHangingLine(styleCode) && (separator || border == 0)))
-                ly = y + (h - size[1]) / 2;
-            else if (ClassicHangingLine(styleCode))
-                ly = y + 2000;
-            else
-                ly = y + (border != 0 ? 1500 : 0);
-            DrawFramedLabel(dc, frameFonts.generation, x, ly, label.GetString(), label.GetLength(), true, nullptr);
-            if (poemCharacter) {
-                std::wstring text = poemChar + L"字";
-                const wchar_t term = static_cast<wchar_t>(s.Get(layout::kGenerationWordChar));
-                if (r == 0 && term == 0)
-                    text = L"(宗派)" + text;
-                else if (term)
-                    text += term;
-                HGDIOBJ old = SelectFont(dc, frameFonts.generation);
-                TextOut(dc, x - 1000 - generationLabelWidth, prefix.IsEmpty() ? y + h / 2 : y, text.c_str(),
-                        static_cast<int>(text.size()), nullptr);
-                RestoreObject(dc, old);
-            }
-            if (r + 1 < k) {
-                y += h;
-                if (OuFamily(styleCode) && TraditionalTable(styleCode))
-                    DrawLine(dc, L, y, R + G + 100, y, RGB(0, 0, 0), kThin);
-                else if (ModernOu(styleCode))
-                    DrawLine(dc, L - G, y, R, y, RGB(0, 0, 0), kThin);
-                y += 100;
-            }
+    if (k <= 0 || !frameFonts.generation) return;
+    const int L = area.left, T = area.top, R = area.right, B = area.bottom;
+    const int h = (B - k * 100 - T + 100) / k;
+    KString prefix, suffix;
+    LineageTitle(first->lineageId, 6, prefix, &suffix);
+    const GenerationLabelSource labels{&layout, source.linking.firstGeneration, source.linking.generationPoem};
+    const int border = s.Get(layout::kGenerationBoxBorder);
+    const bool separator = s.Get(layout::kVerticalSeparatorAfterGeneration);
+    int y = T;
+    for (int r = 0; r < k; ++r) {
+        KString label;
+        FormatGenerationLabel(&label, labels, first->generation + r, true, 1, s.Get(layout::kGenerationNumeralJoiner),
+                              traditional && s.Get(layout::kGenerationPoemPlace) == 1, false, prefix.GetString(),
+                              suffix.GetString());
+        int size[2] = {0, 0};
+        MeasureText(frameFonts.generation, label.GetString(), label.GetLength(), size);
+        const int x = traditional ? R + 100 + (G + generationLabelWidth) / 2 : L - (G - generationLabelWidth) / 2;
+        int ly;
+        if (OuFamily(styleCode) || (ClassicHangingLine(styleCode) && (separator || border == 0)))
+            ly = y + (h - size[1]) / 2;
+        else if (ClassicHangingLine(styleCode))
+            ly = y + 2000;
+        else
+            ly = y + (border != 0 ? 1500 : 0);
+        DrawFramedLabel(dc, frameFonts.generation, x, ly, label.GetString(), label.GetLength(), true, nullptr);
+        if (poemCharacter) {
+            std::wstring text = poemChar + L"字";
+            const wchar_t term = static_cast<wchar_t>(s.Get(layout::kGenerationWordChar));
+            if (r == 0 && term == 0)
+                text = L"(宗派)" + text;
+            else if (term)
+                text += term;
+            HGDIOBJ old = SelectFont(dc, frameFonts.generation);
+            TextOut(dc, x - 1000 - generationLabelWidth, prefix.IsEmpty() ? y + h / 2 : y, text.c_str(),
+                    static_cast<int>(text.size()), nullptr);
+            RestoreObject(dc, old);
+        }
+        if (r + 1 < k) {
+            y += h;
+            if (OuFamily(styleCode) && TraditionalTable(styleCode))
+                DrawLine(dc, L, y, R + G + 100, y, RGB(0, 0, 0), kThin);
+            else if (ModernOu(styleCode))
+                DrawLine(dc, L - G, y, R, y, RGB(0, 0, 0), kThin);
+            y += 100;
         }
     }
-    if (header && poemCharacter) R -= generationLabelWidth + 500;
 }
 
 // ---- fish tail, fret border, sheet frame -----------------------------------------------------------

@@ -381,39 +381,7 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
     const double afterGenerate = Now();
     phaseTimes.generate = afterGenerate - afterLineages - orderSeconds;
 
-    if (firstEntry) {
-        if (SuStyle(styleCode)) {
-            Progress(L"正在对谱文进行排序...");
-            if (s.Get(layout::kSuGenerationAtTop))
-                MarkSuGenerations();
-            else
-                SortSuEntries();
-            firstChartEntry = firstEntry;
-            if (s.Get(layout::kAncestorListDepth) != 0 && s.Get(layout::kFatherRelationPlace) == 2) ThinAncestorLines();
-        }
-        if (styleCode == PageStyle::kOu && s.Get(layout::kOuArrangeByFamily)) {
-            Progress(L"正在对谱文进行排序...");
-            ArrangeByFamily();
-            firstChartEntry = firstEntry;
-        }
-        Progress(L"正在生成世系图...");
-        switch (s.Get(layout::kChartKind)) {
-        case 0:
-            firstChartEntry = nullptr;
-            break;
-        case 1:
-        case 2:
-            if (BookStyle(styleCode) && plainGenerations == 0) SegmentChartByGenerations();
-            break;
-        case 3:
-            OrderHangingLineChart();
-            break;
-        default:
-            firstChartEntry = nullptr;
-            break;
-        }
-        if (s.Get(layout::kNoDaughtersOnChart) && s.Get(layout::kChartKind) != 0) DropDaughtersFromChart();
-    }
+    if (firstEntry) OrderEntriesAndChart(plainGenerations);
     const double afterOrder = Now();
     phaseTimes.order = orderSeconds + (afterOrder - afterGenerate);
 
@@ -434,6 +402,43 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
     generationsPerTable = static_cast<std::uint8_t>(plainGenerations);
     phaseTimes.other = Now() - t5;
     return !Cancelled();
+}
+
+// The styles' own entry order (苏式, 欧式 by family) and the chart order of the
+// lineage charts, once the entries of every lineage are generated.
+void BookDocument::OrderEntriesAndChart(int plainGenerations) {
+    const LayoutSettings& s = layout;
+    if (SuStyle(styleCode)) {
+        Progress(L"正在对谱文进行排序...");
+        if (s.Get(layout::kSuGenerationAtTop))
+            MarkSuGenerations();
+        else
+            SortSuEntries();
+        firstChartEntry = firstEntry;
+        if (s.Get(layout::kAncestorListDepth) != 0 && s.Get(layout::kFatherRelationPlace) == 2) ThinAncestorLines();
+    }
+    if (styleCode == PageStyle::kOu && s.Get(layout::kOuArrangeByFamily)) {
+        Progress(L"正在对谱文进行排序...");
+        ArrangeByFamily();
+        firstChartEntry = firstEntry;
+    }
+    Progress(L"正在生成世系图...");
+    switch (s.Get(layout::kChartKind)) {
+    case 0:
+        firstChartEntry = nullptr;
+        break;
+    case 1:
+    case 2:
+        if (BookStyle(styleCode) && plainGenerations == 0) SegmentChartByGenerations();
+        break;
+    case 3:
+        OrderHangingLineChart();
+        break;
+    default:
+        firstChartEntry = nullptr;
+        break;
+    }
+    if (s.Get(layout::kNoDaughtersOnChart) && s.Get(layout::kChartKind) != 0) DropDaughtersFromChart();
 }
 
 void BookDocument::MarkSuGenerations() {

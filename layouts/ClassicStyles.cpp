@@ -377,6 +377,29 @@ void ClassicStyle::LayOutContinuation(PageWork& w, BookEntry* e) {
     }
 }
 
+// The largest line spacing below the entry's own at which its text from start
+// fits the area whole (its extent in *extent); -1 when none does.
+int ClassicStyle::LargestFittingSpacing(const BookEntry* e, int start, const RECT& area, int* extent) {
+    const int length = e->body.GetLength();
+    const int saved = doc.lineSpacingPercent;
+    int lo = 100, hi = e->lineSpacing - 1, best = -1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        doc.lineSpacingPercent = static_cast<std::uint8_t>(mid);
+        int all = 0;
+        const int measured = TextExtent(e, start, area, &all);
+        if (all >= length) {
+            best = mid;
+            *extent = measured;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    doc.lineSpacingPercent = static_cast<std::uint8_t>(saved);
+    return best;
+}
+
 // Steps of placing one entry while measuring; false ends the page before it.
 bool ClassicStyle::PlaceEntry(PageWork& w, BookEntry* e) {
     const LayoutSettings& s = doc.layout;
@@ -483,23 +506,8 @@ bool ClassicStyle::PlaceEntry(PageWork& w, BookEntry* e) {
         int rest = consumed;
         TextExtent(e, consumed, whole, &rest);
         if (rest >= length) {
-            // The largest spacing at which the whole text fits the text area.
-            const int saved = doc.lineSpacingPercent;
-            int lo = 100, hi = e->lineSpacing - 1, best = -1, bestExtent = 0;
-            while (lo <= hi) {
-                const int mid = (lo + hi) / 2;
-                doc.lineSpacingPercent = static_cast<std::uint8_t>(mid);
-                int all = 0;
-                const int extent = TextExtent(e, start, area, &all);
-                if (all >= length) {
-                    best = mid;
-                    bestExtent = extent;
-                    lo = mid + 1;
-                } else {
-                    hi = mid - 1;
-                }
-            }
-            doc.lineSpacingPercent = static_cast<std::uint8_t>(saved);
+            int bestExtent = 0;
+            const int best = LargestFittingSpacing(e, start, area, &bestExtent);
             if (best >= 0) {
                 e->lineSpacing = static_cast<std::int16_t>(best);
                 return finish(bestExtent, 0);

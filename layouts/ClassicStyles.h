@@ -91,6 +91,7 @@ private:
     void DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int margin, int nameTop);
     void DrawPassingLines(PageWork& w, BookEntry* after);
     int TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed);
+    int LargestFittingSpacing(const BookEntry* e, int start, const RECT& area, int* extent);
     NameBlock LayOutNameBlock(const BookEntry* e, const RECT& band, int margin, int bands);
     // The column under the name that takes the first part of the text when
     // the text goes round the name; empty when it does not.

@@ -5,6 +5,7 @@
 #include "book/detail/GenerationRows.h"
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
+#include "framework/KStatement.h"
 #include "textengine/PersonRows.h"
 #include "textengine/detail/BoundQuery.h"
 
@@ -68,9 +69,9 @@ struct BookDocument::Queries {
     // A statement that a KRecordset steps (OpenPrepared): prepared once,
     // finalized by Clear.
     sqlite3_stmt* Rows(const std::wstring& sql) {
-        sqlite3_stmt*& stmt = rows[sql];
-        if (!stmt) stmt = db.Prepare(sql.c_str());
-        return stmt;
+        KStatement& stmt = rows[sql];
+        if (!stmt) stmt.Reset(db.Prepare(sql.c_str()));
+        return stmt.Get();
     }
     // The generator's statement of one form, prepared on first use (defined
     // with the generator); null when it cannot be prepared.
@@ -90,7 +91,6 @@ struct BookDocument::Queries {
     void Clear() {
         generationRows.Clear();
         cache.clear();
-        for (auto& [text, stmt] : rows) sqlite3_finalize(stmt);
         rows.clear();
         for (sqlite3_stmt*& stmt : rowStatements) stmt = nullptr;
         readContext.db = nullptr;
@@ -99,7 +99,7 @@ struct BookDocument::Queries {
 
     KDatabase& db;
     std::map<std::wstring, std::unique_ptr<BoundQuery>> cache;
-    std::map<std::wstring, sqlite3_stmt*> rows;
+    std::map<std::wstring, KStatement> rows;
     sqlite3_stmt* rowStatements[static_cast<int>(RowQuery::kCount)] = {};  // owned by rows
     // How the generator reads a person's row (db null until the first row of a run).
     PersonReadContext readContext;

@@ -83,9 +83,8 @@ void GenerationRows::Clear() {
     m_personComplete.clear();
     m_byId.clear();
     m_rows.clear();
-    sqlite3_finalize(m_printRow);
-    sqlite3_finalize(m_personRow);
-    m_printRow = m_personRow = nullptr;
+    m_printRow.Reset();
+    m_personRow.Reset();
     m_db = nullptr;
     m_loaded = false;
     m_printOrdersDistinct = false;
@@ -93,8 +92,9 @@ void GenerationRows::Clear() {
 
 bool GenerationRows::ReadKeys(KDatabase& db, const std::wstring& sql, const std::wstring* ids, bool inPrintTable,
                               RowList* read) {
-    sqlite3_stmt* stmt = db.Prepare(sql.c_str());
-    if (!stmt) return false;
+    KStatement statement(db.Prepare(sql.c_str()));
+    if (!statement) return false;
+    sqlite3_stmt* stmt = statement.Get();
     bool ok = !ids || KDatabase::BindText(stmt, 1, ids->c_str());
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -118,7 +118,6 @@ bool GenerationRows::ReadKeys(KDatabase& db, const std::wstring& sql, const std:
         read->push_back(row.get());
         m_rows.push_back(std::move(row));
     }
-    sqlite3_finalize(stmt);
     return ok && rc == SQLITE_DONE;
 }
 
@@ -127,7 +126,7 @@ bool GenerationRows::Load(KDatabase& db, const BookSource& source, const PersonR
     Clear();
     const std::wstring keys = std::wstring(L"sb_id, sb_shi, sb_fuid, sb_bei, sb_prnord, ") + source.LineageColumn();
     RowList printed;
-    m_printRow = db.Prepare(L"SELECT * FROM [打印表] WHERE rowid=?1");
+    m_printRow.Reset(db.Prepare(L"SELECT * FROM [打印表] WHERE rowid=?1"));
     if (!m_printRow || !ReadKeys(db, L"SELECT rowid, " + keys + L" FROM [打印表]", nullptr, true, &printed)) {
         Clear();
         return false;
@@ -164,12 +163,13 @@ void GenerationRows::SortByPrintOrder(RowList& list) {
 void GenerationRows::LoadPersonChildren(KDatabase& db, const BookSource& source, const std::wstring& keys,
                                         const RowList& printed) {
     const std::wstring persons = source.PersonTable();
-    m_personRow = db.Prepare((L"SELECT * FROM " + persons + L" WHERE sb_id=?1").c_str());
+    m_personRow.Reset(db.Prepare((L"SELECT * FROM " + persons + L" WHERE sb_id=?1").c_str()));
     if (!m_personRow) return;
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> children;
     {
-        sqlite3_stmt* stmt = db.Prepare((L"SELECT sb_id, sb_fuid FROM " + persons).c_str());
-        if (!stmt) return;
+        KStatement statement(db.Prepare((L"SELECT sb_id, sb_fuid FROM " + persons).c_str()));
+        if (!statement) return;
+        sqlite3_stmt* stmt = statement.Get();
         int rc = SQLITE_DONE;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             std::int64_t id = 0, father = 0;
@@ -179,7 +179,6 @@ void GenerationRows::LoadPersonChildren(KDatabase& db, const BookSource& source,
             }
             if (father != kNull) children[father].push_back(id);
         }
-        sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) return;
     }
     // Generation by generation: each father's children are all known once
@@ -230,7 +229,7 @@ void GenerationRows::LoadPersonChildren(KDatabase& db, const BookSource& source,
 }
 
 bool GenerationRows::ReadRecord(const Row& r, PersonRecord* out) {
-    sqlite3_stmt* stmt = r.inPrintTable ? m_printRow : m_personRow;
+    sqlite3_stmt* stmt = r.inPrintTable ? m_printRow.Get() : m_personRow.Get();
     if (!stmt) return false;
     sqlite3_reset(stmt);
     KRecordset row(m_db);

@@ -18,6 +18,7 @@
 //     made by this run, unchanged since, has the same values. A caller whose
 //     打印表 is no such copy (changed rows, another table) says so at Load,
 //     and every person-table form then goes to SQL.
+#include "framework/KStatement.h"
 #include "textengine/PersonRecord.h"
 #include "textengine/PersonRows.h"
 
@@ -90,8 +91,8 @@ private:
     KDatabase* m_db = nullptr;
     PersonReadContext m_context;
     bool m_readPhotos = false;
-    sqlite3_stmt* m_printRow = nullptr;   // a row of 打印表 by rowid
-    sqlite3_stmt* m_personRow = nullptr;  // a row of the person table by sb_id
+    KStatement m_printRow;   // a row of 打印表 by rowid
+    KStatement m_personRow;  // a row of the person table by sb_id
     bool m_loaded = false;
     bool m_printOrdersDistinct = false;  // no two rows of one 打印表 list with the same print order
 };
