@@ -90,7 +90,7 @@ LayoutSettings FirstClassicStyle() {
 bool Benchmark(const wchar_t* file) {
     KDatabase db;
     std::wstring path;
-    const LayoutSettings settings = FirstClassicStyle();
+    LayoutSettings settings = FirstClassicStyle();
     if (!ImportIntoFreshGenealogy(file, db, L"kinloom-book-pages-benchmark.ZPD", settings, &path)) return false;
 
     // The volume of the imported lineages, as the print-volume dialog offers it.

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-bool ImportIntoFreshGenealogy(const wchar_t* file, KDatabase& db, const wchar_t* fileName,
-                              const LayoutSettings& settings, std::wstring* path) {
+bool ImportIntoFreshGenealogy(const wchar_t* file, KDatabase& db, const wchar_t* fileName, LayoutSettings& settings,
+                              std::wstring* path) {
     std::vector<std::wstring> lines;
     if (!ReadGenealogyLines(file, lines)) {
         std::fwprintf(stderr, L"cannot read %ls\n", file);

@@ -10,8 +10,8 @@ class LayoutSettings;
 // genealogy under fileName (its path in *path) and imports the lines in one
 // transaction with the settings; prints "FILE: persons N". False, with a
 // message on stderr, when any step fails.
-bool ImportIntoFreshGenealogy(const wchar_t* file, KDatabase& db, const wchar_t* fileName,
-                              const LayoutSettings& settings, std::wstring* path);
+bool ImportIntoFreshGenealogy(const wchar_t* file, KDatabase& db, const wchar_t* fileName, LayoutSettings& settings,
+                              std::wstring* path);
 
 // The wmain of a benchmark over genealogy text files: the usage line without
 // files, else benchmark(file) for each; 0 when every run succeeded.

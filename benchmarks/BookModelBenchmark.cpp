@@ -150,7 +150,7 @@ double ThreadSeconds() {
 }
 
 // One model of the whole volume: its seconds (the phases summed), -1 when it failed.
-double BuildModel(KDatabase& db, const LayoutSettings& settings, const wchar_t* dumpAs) {
+double BuildModel(KDatabase& db, LayoutSettings& settings, const wchar_t* dumpAs) {
     BookDocument doc(BookSource::Read(db, L"tblShiBiao", settings), 2, false, true);
     doc.keepModelAfterRun = true;
     KBusyWnd busy;  // not shown: nothing to cancel

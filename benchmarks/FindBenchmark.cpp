@@ -27,13 +27,13 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 
 // Runs the query to its end five times; the rows, the time of the first run
 // and the best time.
-int Run(const RecordListQuery& query, double* first, double* best) {
+int Run(KDatabase& db, const RecordListQuery& query, double* first, double* best) {
     int rows = 0;
     *best = 1e9;
     for (int attempt = 0; attempt < 5; ++attempt) {
         LARGE_INTEGER t0, t1;
         ::QueryPerformanceCounter(&t0);
-        KRecordset set(&ApplicationDatabase);
+        KRecordset set(&db);
         rows = 0;
         if (!query.Open(set)) return -1;
         for (; !set.IsEOF(); set.MoveNext()) ++rows;
@@ -49,12 +49,13 @@ int Run(const RecordListQuery& query, double* first, double* best) {
 int wmain() {
     constexpr int kPersons = 20000;
     KDatabase::ConfigureEngine();
+    KDatabase db;
     std::wstring path;
-    if (!CreateBenchmarkGenealogy(ApplicationDatabase, L"kinloom-find-benchmark.ZPD", &path)) return 1;
-    const LayoutSettings settings;
-    BenchmarkLinking linking(ApplicationDatabase, settings);
+    if (!CreateBenchmarkGenealogy(db, L"kinloom-find-benchmark.ZPD", &path)) return 1;
+    LayoutSettings settings;
+    BenchmarkLinking linking(db, settings);
     LinkingContext& context = linking.context;
-    const int inserted = InsertClan(ApplicationDatabase, context, kPersons);
+    const int inserted = InsertClan(db, context, kPersons);
     std::wprintf(L"persons %d\n", inserted);
 
     RecordListSource source;
@@ -76,7 +77,7 @@ int wmain() {
         RecordListQuery query;
         BuildFindStatement(c.criteria, source, &query);
         double first = 0, ms = 0;
-        const int hits = Run(query, &first, &ms);
+        const int hits = Run(db, query, &first, &ms);
         std::wprintf(L"find %ls: %d rows, %.1f ms (first run %.1f ms)\n", c.label, hits, ms, first);
     }
     for (const wchar_t* keywords : {L"\x5F20 \x4E09", L"\x5E08\x4ECE"}) {
@@ -84,12 +85,12 @@ int wmain() {
         BuildFullTextList(source, keywords, &query);
         const long compiles = GetSqlRegExpCompileCount();
         double first = 0, ms = 0;
-        const int hits = Run(query, &first, &ms);
+        const int hits = Run(db, query, &first, &ms);
         std::wprintf(L"full text (%d keywords): %d rows, %.1f ms (first run %.1f ms), %ld pattern compiles in 5 runs\n",
                      static_cast<int>(SplitWords(keywords).size()), hits, ms, first,
                      GetSqlRegExpCompileCount() - compiles);
     }
-    ApplicationDatabase.Close();
+    db.Close();
     ::DeleteFileW(path.c_str());
     return 0;
 }

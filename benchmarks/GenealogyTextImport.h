@@ -49,7 +49,7 @@ public:
 // The linking context of the person table tblShiBiao with the real lineage
 // assignment and the answers of a user who keeps what the text says.
 struct BenchmarkLinking {
-    BenchmarkLinking(KDatabase& db, const LayoutSettings& settings)
+    BenchmarkLinking(KDatabase& db, LayoutSettings& settings)
         : context(LinkingContext::Read(db, L"tblShiBiao", settings)), lineages(context) {
         context.lineages = &lineages;
         context.dialogs = &answers;

@@ -113,7 +113,7 @@ int wmain(int argc, wchar_t** argv) {
     KDatabase db;
     std::wstring path;
     if (!CreateBenchmarkGenealogy(db, L"kinloom-import-benchmark.ZPD", &path)) return 1;
-    const LayoutSettings settings;
+    LayoutSettings settings;
     BenchmarkLinking linking(db, settings);
     LinkingContext& context = linking.context;
     std::map<std::string, StatementCost> costs;

@@ -3,7 +3,7 @@
 #include "framework/KDatabase.h"
 #include "textengine/detail/BoundQuery.h"
 
-BookSource BookSource::Read(KDatabase& db, const wchar_t* personTable, const LayoutSettings& layout) {
+BookSource BookSource::Read(KDatabase& db, const wchar_t* personTable, LayoutSettings& layout) {
     BookSource s;
     s.db = &db;
     s.layout = &layout;

@@ -19,7 +19,7 @@ struct BookSource {
     std::wstring surname;        // config.姓氏
 
     // From the database's config row and the layout record, for the person table.
-    static BookSource Read(KDatabase& db, const wchar_t* personTable, const LayoutSettings& layout);
+    static BookSource Read(KDatabase& db, const wchar_t* personTable, LayoutSettings& layout);
 
     bool FamilyTreeMode() const { return linking.familyTreeMode; }
     // The person table as a quoted identifier.

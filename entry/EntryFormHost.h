@@ -10,6 +10,7 @@
 #include "framework/KWin32.h"
 #include "textengine/LinkingContext.h"
 
+#include <cstdint>
 #include <string>
 
 struct PersonRecord;
@@ -54,6 +55,10 @@ public:
     // True when the editor saved; saved then holds the stored record.
     virtual bool EditPerson(int personId, PersonRecord* saved) = 0;
     virtual void ShowDateTable(int personId) = 0;
+    // Stores new entry-form options (layout byte 2634: bit 0 Chinese numerals,
+    // bit 1 no blanks) in the open genealogy's layout: false when they could
+    // not be saved.
+    virtual bool SetEntryFormOptions(std::uint8_t options) = 0;
     // The in-list find dialog owned by the form: it asks the owner for each
     // next match with AM_FINDNEXT (wParam the position to search after, lParam
     // the text; the answer the position found or notFound). Nothing when the

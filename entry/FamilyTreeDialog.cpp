@@ -10,7 +10,6 @@
 #include "framework/KRecordset.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
-#include "shell/data/LayoutSettingsStore.h"
 #include "textengine/PersonRecord.h"
 #include "textengine/TextFormatRules.h"
 
@@ -53,8 +52,12 @@ K_BEGIN_MESSAGE_MAP(FamilyTreeDialog, KFormView)
     K_ON_WM_CTLCOLOR(OnControlColor)
 K_END_MESSAGE_MAP()
 
-std::uint32_t FamilyTreeDialog::RichEditFilterFlags() {
-    const std::uint8_t options = LayoutSettings::Current().Get(layout::kEntryFormOptions);
+std::uint8_t FamilyTreeDialog::EntryFormOptions() const {
+    return m_host ? m_host->Context().Layout().Get(layout::kEntryFormOptions) : 0;
+}
+
+std::uint32_t FamilyTreeDialog::RichEditFilterFlags() const {
+    const std::uint8_t options = EntryFormOptions();
     std::uint32_t flags = 0x95;
     if (options & 1) flags |= inputfilter::kChineseNumerals;
     if (options & 2) flags |= inputfilter::kNoBlanks;
@@ -69,7 +72,7 @@ HTREEITEM FamilyTreeDialog::LoadMemberTree(KProgressDlg* progress, int* lineage)
         InstallRichEditFilter(rich, richFlags);
         PrepareRichEditBox(rich, richFlags);
     }
-    const std::uint8_t options = LayoutSettings::Current().Get(layout::kEntryFormOptions);
+    const std::uint8_t options = EntryFormOptions();
     ::CheckDlgButton(Hwnd(), IDC_ENTRY_NUMERALS, (options & 1) ? BST_CHECKED : BST_UNCHECKED);
     ::CheckDlgButton(Hwnd(), IDC_ENTRY_NO_BLANKS, (options & 2) ? BST_CHECKED : BST_UNCHECKED);
     if (HWND memo = ::GetDlgItem(Hwnd(), IDC_ENTRY_MEMO)) InstallEditFilter(memo, 0x20000090);
@@ -355,11 +358,9 @@ void FamilyTreeDialog::OnShowGenerations() {
 void FamilyTreeDialog::OnFilterBox(int bit) {
     const int id = bit == 0 ? IDC_ENTRY_NUMERALS : IDC_ENTRY_NO_BLANKS;
     const bool on = ::IsDlgButtonChecked(Hwnd(), id) == BST_CHECKED;
-    LayoutSettings& settings = LayoutSettings::Current();
-    std::uint8_t options = settings.Get(layout::kEntryFormOptions);
+    std::uint8_t options = EntryFormOptions();
     options = static_cast<std::uint8_t>(on ? options | (1u << bit) : options & ~(1u << bit));
-    settings.Set(layout::kEntryFormOptions, options);
-    if (m_host && m_host->Context().db) (void)SaveLayoutSettings(*m_host->Context().db, settings, false);
+    if (m_host && m_host->Context().db) (void)m_host->SetEntryFormOptions(options);
     HWND rich = ::GetDlgItem(Hwnd(), IDC_ENTRY_TEXT);
     if (KSubclassNode* node = FindRichEditFilter(rich)) {
         const std::uint32_t flag = bit == 0 ? inputfilter::kChineseNumerals : inputfilter::kNoBlanks;

@@ -91,8 +91,11 @@ protected:
     void SortChildrenByPrintOrder(HTREEITEM item);
     // Forgets the item and its descendants in the node map.
     void ForgetSubtree(HTREEITEM item);
+    // The entry-form options of the open genealogy's layout (bit 0 Chinese
+    // numerals, bit 1 no blanks); 0 without a host.
+    std::uint8_t EntryFormOptions() const;
     // The filter flags of the rich edit for the layout's filter bits.
-    static std::uint32_t RichEditFilterFlags();
+    std::uint32_t RichEditFilterFlags() const;
     virtual void OnTreeSelectionChanged();
     void ReleaseTreeResources();
     // A tool button over the tree: its 16 x 16 icon and its tip.

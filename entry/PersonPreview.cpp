@@ -28,7 +28,7 @@ PersonReadContext PersonReadContextFor(const LinkingContext& context) {
     read.db = context.db;
     read.table = context.table;
     read.familyTreeMode = context.familyTreeMode;
-    read.youngestWords = LayoutSettings::Current().Get(layout::kYoungestChildWords);
+    read.youngestWords = context.Layout().Get(layout::kYoungestChildWords);
     return read;
 }
 
@@ -48,7 +48,7 @@ std::wstring ComposePersonPreview(const LinkingContext& c, int personId, bool wi
 }
 
 std::wstring ComposeRecordPreview(const LinkingContext& c, const PersonRecord& person, bool withDates) {
-    const LayoutSettings& layout = LayoutSettings::Current();
+    const LayoutSettings& layout = c.Layout();
     ComposeOptions options(layout, c.familyTreeMode);
     options.person = &person;
     options.LoadNameOrder(*c.db);

@@ -8,9 +8,8 @@
 #include "framework/KWin32.h"
 #include "framework/PageCodec.h"
 
+#include <algorithm>
 #include <cstdarg>
-
-KDatabase ApplicationDatabase;
 
 namespace {
 
@@ -384,5 +383,6 @@ bool KDatabase::AddColumn(const wchar_t* table, const wchar_t* definition) {
 }
 
 void KDatabase::AddConnectionSetup(ConnectionSetup setup) {
-    if (setup != nullptr) m_setups.push_back(setup);
+    if (setup != nullptr && std::find(m_setups.begin(), m_setups.end(), setup) == m_setups.end())
+        m_setups.push_back(setup);
 }

@@ -90,7 +90,8 @@ public:
     bool AddColumn(const wchar_t* table, const wchar_t* definition);
 
     // Work to be redone on every connection this object opens again by itself
-    // (ChangeKey, Compact), such as the registration of SQL functions.
+    // (ChangeKey, Compact), such as the registration of SQL functions. The same
+    // setup added again is kept once.
     using ConnectionSetup = bool (*)(sqlite3* db);
     void AddConnectionSetup(ConnectionSetup setup);
 
@@ -108,7 +109,3 @@ private:
     std::wstring m_path;
     std::vector<ConnectionSetup> m_setups;
 };
-
-// The open genealogy: the one KDatabase every part of the application reads and
-// writes it through.
-extern KDatabase ApplicationDatabase;

@@ -9,6 +9,7 @@
 #include "lineage/PersonDeletion.h"
 #include "lineage/VolumeDialog.h"
 #include "lineage/VolumeNames.h"
+#include "shell/data/LayoutSettingsStore.h"
 #include "textengine/FatherLinking.h"
 
 EntryLineageHost::EntryLineageHost(const LinkingContext& context) : m_context(context) {
@@ -23,17 +24,17 @@ EntryLineageHost::EntryLineageHost(const LinkingContext& context) : m_context(co
 EntryLineageHost::~EntryLineageHost() = default;
 
 void EntryLineageHost::FillVolumeCombo(HWND combo, const wchar_t* firstItem, int selectBkid) {
-    ::FillVolumeCombo(combo, firstItem, selectBkid);
+    ::FillVolumeCombo(*m_context.db, m_context.Layout(), combo, firstItem, selectBkid);
 }
 
-std::wstring EntryLineageHost::VolumeName(int bkid) { return GetVolumeName(bkid); }
+std::wstring EntryLineageHost::VolumeName(int bkid) { return GetVolumeName(*m_context.db, bkid); }
 
 std::wstring EntryLineageHost::LineageLabel(int volumeId, int startGeneration, const std::wstring& packedName) {
-    return FormatLineageLabel(volumeId, startGeneration, packedName);
+    return FormatLineageLabel(*m_context.db, m_context.Layout(), volumeId, startGeneration, packedName);
 }
 
 bool EntryLineageHost::AddVolume(HWND, int* volumeId, std::wstring* name) {
-    VolumeDialog dialog(CurrentVolumeType());
+    VolumeDialog dialog(*m_context.db, CurrentVolumeType(*m_context.db, m_context.Layout()));
     if (dialog.Run() != IDOK) return false;
     *volumeId = dialog.volumeId;
     *name = dialog.name.GetString();
@@ -79,6 +80,10 @@ bool EntryLineageHost::EditPerson(int personId, PersonRecord* saved) {
 void EntryLineageHost::ShowDateTable(int personId) {
     DateTableDialog table(m_context, personId);
     table.Run();
+}
+
+bool EntryLineageHost::SetEntryFormOptions(std::uint8_t options) {
+    return m_context.layout && SaveEntryFormOptions(*m_context.db, *m_context.layout, options);
 }
 
 void EntryLineageHost::RunFindDialog(HWND owner, int position, int restartPosition, int notFoundValue) {

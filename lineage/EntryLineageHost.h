@@ -36,6 +36,7 @@ public:
     bool CanEditRecords() const override { return true; }
     bool EditPerson(int personId, PersonRecord* saved) override;
     void ShowDateTable(int personId) override;
+    bool SetEntryFormOptions(std::uint8_t options) override;
     void RunFindDialog(HWND owner, int position, int restartPosition, int notFoundValue) override;
 
     // The frame's in-list find dialog (it lives above this library).

@@ -71,7 +71,7 @@ bool AddLineageDialog::OnInitDialog(LPARAM initParam) {
     m_list.SetSplitterPos(kNameColumn);
     m_list.AddGroup(L"添加世系", L"", 1, 1);
     if (m_context.familyTreeMode) {
-        m_currentVolumeName = GetVolumeName(m_currentVolume);
+        m_currentVolumeName = GetVolumeName(*m_context.db, m_currentVolume).c_str();
         m_list.AddStringItem(L"所属分卷", L"　　要添加的世系所属的分卷。", &m_currentVolumeName, 1, 0);
         m_list.AddIntItem(L"起始世数", L"　　【必填】填写世系的起始世数", &m_start, 1);
     } else {
@@ -93,7 +93,7 @@ bool AddLineageDialog::OnInitDialog(LPARAM initParam) {
 // dialog leaves no volume chosen.
 LRESULT AddLineageDialog::OnPropChanged(WPARAM variable, LPARAM) {
     if (variable != reinterpret_cast<WPARAM>(&m_volumeChoice) || m_volumeChoice != kAddVolumeChoice) return 0;
-    VolumeDialog dialog(1);
+    VolumeDialog dialog(*m_context.db, 1);
     if (dialog.Run() == IDOK &&
         KPropList::InsertChoiceBefore(m_volumes, kAddVolumeChoice, dialog.name.GetString(), dialog.volumeId))
         m_volumeChoice = dialog.volumeId;
@@ -175,8 +175,9 @@ bool ChooseLineageDialog::OnInitDialog(LPARAM initParam) {
                     L"ORDER BY sx_id");
     rows.Bind(1, m_volume);
     while (rows.Next()) {
-        const int index = AddListItem(list, FormatLineageTitle(rows.Int(2), rows.Text(1), rows.Int(3)),
-                                      static_cast<LPARAM>(rows.Int(0)));
+        const int index =
+            AddListItem(list, FormatLineageTitle(m_context.Layout(), rows.Int(2), rows.Text(1), rows.Int(3)),
+                        static_cast<LPARAM>(rows.Int(0)));
         if (rows.Int(0) == m_initial) ::SendMessageW(list, LB_SETCURSEL, index, 0);
     }
     return KDialog::OnInitDialog(initParam);
@@ -187,7 +188,7 @@ void ChooseLineageDialog::OnAddLineage() {
     if (add.Run() != IDOK) return;
     SetCachedLineageName(m_context, add.lineageId, KString(add.packedName.c_str()));
     HWND list = LineageList(Hwnd());
-    const int index = AddListItem(list, FormatLineageTitle(add.startGeneration, add.packedName, 0),
+    const int index = AddListItem(list, FormatLineageTitle(m_context.Layout(), add.startGeneration, add.packedName, 0),
                                   static_cast<LPARAM>(add.lineageId));
     ::SendMessageW(list, LB_SETCURSEL, index, 0);
 }

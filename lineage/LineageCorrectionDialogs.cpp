@@ -179,8 +179,10 @@ bool ChooseFatherLineageDialog::OnInitDialog() {
         lineage.Reset();
         lineage.Bind(1, row.oldLineage);
         if (!lineage.Next()) continue;
-        const int index = AddListItem(list, FormatLineageLabel(lineage.Int(0), lineage.Int(2), lineage.Text(1)),
-                                      static_cast<LPARAM>(m_items.size()));
+        const int index = AddListItem(
+            list,
+            FormatLineageLabel(*m_context.db, m_context.Layout(), lineage.Int(0), lineage.Int(2), lineage.Text(1)),
+            static_cast<LPARAM>(m_items.size()));
         if (index >= 0) m_items.push_back({row.oldLineage, row.id});
     }
     ::EnableWindow(::GetDlgItem(Hwnd(), IDOK), FALSE);

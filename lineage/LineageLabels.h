@@ -4,6 +4,11 @@
 // generations per lineage of the layout (byte 1697).
 #include <string>
 
-std::wstring FormatLineageLabel(int volumeId, int startGeneration, const std::wstring& packedName);
+class KDatabase;
+class LayoutSettings;
+
+std::wstring FormatLineageLabel(KDatabase& db, const LayoutSettings& layout, int volumeId, int startGeneration,
+                                const std::wstring& packedName);
 // people -1: no count.
-std::wstring FormatLineageTitle(int startGeneration, const std::wstring& packedName, int people);
+std::wstring FormatLineageTitle(const LayoutSettings& layout, int startGeneration, const std::wstring& packedName,
+                                int people);

@@ -147,7 +147,8 @@ bool MergeOldLineageDialog::OnInitDialog(LPARAM initParam) {
         const MergeLineageRow& row = m_rows[i];
         const size_t first = row.name.find_first_not_of(L" \u3000");
         const std::wstring name = first == std::wstring::npos ? std::wstring() : row.name.substr(first);
-        AddListItem(list, FormatLineageLabel(row.volumeId, row.startGeneration, name), static_cast<LPARAM>(i));
+        AddListItem(list, FormatLineageLabel(m_db, m_layout, row.volumeId, row.startGeneration, name),
+                    static_cast<LPARAM>(i));
     }
     return KDialog::OnInitDialog(initParam);
 }
@@ -195,7 +196,9 @@ bool RevokeSplitDialog::OnInitDialog(LPARAM initParam) {
     BoundQuery rows(*m_context.db,
                     L"SELECT sx_id,sx_book,sx_name,sx_shi FROM [tblShiXi] LEFT JOIN [tblShiBiao] ON sx_zhi=sb_id "
                     L"WHERE sx_yi=-1 AND sx_zhi>0 AND sx_id<>1 AND sb_fuid!=-1");
-    while (rows.Next()) AddListItem(list, FormatLineageLabel(rows.Int(1), rows.Int(3), rows.Text(2)), rows.Int(0));
+    while (rows.Next())
+        AddListItem(list, FormatLineageLabel(*m_context.db, m_context.Layout(), rows.Int(1), rows.Int(3), rows.Text(2)),
+                    rows.Int(0));
     return KDialog::OnInitDialog(initParam);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class KDatabase;
+class LayoutSettings;
 struct LinkingContext;
 
 // Every person of the subtree under personId (him too) moves by delta
@@ -67,7 +68,9 @@ struct MergeLineageRow {
 
 class MergeOldLineageDialog : public KDialog {
 public:
-    explicit MergeOldLineageDialog(std::vector<MergeLineageRow> rows) : m_rows(std::move(rows)) {}
+    // db and layout: the open genealogy the rows' labels are read from.
+    MergeOldLineageDialog(KDatabase& db, const LayoutSettings& layout, std::vector<MergeLineageRow> rows)
+        : m_db(db), m_layout(layout), m_rows(std::move(rows)) {}
 
     int Run() { return DoModal(175); }
     bool OnInitDialog(LPARAM initParam) override;
@@ -77,6 +80,8 @@ public:
     MergeLineageRow chosen;
 
 private:
+    KDatabase& m_db;
+    const LayoutSettings& m_layout;
     std::vector<MergeLineageRow> m_rows;
 };
 

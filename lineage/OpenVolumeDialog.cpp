@@ -52,13 +52,14 @@ void OpenVolumeDialog::FillList(int selectBkid) {
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     m_ids.clear();
     std::vector<int> ids;
-    if (sqlite3_stmt* stmt = ApplicationDatabase.Prepare(L"SELECT bkid FROM [BOOKID] WHERE type=1 ORDER BY bkord")) {
+    if (sqlite3_stmt* stmt = m_db.Prepare(L"SELECT bkid FROM [BOOKID] WHERE type=1 ORDER BY bkord")) {
         while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt, 0));
         sqlite3_finalize(stmt);
     }
     int selected = -1;
     for (int bkid : ids) {
-        const LRESULT item = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetVolumeName(bkid)));
+        const LRESULT item =
+            ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetVolumeName(m_db, bkid).c_str()));
         if (item < 0) continue;
         ::SendMessageW(list, LB_SETITEMDATA, item, bkid);
         m_ids.push_back(bkid);
@@ -88,15 +89,15 @@ void OpenVolumeDialog::OnDeleteVolume() {
                       MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     wchar_t table[128];
-    if (!VolumePersonTable(ApplicationDatabase, bkid, table, 128)) return;
+    if (!VolumePersonTable(m_db, bkid, table, 128)) return;
     if (table[0]) {
         const std::wstring count = L"SELECT COUNT(*) FROM " + KDatabase::QuoteIdentifier(table) + L" LIMIT 0,1";
-        if (ApplicationDatabase.QueryInt(count.c_str()) > 0 &&
+        if (m_db.QueryInt(count.c_str()) > 0 &&
             AppMessageBox(DeleteFilledVolumeQuestion(), MB_YESNO | MB_ICONERROR) != IDYES)
             return;
     }
     // A failed deletion changed nothing: the volume stays in the list.
-    if (!DeleteVolume(ApplicationDatabase, bkid)) return;
+    if (!DeleteVolume(m_db, bkid)) return;
     ::SendMessageW(list, LB_DELETESTRING, item, 0);
     m_ids.erase(m_ids.begin() + item);
     const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -107,7 +108,7 @@ void OpenVolumeDialog::OnEditVolume() {
     HWND list = ::GetDlgItem(Hwnd(), IDC_VOLUME_LIST);
     const int item = static_cast<int>(::SendMessageW(list, LB_GETCURSEL, 0, 0));
     if (item < 0) return;
-    VolumeDialog dialog(1);
+    VolumeDialog dialog(m_db, 1);
     dialog.volumeId = static_cast<int>(::SendMessageW(list, LB_GETITEMDATA, item, 0));
     if (dialog.Run() != IDOK) return;
     ::SendMessageW(list, LB_DELETESTRING, item, 0);
@@ -120,7 +121,7 @@ void OpenVolumeDialog::OnOK() {
     const int bkid = SelectedVolume();
     // Without a chosen volume there is no person table to work on: stay.
     if (bkid <= 0) return;
-    KRecordset row(&ApplicationDatabase);
+    KRecordset row(&m_db);
     if (!row.OpenF(L"SELECT name,tblname FROM [BOOKID] WHERE bkid=%d", bkid) || row.IsEOF()) return;
     const wchar_t* name = row.GetText(0);
     const wchar_t* table = row.GetText(1);
@@ -138,7 +139,7 @@ void OpenVolumeDialog::OnCancel() {
         EndDialog(IDCANCEL);
         return;
     }
-    const int exists = ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_currentVolumeId);
+    const int exists = m_db.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_currentVolumeId);
     if (exists <= 0) {
         AppMessageBox(L"分卷已被删除或合并，请另选一个分卷！", MB_ICONWARNING);
         return;

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class KDatabase;
+
 struct ChosenVolume {
     int id = -1;  // bkid
     KString name;
@@ -19,7 +21,7 @@ class OpenVolumeDialog : public KDialog {
 
 public:
     // currentVolumeId: the bkid of the volume worked on now, -1 before any.
-    explicit OpenVolumeDialog(int currentVolumeId = -1) : m_currentVolumeId(currentVolumeId) {}
+    explicit OpenVolumeDialog(KDatabase& db, int currentVolumeId = -1) : m_db(db), m_currentVolumeId(currentVolumeId) {}
     int Run(bool cancelDisabled);
     // The volume OK chose (id -1 until then).
     const ChosenVolume& Chosen() const { return m_chosen; }
@@ -40,6 +42,7 @@ private:
     void FillList(int selectBkid);
     int SelectedVolume() const;
 
+    KDatabase& m_db;
     std::vector<int> m_ids;
     int m_currentVolumeId;
     ChosenVolume m_chosen;

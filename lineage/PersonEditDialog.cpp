@@ -84,8 +84,8 @@ void ClearChildLists(PersonRecord& r) {
     r.sb_text.Empty();
 }
 
-InputFilterFlags TextBoxFlags() {
-    const std::uint8_t options = LayoutSettings::Current().Get(layout::kEntryFormOptions);
+InputFilterFlags TextBoxFlags(const LayoutSettings& settings) {
+    const std::uint8_t options = settings.Get(layout::kEntryFormOptions);
     InputFilterFlags flags =
         inputfilter::kFullWidthPunctuation | inputfilter::kSlashes | inputfilter::kCtrlEnterPressesOk;
     if (options & 1) flags |= inputfilter::kChineseNumerals;
@@ -173,10 +173,10 @@ bool PersonEditDialog::OnInitDialog(LPARAM initParam) {
     m_photos.Show(dialog, record.sb_photo1, record.sb_photo2);
 
     HWND text = ::GetDlgItem(dialog, IDC_EDIT_TEXT);
-    const InputFilterFlags flags = TextBoxFlags();
+    const InputFilterFlags flags = TextBoxFlags(m_context.Layout());
     PrepareRichEditBox(text, flags);
     InstallRichEditFilter(text, flags | inputfilter::kEnterInsertsMark);
-    const std::uint8_t options = LayoutSettings::Current().Get(layout::kEntryFormOptions);
+    const std::uint8_t options = m_context.Layout().Get(layout::kEntryFormOptions);
     ::CheckDlgButton(dialog, IDC_EDIT_DIGITS_OPTION, (options & 1) ? BST_CHECKED : BST_UNCHECKED);
     ::CheckDlgButton(dialog, IDC_EDIT_BLANKS_OPTION, (options & 2) ? BST_CHECKED : BST_UNCHECKED);
     m_colouring = true;  // the stored text is shown as it is
@@ -202,7 +202,7 @@ void PersonEditDialog::ShowFatherAndRelation() {
     relationEditable = 0;
     if (record.sb_fuid != -1 && !m_familyTree && record.sb_bei < 20000) {
         wchar_t term[16] = {};
-        FormatRelationTerm(record.sb_bei, term);
+        FormatRelationTerm(record.sb_bei, term, KinshipTermOptions::From(m_context.Layout()));
         ::SetWindowTextW(father, DisplayOf(record.sb_fu) + term);
         const int summary =
             m_context.db->QueryIntF(L"SELECT sb_bx FROM %s WHERE sb_id=%d", m_context.Table().c_str(), record.sb_fuid);
@@ -229,7 +229,7 @@ void PersonEditDialog::OnToggleHonorific() {
     honorificAddMode = honorificAddMode ? 0 : 1;
     ::SetDlgItemTextW(Hwnd(), IDC_EDIT_HONORIFIC, honorificAddMode ? L"加公" : L"去公");
     wchar_t term[16] = {};
-    FormatRelationTerm(record.sb_bei, term);
+    FormatRelationTerm(record.sb_bei, term, KinshipTermOptions::From(m_context.Layout()));
     ::SetDlgItemTextW(Hwnd(), IDC_EDIT_FATHER, DisplayOf(record.sb_fu) + term);
 }
 
@@ -242,12 +242,11 @@ void PersonEditDialog::OnTextChanged() {
 }
 
 void PersonEditDialog::OnEntryOption(int bit, unsigned flag, int checkBox) {
-    LayoutSettings& settings = LayoutSettings::Current();
-    std::uint8_t options = settings.Get(layout::kEntryFormOptions);
+    std::uint8_t options = m_context.Layout().Get(layout::kEntryFormOptions);
     const bool on = ::IsDlgButtonChecked(Hwnd(), checkBox) == BST_CHECKED;
     options = on ? static_cast<std::uint8_t>(options | (1u << bit)) : static_cast<std::uint8_t>(options & ~(1u << bit));
-    settings.Set(layout::kEntryFormOptions, options);
-    if (!SaveLayoutSettings(*m_context.db, settings, false)) AppMessageBox(kDatabaseUpdateFailedMessage, MB_OK);
+    if (!m_context.layout || !SaveEntryFormOptions(*m_context.db, *m_context.layout, options))
+        AppMessageBox(kDatabaseUpdateFailedMessage, MB_OK);
     HWND text = ::GetDlgItem(Hwnd(), IDC_EDIT_TEXT);
     if (KSubclassNode* filter = FindRichEditFilter(text))
         SetFilterFlags(filter, on ? (GetFilterFlags(filter) | flag) : (GetFilterFlags(filter) & ~flag));

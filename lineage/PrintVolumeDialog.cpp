@@ -7,8 +7,6 @@
 #include "lineage/VolumeNames.h"
 #include "settings/LayoutFields.h"
 
-int PreviewRedNames = 0;
-
 namespace {
 
 // 欧式, 吊线式 and their turn-back forms draw the names that can be shown red.
@@ -16,9 +14,9 @@ bool StyleDrawsRedNames(int style) { return style >= 0 && style <= 3; }
 
 }  // namespace
 
-std::vector<int> PrintableVolumes(const wchar_t* lineageTable) {
+std::vector<int> PrintableVolumes(KDatabase& db, const wchar_t* lineageTable) {
     std::vector<int> ids;
-    sqlite3_stmt* stmt = ApplicationDatabase.PrepareF(
+    sqlite3_stmt* stmt = db.PrepareF(
         L"SELECT DISTINCT sx_book FROM [%s] LEFT JOIN [BOOKID] ON bkid=sx_book WHERE sx_zhi<>0 ORDER BY bkord",
         lineageTable);
     if (!stmt) return ids;
@@ -36,8 +34,9 @@ int PrintVolumeDialog::Run() { return DoModal(m_context.familyTreeMode ? IDD_PRI
 void PrintVolumeDialog::FillVolumes() {
     HWND combo = ::GetDlgItem(Hwnd(), IDC_PRINT_VOLUME_LIST);
     m_ids.clear();
-    for (int bkid : PrintableVolumes(m_context.lineageTable.GetString())) {
-        const LRESULT item = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetVolumeName(bkid)));
+    for (int bkid : PrintableVolumes(*m_context.db, m_context.lineageTable.GetString())) {
+        const std::wstring name = GetVolumeName(*m_context.db, bkid);
+        const LRESULT item = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         if (item < 0) continue;
         ::SendMessageW(combo, CB_SETITEMDATA, item, bkid);
         m_ids.push_back(bkid);
@@ -46,7 +45,7 @@ void PrintVolumeDialog::FillVolumes() {
 }
 
 bool PrintVolumeDialog::OnInitDialog(LPARAM initParam) {
-    const LayoutSettings& layout = m_context.layout ? *m_context.layout : LayoutSettings::Current();
+    const LayoutSettings& layout = *m_context.layout;
     const int style = layout.Get(layout::kStyleCode);
     if (!m_context.familyTreeMode) FillVolumes();
     // The analysis runs the book's pagination, which the caller hands in.
@@ -56,7 +55,7 @@ bool PrintVolumeDialog::OnInitDialog(LPARAM initParam) {
     EnableDlgItem(IDC_PRINT_DOUBLE_PAGES, false);
     const bool redAllowed = StyleDrawsRedNames(style);
     EnableDlgItem(IDC_PRINT_RED_NAMES, redAllowed);
-    if (redAllowed) ::CheckDlgButton(Hwnd(), IDC_PRINT_RED_NAMES, PreviewRedNames ? BST_CHECKED : BST_UNCHECKED);
+    if (redAllowed) ::CheckDlgButton(Hwnd(), IDC_PRINT_RED_NAMES, m_context.redNames ? BST_CHECKED : BST_UNCHECKED);
     // The watermark is not offered: its text is never read.
     EnableDlgItem(IDC_PRINT_WATERMARK_LABEL, false);
     EnableDlgItem(IDC_PRINT_WATERMARK, false);
@@ -71,17 +70,15 @@ void PrintVolumeDialog::OnOK() {
         const LRESULT item = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
         volumeId = item < 0 ? -1 : static_cast<int>(::SendMessageW(combo, CB_GETITEMDATA, item, 0));
     }
-    PreviewRedNames = (::IsWindowEnabled(::GetDlgItem(Hwnd(), IDC_PRINT_RED_NAMES)) &&
-                       ::IsDlgButtonChecked(Hwnd(), IDC_PRINT_RED_NAMES) == BST_CHECKED)
-                          ? 1
-                          : 0;
+    redNames = ::IsWindowEnabled(::GetDlgItem(Hwnd(), IDC_PRINT_RED_NAMES)) &&
+               ::IsDlgButtonChecked(Hwnd(), IDC_PRINT_RED_NAMES) == BST_CHECKED;
     EndDialog(IDOK);
 }
 
 // The layouts that print page references: the turn-back styles and the
 // hanging-line chart with the page of each entry.
 bool PrintVolumeDialog::AnalysisApplies() const {
-    const LayoutSettings& layout = m_context.layout ? *m_context.layout : LayoutSettings::Current();
+    const LayoutSettings& layout = *m_context.layout;
     return IsTurnBackStyle(layout.Get(layout::kStyleCode)) ||
            (layout.Get(layout::kChartKind) == 3 && layout.Get(layout::kChartEntryPageReference) != 0);
 }
@@ -93,8 +90,9 @@ void PrintVolumeDialog::OnAnalyse() {
         L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,sb_dropsxtbackbkpg=0";
     KBusyWnd busy;
     busy.Show(true, L"正在准备进行全文分析页码，请稍候...");
-    bool ok = ApplicationDatabase.ExecF(kClear, table.c_str());
-    const std::vector<int> volumes = PrintableVolumes(m_context.lineageTable.GetString());
+    KDatabase& db = *m_context.db;
+    bool ok = db.ExecF(kClear, table.c_str());
+    const std::vector<int> volumes = PrintableVolumes(db, m_context.lineageTable.GetString());
     for (int volume : volumes) {
         if (!ok || busy.IsCancelled()) break;
         ok = m_context.analyseVolume(volume, busy);
@@ -102,12 +100,11 @@ void PrintVolumeDialog::OnAnalyse() {
     if (!ok || busy.IsCancelled()) {
         // The book stays "not analysed": record 1 carries no reference.
         const std::wstring first = std::wstring(kClear) + L" WHERE sb_id=1";
-        ApplicationDatabase.ExecF(first.c_str(), table.c_str());
+        db.ExecF(first.c_str(), table.c_str());
         return;
     }
     busy.Close();
-    const int open =
-        ApplicationDatabase.QueryIntF(L"SELECT COUNT(sb_id) FROM %s WHERE sb_turnnextbkpg=0 LIMIT 1", table.c_str());
+    const int open = db.QueryIntF(L"SELECT COUNT(sb_id) FROM %s WHERE sb_turnnextbkpg=0 LIMIT 1", table.c_str());
     openReferences = open > 0 ? open : 0;
     if (openReferences == 0) {
         EnableDlgItem(IDC_PRINT_ANALYSE, false);

@@ -48,7 +48,8 @@ bool SplitTargetDialog::OnInitDialog() {
                         L"SELECT sx_id,sx_book,sx_name FROM [tblYuanXi] WHERE sx_shi=?1 ORDER BY sx_book,sx_id");
     lineages.Bind(1, m_startGeneration);
     while (lineages.Next()) {
-        const std::wstring label = FormatLineageLabel(lineages.Int(1), m_startGeneration, lineages.Text(2));
+        const std::wstring label =
+            FormatLineageLabel(*m_context.db, m_context.Layout(), lineages.Int(1), m_startGeneration, lineages.Text(2));
         const LRESULT item = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
         if (item >= 0) ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(item), lineages.Int(0));
     }

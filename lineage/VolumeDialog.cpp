@@ -13,7 +13,7 @@ bool VolumeDialog::OnInitDialog(LPARAM initParam) {
     int page = 1;
     int func = 3;
     if (volumeId != -1) {
-        KRecordset row(&ApplicationDatabase);
+        KRecordset row(&m_db);
         if (row.OpenF(L"SELECT name,pgstart,func FROM [BOOKID] WHERE bkid=%d", volumeId) && !row.IsEOF()) {
             const wchar_t* stored = row.GetText(0);
             ::SetDlgItemTextW(Hwnd(), IDC_VOLUME_NAME, stored ? stored : L"");
@@ -45,7 +45,7 @@ void VolumeDialog::OnOK() {
                      (::IsDlgButtonChecked(Hwnd(), IDC_VOLUME_HAS_QUICK_TABLE) == BST_CHECKED ? 2 : 0);
     const int start = static_cast<int>(page) - 1;
     if (volumeId == -1) {
-        sqlite3_stmt* same = ApplicationDatabase.Prepare(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=?1 AND name=?2");
+        sqlite3_stmt* same = m_db.Prepare(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=?1 AND name=?2");
         if (!same) return;
         KDatabase::BindInt(same, 1, m_volumeType);
         KDatabase::BindText(same, 2, typed.GetString());
@@ -55,9 +55,8 @@ void VolumeDialog::OnOK() {
             if (existing > 0) KBalloonTip::Show(nameEdit, L"该分卷名称已经存在！", 0);
             return;
         }
-        const int order =
-            ApplicationDatabase.QueryIntF(L"SELECT MAX(bkord)+1 FROM [BOOKID] WHERE type=%d", m_volumeType);
-        sqlite3_stmt* insert = ApplicationDatabase.Prepare(
+        const int order = m_db.QueryIntF(L"SELECT MAX(bkord)+1 FROM [BOOKID] WHERE type=%d", m_volumeType);
+        sqlite3_stmt* insert = m_db.Prepare(
             L"INSERT INTO [BOOKID](bkid,name,tblname,pgstart,type,bkord,func) VALUES(NULL,?1,'',?2,?3,?4,?5)");
         if (!insert) return;
         KDatabase::BindText(insert, 1, typed.GetString());
@@ -67,10 +66,9 @@ void VolumeDialog::OnOK() {
         KDatabase::BindInt(insert, 4, order > 0 ? order : 1);
         KDatabase::BindInt(insert, 5, func);
         if (!KDatabase::StepAndFinalize(insert)) return;
-        volumeId = static_cast<int>(ApplicationDatabase.LastInsertRowId());
+        volumeId = static_cast<int>(m_db.LastInsertRowId());
     } else {
-        sqlite3_stmt* update =
-            ApplicationDatabase.Prepare(L"UPDATE [BOOKID] SET name=?1,pgstart=?2,func=?3 WHERE bkid=?4");
+        sqlite3_stmt* update = m_db.Prepare(L"UPDATE [BOOKID] SET name=?1,pgstart=?2,func=?3 WHERE bkid=?4");
         if (!update) return;
         KDatabase::BindText(update, 1, typed.GetString());
         KDatabase::BindInt(update, 2, start);

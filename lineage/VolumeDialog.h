@@ -6,9 +6,11 @@
 #include "framework/KDialog.h"
 #include "framework/KString.h"
 
+class KDatabase;
+
 class VolumeDialog : public KDialog {
 public:
-    explicit VolumeDialog(int volumeType) : m_volumeType(volumeType) {}
+    VolumeDialog(KDatabase& db, int volumeType) : m_db(db), m_volumeType(volumeType) {}
 
     int Run();
 
@@ -21,5 +23,6 @@ public:
     void OnOK() override;
 
 private:
+    KDatabase& m_db;
     int m_volumeType;
 };

@@ -7,16 +7,15 @@
 
 #include <cwchar>
 
-int CurrentVolumeType() {
-    const bool oldBook =
-        ApplicationDatabase.TableExists(L"tblYuanXi") && LayoutSettings::Current().Get(layout::kOldGenealogyMode);
+int CurrentVolumeType(KDatabase& db, const LayoutSettings& layout) {
+    const bool oldBook = db.TableExists(L"tblYuanXi") && layout.Get(layout::kOldGenealogyMode);
     return oldBook ? 1 : 2;
 }
 
-const wchar_t* GetVolumeName(int bkid) {
-    static wchar_t buffer[34];
+std::wstring GetVolumeName(KDatabase& db, int bkid) {
+    wchar_t buffer[34];
     buffer[0] = L'\0';
-    sqlite3_stmt* stmt = ApplicationDatabase.Prepare(L"SELECT name FROM [BOOKID] WHERE bkid=?1");
+    sqlite3_stmt* stmt = db.Prepare(L"SELECT name FROM [BOOKID] WHERE bkid=?1");
     if (!stmt) return buffer;
     KDatabase::BindInt(stmt, 1, bkid);
     if (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -32,7 +31,8 @@ const wchar_t* GetVolumeName(int bkid) {
     return buffer;
 }
 
-void FillVolumeCombo(HWND combo, const wchar_t* firstItem, int selectBkid) {
+void FillVolumeCombo(KDatabase& db, const LayoutSettings& layout, HWND combo, const wchar_t* firstItem,
+                     int selectBkid) {
     if (!combo) return;
     ::SendMessageW(combo, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
@@ -41,9 +41,9 @@ void FillVolumeCombo(HWND combo, const wchar_t* firstItem, int selectBkid) {
         ::SendMessageW(combo, CB_SETITEMDATA, item, 0);
         if (selectBkid == 0) ::SendMessageW(combo, CB_SETCURSEL, item, 0);
     }
-    sqlite3_stmt* stmt = ApplicationDatabase.Prepare(L"SELECT bkid,name FROM [BOOKID] WHERE type=?1 ORDER BY bkord");
+    sqlite3_stmt* stmt = db.Prepare(L"SELECT bkid,name FROM [BOOKID] WHERE type=?1 ORDER BY bkord");
     if (stmt) {
-        KDatabase::BindInt(stmt, 1, CurrentVolumeType());
+        KDatabase::BindInt(stmt, 1, CurrentVolumeType(db, layout));
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const int bkid = sqlite3_column_int(stmt, 0);
             const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt, 1));

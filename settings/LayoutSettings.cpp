@@ -337,11 +337,6 @@ std::wstring FormatFontText(const FontSpec& font) {
     return text;
 }
 
-LayoutSettings& LayoutSettings::Current() {
-    static LayoutSettings record;
-    return record;
-}
-
 std::wstring LayoutSettings::Get(layout::TextField f) const {
     std::wstring text;
     for (std::size_t i = 0; i < f.units; ++i) {

@@ -64,10 +64,6 @@ public:
 
     LayoutSettings() { m_bytes.fill(0); }
 
-    // The open genealogy's record: one process-wide block, loaded when a
-    // genealogy is opened.
-    static LayoutSettings& Current();
-
     std::uint8_t Get(layout::ByteField f) const { return m_bytes[f.offset]; }
     bool Get(layout::FlagField f) const { return m_bytes[f.offset] != 0; }
     std::uint16_t Get(layout::U16Field f) const { return ReadU16(f.offset); }

@@ -57,7 +57,7 @@ K_BEGIN_MESSAGE_MAP(FindRecordsDialog, KDialog)
 K_END_MESSAGE_MAP()
 
 int FindRecordsDialog::Run() {
-    m_professional = !GenealogySession::Current().FamilyTreeMode();
+    m_professional = !m_session.FamilyTreeMode();
     return DoModal(m_professional ? IDD_FIND_RECORDS : IDD_FIND_RECORDS_FAMILY, -1);
 }
 
@@ -65,7 +65,7 @@ bool FindRecordsDialog::OnInitDialog(LPARAM initParam) {
     KDialog::OnInitDialog(initParam);
     if (m_professional) {
         m_columns.Attach(::GetDlgItem(Hwnd(), IDC_LIST_COLUMN_CHECKS));
-        m_columns.Fill(ListColumnMask());
+        m_columns.Fill(ListColumnMask(m_session.layout));
         m_wide = true;
         SetClientSize(kCompact);
         m_wide = false;
@@ -73,15 +73,14 @@ bool FindRecordsDialog::OnInitDialog(LPARAM initParam) {
         const LRESULT none = ::SendMessageW(volumes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"<未指定>"));
         ::SendMessageW(volumes, CB_SETITEMDATA, static_cast<WPARAM>(none), 0);
         const std::wstring table = KDatabase::QuoteIdentifier(
-            GenealogySession::Current().lineageTable.IsEmpty() ? L"tblShiXi"
-                                                               : GenealogySession::Current().lineageTable.GetString());
+            m_session.lineageTable.IsEmpty() ? L"tblShiXi" : m_session.lineageTable.GetString());
         std::vector<int> books;
-        KRecordset rows(&ApplicationDatabase);
+        KRecordset rows(&m_session.database);
         if (rows.OpenF(L"SELECT DISTINCT sx_book FROM %s WHERE sx_zhi>0 ORDER BY sx_book", table.c_str()))
             for (; !rows.IsEOF(); rows.MoveNext()) books.push_back(rows.GetInt(0, 0));
         for (int book : books) {
-            const LRESULT item =
-                ::SendMessageW(volumes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetVolumeName(book)));
+            const LRESULT item = ::SendMessageW(
+                volumes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetVolumeName(m_session.database, book).c_str()));
             ::SendMessageW(volumes, CB_SETITEMDATA, static_cast<WPARAM>(item), book);
         }
         ::SendMessageW(volumes, CB_SETCURSEL, 0, 0);
@@ -154,11 +153,11 @@ FindCriteria FindRecordsDialog::ReadCriteria() const {
 }
 
 void FindRecordsDialog::OnOK() {
-    RecordListSource source = RecordListSource::Current();
+    RecordListSource source = RecordListSource::Of(m_session);
     source.familyTreeMode = !m_professional;
     if (m_professional) {
         source.columnMask = m_columns.Mask();
-        StoreListColumnMask(source.columnMask);
+        StoreListColumnMask(m_session, source.columnMask);
     }
     if (!BuildFindStatement(ReadCriteria(), source, &m_query)) {
         AppMessageBoxId(IDS_FIND_NEEDS_CONDITION, MB_ICONWARNING);
@@ -171,7 +170,7 @@ void FindRecordsDialog::OnOK() {
 
 void FindRecordsDialog::OnCancel() {
     // The column checks are kept even when the find is cancelled.
-    if (m_professional) StoreListColumnMask(m_columns.Mask());
+    if (m_professional) StoreListColumnMask(m_session, m_columns.Mask());
     EndDialog(IDCANCEL);
 }
 
@@ -185,12 +184,12 @@ K_END_MESSAGE_MAP()
 
 bool ListColumnsDialog::OnInitDialog(LPARAM initParam) {
     m_columns.Attach(::GetDlgItem(Hwnd(), IDC_LIST_COLUMN_CHECKS));
-    m_columns.Fill(ListColumnMask());
+    m_columns.Fill(ListColumnMask(m_session.layout));
     return KDialog::OnInitDialog(initParam);
 }
 
 void ListColumnsDialog::OnOK() {
-    StoreListColumnMask(m_columns.Mask());
+    StoreListColumnMask(m_session, m_columns.Mask());
     EndDialog(IDOK);
 }
 
@@ -204,7 +203,7 @@ void FullTextSearchDialog::OnOK() {
         KBalloonTip::Show(::GetDlgItem(Hwnd(), IDC_FULL_TEXT_KEYWORDS), L"请输入要搜索的文字！", 0);
         return;
     }
-    BuildFullTextList(RecordListSource::Current(), keywords.GetString(), &m_query);
+    BuildFullTextList(RecordListSource::Of(m_session), keywords.GetString(), &m_query);
     EndDialog(IDOK);
 }
 

@@ -33,6 +33,7 @@ class FindRecordsDialog : public KDialog {
     K_DECLARE_MESSAGE_MAP()
 
 public:
+    explicit FindRecordsDialog(GenealogySession& session) : m_session(session) {}
     // Modal, on 117 or 283 by the work mode; 1 with the statement made, 2
     // when cancelled.
     int Run();
@@ -62,6 +63,7 @@ private:
     FindCriteria ReadCriteria() const;
     unsigned ReadNumber(int id) const;
 
+    GenealogySession& m_session;
     bool m_professional = true;
     bool m_wide = false;
     bool m_firstFollows = true;  // field 20 still follows field 21
@@ -76,6 +78,7 @@ class ListColumnsDialog : public KDialog {
     K_DECLARE_MESSAGE_MAP()
 
 public:
+    explicit ListColumnsDialog(GenealogySession& session) : m_session(session) {}
     int Run() { return DoModal(IDD_LIST_COLUMNS); }
 
 protected:
@@ -86,12 +89,14 @@ private:
     void OnCheckAll() { m_columns.CheckAll(true); }
     void OnCheckNone() { m_columns.CheckAll(false); }
     void OnCheckInvert() { m_columns.Invert(); }
+    GenealogySession& m_session;
     ResultColumnChecks m_columns;
 };
 
 // 世表全文搜索: OK with keywords makes the statement of a kind-3 list.
 class FullTextSearchDialog : public KDialog {
 public:
+    explicit FullTextSearchDialog(const GenealogySession& session) : m_session(session) {}
     int Run();
     const RecordListQuery& Query() const { return m_query; }
 
@@ -99,6 +104,7 @@ protected:
     void OnOK() override;
 
 private:
+    const GenealogySession& m_session;
     RecordListQuery m_query;
 };
 

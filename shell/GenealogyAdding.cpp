@@ -14,11 +14,11 @@ KString GenealogyProgramFolder() {
     return KString(folder.c_str());
 }
 
-bool AddGenealogy(AddedGenealogy* added) {
+bool AddGenealogy(GenealogySession& session, AddedGenealogy* added) {
     NewGenealogyWizard wizard;
     wizard.SetProgramFolder(GenealogyProgramFolder().GetString());
     if (!wizard.Run()) return false;
-    ++GenealogySession::Current().genealogyCount;
+    ++session.genealogyCount;
     if (added) {
         added->name = wizard.GenealogyName();
         added->path = wizard.GenealogyPath().c_str();

@@ -4,15 +4,17 @@
 // exactly what the next scan finds. The genealogy now open does not change.
 #include "framework/KString.h"
 
+struct GenealogySession;
+
 struct AddedGenealogy {
     KString name;  // config.宗谱名称 of the new genealogy
     KString path;  // its "ZPDATA\<name>.ZPD"
 };
 
-// Runs the wizard "添加宗谱"; on Finish the number of known genealogies grows
-// by one and added (when given) receives the new genealogy. False when the
-// wizard was cancelled.
-bool AddGenealogy(AddedGenealogy* added);
+// Runs the wizard "添加宗谱"; on Finish the session's number of known
+// genealogies grows by one and added (when given) receives the new genealogy.
+// False when the wizard was cancelled.
+bool AddGenealogy(GenealogySession& session, AddedGenealogy* added);
 
 // The folder that holds "ZPDATA" and the key file: the parent of the
 // genealogy folder.

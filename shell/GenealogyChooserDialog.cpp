@@ -30,8 +30,7 @@ bool GenealogyChooserDialog::OnInitDialog() {
     int selected = 0;
     for (int item = 0, count = static_cast<int>(::SendMessageW(list, CB_GETCOUNT, 0, 0)); item < count; ++item) {
         const auto index = static_cast<size_t>(::SendMessageW(list, CB_GETITEMDATA, item, 0));
-        if (index < m_entries.size() && !GenealogySession::Current().name.IsEmpty() &&
-            m_entries[index].name == GenealogySession::Current().name) {
+        if (index < m_entries.size() && !m_session.name.IsEmpty() && m_entries[index].name == m_session.name) {
             selected = item;
             break;
         }
@@ -47,9 +46,9 @@ void GenealogyChooserDialog::OnOK() {
     if (item < 0) return;
     const auto index = static_cast<size_t>(::SendMessageW(list, CB_GETITEMDATA, item, 0));
     if (index >= m_entries.size()) return;
-    switch (OpenGenealogy(m_entries[index].path.GetString())) {
+    switch (OpenGenealogy(m_session, m_entries[index].path.GetString())) {
     case 0:
-        GenealogySession::Current().genealogyCount = static_cast<int>(m_entries.size());
+        m_session.genealogyCount = static_cast<int>(m_entries.size());
         EndDialog(IDOK);
         break;
     case 1:
@@ -63,7 +62,7 @@ void GenealogyChooserDialog::OnOK() {
 
 void GenealogyChooserDialog::OnAddGenealogy() {
     AddedGenealogy added;
-    if (!AddGenealogy(&added)) return;
+    if (!AddGenealogy(m_session, &added)) return;
     HWND list = ::GetDlgItem(Hwnd(), IDC_GENEALOGY_LIST);
     m_entries.push_back({added.path, added.name});
     const int item =

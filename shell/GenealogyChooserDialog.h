@@ -11,6 +11,8 @@ class GenealogyChooserDialog : public KDialog {
     K_DECLARE_MESSAGE_MAP()
 
 public:
+    // session: the open genealogy, replaced by the one chosen.
+    explicit GenealogyChooserDialog(GenealogySession& session) : m_session(session) {}
     // initParam 1 when an open genealogy is being switched from (the start passes 0).
     int Run(LPARAM initParam = 0) { return DoModal(IDD_CHOOSE_GENEALOGY, initParam); }
 
@@ -23,5 +25,6 @@ private:
     // 添加宗谱: the wizard's new genealogy joins the list, selected.
     void OnAddGenealogy();
 
+    GenealogySession& m_session;
     std::vector<FoundGenealogy> m_entries;
 };

@@ -205,7 +205,7 @@ bool VerifyGenealogyPassword(KDatabase& db, const wchar_t* typed) {
     return true;
 }
 
-int OpenGenealogy(const wchar_t* path) {
+int OpenGenealogy(GenealogySession& session, const wchar_t* path) {
     if (!path || !*path) return 2;
     ConfigRow config;
     {
@@ -220,23 +220,19 @@ int OpenGenealogy(const wchar_t* path) {
         local.Close();
     }
     // Accepted: only now does the application database move to the new file.
-    GenealogySession& session = GenealogySession::Current();
-    ApplicationDatabase.Close();
-    if (!OpenWithInstallationKey(ApplicationDatabase, path)) {
-        if (!session.path.IsEmpty()) OpenWithInstallationKey(ApplicationDatabase, session.path);
+    KDatabase& db = session.database;
+    db.Close();
+    if (!OpenWithInstallationKey(db, path)) {
+        if (!session.path.IsEmpty()) OpenWithInstallationKey(db, session.path);
         return 2;
     }
-    RegisterGenealogyFunctions(ApplicationDatabase.GetHandle());
-    static bool setupAdded = false;  // so that a compacted or re-keyed connection keeps them
-    if (!setupAdded) {
-        ApplicationDatabase.AddConnectionSetup(RegisterGenealogyFunctions);
-        setupAdded = true;
-    }
-    LoadLayoutSettings();
-    LayoutSettings& settings = LayoutSettings::Current();
+    RegisterGenealogyFunctions(db.GetHandle());
+    db.AddConnectionSetup(RegisterGenealogyFunctions);  // so that a compacted or re-keyed connection keeps them
+    LayoutSettings& settings = session.layout;
+    LoadLayoutSettings(db, settings);
     session.path = path;
     session.name = config.name;
-    ApplyLayoutStyle(settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage));
+    ApplyLayoutStyle(settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage), settings);
     session.generationBase = config.firstGeneration - 1;
     session.surname = config.surname;
     session.generationPoem = config.poem;
@@ -245,7 +241,7 @@ int OpenGenealogy(const wchar_t* path) {
     // A volume of the genealogy that was open means nothing in this one.
     session.currentVolumeId = -1;
     session.volumeName = L"";
-    session.hasOldLineages = ApplicationDatabase.TableExists(L"tblYuanXi");
+    session.hasOldLineages = db.TableExists(L"tblYuanXi");
     const bool oldBook = session.hasOldLineages && settings.Get(layout::kOldGenealogyMode);
     session.lineageTable = oldBook ? L"tblYuanXi" : L"tblShiXi";
     session.lineageColumn = oldBook ? L"sb_yxid" : L"sb_sxid";

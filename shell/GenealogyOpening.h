@@ -8,7 +8,7 @@
 //    An older file is listed only once it has been upgraded; one that cannot
 //    be is left out after its message, unchanged.
 // 2. Opening verifies the password on a connection of its own; the application
-//    database and GenealogySession change only once the new genealogy is
+//    session (its database and fields) changes only once the new genealogy is
 //    accepted, so a refused or cancelled switch leaves the old one in use.
 // 3. A database newer than the program hands the program to the updater:
 //    CheckGenealogyVersion throws the integer 0 after starting it.
@@ -18,6 +18,7 @@
 #include <vector>
 
 class KDatabase;
+struct GenealogySession;
 struct UpgradeProgress;
 
 // Refused: an older database that could not be brought up to date (too old,
@@ -45,9 +46,10 @@ std::vector<FoundGenealogy> ScanGenealogies(const wchar_t* folder, std::size_t l
 // as a second one opens (that one is not version-checked).
 int FindSingleGenealogy(KString& path);
 
-// 0 opened and GenealogySession set; 1 the password was refused four times;
-// 2 not opened (the file did not open, or the password dialog was cancelled).
-int OpenGenealogy(const wchar_t* path);
+// 0 opened into the session (its database, layout and fields); 1 the
+// password was refused four times; 2 not opened (the file did not open, or the
+// password dialog was cancelled).
+int OpenGenealogy(GenealogySession& session, const wchar_t* path);
 
 // Checks a typed password against config.口令 of the database; a plain value
 // from an older version that matches is replaced by a password record at once.

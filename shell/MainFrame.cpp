@@ -138,7 +138,7 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_UPDATE(ID_HELP_FEEDBACK, OnUpdateAlways)
 K_END_MESSAGE_MAP()
 
-MainFrame::MainFrame() { g_mainFrame = this; }
+MainFrame::MainFrame(GenealogySession& session) : m_session(session) { g_mainFrame = this; }
 
 MainFrame::~MainFrame() {
     if (Hwnd()) ::DestroyWindow(Hwnd());
@@ -148,11 +148,9 @@ MainFrame::~MainFrame() {
 
 MainFrame* MainFrame::Instance() { return g_mainFrame; }
 
-UINT MainFrame::FrameResourceId() {
-    return GenealogySession::Current().FamilyTreeMode() ? IDR_FAMILYTREE_FRAME : IDR_MAINFRAME;
-}
-UINT MainFrame::ToolBarBitmapId() {
-    return GenealogySession::Current().FamilyTreeMode() ? IDB_TOOLBAR_FAMILYTREE : IDB_TOOLBAR_MAINFRAME;
+UINT MainFrame::FrameResourceId() const { return m_session.FamilyTreeMode() ? IDR_FAMILYTREE_FRAME : IDR_MAINFRAME; }
+UINT MainFrame::ToolBarBitmapId() const {
+    return m_session.FamilyTreeMode() ? IDB_TOOLBAR_FAMILYTREE : IDB_TOOLBAR_MAINFRAME;
 }
 
 bool MainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -219,7 +217,7 @@ void MainFrame::SetUpMenus(bool reload) {
 
 void MainFrame::SetTitleFromGenealogy() {
     KString title = L"翎帆宗谱管理 -【";
-    title += GenealogySession::Current().name;
+    title += m_session.name;
     title += L"】";
     ::SetWindowTextW(Hwnd(), title.GetString());
 }
@@ -285,7 +283,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
         title = IDS_PROOFING_WINDOW_TITLE;
         break;
     case SingletonKind::DataEntry:
-        child = new DataEntryWindow(slot, MakeEntryFormHost());
+        child = new DataEntryWindow(slot, MakeEntryFormHost(m_session));
         title = IDS_ENTRY_WINDOW_TITLE;
         break;
     }
@@ -295,7 +293,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
 
 ResultWindow* MainFrame::CreateResultWindow(int kind) {
     const bool first = m_resultWindows.IsEmpty();
-    auto* window = new ResultWindow(kind, &m_resultWindows);
+    auto* window = new ResultWindow(m_session, kind, &m_resultWindows);
     // Listed from the start, so that a window made and destroyed again (which
     // deletes itself and leaves the list) can be told from one never made.
     m_resultWindows.Append(window);
@@ -312,19 +310,19 @@ ResultWindow* MainFrame::CreateResultWindow(int kind) {
 
 bool MainFrame::OpenInitialGenealogy() {
     KString path;
-    if (!GenealogySession::Current().name.IsEmpty() || FindSingleGenealogy(path) == 0) {
-        GenealogyChooserDialog chooser;
+    if (!m_session.name.IsEmpty() || FindSingleGenealogy(path) == 0) {
+        GenealogyChooserDialog chooser(m_session);
         return chooser.Run() == IDOK;
     }
     if (path.IsEmpty()) {
         // A fresh installation: the wizard makes the first genealogy, which the
         // scan must then find like any other (a cancelled wizard ends the start).
-        AddGenealogy(nullptr);
-        if (GenealogySession::Current().genealogyCount != 1) return false;
+        AddGenealogy(m_session, nullptr);
+        if (m_session.genealogyCount != 1) return false;
         FindSingleGenealogy(path);
         if (path.IsEmpty()) return false;
     }
-    return OpenGenealogy(path.GetString()) == 0;
+    return OpenGenealogy(m_session, path.GetString()) == 0;
 }
 
 void MainFrame::OnDestroyFrame() {
@@ -333,17 +331,17 @@ void MainFrame::OnDestroyFrame() {
 }
 
 void MainFrame::OnUpdateAlways(KCmdUI* ui) { ui->Enable(true); }
-void MainFrame::OnUpdateFamilyTree(KCmdUI* ui) { ui->Enable(GenealogySession::Current().FamilyTreeMode()); }
+void MainFrame::OnUpdateFamilyTree(KCmdUI* ui) { ui->Enable(m_session.FamilyTreeMode()); }
 
-bool RunMainFrame() {
+bool RunMainFrame(GenealogySession& session) {
     SetPasswordPrompt(RunGenealogyPasswordDialog);
-    MainFrame frame;
+    MainFrame frame(session);
     if (!frame.OpenInitialGenealogy()) return false;
-    if (!frame.LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr)) return false;
+    if (!frame.LoadFrame(frame.FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr)) return false;
     SetAppTitle(kAppTitle);
     frame.SetUpMenus(false);
     frame.InitialUpdateFrame(true);
-    if (GenealogySession::Current().FamilyTreeMode()) {
+    if (session.FamilyTreeMode()) {
         // The frame with menu 102 is shown first; without a volume there is nothing to work on.
         if (frame.ChooseVolume(false) != IDOK) return true;
     }

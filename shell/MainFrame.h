@@ -13,6 +13,7 @@
 #include <memory>
 
 class EntryFormHost;
+struct GenealogySession;
 
 // The windows that exist at most once; each has its pointer in the frame.
 enum class SingletonKind { Import, Proofing, DataEntry };
@@ -21,8 +22,12 @@ class MainFrame : public KMDIFrameWnd {
     K_DECLARE_MESSAGE_MAP()
 
 public:
-    MainFrame();
+    // session: the open genealogy of the run (it outlives the frame); the
+    // frame hands it to its commands and windows.
+    explicit MainFrame(GenealogySession& session);
     ~MainFrame() override;
+
+    GenealogySession& Session() const { return m_session; }
 
     // The frame of this run (null before it is made and after it is gone).
     static MainFrame* Instance();
@@ -64,8 +69,8 @@ public:
     bool OpenInitialGenealogy();
 
     // The frame's resource ids for the current work mode.
-    static UINT FrameResourceId();
-    static UINT ToolBarBitmapId();
+    UINT FrameResourceId() const;
+    UINT ToolBarBitmapId() const;
 
     bool PreCreateWindow(CREATESTRUCTW& cs) override;
 
@@ -121,13 +126,14 @@ private:
     void OnFeedback();
     void OnOnlineUpdate();
 
+    GenealogySession& m_session;
     HMENU m_menu = nullptr;
     ResultWindowList m_resultWindows;
 };
 
 // The entry form's host on the open genealogy (null in the family-tree work
 // mode, whose form comes with the volumes).
-std::unique_ptr<EntryFormHost> MakeEntryFormHost();
+std::unique_ptr<EntryFormHost> MakeEntryFormHost(GenealogySession& session);
 
 // Maximises an MDI child with the system's minimise/maximise animation off
 // for the moment (it is switched on again when it was on).
@@ -141,4 +147,4 @@ KString VersionItemText();
 // the frame window of the work mode with its menus, shown maximised, and the
 // message loop. False when no genealogy opened or the window could not be
 // made (the program then ends without a message).
-bool RunMainFrame();
+bool RunMainFrame(GenealogySession& session);

@@ -14,9 +14,9 @@
 #include "textengine/LinkingContext.h"
 
 void MainFrame::OnSwitchGenealogy() {
-    GenealogyChooserDialog chooser;
+    GenealogyChooserDialog chooser(m_session);
     if (chooser.Run(1) != IDOK) return;  // the open genealogy is unchanged
-    if (GenealogySession::Current().FamilyTreeMode()) {
+    if (m_session.FamilyTreeMode()) {
         // A chosen volume closes the children and sets the caption.
         if (ChooseVolume(true) == IDOK) return;
     }
@@ -25,10 +25,10 @@ void MainFrame::OnSwitchGenealogy() {
     SetTitleFromGenealogy();
 }
 
-void MainFrame::OnAddGenealogy() { AddGenealogy(nullptr); }
+void MainFrame::OnAddGenealogy() { AddGenealogy(m_session, nullptr); }
 
 void MainFrame::OnSetPassword() {
-    SetPasswordDialog dialog(ApplicationDatabase);
+    SetPasswordDialog dialog(m_session.database);
     dialog.Run();
 }
 
@@ -36,10 +36,10 @@ void MainFrame::OnLineageChart() { AppMessageBoxEx(L"本功能目前正在开发
 
 // A double click on a person opens the record editor on him.
 void MainFrame::OnSiblingOrders() {
-    const GenealogySession& session = GenealogySession::Current();
-    const LayoutSettings& layout = LayoutSettings::Current();
-    const LinkingContext context = LinkingContext::Read(ApplicationDatabase, session.personTable, layout);
-    SiblingOrderDialog dialog(SiblingOrderContext::Read(ApplicationDatabase, session.personTable, layout), layout,
+    const GenealogySession& session = m_session;
+    LayoutSettings& layout = m_session.layout;
+    const LinkingContext context = LinkingContext::Read(m_session.database, session.personTable, layout);
+    SiblingOrderDialog dialog(SiblingOrderContext::Read(m_session.database, session.personTable, layout), layout,
                               session.FamilyTreeMode(), [&context](int personId) {
                                   PersonEditDialog editor(context);
                                   return editor.Run(personId) == IDOK;

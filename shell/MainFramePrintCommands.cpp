@@ -28,13 +28,12 @@ bool SettleUnmatchedSummaryEntries(KDatabase& db, const std::wstring& table, con
     return answer == IDNO;
 }
 
-// What the book reads of the open genealogy: its current person table (the
-// main table when none is chosen), the config row and the session's name and
-// surname.
-BookSource OpenGenealogyBookSource(KDatabase& db, const LayoutSettings& layout) {
-    const GenealogySession& session = GenealogySession::Current();
+// What the book reads of the open genealogy: its database, layout record and
+// current person table (the main one when none is set), and the names the
+// session read from its config row.
+BookSource OpenGenealogyBookSource(GenealogySession& session) {
     const KString& table = session.personTable.IsEmpty() ? KString(L"tblShiBiao") : session.personTable;
-    BookSource s = BookSource::Read(db, table.GetString(), layout);
+    BookSource s = BookSource::Read(session.database, table.GetString(), session.layout);
     s.genealogyName.assign(session.name.GetString(), static_cast<size_t>(session.name.GetLength()));
     s.surname.assign(session.surname.GetString(), static_cast<size_t>(session.surname.GetLength()));
     return s;
@@ -43,9 +42,9 @@ BookSource OpenGenealogyBookSource(KDatabase& db, const LayoutSettings& layout) 
 }  // namespace
 
 void MainFrame::OnPrintPreview() {
-    KDatabase& db = ApplicationDatabase;
-    GenealogySession& session = GenealogySession::Current();
-    const LayoutSettings& layout = LayoutSettings::Current();
+    GenealogySession& session = m_session;
+    KDatabase& db = session.database;
+    LayoutSettings& layout = session.layout;
     TextFormatRuleHold rules(db);  // released on every way out
     const LinkingContext context = LinkingContext::Read(db, session.personTable, layout);
     const std::wstring table = context.Table();
@@ -56,15 +55,17 @@ void MainFrame::OnPrintPreview() {
         AssignMissingLineages(context);
 
     PrintVolumeContext choice;
+    choice.db = &db;
     choice.familyTreeMode = session.FamilyTreeMode();
     choice.currentVolumeId = session.currentVolumeId;
     choice.lineageTable = context.UsesOldLineageColumn() ? L"tblYuanXi" : L"tblShiXi";
     choice.layout = &layout;
     choice.personTable = session.personTable;
+    choice.redNames = session.previewRedNames;
     // 分析全文页码: each volume paginated in the book's analysis mode.
-    choice.analyseVolume = [&db, &layout](int volumeId, KBusyWnd& busy) {
+    choice.analyseVolume = [&session](int volumeId, KBusyWnd& busy) {
         std::unique_ptr<BookDocument> analysis =
-            MakeBookDocument(OpenGenealogyBookSource(db, layout), volumeId, false, false);
+            MakeBookDocument(OpenGenealogyBookSource(session), volumeId, false, false);
         return analysis->Run(false, 2, &busy);
     };
     PrintVolumeDialog dialog(choice);
@@ -74,7 +75,8 @@ void MainFrame::OnPrintPreview() {
         return;
     }
 
-    std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(db, layout), dialog.volumeId,
-                                                          PreviewRedNames != 0, dialog.openReferences == 0);
+    session.previewRedNames = dialog.redNames;
+    std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(session), dialog.volumeId,
+                                                          dialog.redNames, dialog.openReferences == 0);
     book->Run(false, 1, nullptr);
 }

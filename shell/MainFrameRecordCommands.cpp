@@ -52,12 +52,10 @@ public:
 
 }  // namespace
 
-std::unique_ptr<EntryFormHost> MakeEntryFormHost() {
-    const GenealogySession& session = GenealogySession::Current();
-    if (session.FamilyTreeMode() || !ApplicationDatabase.IsOpen()) return nullptr;
+std::unique_ptr<EntryFormHost> MakeEntryFormHost(GenealogySession& session) {
+    if (session.FamilyTreeMode() || !session.database.IsOpen()) return nullptr;
     const wchar_t* table = session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString();
-    auto host =
-        std::make_unique<FrameEntryHost>(LinkingContext::Read(ApplicationDatabase, table, LayoutSettings::Current()));
+    auto host = std::make_unique<FrameEntryHost>(LinkingContext::Read(session.database, table, session.layout));
     host->SetFindDialogRunner(&RunListFindDialog);
     return host;
 }
@@ -106,7 +104,7 @@ void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) {
 
 void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) {
     ResultWindow* window = ActiveResultWindow();
-    if (GenealogySession::Current().FamilyTreeMode() || !window || !window->ListView()) {
+    if (m_session.FamilyTreeMode() || !window || !window->ListView()) {
         ui->Enable(false);
         return;
     }
@@ -114,7 +112,7 @@ void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) {
     ui->Enable(ui->id == ID_EDIT_CORRECT_LINEAGE ? selected == 1 : selected >= 1);
 }
 
-void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!GenealogySession::Current().FamilyTreeMode()); }
+void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!m_session.FamilyTreeMode()); }
 
 void MainFrame::OnModifyRecord() {
     if (ResultWindow* window = ActiveResultWindow()) window->EditSelected();
@@ -126,22 +124,22 @@ void MainFrame::OnDateTable() {
     if (ResultWindow* window = ActiveResultWindow()) window->ShowDateTable();
 }
 void MainFrame::OnSplitLineage() {
-    if (GenealogySession::Current().FamilyTreeMode()) return;
+    if (m_session.FamilyTreeMode()) return;
     if (ResultWindow* window = ActiveResultWindow()) window->SplitSelected();
 }
 
 void MainFrame::OnCorrectLineage() {
-    if (GenealogySession::Current().FamilyTreeMode()) return;
+    if (m_session.FamilyTreeMode()) return;
     if (ResultWindow* window = ActiveResultWindow()) window->CorrectSelected();
 }
 
 void MainFrame::OnListColumns() {
-    ListColumnsDialog dialog;
+    ListColumnsDialog dialog(m_session);
     dialog.Run();
 }
 
 bool MainFrame::ShowRecordList(int kind, const RecordListQuery& query, bool newWindow) {
-    KRecordset rows(&ApplicationDatabase);
+    KRecordset rows(&m_session.database);
     const long budgetFailures = GetSqlRegExpBudgetFailures();
     if (!query.Open(rows)) {
         if (GetSqlRegExpBudgetFailures() != budgetFailures)
@@ -171,10 +169,10 @@ int MainFrame::FindRecords(const wchar_t* whereClause, bool newWindow) {
     }
     RecordListQuery query;
     if (whereClause) {
-        query.base = BuildRecordListSelect(RecordListSource::Current());
+        query.base = BuildRecordListSelect(RecordListSource::Of(m_session));
         query.sql = query.base + whereClause;
     } else {
-        FindRecordsDialog dialog;
+        FindRecordsDialog dialog(m_session);
         if (dialog.Run() != IDOK) return 0;
         query = dialog.Query();
         newWindow = dialog.NewWindow();
@@ -189,7 +187,7 @@ void MainFrame::OpenListWindow(int kind) {
         ::SendMessageW(MDIClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(existing->Hwnd()), 0);
         return;
     }
-    const RecordListSource source = RecordListSource::Current();
+    const RecordListSource source = RecordListSource::Of(m_session);
     RecordListQuery query;
     switch (kind) {
     case kResultSameName:
@@ -199,7 +197,7 @@ void MainFrame::OpenListWindow(int kind) {
         BuildUnusualCharacterList(source, UnusualCharacterPattern(), &query);
         break;
     case kResultFullText: {
-        FullTextSearchDialog dialog;
+        FullTextSearchDialog dialog(m_session);
         if (dialog.Run() != IDOK) return;
         query = dialog.Query();
         break;

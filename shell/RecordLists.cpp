@@ -148,13 +148,12 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 }  // namespace
 
-RecordListSource RecordListSource::Current() {
-    const GenealogySession& session = GenealogySession::Current();
+RecordListSource RecordListSource::Of(const GenealogySession& session) {
     RecordListSource source;
     source.familyTreeMode = session.FamilyTreeMode();
     if (!session.personTable.IsEmpty()) source.personTable = session.personTable.GetString();
     source.joinOldLineages = session.lineageTable == L"tblYuanXi";
-    source.columnMask = ListColumnMask();
+    source.columnMask = ListColumnMask(session.layout);
     source.generationBase = session.generationBase;
     return source;
 }
@@ -170,13 +169,13 @@ bool RecordListQuery::Open(KRecordset& rows) const {
     return rows.Open(sql.c_str(), texts.data(), static_cast<int>(texts.size()));
 }
 
-std::uint32_t ListColumnMask() { return LayoutSettings::Current().Get(layout::kResultColumns); }
+std::uint32_t ListColumnMask(const LayoutSettings& settings) { return settings.Get(layout::kResultColumns); }
 
-bool StoreListColumnMask(std::uint32_t mask) {
-    LayoutSettings& settings = LayoutSettings::Current();
+bool StoreListColumnMask(GenealogySession& session, std::uint32_t mask) {
+    LayoutSettings& settings = session.layout;
     if (settings.Get(layout::kResultColumns) == mask) return true;
     settings.SetU32At(layout::kResultColumns.offset, mask);
-    return SaveLayoutSettings(false);
+    return SaveLayoutSettings(session, false);
 }
 
 std::wstring BuildRecordListSelect(const RecordListSource& source) {
@@ -191,8 +190,6 @@ std::wstring BuildRecordListSelect(const RecordListSource& source) {
     out += source.joinOldLineages ? L"[tblYuanXi] ON sb_yxid=sx_id WHERE" : L"[tblShiXi] ON sb_sxid=sx_id WHERE";
     return out;
 }
-
-void BuildRecordListSelect(KString& out) { out = BuildRecordListSelect(RecordListSource::Current()).c_str(); }
 
 void BuildSameNameList(const RecordListSource& source, RecordListQuery* query) {
     query->params.clear();

@@ -15,6 +15,8 @@
 #include <vector>
 
 class KRecordset;
+class LayoutSettings;
+struct GenealogySession;
 
 // The kinds of record list (and of the result window that shows one).
 enum ResultKind : int {
@@ -49,7 +51,7 @@ struct RecordListSource {
     int generationBase = 0;                    // the first generation minus 1
 
     // The session and layout settings of the open genealogy.
-    static RecordListSource Current();
+    static RecordListSource Of(const GenealogySession& session);
 };
 
 // A statement with its bound texts.
@@ -65,16 +67,15 @@ struct RecordListQuery {
 };
 
 // The mask stored with the layout settings (ListColumnMask, +2616).
-std::uint32_t ListColumnMask();
-// Stores the mask and saves the layout settings when it differs; false only
-// when the save failed.
-bool StoreListColumnMask(std::uint32_t mask);
+std::uint32_t ListColumnMask(const LayoutSettings& settings);
+// Stores the mask in the session's layout and saves it when it differs; false
+// only when the save failed.
+bool StoreListColumnMask(GenealogySession& session, std::uint32_t mask);
 
 // The base SELECT: "SELECT sb_id,sb_fuid,sb_min", the chosen fragments (only
 // ",sb_shi AS 世" in the family-tree mode), the person table and the join of
 // the lineage table, ending with "WHERE".
 std::wstring BuildRecordListSelect(const RecordListSource& source);
-void BuildRecordListSelect(KString& out);
 
 // Kind 1: every person whose name two persons of one generation share (with
 // equal other names outside the family-tree mode).

@@ -32,50 +32,47 @@
 #include <windowsx.h>
 
 PersonEditor& ResultWindowPersonEditor() {
-    static PersonEditor editor = [](int personId) {
-        return EditPersonRecord(SessionLinkingContext(), personId, nullptr, nullptr, false) == 1;
+    static PersonEditor editor = [](GenealogySession& session, int personId) {
+        return EditPersonRecord(SessionLinkingContext(session), personId, nullptr, nullptr, false) == 1;
     };
     return editor;
 }
 
-LinkingContext SessionLinkingContext() {
-    const GenealogySession& session = GenealogySession::Current();
-    return LinkingContext::Read(ApplicationDatabase,
+LinkingContext SessionLinkingContext(GenealogySession& session) {
+    return LinkingContext::Read(session.database,
                                 session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString(),
-                                LayoutSettings::Current());
+                                session.layout);
 }
 
 namespace {
 
-const wchar_t* CurrentPersonTableName() {
-    const GenealogySession& session = GenealogySession::Current();
+const wchar_t* CurrentPersonTableName(const GenealogySession& session) {
     return session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString();
 }
 
-std::wstring CurrentPersonTable() {
-    const GenealogySession& session = GenealogySession::Current();
-    return KDatabase::QuoteIdentifier(session.personTable.IsEmpty() ? L"tblShiBiao" : session.personTable.GetString());
+std::wstring CurrentPersonTable(const GenealogySession& session) {
+    return KDatabase::QuoteIdentifier(CurrentPersonTableName(session));
 }
 
 // The person's row with every column, read into a record; false when missing.
-bool ReadPerson(int personId, PersonRecord* person) {
-    KRecordset row(&ApplicationDatabase);
-    if (!row.OpenF(L"SELECT * FROM %s WHERE sb_id=%d", CurrentPersonTable().c_str(), personId) || row.IsEOF())
+bool ReadPerson(GenealogySession& session, int personId, PersonRecord* person) {
+    KRecordset row(&session.database);
+    if (!row.OpenF(L"SELECT * FROM %s WHERE sb_id=%d", CurrentPersonTable(session).c_str(), personId) || row.IsEOF())
         return false;
-    ReadPersonRecord(row, person, false, SessionReadContext());
+    ReadPersonRecord(row, person, false, SessionReadContext(session));
     return true;
 }
 
 // The display name, a line break and the composed text with the options of
 // the one-person preview.
-std::wstring PreviewText(const PersonRecord& person) {
-    const LayoutSettings& layout = LayoutSettings::Current();
-    ComposeOptions options(layout, GenealogySession::Current().FamilyTreeMode());
+std::wstring PreviewText(GenealogySession& session, const PersonRecord& person) {
+    const LayoutSettings& layout = session.layout;
+    ComposeOptions options(layout, session.FamilyTreeMode());
     options.person = &person;
     options.dateMode = layout.Get(layout::kDateCompletion);
     options.noteWidth = 18;
     options.nextRunCode = 500;
-    options.LoadNameOrder(ApplicationDatabase);
+    options.LoadNameOrder(session.database);
     KString name;
     DisplayName(name, person.sb_min);
     std::wstring text = name.GetString();
@@ -175,7 +172,7 @@ bool ResultWindow::OnCreateClient(CREATESTRUCTW*, UINT) {
         KListCtrl(m_list).SetRowHeight(20);
     }
     InstallEraYearTip(m_preview);
-    TextFormatRuleCache::Acquire(ApplicationDatabase);
+    TextFormatRuleCache::Acquire(m_session.database);
     m_holdsRules = true;
     m_sorter.Attach(m_list);
     return true;
@@ -213,7 +210,7 @@ void ResultWindow::SetRowTexts(int row, KRecordset& rows, bool withChain) {
     KListCtrl list(m_list);
     if (withChain) {
         KString chain;
-        BuildAncestorChain(ApplicationDatabase, CurrentPersonTableName(), chain, rows.GetInt(1, -1));
+        BuildAncestorChain(m_session.database, CurrentPersonTableName(m_session), chain, rows.GetInt(1, -1));
         KString name;
         DisplayName(name, KString(rows.GetText(2) ? rows.GetText(2) : L""));
         chain += name;
@@ -222,7 +219,7 @@ void ResultWindow::SetRowTexts(int row, KRecordset& rows, bool withChain) {
     for (int column = 3; column < rows.GetColumnCount(); ++column) {
         const int listColumn = column - 1;
         if (listColumn == m_volumeColumn)
-            list.SetItemText(row, listColumn, GetVolumeName(rows.GetInt(column, 0)));
+            list.SetItemText(row, listColumn, GetVolumeName(m_session.database, rows.GetInt(column, 0)).c_str());
         else
             list.SetItemText(row, listColumn, CleanListText(rows.GetText(column)).c_str());
     }
@@ -272,7 +269,7 @@ void ResultWindow::FillResultList(KRecordset& rows, bool resetColumns) {
 }
 
 bool ResultWindow::FillFromCondition(const std::wstring& condition, bool* failed) {
-    KRecordset rows(&ApplicationDatabase);
+    KRecordset rows(&m_session.database);
     const std::wstring sql = std::wstring(m_baseSelect.GetString()) + condition;
     const bool ok = rows.Open(sql.c_str());
     if (failed) *failed = !ok;
@@ -283,11 +280,11 @@ bool ResultWindow::FillFromCondition(const std::wstring& condition, bool* failed
 
 void ResultWindow::ShowPreview(int personId) {
     PersonRecord person;
-    if (personId <= 0 || !ReadPerson(personId, &person)) {
+    if (personId <= 0 || !ReadPerson(m_session, personId, &person)) {
         ::SetWindowTextW(m_preview, L"");
         return;
     }
-    ::SetWindowTextW(m_preview, PreviewText(person).c_str());
+    ::SetWindowTextW(m_preview, PreviewText(m_session, person).c_str());
 }
 
 void ResultWindow::OnItemChanged(NMHDR* header, LRESULT* result) {
@@ -322,8 +319,8 @@ void ResultWindow::OnDoubleClick(NMHDR* header, LRESULT* result) {
 }
 
 void ResultWindow::ShowFatherOf(int row) {
-    const int father = ApplicationDatabase.QueryIntF(L"SELECT sb_fuid FROM %s WHERE sb_id=%u",
-                                                     CurrentPersonTable().c_str(), PersonOfRow(row));
+    const int father = m_session.database.QueryIntF(L"SELECT sb_fuid FROM %s WHERE sb_id=%u",
+                                                    CurrentPersonTable(m_session).c_str(), PersonOfRow(row));
     if (father <= 0) {
         AppMessageBox(L"已经到了最顶端了，不能再向前移！", MB_ICONWARNING);
         return;
@@ -341,7 +338,7 @@ void ResultWindow::ShowChildrenOf(int row) {
 
 bool ResultWindow::RefreshRow(int row, bool newAncestors) {
     const int id = PersonOfRow(row);
-    KRecordset rows(&ApplicationDatabase);
+    KRecordset rows(&m_session.database);
     const std::wstring sql = std::wstring(m_baseSelect.GetString()) + L" sb_id=" + std::to_wstring(id);
     if (id <= 0 || !rows.Open(sql.c_str()) || rows.IsEOF()) return false;
     if (newAncestors) {
@@ -367,15 +364,15 @@ void ResultWindow::EditSelected() {
     if (rows.empty()) return;
     const int id = PersonOfRow(rows[0]);
     PersonRecord person;
-    if (!ReadPerson(id, &person)) return;  // deleted elsewhere: nothing to edit
+    if (!ReadPerson(m_session, id, &person)) return;  // deleted elsewhere: nothing to edit
     PersonEditor& editor = ResultWindowPersonEditor();
-    if (editor && editor(id)) RefreshRow(rows[0]);
+    if (editor && editor(m_session, id)) RefreshRow(rows[0]);
 }
 
 void ResultWindow::ShowDateTable() {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) return;
-    DateTableDialog dialog(SessionLinkingContext(), PersonOfRow(rows[0]));
+    DateTableDialog dialog(SessionLinkingContext(m_session), PersonOfRow(rows[0]));
     dialog.Run();
 }
 
@@ -384,7 +381,7 @@ void ResultWindow::DeleteSelected() {
     if (rows.empty()) return;
     const bool several = rows.size() > 1;
     if (several && AppMessageBox(L"您确定要删除选定的多条记录吗？", MB_YESNO | MB_ICONWARNING) != IDYES) return;
-    const LinkingContext context = SessionLinkingContext();
+    const LinkingContext context = SessionLinkingContext(m_session);
     ::SendMessageW(m_list, WM_SETREDRAW, FALSE, 0);
     // From the last row up, so that the indices of the rows still to go stay.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -399,7 +396,7 @@ void ResultWindow::CorrectSelected() {
     if (rows.empty()) return;
     const int id = PersonOfRow(rows[0]);
     if (id <= 1) return;  // the founder's record is never corrected
-    const LinkingContext context = SessionLinkingContext();
+    const LinkingContext context = SessionLinkingContext(m_session);
     if (CorrectLineageAsUser(context, id) <= 0) return;
     // He and his descendants have new fathers' lines and generations.
     const std::vector<int> moved = SubtreeIds(context, id);
@@ -412,7 +409,7 @@ void ResultWindow::SplitSelected() {
     std::vector<int> ids;
     for (int row : SelectedRows()) ids.push_back(PersonOfRow(row));
     if (ids.empty()) return;
-    const LinkingContext context = SessionLinkingContext();
+    const LinkingContext context = SessionLinkingContext(m_session);
     std::vector<SplitMember> members;
     int startGeneration = 0;
     std::wstring failure;

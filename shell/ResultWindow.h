@@ -21,6 +21,7 @@
 #include <vector>
 
 class KRecordset;
+struct GenealogySession;
 struct LinkingContext;
 struct PersonRecord;
 
@@ -64,9 +65,9 @@ inline int ShiftedPersonId(int id, const std::vector<PersonIdShift>& shifts) {
 }
 
 // The record editor as the result window reaches it: true when the person
-// was saved. The record editor (dialog 119, 284 in the family-tree mode)
-// unless a test puts another in its place.
-using PersonEditor = std::function<bool(int personId)>;
+// was saved. The record editor (dialog 119, 284 in the family-tree mode) on
+// the window's genealogy unless a test puts another in its place.
+using PersonEditor = std::function<bool(GenealogySession& session, int personId)>;
 PersonEditor& ResultWindowPersonEditor();
 
 class ResultWindow : public KMDIChildWnd {
@@ -75,7 +76,9 @@ class ResultWindow : public KMDIChildWnd {
 public:
     // kind: 0 the find result, 1 same name and generation, 2 unusual characters,
     // 3 full-text search, 4 summary entries with descendants.
-    ResultWindow(int kind, ResultWindowList* registry) : m_kind(kind), m_registry(registry) {}
+    // session: the open genealogy the rows are read from (it outlives the window).
+    ResultWindow(GenealogySession& session, int kind, ResultWindowList* registry)
+        : m_session(session), m_kind(kind), m_registry(registry) {}
 
     int Kind() const { return m_kind; }
     HWND ListView() const { return m_list; }
@@ -135,6 +138,7 @@ private:
     void SetRowTexts(int row, KRecordset& rows, bool withChain);
     void ShowPreview(int personId);
 
+    GenealogySession& m_session;
     const int m_kind;
     ResultWindowList* m_registry;
     KString m_baseSelect;
@@ -152,4 +156,4 @@ private:
 
 // The linking context of the open genealogy as the record commands need it
 // (the questions of deletion are message boxes of their own).
-LinkingContext SessionLinkingContext();
+LinkingContext SessionLinkingContext(GenealogySession& session);

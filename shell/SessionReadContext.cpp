@@ -4,11 +4,11 @@
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySession.h"
 
-PersonReadContext SessionReadContext() {
+PersonReadContext SessionReadContext(GenealogySession& session) {
     PersonReadContext context;
-    context.db = &ApplicationDatabase;
-    if (!GenealogySession::Current().personTable.IsEmpty()) context.table = GenealogySession::Current().personTable;
-    context.familyTreeMode = GenealogySession::Current().FamilyTreeMode();
-    context.youngestWords = LayoutSettings::Current().Get(layout::kYoungestChildWords);
+    context.db = &session.database;
+    if (!session.personTable.IsEmpty()) context.table = session.personTable;
+    context.familyTreeMode = session.FamilyTreeMode();
+    context.youngestWords = session.layout.Get(layout::kYoungestChildWords);
     return context;
 }

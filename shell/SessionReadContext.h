@@ -5,6 +5,8 @@
 // never looks at the session itself.
 #include "textengine/PersonRows.h"
 
+struct GenealogySession;
+
 // A fresh context from the session as it is now (an empty person table name
 // stands for the main table).
-PersonReadContext SessionReadContext();
+PersonReadContext SessionReadContext(GenealogySession& session);

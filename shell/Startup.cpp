@@ -9,6 +9,7 @@
 #include "framework/KSystem.h"
 #include "printing/PhotoImages.h"
 #include "shell/data/DatabaseKeyStore.h"
+#include "shell/data/GenealogySession.h"
 #include "shell/GenealogyOpening.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellResources.h"
@@ -55,7 +56,7 @@ constexpr FatalMessage kFatalMessages[] = {
 
 }  // namespace
 
-UINT RunGuarded(const std::function<void()>& body) {
+UINT RunGuarded(KDatabase& db, const std::function<void()>& body) {
     UINT shown = 0;
     bool failed = true;
     try {
@@ -71,7 +72,7 @@ UINT RunGuarded(const std::function<void()>& body) {
     } catch (...) {
         shown = IDS_FATAL_EXCEPTION;
     }
-    if (failed) ApplicationDatabase.CloseRollingBack();
+    if (failed) db.CloseRollingBack();
     if (shown) ShowStopMessage(shown);
     return shown;
 }
@@ -85,8 +86,9 @@ int RunKinloom() {
     ConfigureDatabaseEngine();
     SetGenealogyUpgrade(UpgradeOnOpening);
     InstallDibPhotoImages();
-    RunGuarded([] { RunMainFrame(); });
+    GenealogySession session;
+    RunGuarded(session.database, [&session] { RunMainFrame(session); });
     FreeInstallationKey();
-    ApplicationDatabase.Close();
+    session.database.Close();
     return 0;
 }

@@ -11,12 +11,16 @@
 //      loop (RunMainFrame);
 //   13. the key freed and the genealogy database closed: committed after an
 //      orderly end, rolled back after a fatal failure.
+// The open genealogy (GenealogySession) lives for the run in RunKinloom, which
+// hands it to the frame.
 // The fatal-failure handler is the one place where integers thrown from below
 // end the run: 2 shows 57586, 3 shows 57587, other integers show nothing, and
 // any other exception shows 57586.
 #include "framework/KString.h"
 
 #include <functional>
+
+class KDatabase;
 
 inline constexpr wchar_t kAppTitle[] = L"翎帆宗谱管理系统";
 inline constexpr wchar_t kRichEditLibrary[] = L"Msftedit.dll";
@@ -41,5 +45,5 @@ bool ConfigureDatabaseEngine();
 
 // Runs the body inside the fatal-failure handler; returns the id of the
 // message shown (0 when none). A failure rolls back and closes the genealogy
-// database, so no half-done unit of work is kept.
-UINT RunGuarded(const std::function<void()>& body);
+// database db, so no half-done unit of work is kept.
+UINT RunGuarded(KDatabase& db, const std::function<void()>& body);

@@ -48,10 +48,6 @@ void FormatRelationTerm(int code, wchar_t* out, const KinshipTermOptions& option
     std::wmemcpy(out, term.c_str(), term.size() + 1);
 }
 
-void FormatRelationTerm(int code, wchar_t* out) {
-    FormatRelationTerm(code, out, KinshipTermOptions::From(LayoutSettings::Current()));
-}
-
 int RelationGenerationStep(int code) {
     if (code == 91 || code == 92 || code == 3000 || (code >= 4000 && code <= 4099)) return 2;
     return code == 5000 ? 3 : 1;
@@ -76,11 +72,4 @@ int DetectDeceased(int generation, const wchar_t* text, const wchar_t* nameGroup
     ExtractPersonFields(own, dates, nullptr, false);
     if (dates.birthYear > kYearNone && currentYear - dates.birthYear > 150) return 5;
     return 0;
-}
-
-int DetectDeceased(int generation, const wchar_t* text, const wchar_t* nameGroups) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    const int oldest = LayoutSettings::Current().Get(layout::kOldestLivingGeneration);
-    return DetectDeceased(generation, text, nameGroups, oldest, now.wYear);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Kinship terms of relation codes (长子, 次女, 兼祧嗣子 ...), the generation
 // step of a code, and the test whether a person is to be treated as deceased.
-// Both read only the options they are given; the forms without options read
-// LayoutSettings::Current().
+// Both read only the options they are given.
 #include <string>
 
 class LayoutSettings;
@@ -18,7 +17,6 @@ struct KinshipTermOptions {
 std::wstring RelationTerm(int relationCode, const KinshipTermOptions& options);
 // Writes the term into out (room for eleven characters).
 void FormatRelationTerm(int relationCode, wchar_t* out, const KinshipTermOptions& options);
-void FormatRelationTerm(int relationCode, wchar_t* out);
 
 // How many generations the person stands below the record named as father:
 // 2 for grandson heirs (91, 92, 3000, 4000-4099), 3 for 5000, else 1.
@@ -31,5 +29,3 @@ int RelationGenerationStep(int relationCode);
 // oldestLivingGeneration is layout +1688 (0 = not set).
 int DetectDeceased(int generation, const wchar_t* text, const wchar_t* nameGroups, int oldestLivingGeneration,
                    int currentYear);
-// The layout's oldest living generation and the year of the local clock.
-int DetectDeceased(int generation, const wchar_t* text, const wchar_t* nameGroups);

@@ -6,9 +6,10 @@
 #include "settings/LayoutSettings.h"
 #include "textengine/detail/BoundQuery.h"
 
-LinkingContext LinkingContext::Read(KDatabase& db, const wchar_t* table, const LayoutSettings& settings) {
+LinkingContext LinkingContext::Read(KDatabase& db, const wchar_t* table, LayoutSettings& settings) {
     LinkingContext c;
     c.db = &db;
+    c.layout = &settings;
     // The searches match names through regexp(); the opening of a genealogy
     // registers it too, registering again only replaces it.
     RegisterSqlFunctions(db.GetHandle());
@@ -28,3 +29,8 @@ LinkingContext LinkingContext::Read(KDatabase& db, const wchar_t* table, const L
 }
 
 std::wstring LinkingContext::Table() const { return KDatabase::QuoteIdentifier(table); }
+
+const LayoutSettings& LinkingContext::Layout() const {
+    static const LayoutSettings kEmpty;
+    return layout ? *layout : kEmpty;
+}

@@ -29,11 +29,13 @@ struct LinkingContext {
     LinkingDialogs* dialogs = nullptr;          // null: every question is answered as cancelled
     PersonLineageAssigner* lineages = nullptr;  // required by InsertPerson
     PersonInsertBatch* batch = nullptr;         // set while a batch of insertions (an import) runs
+    LayoutSettings* layout = nullptr;           // the open genealogy's record the values above came from
 
     // The layout values and the config row of the database, tblYuanXi's
-    // presence; the seams stay null. Registers the SQL functions the searches
+    // presence, the record itself (it must outlive the context); the seams
+    // stay null. Registers the SQL functions the searches
     // use (regexp, Mod) on the connection.
-    static LinkingContext Read(KDatabase& db, const wchar_t* table, const LayoutSettings& settings);
+    static LinkingContext Read(KDatabase& db, const wchar_t* table, LayoutSettings& settings);
 
     // 后转 styles 2, 3, 7, 8.
     bool IsTurnBackStyle() const { return styleCode == 2 || styleCode == 3 || styleCode == 7 || styleCode == 8; }
@@ -45,4 +47,7 @@ struct LinkingContext {
     const wchar_t* LineageColumn() const { return UsesOldLineageColumn() ? L"sb_yxid" : L"sb_sxid"; }
     // The person table as a quoted SQL identifier.
     std::wstring Table() const;
+    // The record the context was read from; a context put together by hand
+    // reads a new, empty record.
+    const LayoutSettings& Layout() const;
 };

@@ -7,6 +7,9 @@ only libraries below it (its own folder aside). Test code of a library may in
 addition use testsupport/. Nothing outside programs/ includes anything under
 programs/. Includes are read from C++ sources and resource scripts, links from
 the kinloom_subsystem(... LIBS ... TEST_LIBS ...) lines of each CMakeLists.txt.
+Below the frame no code (tests included) reaches the open genealogy through a
+process-wide name, and only shell/data, where it is defined, names the
+GenealogySession object itself: the frame hands down what the code reads.
 
 Usage: check-dependencies.py SOURCE_ROOT
 """
@@ -41,6 +44,16 @@ TEST_ONLY = {"testsupport"}
 # Folders with sources of their own that follow no library rule but the programs rule.
 FREE = {"programs", "benchmarks", "deps", "testsupport", "tools", "cmake", "build"}
 
+# The open genealogy is one object (GenealogySession) that the program makes and
+# the frame hands down. Below the frame these names of a process-wide way to it
+# are refused everywhere, tests included ...
+OPEN_GENEALOGY_GLOBAL = re.compile(
+    r"\b(?:ApplicationDatabase|GenealogySession\s*::\s*Current|LayoutSettings\s*::\s*Current)\b")
+# ... and the object itself is named only where it lives and from the frame up.
+OPEN_GENEALOGY_OBJECT = re.compile(r"\bGenealogySession\b")
+OPEN_GENEALOGY_HOME = "shell/data"
+FRAME = "shell"
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 SUBSYSTEM = re.compile(r"kinloom_subsystem\(\s*(\w+)([^)]*)\)", re.S)
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".c", ".rc", ".rc2")
@@ -66,6 +79,30 @@ def owner(rel):
 def included_folder(target):
     # "shell/data/X.h" -> "shell/data"; "framework/tests/X.h" -> "framework"
     return owner(target)
+
+
+def below_frame(folder):
+    """True for the libraries below the frame and those of the other programs."""
+    return folder in SIDE or (folder in ORDER and ORDER.index(folder) < ORDER.index(FRAME))
+
+
+def open_genealogy_reads(rel, folder, text):
+    """The problems of a source below the frame that reaches the open genealogy itself."""
+    found = []
+    if not below_frame(folder):
+        return found
+    is_test = "/tests/" in f"/{rel}"
+    for m in OPEN_GENEALOGY_GLOBAL.finditer(text):
+        line = text.count("\n", 0, m.start()) + 1
+        found.append(f"{rel}:{line}: {folder} reads {m.group(0)}: below the frame the open genealogy is "
+                     f"handed down, never reached through a process-wide name")
+    if folder != OPEN_GENEALOGY_HOME and not is_test:
+        for m in OPEN_GENEALOGY_OBJECT.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            found.append(f"{rel}:{line}: {folder} names GenealogySession: below the frame code takes what it "
+                         f"reads of the open genealogy as a value or reference (PersonReadContext, "
+                         f"LinkingContext, KDatabase&, LayoutSettings&)")
+    return found
 
 
 def main(root):
@@ -97,6 +134,8 @@ def main(root):
             folder = owner(rel)
             is_test = "/tests/" in f"/{rel}"
             text = open(path, encoding="utf-8", errors="replace").read()
+            if not name.endswith((".rc", ".rc2")):
+                problems.extend(open_genealogy_reads(rel, folder, text))
             for m in INCLUDE.finditer(text):
                 target = m.group(1)
                 if "/" not in target:

@@ -165,9 +165,8 @@ protected:
         rows.name = L"王氏宗谱";
         rows.withOldLineages = true;
         ASSERT_TRUE(CreateGenealogyDatabase(m_db, m_folder.File(L"old.ZPD").c_str(), nullptr, 0, rows));
-        LayoutSettings settings;
-        settings.Set(layout::kOldGenealogyMode, GetParam().arrangement);
-        m_context = LinkingContext::Read(m_db, L"tblShiBiao", settings);
+        m_settings.Set(layout::kOldGenealogyMode, GetParam().arrangement);
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
         ASSERT_TRUE(m_db.Exec(L"DELETE FROM [tblYuanXi]"));
         // Old lineages 1 (the founder's), 2 (王德's) and 3 (the one he moves to).
         for (int id = 1; id <= 3; ++id)
@@ -217,6 +216,7 @@ protected:
 
     testsupport::ScratchFolder m_folder;
     KDatabase m_db;
+    LayoutSettings m_settings;
     LinkingContext m_context;
 };
 

@@ -14,11 +14,10 @@ protected:
         static int serial = 0;
         const std::wstring path = m_folder.File((L"o" + std::to_wstring(++serial) + L".ZPD").c_str());
         ASSERT_TRUE(CreateGenealogyDatabase(m_db, path.c_str(), nullptr, 0, rows));
-        LayoutSettings settings;
-        settings.Set(layout::kOldBookGenerationsPerLineage, static_cast<std::uint8_t>(oldBookGenerations));
-        settings.Set(layout::kStyleCode, static_cast<std::uint8_t>(styleCode));
-        settings.Set(layout::kOldGenealogyMode, true);
-        m_context = LinkingContext::Read(m_db, L"tblShiBiao", settings);
+        m_settings.Set(layout::kOldBookGenerationsPerLineage, static_cast<std::uint8_t>(oldBookGenerations));
+        m_settings.Set(layout::kStyleCode, static_cast<std::uint8_t>(styleCode));
+        m_settings.Set(layout::kOldGenealogyMode, true);
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
         // Founder (old lineage 1) and a summary entry of his son as the newest record.
         ASSERT_TRUE(
             m_db.Exec(L"INSERT INTO [tblShiBiao](sb_min,sb_fuid,sb_shi,sb_bei,sb_yxid,sb_shizu,sb_prnord,"
@@ -31,6 +30,7 @@ protected:
 
     testsupport::ScratchFolder m_folder;
     KDatabase m_db;
+    LayoutSettings m_settings;
     LinkingContext m_context;
 };
 

@@ -22,7 +22,7 @@ const std::wstring kHighLow = L"\xD842\xDFB7";  // one character outside the bas
 
 TEST_P(GetVolumeNameOf, IsTheStoredNameCutToItsBuffer) {
     const int bkid = AddVolume(GetParam().stored.c_str(), 1, 2);
-    EXPECT_EQ(std::wstring(GetVolumeName(bkid)), GetParam().expected);
+    EXPECT_EQ(GetVolumeName(m_db, bkid), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,21 +36,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      kHighLow + std::wstring(31, L'卷')}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VolumeTest, GetVolumeNameOfAMissingVolumeIsEmptyAndSharesOneBuffer) {
-    const wchar_t* first = GetVolumeName(1);
-    EXPECT_EQ(std::wstring(first), L"卷一");
-    const wchar_t* missing = GetVolumeName(999);
-    EXPECT_EQ(std::wstring(missing), L"");
-    EXPECT_EQ(first, missing) << "one buffer for every caller";
-    ApplicationDatabase.Close();
-    EXPECT_EQ(std::wstring(GetVolumeName(1)), L"") << "no genealogy open";
+TEST_F(VolumeTest, GetVolumeNameOfAMissingVolumeIsEmptyAndKeepsEarlierNames) {
+    const std::wstring first = GetVolumeName(m_db, 1);
+    EXPECT_EQ(first, L"卷一");
+    const std::wstring missing = GetVolumeName(m_db, 999);
+    EXPECT_EQ(missing, L"");
+    EXPECT_EQ(first, L"卷一") << "a later call leaves an earlier name as it was";
+    m_db.Close();
+    EXPECT_EQ(GetVolumeName(m_db, 1), L"") << "no genealogy open";
 }
 
 TEST_F(VolumeTest, TheVolumeTypeFollowsTheOldBookArrangement) {
-    LayoutSettings::Current().Set(layout::kOldGenealogyMode, true);
-    EXPECT_EQ(CurrentVolumeType(), 2) << "the flag without tblYuanXi";
+    m_settings.Set(layout::kOldGenealogyMode, true);
+    EXPECT_EQ(CurrentVolumeType(m_db, m_settings), 2) << "the flag without tblYuanXi";
     Open(true);
-    EXPECT_EQ(CurrentVolumeType(), 1);
-    LayoutSettings::Current().Set(layout::kOldGenealogyMode, false);
-    EXPECT_EQ(CurrentVolumeType(), 2) << "tblYuanXi without the flag";
+    EXPECT_EQ(CurrentVolumeType(m_db, m_settings), 1);
+    m_settings.Set(layout::kOldGenealogyMode, false);
+    EXPECT_EQ(CurrentVolumeType(m_db, m_settings), 2) << "tblYuanXi without the flag";
 }

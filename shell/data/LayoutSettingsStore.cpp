@@ -19,16 +19,14 @@ bool LoadLayoutSettings(KDatabase& db, LayoutSettings& settings) {
     return true;
 }
 
-bool LoadLayoutSettings() { return LoadLayoutSettings(ApplicationDatabase, LayoutSettings::Current()); }
-
-bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns) {
+bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns, const wchar_t* personTable) {
     KTransaction unit(db);
     bool ok = unit.IsOpen();  // never written outside a transaction
     if (ok && resetPageTurns) {
         ok = db.ExecF(
             L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
             L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-            KDatabase::QuoteIdentifier(GenealogySession::Current().personTable.GetString()).c_str());
+            KDatabase::QuoteIdentifier(personTable).c_str());
     }
     if (ok) {
         KStatement stmt(db.Prepare(L"UPDATE [config] SET 设置=?"));
@@ -40,12 +38,17 @@ bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageT
     return true;
 }
 
-bool SaveLayoutSettings(bool resetPageTurns) {
-    return SaveLayoutSettings(ApplicationDatabase, LayoutSettings::Current(), resetPageTurns);
+bool SaveLayoutSettings(GenealogySession& session, bool resetPageTurns) {
+    return SaveLayoutSettings(session.database, session.layout, resetPageTurns, session.personTable.GetString());
 }
 
-bool EnsureNotOldGenealogyMode() {
-    if (!LayoutSettings::Current().Get(layout::kOldGenealogyMode)) return true;
+bool SaveEntryFormOptions(KDatabase& db, LayoutSettings& settings, std::uint8_t options) {
+    settings.Set(layout::kEntryFormOptions, options);
+    return SaveLayoutSettings(db, settings, false);
+}
+
+bool EnsureNotOldGenealogyMode(const LayoutSettings& settings) {
+    if (!settings.Get(layout::kOldGenealogyMode)) return true;
     AppMessageBox(L"您当前的工作模式是“老谱兼容式”您选择了“，所需操作无法在当前模式下进行！", MB_ICONWARNING);
     return false;
 }

@@ -7,10 +7,6 @@ LayoutStyleState& LayoutStyleState::Current() {
     return state;
 }
 
-void ApplyLayoutStyle(int styleCode, int generationsPerLineage) {
-    ApplyLayoutStyle(styleCode, generationsPerLineage, LayoutSettings::Current());
-}
-
 void ApplyLayoutStyle(int code, int generations, LayoutSettings& settings) {
     LayoutStyleState& s = LayoutStyleState::Current();
     s.styleCode = code;

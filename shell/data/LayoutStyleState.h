@@ -24,6 +24,5 @@ struct LayoutStyleState {
 
 // Stores the style code and generations in the current state, sets the flags
 // for a known code (an unknown code keeps them) and brings the settings into
-// the state the style can print (LayoutSettings::Current() by default).
-void ApplyLayoutStyle(int styleCode, int generationsPerLineage);
+// the state the style can print.
 void ApplyLayoutStyle(int styleCode, int generationsPerLineage, LayoutSettings& settings);

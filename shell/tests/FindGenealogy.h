@@ -47,9 +47,9 @@ inline int InsertPersonText(const LinkingContext& context, const wchar_t* source
 }
 
 // Replaces the genealogy text of the first person of that name.
-inline bool SetPersonText(const wchar_t* name, const std::wstring& text) {
+inline bool SetPersonText(KDatabase& db, const wchar_t* name, const std::wstring& text) {
     const wchar_t* texts[] = {text.c_str(), name};
-    KRecordset update(&ApplicationDatabase);
+    KRecordset update(&db);
     return update.Open(L"UPDATE [tblShiBiao] SET sb_text=?1 WHERE sb_min=?2", texts, 2);
 }
 
@@ -70,10 +70,10 @@ inline int InsertFounder(const LinkingContext& context, const wchar_t* source, i
     return engine.InsertPerson(context, &founder, -1, 0, 0, false, -1, 0, 0);
 }
 
-// The id of the first person of that name in the open genealogy, or -1.
-inline int PersonIdOf(const wchar_t* name) {
+// The id of the first person of that name in the genealogy, or -1.
+inline int PersonIdOf(KDatabase& db, const wchar_t* name) {
     const wchar_t* texts[] = {name};
-    KRecordset rows(&ApplicationDatabase);
+    KRecordset rows(&db);
     if (!rows.Open(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min=?1 ORDER BY sb_id", texts, 1) || rows.IsEOF())
         return -1;
     return rows.GetInt(0, -1);
@@ -84,15 +84,14 @@ protected:
     void SetUp() override { OpenGenealogy(1); }
     void TearDown() override {
         m_assigner.reset();
-        ApplicationDatabase.Close();
-        GenealogySession::Current().Reset();
+        m_session.Reset();
         ForgetSiblingRankAnswer();
     }
 
     // A fresh genealogy whose founder 王始祖 stands in firstGeneration.
     void OpenGenealogy(int firstGeneration, int workMode = 0) {
         m_assigner.reset();
-        ApplicationDatabase.Close();
+        m_session.Reset();
         NewGenealogyRows rows;
         rows.surname = L"王";
         rows.name = L"王氏宗谱";
@@ -101,17 +100,16 @@ protected:
         rows.workMode = workMode;
         static int serial = 0;
         m_path = m_folder.File((L"f" + std::to_wstring(++serial) + L".ZPD").c_str());
-        ASSERT_TRUE(CreateGenealogyDatabase(ApplicationDatabase, m_path.c_str(), nullptr, 0, rows));
-        LoadLayoutSettings();
-        GenealogySession& session = GenealogySession::Current();
-        session.Reset();
+        ASSERT_TRUE(CreateGenealogyDatabase(m_session.database, m_path.c_str(), nullptr, 0, rows));
+        LoadLayoutSettings(m_session.database, m_session.layout);
+        GenealogySession& session = m_session;
         session.name = L"王氏宗谱";
         session.personTable = L"tblShiBiao";
         session.lineageTable = L"tblShiXi";
         session.lineageColumn = L"sb_sxid";
         session.generationBase = firstGeneration - 1;
         session.workMode = workMode ? WorkMode::FamilyTree : WorkMode::Professional;
-        m_context = LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
+        m_context = LinkingContext::Read(m_session.database, L"tblShiBiao", m_session.layout);
         m_context.dialogs = &m_dialogs;
         m_assigner = std::make_unique<BlockLineageAssigner>(m_context);
         m_context.lineages = m_assigner.get();
@@ -124,12 +122,12 @@ protected:
         for (const wchar_t* text : kFindFamily) ASSERT_GT(Insert(text), 0);
     }
 
-    int IdOf(const wchar_t* name) { return PersonIdOf(name); }
+    int IdOf(const wchar_t* name) { return PersonIdOf(m_session.database, name); }
 
     // The sb_min of every row of the query, in its order.
     std::vector<std::wstring> Names(const RecordListQuery& query, bool* opened = nullptr) {
         std::vector<std::wstring> names;
-        KRecordset rows(&ApplicationDatabase);
+        KRecordset rows(&m_session.database);
         const bool ok = query.Open(rows);
         if (opened) *opened = ok;
         if (!ok) return names;
@@ -147,6 +145,7 @@ protected:
     }
 
     testsupport::ScratchFolder m_folder;
+    GenealogySession m_session;  // the test's open genealogy
     std::wstring m_path;
     LinkingContext m_context;
     ScriptedDialogs m_dialogs;

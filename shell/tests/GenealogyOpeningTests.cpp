@@ -42,11 +42,9 @@ protected:
         s_prompts = 0;
         SetPasswordPrompt(nullptr);
         SetGenealogyUpgrade(nullptr);
-        GenealogySession::Current().Reset();
-        ApplicationDatabase.Close();
     }
     void TearDown() override {
-        ApplicationDatabase.Close();
+        m_session.database.Close();
         SetGenealogyFolderForTesting(nullptr);
         SetPasswordPrompt(nullptr);
         SetGenealogyUpgrade(nullptr);
@@ -104,6 +102,7 @@ protected:
 
     testsupport::ScratchFolder m_root;
     std::wstring m_data;
+    GenealogySession m_session;  // the open genealogy of the test
 };
 
 int GenealogyFolderTest::s_prompts = 0;
@@ -213,39 +212,39 @@ TEST_F(GenealogyFolderTest, StampsDecideBetweenNothingUpgradeAndUpdater) {
 
 TEST_F(GenealogyFolderTest, OpeningSetsTheSession) {
     std::wstring path = Make(L"李氏宗谱", 0, true);
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    EXPECT_TRUE(ApplicationDatabase.IsOpen());
-    EXPECT_EQ(GenealogySession::Current().name, L"李氏宗谱");
-    EXPECT_EQ(GenealogySession::Current().surname, L"李");
-    EXPECT_EQ(GenealogySession::Current().generationPoem, L"文章华国");
-    EXPECT_EQ(GenealogySession::Current().generationBase, 2);
-    EXPECT_EQ(GenealogySession::Current().genealogyCount, 1);
-    EXPECT_EQ(GenealogySession::Current().personTable, L"tblShiBiao");
-    EXPECT_TRUE(GenealogySession::Current().hasOldLineages);
-    EXPECT_EQ(GenealogySession::Current().lineageTable, L"tblShiXi") << "tblYuanXi exists but the old-book flag is off";
-    EXPECT_EQ(GenealogySession::Current().lineageColumn, L"sb_sxid");
-    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::Professional);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT MakeLong(1, 2)"), 0x20001) << "the SQL functions are there";
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    EXPECT_TRUE(m_session.database.IsOpen());
+    EXPECT_EQ(m_session.name, L"李氏宗谱");
+    EXPECT_EQ(m_session.surname, L"李");
+    EXPECT_EQ(m_session.generationPoem, L"文章华国");
+    EXPECT_EQ(m_session.generationBase, 2);
+    EXPECT_EQ(m_session.genealogyCount, 1);
+    EXPECT_EQ(m_session.personTable, L"tblShiBiao");
+    EXPECT_TRUE(m_session.hasOldLineages);
+    EXPECT_EQ(m_session.lineageTable, L"tblShiXi") << "tblYuanXi exists but the old-book flag is off";
+    EXPECT_EQ(m_session.lineageColumn, L"sb_sxid");
+    EXPECT_EQ(m_session.workMode, WorkMode::Professional);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT MakeLong(1, 2)"), 0x20001) << "the SQL functions are there";
 }
 
 TEST_F(GenealogyFolderTest, OldBookFlagChoosesTheOldLineageTable) {
     LayoutSettings settings;
     settings.Set(layout::kOldGenealogyMode, true);
     std::wstring path = Make(L"老谱", 0, true, settings.Data(), static_cast<int>(LayoutSettings::kSize));
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    EXPECT_EQ(GenealogySession::Current().lineageTable, L"tblYuanXi");
-    EXPECT_EQ(GenealogySession::Current().lineageColumn, L"sb_yxid");
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    EXPECT_EQ(m_session.lineageTable, L"tblYuanXi");
+    EXPECT_EQ(m_session.lineageColumn, L"sb_yxid");
 }
 
 TEST_F(GenealogyFolderTest, ConfigWithNullValuesOpensWithDefaults) {
     std::wstring path = Make(L"李氏宗谱");
     Exec(path, L"UPDATE [config] SET 姓氏=NULL, 行辈=NULL, 起始世数=NULL, workmode=NULL, 口令=NULL, 设置=NULL");
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    EXPECT_EQ(GenealogySession::Current().surname, L"");
-    EXPECT_EQ(GenealogySession::Current().generationPoem, L"");
-    EXPECT_EQ(GenealogySession::Current().generationBase, 0);
-    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::Professional);
-    EXPECT_EQ(LayoutSettings::Current(), MakeCreationDefaults(LayoutCreationChoices{}));
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    EXPECT_EQ(m_session.surname, L"");
+    EXPECT_EQ(m_session.generationPoem, L"");
+    EXPECT_EQ(m_session.generationBase, 0);
+    EXPECT_EQ(m_session.workMode, WorkMode::Professional);
+    EXPECT_EQ(m_session.layout, MakeCreationDefaults(LayoutCreationChoices{}));
 }
 
 TEST_F(GenealogyFolderTest, ARefusedSwitchLeavesTheOldGenealogyInUse) {
@@ -254,31 +253,31 @@ TEST_F(GenealogyFolderTest, ARefusedSwitchLeavesTheOldGenealogyInUse) {
     std::wstring record;
     ASSERT_TRUE(GenealogyPassword::MakeRecord(L"pw", record));
     Exec(second, (L"UPDATE [config] SET 口令='" + record + L"'").c_str());
-    ASSERT_EQ(OpenGenealogy(first.c_str()), 0);
+    ASSERT_EQ(OpenGenealogy(m_session, first.c_str()), 0);
 
     SetPasswordPrompt(PromptCancels);
-    EXPECT_EQ(OpenGenealogy(second.c_str()), 2);
+    EXPECT_EQ(OpenGenealogy(m_session, second.c_str()), 2);
     SetPasswordPrompt(PromptRefusesFourTimes);
-    EXPECT_EQ(OpenGenealogy(second.c_str()), 1);
+    EXPECT_EQ(OpenGenealogy(m_session, second.c_str()), 1);
     EXPECT_EQ(s_prompts, 2);
     KString name;
-    ApplicationDatabase.QueryString(name, L"SELECT 宗谱名称 FROM [config]");
+    m_session.database.QueryString(name, L"SELECT 宗谱名称 FROM [config]");
     EXPECT_EQ(name, L"李氏宗谱") << "the connection stays on the genealogy the session describes";
-    EXPECT_EQ(GenealogySession::Current().name, L"李氏宗谱");
+    EXPECT_EQ(m_session.name, L"李氏宗谱");
 }
 
 TEST_F(GenealogyFolderTest, APlainPasswordIsReplacedByARecordAtItsFirstVerification) {
     std::wstring path = Make(L"李氏宗谱");
     Exec(path, L"UPDATE [config] SET 口令='it''s 秘密'");
     SetPasswordPrompt(PromptTypesRight);
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
     EXPECT_EQ(s_prompts, 1);
     KString stored = StoredPassword(path);
     EXPECT_EQ(GenealogyPassword::Classify(stored.GetString()), GenealogyPassword::StoredKind::Record);
     EXPECT_TRUE(GenealogyPassword::Verify(L"it's 秘密", stored.GetString()));
     // and it still opens with the same text
-    ApplicationDatabase.Close();
-    EXPECT_EQ(OpenGenealogy(path.c_str()), 0);
+    m_session.database.Close();
+    EXPECT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
     EXPECT_EQ(s_prompts, 2);
 }
 
@@ -300,39 +299,39 @@ TEST_F(GenealogyFolderTest, AShortBlobStartsFromTheDefaultsNotThePreviousGenealo
     std::wstring a = Make(L"甲谱", 0, false, full.data(), static_cast<int>(full.size()));
     std::string shortBlob(100, '\x01');
     std::wstring b = Make(L"乙谱", 0, false, shortBlob.data(), static_cast<int>(shortBlob.size()));
-    ASSERT_EQ(OpenGenealogy(a.c_str()), 0);
-    EXPECT_EQ(LayoutSettings::Current().ByteAt(2000), 0xAA);
-    ASSERT_EQ(OpenGenealogy(b.c_str()), 0);
+    ASSERT_EQ(OpenGenealogy(m_session, a.c_str()), 0);
+    EXPECT_EQ(m_session.layout.ByteAt(2000), 0xAA);
+    ASSERT_EQ(OpenGenealogy(m_session, b.c_str()), 0);
     const LayoutSettings defaults = MakeCreationDefaults(LayoutCreationChoices{});
-    EXPECT_EQ(LayoutSettings::Current().ByteAt(50), 0x01);
+    EXPECT_EQ(m_session.layout.ByteAt(50), 0x01);
     for (std::size_t at : {std::size_t(100), std::size_t(2000), LayoutSettings::kSize - 1})
-        EXPECT_EQ(LayoutSettings::Current().ByteAt(at), defaults.ByteAt(at)) << at;
+        EXPECT_EQ(m_session.layout.ByteAt(at), defaults.ByteAt(at)) << at;
 }
 
 TEST_F(GenealogyFolderTest, ALongBlobLoadsItsFirstBytesOnly) {
     std::string longBlob(3000, '\x07');
     std::wstring path = Make(L"长谱", 0, false, longBlob.data(), static_cast<int>(longBlob.size()));
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    EXPECT_EQ(LayoutSettings::Current().ByteAt(LayoutSettings::kSize - 1), 7);
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    EXPECT_EQ(m_session.layout.ByteAt(LayoutSettings::kSize - 1), 7);
 }
 
 TEST_F(GenealogyFolderTest, SavingWritesTheBlockAndClearsPageTurnsOfPersonOneOnly) {
     std::wstring path = Make(L"李氏宗谱");
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    ASSERT_TRUE(ApplicationDatabase.Exec(
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    ASSERT_TRUE(m_session.database.Exec(
         L"INSERT INTO [tblShiBiao](sb_id, sb_min, sb_turnnextbkpg, sb_turnbackbkpg, sb_dropsxtnextbkpg, "
         L"sb_dropsxtbackbkpg) VALUES (1, '甲', 5, 6, 7, 8), (2, '乙', 5, 6, 7, 8)"));
-    LayoutSettings& s = LayoutSettings::Current();
+    LayoutSettings& s = m_session.layout;
     s.Set(layout::kStyleCode, 9);
     s.SetByteAt(2500, 0x5A);
-    ASSERT_TRUE(SaveLayoutSettings(true));
-    EXPECT_EQ(ApplicationDatabase.QueryInt(
+    ASSERT_TRUE(SaveLayoutSettings(m_session, true));
+    EXPECT_EQ(m_session.database.QueryInt(
                   L"SELECT sb_turnnextbkpg+sb_turnbackbkpg+sb_dropsxtnextbkpg+sb_dropsxtbackbkpg FROM [tblShiBiao] "
                   L"WHERE sb_id=1"),
               0);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
     LayoutSettings reread;
-    ASSERT_TRUE(LoadLayoutSettings(ApplicationDatabase, reread));
+    ASSERT_TRUE(LoadLayoutSettings(m_session.database, reread));
     EXPECT_EQ(reread.ByteAt(2500), 0x5A);
     EXPECT_EQ(reread.Get(layout::kStyleCode), 9);
 }
@@ -354,8 +353,7 @@ TEST_F(GenealogyFolderTest, StoringAPasswordWritesARecordAndEmptyRemovesIt) {
 }
 
 TEST(EnsureNotOldGenealogyMode, WarnsAndRefusesOnlyInTheOldBookArrangement) {
-    LayoutSettings& settings = LayoutSettings::Current();
-    const LayoutSettings saved = settings;
+    LayoutSettings settings;
     std::vector<std::wstring> shown;
     std::vector<UINT> icons;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
@@ -364,14 +362,13 @@ TEST(EnsureNotOldGenealogyMode, WarnsAndRefusesOnlyInTheOldBookArrangement) {
         return IDOK;
     });
     settings.Set(layout::kOldGenealogyMode, false);
-    EXPECT_TRUE(EnsureNotOldGenealogyMode());
+    EXPECT_TRUE(EnsureNotOldGenealogyMode(settings));
     EXPECT_TRUE(shown.empty());
     settings.Set(layout::kOldGenealogyMode, true);
-    EXPECT_FALSE(EnsureNotOldGenealogyMode());
+    EXPECT_FALSE(EnsureNotOldGenealogyMode(settings));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], L"您当前的工作模式是“老谱兼容式”您选择了“，所需操作无法在当前模式下进行！");
     EXPECT_EQ(icons[0], static_cast<UINT>(MB_ICONWARNING));
-    settings = saved;
 }
 
 namespace {
@@ -441,9 +438,9 @@ TEST_P(OpeningAnOlderGenealogy, IsUpgradedOrRefusedUnchanged) {
     EXPECT_EQ(std::wstring(single.GetString()), c.usable ? old : std::wstring()) << "refused means not found";
     checkFile("single");
     if (c.usable) {
-        ASSERT_EQ(OpenGenealogy(single.GetString()), 0);
-        EXPECT_EQ(GenealogySession::Current().name, L"陈氏宗谱");
-        ApplicationDatabase.Close();
+        ASSERT_EQ(OpenGenealogy(m_session, single.GetString()), 0);
+        EXPECT_EQ(m_session.name, L"陈氏宗谱");
+        m_session.database.Close();
     }
 
     // The chooser's list, beside a current genealogy.
@@ -492,19 +489,19 @@ TEST_P(SessionContextOfAnOpenGenealogy, CarriesTheSessionAndKeepsItsTableAcrossA
     settings.Set(layout::kYoungestChildWords, c.youngestWords);
     const std::wstring path =
         Make(L"李氏宗谱", c.workMode, false, settings.Data(), static_cast<int>(LayoutSettings::kSize));
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    const PersonReadContext context = SessionReadContext();
-    EXPECT_EQ(context.db, &ApplicationDatabase);
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    const PersonReadContext context = SessionReadContext(m_session);
+    EXPECT_EQ(context.db, &m_session.database);
     EXPECT_EQ(context.table, L"tblShiBiao");
     EXPECT_EQ(context.familyTreeMode, c.workMode == 1);
     EXPECT_EQ(context.youngestWords, c.youngestWords);
 
-    GenealogySession::Current().personTable = L"tblJuan2";  // what choosing another volume does
-    EXPECT_EQ(SessionReadContext().table, L"tblJuan2");
+    m_session.personTable = L"tblJuan2";  // what choosing another volume does
+    EXPECT_EQ(SessionReadContext(m_session).table, L"tblJuan2");
     EXPECT_EQ(context.table, L"tblShiBiao") << "a context handed out keeps its own table";
-    GenealogySession::Current().personTable = L"";
-    EXPECT_EQ(SessionReadContext().table, L"tblShiBiao");
-    ApplicationDatabase.Close();
+    m_session.personTable = L"";
+    EXPECT_EQ(SessionReadContext(m_session).table, L"tblShiBiao");
+    m_session.database.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SessionContextOfAnOpenGenealogy,
@@ -527,8 +524,8 @@ int WriteChild(const PersonReadContext& where, const wchar_t* name, int father, 
     return engine.InsertPersonRow(where.db, &r, where.table.GetString());
 }
 
-int RelationCodeRead(int id) {
-    const PersonReadContext context = SessionReadContext();
+int RelationCodeRead(GenealogySession& session, int id) {
+    const PersonReadContext context = SessionReadContext(session);
     KRecordset rs(context.db);
     const std::wstring table = KDatabase::QuoteIdentifier(context.table.GetString());
     if (!rs.OpenF(L"SELECT * FROM %s WHERE sb_id=%d", table.c_str(), id) || rs.IsEOF()) return -1;
@@ -543,34 +540,33 @@ TEST_F(GenealogyFolderTest, TheEngineReadsTheYoungestSonAsTheLayoutOfTheOpenGene
     LayoutSettings settings = MakeCreationDefaults(LayoutCreationChoices{});
     settings.Set(layout::kYoungestChildWords, true);
     const std::wstring path = Make(L"李氏宗谱", 0, false, settings.Data(), static_cast<int>(LayoutSettings::kSize));
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
-    const PersonReadContext where = SessionReadContext();
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    const PersonReadContext where = SessionReadContext(m_session);
     const int father = WriteChild(where, L"父", 0, 1);
     ASSERT_GT(father, 0);
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_zi1='/甲/乙/' WHERE sb_id=%d", father));
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_zi1='/甲/乙/' WHERE sb_id=%d", father));
     const int first = WriteChild(where, L"甲", father, 1);
     const int last = WriteChild(where, L"乙", father, 2);
-    EXPECT_EQ(RelationCodeRead(first), 1);
-    EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
-    LayoutSettings::Current().Set(layout::kYoungestChildWords, false);
-    EXPECT_EQ(RelationCodeRead(last), 2) << "the setting is read when the context is made";
-    GenealogySession::Current().workMode =
-        WorkMode::FamilyTree;  // the family-tree mode reads the core columns and changes no code
+    EXPECT_EQ(RelationCodeRead(m_session, first), 1);
+    EXPECT_EQ(RelationCodeRead(m_session, last), kRelationYoungestSon);
+    m_session.layout.Set(layout::kYoungestChildWords, false);
+    EXPECT_EQ(RelationCodeRead(m_session, last), 2) << "the setting is read when the context is made";
+    m_session.workMode = WorkMode::FamilyTree;  // the family-tree mode reads the core columns and changes no code
     ASSERT_TRUE(
-        ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_id=%d", kRelationYoungestSon, last));
-    EXPECT_EQ(RelationCodeRead(last), kRelationYoungestSon);
-    GenealogySession::Current().workMode = WorkMode::Professional;
-    ApplicationDatabase.Close();
+        m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d WHERE sb_id=%d", kRelationYoungestSon, last));
+    EXPECT_EQ(RelationCodeRead(m_session, last), kRelationYoungestSon);
+    m_session.workMode = WorkMode::Professional;
+    m_session.database.Close();
 }
 
 TEST_F(GenealogyFolderTest, AVolumeTableWithAnAwkwardNameIsWrittenAndLoadedAsItsOwnTable) {
     const std::wstring path = Make(L"李氏宗谱");
-    ASSERT_EQ(OpenGenealogy(path.c_str()), 0);
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
     // A volume's table named in the file itself: brackets and quotes in it must
     // not change what the statements do.
     const wchar_t* volume = L"卷二] \"表";
     KString schema;
-    ApplicationDatabase.QueryString(schema, L"SELECT sql FROM sqlite_master WHERE name='tblShiBiao'");
+    m_session.database.QueryString(schema, L"SELECT sql FROM sqlite_master WHERE name='tblShiBiao'");
     std::wstring create = schema.GetString();
     const std::size_t name = create.find(L"tblShiBiao");
     ASSERT_NE(name, std::wstring::npos);
@@ -578,20 +574,20 @@ TEST_F(GenealogyFolderTest, AVolumeTableWithAnAwkwardNameIsWrittenAndLoadedAsIts
     std::size_t begin = name;
     if (begin > 0 && (create[begin - 1] == L'[' || create[begin - 1] == L'"')) --begin, ++end;
     create.replace(begin, end - begin, KDatabase::QuoteIdentifier(volume));
-    ASSERT_TRUE(ApplicationDatabase.Exec(create.c_str())) << create;
+    ASSERT_TRUE(m_session.database.Exec(create.c_str())) << create;
 
-    GenealogySession::Current().personTable = volume;
-    const PersonReadContext where = SessionReadContext();
+    m_session.personTable = volume;
+    const PersonReadContext where = SessionReadContext(m_session);
     const int a = WriteChild(where, L"甲", 0, 1);
     const int b = WriteChild(where, L"乙", 0, 2);
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT count(*) FROM tblShiBiao"), 0) << "the main table is untouched";
-    ASSERT_TRUE(PersonCache::Begin(true, SessionReadContext()));
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT count(*) FROM tblShiBiao"), 0) << "the main table is untouched";
+    ASSERT_TRUE(PersonCache::Begin(true, SessionReadContext(m_session)));
     EXPECT_EQ(PersonCache::Count(), 2);
     ASSERT_NE(PersonCache::Find(b), nullptr);
     EXPECT_EQ(PersonCache::Find(b)->record.sb_min, L"乙");
     PersonCache::End();
-    GenealogySession::Current().personTable = L"tblShiBiao";
-    ApplicationDatabase.Close();
+    m_session.personTable = L"tblShiBiao";
+    m_session.database.Close();
 }

@@ -25,16 +25,16 @@ protected:
         for (const wchar_t* name : names) {
             const int id = IdOf(name);
             EXPECT_GT(Column(id, L"sb_sxid"), 0) << "linked into a lineage when entered";
-            EXPECT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=0, sb_shizu=0 WHERE sb_id=%d", id));
+            EXPECT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=0, sb_shizu=0 WHERE sb_id=%d", id));
             ids.push_back(id);
         }
         return ids;
     }
     int Column(int id, const wchar_t* column) {
-        return ApplicationDatabase.QueryIntF(L"SELECT %s FROM [tblShiBiao] WHERE sb_id=%d", column, id);
+        return m_session.database.QueryIntF(L"SELECT %s FROM [tblShiBiao] WHERE sb_id=%d", column, id);
     }
-    int CountedPersons() { return ApplicationDatabase.QueryInt(L"SELECT SUM(sx_peoples) FROM [tblShiXi]"); }
-    std::wstring Snapshot() { return GenealogyRows(); }
+    int CountedPersons() { return m_session.database.QueryInt(L"SELECT SUM(sx_peoples) FROM [tblShiXi]"); }
+    std::wstring Snapshot() { return GenealogyRows(m_session.database); }
 };
 
 TEST_F(PreviewPreparation, PersonsWithoutALineageGetTheirFathersAndAreCounted) {
@@ -51,7 +51,7 @@ TEST_F(PreviewPreparation, PersonsWithoutALineageGetTheirFathersAndAreCounted) {
         EXPECT_EQ(Column(id, L"sb_shizu"), Column(father, L"sb_shizu"));
     }
     EXPECT_EQ(CountedPersons(), counted + 3);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 0);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 0);
     // Nobody left: a second run changes nothing.
     const std::wstring after = Snapshot();
     const LineageAssignment again = AssignMissingLineages(m_context);
@@ -75,13 +75,13 @@ class AssignmentFault : public PreviewPreparation, public ::testing::WithParamIn
 TEST_P(AssignmentFault, IsAllOrNothingAndCountsOnlyUpdatedPersons) {
     const AssignmentFaultCase& c = GetParam();
     const std::vector<int> ids = Detach({L"王明", L"王德明", L"王光公"});
-    ASSERT_TRUE(ApplicationDatabase.ExecF(c.trigger, ids[1]));
+    ASSERT_TRUE(m_session.database.ExecF(c.trigger, ids[1]));
     const std::wstring before = Snapshot();
     const int counted = CountedPersons();
     const LineageAssignment result = AssignMissingLineages(m_context);
     EXPECT_EQ(result.committed, c.committed);
     EXPECT_EQ(result.assigned, c.assigned);
-    EXPECT_FALSE(ApplicationDatabase.InTransaction());
+    EXPECT_FALSE(m_session.database.InTransaction());
     if (!c.committed) {
         EXPECT_EQ(Snapshot(), before);
         return;
@@ -124,16 +124,16 @@ class OpenReferences : public PreviewPreparation, public ::testing::WithParamInt
 
 TEST_P(OpenReferences, CountOnlyWhereTheLayoutPrintsPageLinks) {
     const OpenReferenceCase& c = GetParam();
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_turnnextbkpg=5 WHERE sb_id IN (%d,%d)",
-                                          IdOf(L"王德"), IdOf(L"王仁")));
-    const int open = ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg=0");
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_turnnextbkpg=5 WHERE sb_id IN (%d,%d)",
+                                         IdOf(L"王德"), IdOf(L"王仁")));
+    const int open = m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg=0");
     ASSERT_GT(open, 0);
-    LayoutSettings layout = LayoutSettings::Current();
+    LayoutSettings layout = m_session.layout;
     layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
     layout.Set(layout::kNoContinuationPageNumbers, c.noContinuationNumbers);
     layout.Set(layout::kChartKind, static_cast<std::uint8_t>(c.chartKind));
     layout.Set(layout::kChartEntryPageReference, static_cast<std::uint8_t>(c.chartPageReference));
-    EXPECT_EQ(OpenPageReferences(ApplicationDatabase, m_context.Table(), layout), c.counted ? open : 0);
+    EXPECT_EQ(OpenPageReferences(m_session.database, m_context.Table(), layout), c.counted ? open : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenReferences,

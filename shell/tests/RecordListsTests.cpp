@@ -15,7 +15,7 @@ protected:
     }
     std::vector<std::wstring> Find(const FindCriteria& criteria) {
         RecordListQuery query;
-        EXPECT_TRUE(BuildFindStatement(criteria, RecordListSource::Current(), &query));
+        EXPECT_TRUE(BuildFindStatement(criteria, RecordListSource::Of(m_session), &query));
         bool opened = false;
         std::vector<std::wstring> names = Names(query, &opened);
         EXPECT_TRUE(opened);
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FindConditions, ChildExactEscapesTheNameAsAPattern) {
-    ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/王(一)/' WHERE sb_min='王亮'"));
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/王(一)/' WHERE sb_min='王亮'"));
     FindCriteria c;
     c.child = L"王(一)";
     EXPECT_EQ(Find(c), (std::vector<std::wstring>{L"王亮"}));
@@ -130,8 +130,8 @@ TEST_F(FindConditions, ChildExactEscapesTheNameAsAPattern) {
 
 TEST_F(FindConditions, ANameEndingInAnHonorificFindsTheMarkedAndTheBareName) {
     // Stored names mark a final 公 as G and 祖 as Z.
-    ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblShiBiao] SET sb_min='王光G' WHERE sb_min='王光公'"));
-    ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblShiBiao] SET sb_min='王亮Z' WHERE sb_min='王亮'"));
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_min='王光G' WHERE sb_min='王光公'"));
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_min='王亮Z' WHERE sb_min='王亮'"));
     struct {
         const wchar_t* typed;
         bool fuzzy;
@@ -162,7 +162,7 @@ TEST_F(FindConditions, GenerationBelowTheFirstCountsFromIt) {
 }
 
 TEST_F(FindConditions, TheStatementIsBuiltInItsOrder) {
-    RecordListSource source = RecordListSource::Current();
+    RecordListSource source = RecordListSource::Of(m_session);
     source.columnMask = 0;
     RecordListQuery query;
     FindCriteria none;
@@ -197,7 +197,7 @@ TEST_F(FindConditions, BirthYearsOfTheEraHitsAreInTheEra) {
     const std::vector<std::wstring> hits = Find(c);
     ASSERT_EQ(hits.size(), 2u);
     for (const std::wstring& name : hits) {
-        KRecordset row(&ApplicationDatabase);
+        KRecordset row(&m_session.database);
         ASSERT_TRUE(row.OpenF(L"SELECT sb_text FROM [tblShiBiao] WHERE sb_id=%d", IdOf(name.c_str())));
         const std::wstring text = row.GetText(0);
         const size_t at = text.find(L"乾隆");
@@ -209,14 +209,14 @@ TEST_F(FindConditions, BirthYearsOfTheEraHitsAreInTheEra) {
 }
 
 TEST_F(FindConditions, ARunawayUserPatternFailsTheStatementInsteadOfHanging) {
-    ASSERT_TRUE(SetPersonText(L"王亮", RunawayText()));
+    ASSERT_TRUE(SetPersonText(m_session.database, L"王亮", RunawayText()));
     FindCriteria c;
     c.text = L"(甲|甲甲)*丙";
     c.textIsRegExp = true;
     RecordListQuery query;
-    ASSERT_TRUE(BuildFindStatement(c, RecordListSource::Current(), &query));
+    ASSERT_TRUE(BuildFindStatement(c, RecordListSource::Of(m_session), &query));
     const long before = GetSqlRegExpBudgetFailures();
-    KRecordset rows(&ApplicationDatabase);
+    KRecordset rows(&m_session.database);
     EXPECT_FALSE(query.Open(rows));
     EXPECT_EQ(GetSqlRegExpBudgetFailures() - before, 1);
 }
@@ -225,30 +225,30 @@ TEST_F(FindConditions, ARunawayUserPatternFailsTheStatementInsteadOfHanging) {
 
 TEST_F(FindConditions, TheSameNameListShowsNamesakesOfOneGeneration) {
     RecordListQuery query;
-    BuildSameNameList(RecordListSource::Current(), &query);
+    BuildSameNameList(RecordListSource::Of(m_session), &query);
     EXPECT_TRUE(Names(query, nullptr).empty());
     // Two 王华 of generation 4, sons of 王亮 and of 王德明, and a 王东 alone.
     ASSERT_GT(Insert(L"王东，王亮长子"), 0);
     ASSERT_GT(Insert(L"王华，王亮次子"), 0);
-    BuildSameNameList(RecordListSource::Current(), &query);
+    BuildSameNameList(RecordListSource::Of(m_session), &query);
     EXPECT_TRUE(Names(query, nullptr).empty());
     ASSERT_GT(Insert(L"王华，王德明长子"), 0);
-    BuildSameNameList(RecordListSource::Current(), &query);
+    BuildSameNameList(RecordListSource::Of(m_session), &query);
     EXPECT_EQ(Names(query, nullptr), (std::vector<std::wstring>{L"王华", L"王华"}));
 }
 
 TEST_F(FindConditions, TheDetailListHasSummaryEntriesWithDescendants) {
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_bx=1 WHERE sb_id IN (%d,%d)", IdOf(L"王德"),
-                                          IdOf(L"王亮")));
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_bx=1 WHERE sb_id IN (%d,%d)", IdOf(L"王德"),
+                                         IdOf(L"王亮")));
     RecordListQuery query;
-    BuildDescendantDetailList(RecordListSource::Current(), &query);
+    BuildDescendantDetailList(RecordListSource::Of(m_session), &query);
     EXPECT_EQ(Names(query, nullptr), (std::vector<std::wstring>{L"王德"}));
 }
 
 TEST_F(FindConditions, TheUnusualCharacterListFindsCharactersOutsideThePattern) {
     RecordListQuery query;
     // A pattern of the program's own: CJK ideographs and ASCII are standard.
-    BuildUnusualCharacterList(RecordListSource::Current(),
+    BuildUnusualCharacterList(RecordListSource::Of(m_session),
                               L"[^\\u0009\\u000A\\u000D\\u0020-\\u007e\\u3000-\\u303f"
                               L"\\u4e00-\\u9fff\\uff00-\\uffef]+",
                               &query);
@@ -259,7 +259,7 @@ TEST_F(FindConditions, TheUnusualCharacterListFindsCharactersOutsideThePattern) 
 }
 
 TEST_F(FindConditions, TheBaseSelectFollowsTheColumnMask) {
-    RecordListSource source = RecordListSource::Current();
+    RecordListSource source = RecordListSource::Of(m_session);
     source.columnMask = 0x1000;  // 讳 alone brings 女 with it
     EXPECT_EQ(BuildRecordListSelect(source),
               L"SELECT sb_id,sb_fuid,sb_min,sb_hui AS 其他,sb_nv1||sb_nv2||sb_nv3||sb_nv4||sb_nv5||sb_nv6 as 女 FROM "
@@ -292,16 +292,16 @@ TEST(FullTextPatterns, KeywordsBecomeGroupsInTheirOrder) {
 TEST_F(FindConditions, FullTextFindsTheKeywordsOnlyInTheirOrder) {
     RecordListQuery query;
     // 王仁: 张氏 ... 三年; 王明: 三岁 ... 张氏.
-    BuildFullTextList(RecordListSource::Current(), L"张 三", &query);
+    BuildFullTextList(RecordListSource::Of(m_session), L"张 三", &query);
     EXPECT_EQ(Sorted(Names(query, nullptr)), (std::vector<std::wstring>{L"王仁"}));
-    BuildFullTextList(RecordListSource::Current(), L"三 张", &query);
+    BuildFullTextList(RecordListSource::Of(m_session), L"三 张", &query);
     EXPECT_EQ(Sorted(Names(query, nullptr)), (std::vector<std::wstring>{L"王明"}));
     // Across columns: the name 王德明 then the text of the same row.
-    BuildFullTextList(RecordListSource::Current(), L"德明 道光", &query);
+    BuildFullTextList(RecordListSource::Of(m_session), L"德明 道光", &query);
     EXPECT_EQ(Sorted(Names(query, nullptr)), (std::vector<std::wstring>{L"王德明"}));
-    BuildFullTextList(RecordListSource::Current(), L"张.三", &query);
+    BuildFullTextList(RecordListSource::Of(m_session), L"张.三", &query);
     EXPECT_TRUE(Names(query, nullptr).empty());
-    BuildFullTextList(RecordListSource::Current(), L"   ", &query);
+    BuildFullTextList(RecordListSource::Of(m_session), L"   ", &query);
     bool opened = false;
     EXPECT_TRUE(Names(query, &opened).empty());
     EXPECT_TRUE(opened);

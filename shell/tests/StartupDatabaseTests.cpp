@@ -2,6 +2,7 @@
 
 #include "framework/DatabaseSettings.h"
 #include "framework/KDatabase.h"
+#include "shell/data/GenealogySession.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KSystem.h"
 #include "shell/data/DatabaseKeyStore.h"
@@ -58,18 +59,19 @@ TEST(StartupKeyStep, MakesTheKeyFileReadsItNextTimeAndWarnsWhenNeitherWorks) {
 // (thrown) or left open at an orderly end.
 int RowsAfter(bool fatal) {
     ScratchFolder folder;
+    GenealogySession session;
     const std::wstring path = folder.File(L"open.zpd");
     const std::string key(128, '\x11');
-    if (!ApplicationDatabase.Create(path.c_str(), key.data(), 128) || !ApplicationDatabase.Exec(L"CREATE TABLE t(x)"))
+    if (!session.database.Create(path.c_str(), key.data(), 128) || !session.database.Exec(L"CREATE TABLE t(x)"))
         return -2;
     Boxes boxes;
-    RunGuarded([&] {
-        ApplicationDatabase.BeginTransaction();
-        ApplicationDatabase.Exec(L"INSERT INTO t VALUES('half of a unit of work')");
+    RunGuarded(session.database, [&] {
+        session.database.BeginTransaction();
+        session.database.Exec(L"INSERT INTO t VALUES('half of a unit of work')");
         if (fatal) throw 2;
     });
-    const bool closedByTheHandler = !ApplicationDatabase.IsOpen();
-    ApplicationDatabase.Close();
+    const bool closedByTheHandler = !session.database.IsOpen();
+    session.database.Close();
     KDatabase check;
     if (!check.Open(path.c_str(), key.data(), 128)) return -3;
     return closedByTheHandler == fatal ? check.QueryInt(L"SELECT count(*) FROM t") : -4;

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "framework/KDatabase.h"
+#include "shell/data/GenealogySession.h"
 #include "framework/KLaunchSeam.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KSystem.h"
@@ -93,7 +94,8 @@ TEST_P(FatalHandler, ShowsTheMessageOfTheFailure) {
     BoxRecorder recorder(IDOK);
     const int thrown = GetParam().thrown;
     bool after = false;
-    const UINT shown = RunGuarded([&] {
+    KDatabase db;
+    const UINT shown = RunGuarded(db, [&] {
         if (thrown == -100) throw std::runtime_error("broken");
         if (thrown != -200) throw thrown;
         after = true;
@@ -199,13 +201,14 @@ TEST_P(EndOfRunTransaction, CommitsOnlyAnOrderlyEnd) {
         ASSERT_TRUE(db.Create(path.c_str(), key.data(), int(key.size())));
         ASSERT_TRUE(db.Exec(L"CREATE TABLE t(x integer)"));
     }
-    ASSERT_TRUE(ApplicationDatabase.Open(path.c_str(), key.data(), int(key.size())));
-    RunGuarded([&] {
-        ASSERT_TRUE(ApplicationDatabase.BeginTransaction());
-        ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO t VALUES(1); INSERT INTO t VALUES(2)"));
+    GenealogySession session;
+    ASSERT_TRUE(session.database.Open(path.c_str(), key.data(), int(key.size())));
+    RunGuarded(session.database, [&] {
+        ASSERT_TRUE(session.database.BeginTransaction());
+        ASSERT_TRUE(session.database.Exec(L"INSERT INTO t VALUES(1); INSERT INTO t VALUES(2)"));
         if (fails) throw 2;
     });
-    ApplicationDatabase.Close();  // the orderly close of the run's last step
+    session.database.Close();  // the orderly close of the run's last step
 
     KDatabase check;
     ASSERT_TRUE(check.Open(path.c_str(), key.data(), int(key.size())));

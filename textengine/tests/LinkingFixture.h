@@ -23,7 +23,7 @@ protected:
         static int serial = 0;
         const std::wstring path = m_folder.File((L"g" + std::to_wstring(++serial) + L".ZPD").c_str());
         ASSERT_TRUE(CreateGenealogyDatabase(m_db, path.c_str(), nullptr, 0, rows));
-        m_context = LinkingContext::Read(m_db, L"tblShiBiao", LayoutSettings());
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
     }
 
     // A row with the given columns (name, value) besides name, father,
@@ -47,5 +47,6 @@ protected:
 
     testsupport::ScratchFolder m_folder;
     KDatabase m_db;
+    LayoutSettings m_settings;
     LinkingContext m_context;
 };

@@ -31,7 +31,7 @@ int Insert(const wchar_t* path, int persons) {
     // system stays, so the journal alone decides what survives and waiting
     // for the disk at every commit would only slow the test down.
     db.Exec(L"PRAGMA synchronous=OFF");
-    const LayoutSettings settings;
+    LayoutSettings settings;
     LinkingContext context = LinkingContext::Read(db, L"tblShiBiao", settings);
     BlockLineageAssigner assigner(context);
     context.lineages = &assigner;

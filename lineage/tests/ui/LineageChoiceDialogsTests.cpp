@@ -55,7 +55,7 @@ TEST_F(OldLineageBook, AddLineageAsksForAVolumeThenWritesTheLineageWithItsNamePa
     EXPECT_EQ(GetLineagePlainName(row.name), L"李氏'长房');DROP TABLE BOOKID;--");
     EXPECT_EQ(GetLineageMarginTitle(row.name, false), L"长房页边");
     EXPECT_EQ(GetLineageResidence(row.name), L"湖南");
-    EXPECT_TRUE(ApplicationDatabase.TableExists(L"BOOKID"));
+    EXPECT_TRUE(m_db.TableExists(L"BOOKID"));
 }
 
 namespace {
@@ -73,7 +73,7 @@ class AddLineageNewVolume : public OldLineageBook, public ::testing::WithParamIn
 // Cancel no volume is, and OK asks for one.
 TEST_P(AddLineageNewVolume, ChoosesTheNewVolumeOrNone) {
     const NewVolumeCase& c = GetParam();
-    const int volumesBefore = ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=1");
+    const int volumesBefore = m_db.QueryInt(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=1");
     AddLineageDialog dialog(m_context, 0);
     std::wstring balloon, shownValue;
     bool stayed = false;
@@ -97,14 +97,14 @@ TEST_P(AddLineageNewVolume, ChoosesTheNewVolumeOrNone) {
                           }}});
     const int result = dialog.Run();
     EXPECT_TRUE(script.Done());
-    const int volumesAfter = ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=1");
+    const int volumesAfter = m_db.QueryInt(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=1");
     if (c.volumeDialogOk) {
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(volumesAfter, volumesBefore + 1);
         EXPECT_EQ(shownValue, L"卷三");
         EXPECT_EQ(balloon, L"");
         EXPECT_EQ(ReadLineage(dialog.lineageId).book, dialog.volumeId);
-        EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT type FROM [BOOKID] WHERE bkid=%d", dialog.volumeId), 1);
+        EXPECT_EQ(m_db.QueryIntF(L"SELECT type FROM [BOOKID] WHERE bkid=%d", dialog.volumeId), 1);
     } else {
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(volumesAfter, volumesBefore);
@@ -168,8 +168,8 @@ TEST_F(OldLineageBook, AddLineageInTheFamilyTreeModeTakesTheCurrentVolumeAndASta
 }
 
 TEST_F(OldLineageBook, ChooseLineageListsTheVolumesLineagesAndDeletesOnlyItsEmptyOnes) {
-    LayoutSettings::Current().Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
-    m_context = LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
+    m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
     const int volume = AddVolume(L"卷二", 1, 5), other = AddVolume(L"卷三", 1, 6);
     const int full = AddOldLineage(L"长房", 11, volume, 12);
     const int empty = AddOldLineage(L"二房", 16, volume, 0);
@@ -208,8 +208,8 @@ TEST_F(OldLineageBook, ChooseLineageListsTheVolumesLineagesAndDeletesOnlyItsEmpt
 // listed as empty and chosen and, holding nobody, is one that 删除所有空世系
 // removes.
 TEST_F(OldLineageBook, ALineageAddedInTheChooserIsListedChosenAndEmpty) {
-    LayoutSettings::Current().Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
-    m_context = LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
+    m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
     m_context.familyTreeMode = true;
     const int volume = AddVolume(L"卷二", 1, 5);
     AddOldLineage(L"长房", 11, volume, 3);

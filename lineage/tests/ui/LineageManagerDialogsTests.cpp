@@ -32,12 +32,10 @@ protected:
         AddLineage(2, 12, -1, 2, L"长房世系");
         AddLineage(3, 14, -1, 5, L"曾孙世系");
         AddLineage(4, 12, 0, 3, L"次房世系");  // not a split-off lineage
-        LayoutSettings::Current().Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
-        m_context = LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
+        m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
     }
-    static int LineageStart(int id) {
-        return ApplicationDatabase.QueryIntF(L"SELECT sx_shi FROM [tblShiXi] WHERE sx_id=%d", id);
-    }
+    int LineageStart(int id) { return m_db.QueryIntF(L"SELECT sx_shi FROM [tblShiXi] WHERE sx_id=%d", id); }
 };
 
 struct GenerationCase {
@@ -110,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangeGeneration,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SplitLineages, ShiftingASubtreeWithACycleInItsFathersEnds) {
-    ApplicationDatabase.Exec(L"UPDATE [tblShiBiao] SET sb_fuid=5 WHERE sb_id=2");  // 长子 below his great-grandson
+    m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fuid=5 WHERE sb_id=2");  // 长子 below his great-grandson
     EXPECT_TRUE(ShiftSubtreeGeneration(m_context, 2, 3));
     EXPECT_EQ((std::vector<int>{Generation(2), Generation(4), Generation(5), Generation(3)}),
               (std::vector<int>{15, 16, 17, 12}))
@@ -142,7 +140,7 @@ TEST_F(SplitLineages, GenerationInputShowsItsPresetAndTakesOnlyAPositiveNumber) 
 }
 
 TEST_F(SplitLineages, MergeListsTheSelectedRowsAndReturnsTheChosenOne) {
-    MergeOldLineageDialog dialog({{7, 1, 0, L"  长房"}, {9, 1, 0, L"\u3000二房"}});
+    MergeOldLineageDialog dialog(m_db, m_settings, {{7, 1, 0, L"  长房"}, {9, 1, 0, L"\u3000二房"}});
     std::vector<std::wstring> shown;
     std::wstring balloon;
     bool stayed = false;
@@ -215,12 +213,12 @@ TEST_F(SplitLineages, RevokeSplitSelectsFindsAndBuildsStatementsThatUndoTheSplit
     EXPECT_EQ(answers, (std::vector<int>{1, -1, 1, -1}));
     EXPECT_EQ(m_messages, std::vector<std::wstring>{L"请选择需要撤销的世系！"});
 
-    ASSERT_TRUE(ApplicationDatabase.Exec(dialog.clearPersons.c_str()));
-    ASSERT_TRUE(ApplicationDatabase.Exec(dialog.deleteLineages.c_str()));
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi] WHERE sx_id IN (2,3)"), 0);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 3)
+    ASSERT_TRUE(m_db.Exec(dialog.clearPersons.c_str()));
+    ASSERT_TRUE(m_db.Exec(dialog.deleteLineages.c_str()));
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi] WHERE sx_id IN (2,3)"), 0);
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 3)
         << "长子, 次子 and 曾孙 stood in the first columns";
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=4"), 2);
+    EXPECT_EQ(m_db.QueryInt(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=4"), 2);
 }
 
 namespace {

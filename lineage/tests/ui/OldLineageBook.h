@@ -39,20 +39,20 @@ protected:
         rows.withOldLineages = withOldLineages;
         OpenNewGenealogy(rows);
         if (HasFatalFailure()) return;
-        m_context = LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
     }
 
     int AddOldLineage(const wchar_t* name, int start, int volume, int peoples) {
-        BoundQuery insert(ApplicationDatabase,
+        BoundQuery insert(m_db,
                           L"INSERT INTO [tblYuanXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_peoples) "
                           L"VALUES(?1,-1,0,?2,?3,?4)");
         insert.Bind(1, start).Bind(2, name).Bind(3, volume).Bind(4, peoples);
         EXPECT_TRUE(insert.Run());
-        return static_cast<int>(ApplicationDatabase.LastInsertRowId());
+        return static_cast<int>(m_db.LastInsertRowId());
     }
-    static LineageRow ReadLineage(int id) {
+    LineageRow ReadLineage(int id) {
         LineageRow row;
-        BoundQuery q(ApplicationDatabase,
+        BoundQuery q(m_db,
                      L"SELECT sx_shi,sx_yi,sx_zhi,sx_book,sx_peoples,sx_name,sx_memo FROM [tblYuanXi] WHERE sx_id=?1");
         q.Bind(1, id);
         if (!q.Next()) return row;
@@ -61,7 +61,7 @@ protected:
     }
     // A person row (the columns the lineage dialogs read); its id.
     int AddPerson(int id, int father, int generation, int lineage, const wchar_t* name, int relation = 1) {
-        BoundQuery insert(ApplicationDatabase,
+        BoundQuery insert(m_db,
                           L"INSERT INTO [tblShiBiao](sb_id,sb_fuid,sb_shi,sb_sxid,sb_yxid,sb_min,sb_bei) "
                           L"VALUES(?1,?2,?3,?4,?4,?5,?6)");
         insert.Bind(1, id).Bind(2, father).Bind(3, generation).Bind(4, lineage).Bind(5, name).Bind(6, relation);
@@ -70,19 +70,15 @@ protected:
     }
     // A lineage of the program's own set (tblShiXi) headed by a person.
     void AddLineage(int id, int start, int kind, int head, const wchar_t* name) {
-        BoundQuery insert(ApplicationDatabase,
+        BoundQuery insert(m_db,
                           L"INSERT OR REPLACE INTO [tblShiXi](sx_id,sx_shi,sx_yi,sx_zhi,sx_name,sx_book) "
                           L"VALUES(?1,?2,?3,?4,?5,1)");
         insert.Bind(1, id).Bind(2, start).Bind(3, kind).Bind(4, head).Bind(5, name);
         EXPECT_TRUE(insert.Run());
     }
-    static int Generation(int personId) {
-        return ApplicationDatabase.QueryIntF(L"SELECT sb_shi FROM [tblShiBiao] WHERE sb_id=%d", personId);
-    }
-    static int OldLineageCount() {
-        return ApplicationDatabase.TableExists(L"tblYuanXi")
-                   ? ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]")
-                   : 0;
+    int Generation(int personId) { return m_db.QueryIntF(L"SELECT sb_shi FROM [tblShiBiao] WHERE sb_id=%d", personId); }
+    int OldLineageCount() {
+        return m_db.TableExists(L"tblYuanXi") ? m_db.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]") : 0;
     }
 
     // Types a text into an item of the grid (a string or a number) through

@@ -28,8 +28,7 @@ class PrintVolume : public VolumeTest {
 protected:
     void SetUp() override {
         VolumeTest::SetUp();
-        m_savedRed = PreviewRedNames;
-        ASSERT_TRUE(ApplicationDatabase.Exec(L"DELETE FROM [tblShiXi]"));
+        ASSERT_TRUE(m_db.Exec(L"DELETE FROM [tblShiXi]"));
         m_second = AddVolume(L"卷二", 2, 3);
         m_head = AddVolume(L"卷首", 2, 0);
         m_empty = AddVolume(L"卷三", 2, 4);
@@ -39,17 +38,17 @@ protected:
         AddLineage(m_head, 3);  // listed once
         AddLineage(2, 4);       // 卷一 of a new genealogy
         AddLineage(m_empty, 0);
-        LayoutSettings::Current().Set(layout::kStyleCode, 0);
-    }
-    void TearDown() override {
-        PreviewRedNames = m_savedRed;
-        VolumeTest::TearDown();
+        m_settings.Set(layout::kStyleCode, 0);
     }
     void AddLineage(int bkid, int zhi) {
-        ASSERT_TRUE(ApplicationDatabase.ExecF(L"INSERT INTO [tblShiXi](sx_book, sx_zhi) VALUES(%d, %d)", bkid, zhi));
+        ASSERT_TRUE(m_db.ExecF(L"INSERT INTO [tblShiXi](sx_book, sx_zhi) VALUES(%d, %d)", bkid, zhi));
     }
-    PrintVolumeContext Context(bool familyTree, int current = -1) const {
+    // redNames: the choice an earlier preview of the run left.
+    PrintVolumeContext Context(bool familyTree, int current = -1, bool redNames = false) {
         PrintVolumeContext c;
+        c.db = &m_db;
+        c.layout = &m_settings;
+        c.redNames = redNames;
         c.familyTreeMode = familyTree;
         c.currentVolumeId = current;
         c.lineageTable = L"tblShiXi";
@@ -57,13 +56,11 @@ protected:
     }
 
     int m_second = 0, m_head = 0, m_empty = 0, m_unused = 0;
-    int m_savedRed = 0;
 };
 
 }  // namespace
 
 TEST_F(PrintVolume, ListsTheVolumesWithLineagesAndReturnsTheChoice) {
-    PreviewRedNames = 0;
     std::vector<std::wstring> listed;
     int startedOn = -2;
     bool analyseEnabled = true, doublePagesEnabled = true, watermarkEnabled = true, redEnabled = false;
@@ -94,12 +91,11 @@ TEST_F(PrintVolume, ListsTheVolumesWithLineagesAndReturnsTheChoice) {
     EXPECT_FALSE(watermarkEnabled);
     EXPECT_TRUE(redEnabled);
     EXPECT_EQ(dialog.volumeId, m_second);
-    EXPECT_EQ(PreviewRedNames, 1);
+    EXPECT_TRUE(dialog.redNames);
     EXPECT_EQ(dialog.openReferences, 7) << "no analysis ran";
 }
 
 TEST_F(PrintVolume, CancelReturnsNothingAndChangesNothing) {
-    PreviewRedNames = 1;
     for (bool familyTree : {false, true}) {
         SCOPED_TRACE(familyTree ? "287" : "288");
         bool shownTicked = false;
@@ -110,13 +106,13 @@ TEST_F(PrintVolume, CancelReturnsNothingAndChangesNothing) {
                                       SendDlgItemMessageW(dialog, IDC_PRINT_VOLUME_LIST, CB_SETCURSEL, 1, 0);
                                   DialogScript::Press(dialog, IDCANCEL);
                               }}});
-        PrintVolumeDialog dialog(Context(familyTree, m_unused));
+        PrintVolumeDialog dialog(Context(familyTree, m_unused, true));
         dialog.openReferences = 3;
         EXPECT_EQ(dialog.Run(), IDCANCEL);
         EXPECT_TRUE(script.Done());
         EXPECT_TRUE(shownTicked) << "the flag kept from an earlier preview";
         EXPECT_EQ(dialog.volumeId, -1);
-        EXPECT_EQ(PreviewRedNames, 1);
+        EXPECT_TRUE(dialog.redNames);
         EXPECT_EQ(dialog.openReferences, 3);
     }
 }
@@ -157,10 +153,9 @@ class RedNamesByStyle : public PrintVolume, public ::testing::WithParamInterface
 
 TEST_P(RedNamesByStyle, OnlyTheChartStylesDrawRedNames) {
     const StyleCase& c = GetParam();
-    LayoutSettings::Current().Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    m_settings.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
     for (bool familyTree : {false, true}) {
         SCOPED_TRACE(familyTree ? "287" : "288");
-        PreviewRedNames = 1;
         bool enabled = !c.redAllowed, shownTicked = !c.redAllowed;
         DialogScript script({{L"打印预览", [&](HWND dialog) {
                                   enabled = Enabled(dialog, IDC_PRINT_RED_NAMES);
@@ -169,11 +164,11 @@ TEST_P(RedNamesByStyle, OnlyTheChartStylesDrawRedNames) {
                                   CheckDlgButton(dialog, IDC_PRINT_RED_NAMES, BST_CHECKED);
                                   DialogScript::Press(dialog, IDOK);
                               }}});
-        PrintVolumeDialog dialog(Context(familyTree, m_head));
+        PrintVolumeDialog dialog(Context(familyTree, m_head, true));
         EXPECT_EQ(dialog.Run(), IDOK);
         EXPECT_EQ(enabled, c.redAllowed);
         EXPECT_EQ(shownTicked, c.redAllowed);
-        EXPECT_EQ(PreviewRedNames, c.redAllowed ? 1 : 0);
+        EXPECT_EQ(dialog.redNames, c.redAllowed);
         EXPECT_EQ(dialog.volumeId, m_head);
     }
 }
@@ -210,15 +205,15 @@ class PageAnalysis : public PrintVolume, public ::testing::WithParamInterface<An
 
 TEST_P(PageAnalysis, AnalysesEveryVolumeAndCountsAgain) {
     const AnalysisCase& c = GetParam();
-    LayoutSettings::Current().Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
-    ASSERT_TRUE(ApplicationDatabase.Exec(L"DELETE FROM [tblShiBiao]"));
+    m_settings.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    ASSERT_TRUE(m_db.Exec(L"DELETE FROM [tblShiBiao]"));
     for (int i = 1; i <= 6; ++i)
-        ASSERT_TRUE(ApplicationDatabase.ExecF(
-            L"INSERT INTO [tblShiBiao](sb_id, sb_min, sb_turnnextbkpg, sb_turnbackbkpg, sb_dropsxtnextbkpg, "
-            L"sb_dropsxtbackbkpg) VALUES(%d, '李%d', 7, 7, 7, 7)",
-            i, i));
-    const auto references = [] {
-        return ApplicationDatabase.QueryInt(
+        ASSERT_TRUE(
+            m_db.ExecF(L"INSERT INTO [tblShiBiao](sb_id, sb_min, sb_turnnextbkpg, sb_turnbackbkpg, sb_dropsxtnextbkpg, "
+                       L"sb_dropsxtbackbkpg) VALUES(%d, '李%d', 7, 7, 7, 7)",
+                       i, i));
+    const auto references = [this] {
+        return m_db.QueryInt(
             L"SELECT SUM(sb_turnnextbkpg+sb_turnbackbkpg+sb_dropsxtnextbkpg+sb_dropsxtbackbkpg) FROM [tblShiBiao]");
     };
     std::vector<int> analysed;
@@ -230,9 +225,8 @@ TEST_P(PageAnalysis, AnalysesEveryVolumeAndCountsAgain) {
         if (analysed.empty()) referencesAtStart = references();
         analysed.push_back(volume);
         // The pages reach every person but the last `unreached`; record 1 gets its references.
-        ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_turnnextbkpg=%d WHERE sb_id<=%d", volume,
-                                  6 - c.unreached);
-        ApplicationDatabase.Exec(L"UPDATE [tblShiBiao] SET sb_turnbackbkpg=3 WHERE sb_id=1");
+        m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_turnnextbkpg=%d WHERE sb_id<=%d", volume, 6 - c.unreached);
+        m_db.Exec(L"UPDATE [tblShiBiao] SET sb_turnbackbkpg=3 WHERE sb_id=1");
         return static_cast<int>(analysed.size()) != c.failingCall;
     };
     std::vector<std::wstring> asked;
@@ -262,7 +256,7 @@ TEST_P(PageAnalysis, AnalysesEveryVolumeAndCountsAgain) {
         EXPECT_EQ(analysed, (std::vector<int>{m_head, 2, m_second}));
     }
     if (c.failingCall) {
-        EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=1"), 0)
+        EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=1"), 0)
             << "a failed analysis leaves record 1 without references";
     }
     EXPECT_EQ(dialog.openReferences, c.openAfter);

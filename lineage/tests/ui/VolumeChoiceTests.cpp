@@ -57,7 +57,7 @@ class FillVolumeComboCase : public VolumeChoice, public ::testing::WithParamInte
 TEST_P(FillVolumeComboCase, ListsTheVolumesOfTheTypeInOrder) {
     const ComboCase& c = GetParam();
     if (c.oldBook) Open(true);
-    LayoutSettings::Current().Set(layout::kOldGenealogyMode, c.oldBook);
+    m_settings.Set(layout::kOldGenealogyMode, c.oldBook);
     AddVolumes();
     HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
     HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 150, 200, owner,
@@ -67,8 +67,8 @@ TEST_P(FillVolumeComboCase, ListsTheVolumesOfTheTypeInOrder) {
     int select = 0;
     if (c.select) select = std::wstring(c.select) == L"missing" ? 999 : m_ids.at(c.select);
     // Twice: a refill replaces the list.
-    FillVolumeCombo(combo, c.firstItem, select);
-    FillVolumeCombo(combo, c.firstItem, select);
+    FillVolumeCombo(m_db, m_settings, combo, c.firstItem, select);
+    FillVolumeCombo(m_db, m_settings, combo, c.firstItem, select);
     EXPECT_EQ(ComboTexts(combo), c.items);
     const int item = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
     if (!c.selected) {
@@ -83,7 +83,7 @@ TEST_P(FillVolumeComboCase, ListsTheVolumesOfTheTypeInOrder) {
         if (c.firstItem && i == 0)
             EXPECT_EQ(data, 0);
         else
-            EXPECT_EQ(std::wstring(GetVolumeName(data)), text) << "item data is the bkid";
+            EXPECT_EQ(GetVolumeName(m_db, data), text) << "item data is the bkid";
     }
     DestroyWindow(owner);
 }
@@ -113,7 +113,7 @@ TEST_F(VolumeChoice, OkMakesTheChosenVolumeCurrent) {
                               SendMessageW(list, LB_SETCURSEL, 2, 0);
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    OpenVolumeDialog dialog(current);
+    OpenVolumeDialog dialog(m_db, current);
     EXPECT_EQ(dialog.Run(false), IDOK);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(listed, (std::vector<std::wstring>{L"卷一", L"卷上", L"卷下", L"卷中"})) << "type 1 in bkord order";
@@ -127,7 +127,7 @@ TEST_F(VolumeChoice, OkMakesTheChosenVolumeCurrent) {
                              SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 3, 0);
                              DialogScript::Press(dialog, IDOK);
                          }}});
-    OpenVolumeDialog second(dialog.Chosen().id);
+    OpenVolumeDialog second(m_db, dialog.Chosen().id);
     EXPECT_EQ(second.Run(false), IDOK);
     EXPECT_EQ(startedOn, L"卷下") << "the current volume is selected";
     EXPECT_EQ(second.Chosen().id, middle);
@@ -143,7 +143,7 @@ TEST_F(VolumeChoice, CancelBeforeAnyVolumeEndsAtOnce) {
                               cancelEnabled = IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)) != FALSE;
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
-    OpenVolumeDialog dialog;
+    OpenVolumeDialog dialog(m_db);
     EXPECT_EQ(dialog.Run(false), IDCANCEL);
     EXPECT_EQ(startedOn, L"卷一") << "the first entry without a current volume";
     EXPECT_TRUE(cancelEnabled);
@@ -153,7 +153,7 @@ TEST_F(VolumeChoice, CancelBeforeAnyVolumeEndsAtOnce) {
 TEST_F(VolumeChoice, ACurrentVolumeThatIsGoneMustBeReplaced) {
     AddVolumes();
     const int current = m_ids[L"1:卷上"];
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"DELETE FROM [BOOKID] WHERE bkid=%d", m_ids[L"1:卷上"]));
+    ASSERT_TRUE(m_db.ExecF(L"DELETE FROM [BOOKID] WHERE bkid=%d", m_ids[L"1:卷上"]));
     std::vector<std::wstring> warnings;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
         warnings.push_back(r.text ? r.text : L"");
@@ -175,7 +175,7 @@ TEST_F(VolumeChoice, ACurrentVolumeThatIsGoneMustBeReplaced) {
                               SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_SETCURSEL, 0, 0);
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    OpenVolumeDialog dialog(current);
+    OpenVolumeDialog dialog(m_db, current);
     EXPECT_EQ(dialog.Run(false), IDOK);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(startedOn, L"(none)");
@@ -210,9 +210,9 @@ struct Asked {
 TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
     const DeleteCase& c = GetParam();
     AddVolumes();  // 卷一, 卷上, 卷下 (its own table), in this order
-    ASSERT_TRUE(CreateVolumePersonTable(ApplicationDatabase, L"2026121683012345"));
+    ASSERT_TRUE(CreateVolumePersonTable(m_db, L"2026121683012345"));
     if (c.withPersons) {
-        ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [2026121683012345](sb_min) VALUES('王乙')"));
+        ASSERT_TRUE(m_db.Exec(L"INSERT INTO [2026121683012345](sb_min) VALUES('王乙')"));
     }
     std::vector<Asked> asked;
     KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
@@ -229,7 +229,7 @@ TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
                               selectedAfter = SelectedListText(list);
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
-    OpenVolumeDialog dialog;
+    OpenVolumeDialog dialog(m_db);
     dialog.Run(false);
     EXPECT_TRUE(script.Done());
     ASSERT_EQ(asked.size(), c.questions);
@@ -239,9 +239,9 @@ TEST_P(DeleteVolumeCase, AsksOnceOrTwiceThenDeletes) {
         EXPECT_EQ(asked[1].text, DeleteFilledVolumeQuestion());
         EXPECT_EQ(asked[1].icon, static_cast<UINT>(MB_ICONERROR));
     }
-    const int rows = ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_ids[L"1:卷下"]);
+    const int rows = m_db.QueryIntF(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=%d", m_ids[L"1:卷下"]);
     EXPECT_EQ(rows, c.deleted ? 0 : 1);
-    EXPECT_EQ(ApplicationDatabase.TableExists(L"2026121683012345"), !c.deleted);
+    EXPECT_EQ(m_db.TableExists(L"2026121683012345"), !c.deleted);
     if (c.deleted) {
         EXPECT_EQ(after, (std::vector<std::wstring>{L"卷一", L"卷上"}));
         EXPECT_EQ(selectedAfter, L"卷上") << "the last entry went: its neighbour before it is selected";
@@ -273,13 +273,13 @@ TEST_F(VolumeChoice, TheFoundersVolumeIsNeverDeleted) {
                                   static_cast<int>(SendDlgItemMessageW(dialog, IDC_VOLUME_LIST, LB_GETCOUNT, 0, 0));
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
-    OpenVolumeDialog dialog;
+    OpenVolumeDialog dialog(m_db);
     dialog.Run(false);
     ASSERT_EQ(asked.size(), 1u) << "refused before any question";
     EXPECT_EQ(asked[0].text, L"始祖世系不能删除！");
     EXPECT_EQ(asked[0].icon, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(listed, 3);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=1"), 1);
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [BOOKID] WHERE bkid=1"), 1);
 }
 
 TEST(DeleteFilledVolumeQuestion, IsAFrameOfStarsAroundTheWarning) {

@@ -20,9 +20,9 @@ struct VolumeRow {
     int pgstart = -1, type = -1, order = -1, func = -1;
 };
 
-VolumeRow ReadVolume(int bkid) {
+VolumeRow ReadVolume(KDatabase& db, int bkid) {
     VolumeRow row;
-    KRecordset r(&ApplicationDatabase);
+    KRecordset r(&db);
     if (!r.OpenF(L"SELECT name,tblname,pgstart,type,bkord,func FROM [BOOKID] WHERE bkid=%d", bkid) || r.IsEOF())
         return row;
     row.name = r.GetText(0) ? r.GetText(0) : L"";
@@ -58,7 +58,7 @@ TEST_F(VolumeTest, AddingAVolumeWritesItAfterTheLastOfItsType) {
                               testsupport::SaveWindowScreenshot(dialog, L"volume-dialog");
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    VolumeDialog dialog(2);
+    VolumeDialog dialog(m_db, 2);
     ASSERT_EQ(dialog.Run(), IDOK);
     EXPECT_EQ(page, L"1");
     EXPECT_TRUE(toc);
@@ -66,7 +66,7 @@ TEST_F(VolumeTest, AddingAVolumeWritesItAfterTheLastOfItsType) {
     ASSERT_GT(dialog.volumeId, 2);
     EXPECT_TRUE(dialog.name == L"卷三");
     EXPECT_EQ(dialog.pgstart, 4);
-    const VolumeRow row = ReadVolume(dialog.volumeId);
+    const VolumeRow row = ReadVolume(m_db, dialog.volumeId);
     EXPECT_EQ(row.name, L"卷三");
     EXPECT_EQ(row.table, L"") << "its persons stand in the main table";
     EXPECT_EQ(row.pgstart, 4) << "page 5 is stored as 4";
@@ -91,7 +91,7 @@ class VolumeDialogRefuses : public VolumeTest, public ::testing::WithParamInterf
 
 TEST_P(VolumeDialogRefuses, WithABalloonAndStaysOpen) {
     const RefusalCase& c = GetParam();
-    const int before = ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [BOOKID]");
+    const int before = m_db.QueryInt(L"SELECT COUNT(*) FROM [BOOKID]");
     std::wstring balloon;
     HWND target = nullptr, expectedTarget = nullptr;
     bool stayed = false;
@@ -106,12 +106,12 @@ TEST_P(VolumeDialogRefuses, WithABalloonAndStaysOpen) {
                               KBalloonTip::Close();
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
-    VolumeDialog dialog(1);  // of the type of the new genealogy's 卷一
+    VolumeDialog dialog(m_db, 1);  // of the type of the new genealogy's 卷一
     EXPECT_EQ(dialog.Run(), IDCANCEL);
     EXPECT_EQ(balloon, c.balloon);
     EXPECT_EQ(target, expectedTarget);
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [BOOKID]"), before) << "nothing written";
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [BOOKID]"), before) << "nothing written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,16 +127,16 @@ TEST_F(VolumeTest, ANameOfAnotherTypeIsFree) {
                               SetDlgItemTextW(dialog, IDC_VOLUME_NAME, L"卷一");  // 卷一 of type 2 exists
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    VolumeDialog dialog(1);
+    VolumeDialog dialog(m_db, 1);
     AddVolume(L"卷下", 2, 5);
-    ApplicationDatabase.Exec(L"DELETE FROM [BOOKID] WHERE type=1");
+    m_db.Exec(L"DELETE FROM [BOOKID] WHERE type=1");
     EXPECT_EQ(dialog.Run(), IDOK);
-    EXPECT_EQ(ReadVolume(dialog.volumeId).order, 1) << "the first volume of its type";
+    EXPECT_EQ(ReadVolume(m_db, dialog.volumeId).order, 1) << "the first volume of its type";
 }
 
 TEST_F(VolumeTest, EditingAVolumeShowsItAndAcceptsAnExistingName) {
     const int bkid = AddVolume(L"卷上", 1, 2);
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [BOOKID] SET pgstart=9, func=2 WHERE bkid=%d", bkid));
+    ASSERT_TRUE(m_db.ExecF(L"UPDATE [BOOKID] SET pgstart=9, func=2 WHERE bkid=%d", bkid));
     std::wstring shownName, shownPage;
     bool toc = true, quick = false;
     DialogScript script({{L"添加分卷", [&](HWND dialog) {
@@ -149,14 +149,14 @@ TEST_F(VolumeTest, EditingAVolumeShowsItAndAcceptsAnExistingName) {
                               CheckDlgButton(dialog, IDC_VOLUME_HAS_TOC, BST_CHECKED);
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    VolumeDialog dialog(1);
+    VolumeDialog dialog(m_db, 1);
     dialog.volumeId = bkid;
     ASSERT_EQ(dialog.Run(), IDOK);
     EXPECT_EQ(shownName, L"卷上");
     EXPECT_EQ(shownPage, L"10");
     EXPECT_FALSE(toc);
     EXPECT_TRUE(quick);
-    const VolumeRow row = ReadVolume(bkid);
+    const VolumeRow row = ReadVolume(m_db, bkid);
     EXPECT_EQ(row.name, L"卷一");
     EXPECT_EQ(row.pgstart, 2);
     EXPECT_EQ(row.func, 3);
@@ -186,7 +186,7 @@ TEST_F(VolumeTest, TheVolumeChooserShowsTheEditedName) {
                               }
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    OpenVolumeDialog chooser;
+    OpenVolumeDialog chooser(m_db);
     EXPECT_EQ(chooser.Run(false), IDOK);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(listed, (std::vector<std::wstring>{L"卷一", L"卷之上"}));

@@ -6,7 +6,6 @@
 #include "framework/KDatabase.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
-#include "shell/data/GenealogySession.h"
 #include "shell/data/LayoutStyleState.h"
 #include "testsupport/TestFiles.h"
 
@@ -25,10 +24,7 @@ constexpr const wchar_t* kPageTurnSum =
 class LayoutSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedCurrent = LayoutSettings::Current();
         m_savedState = LayoutStyleState::Current();
-        m_savedPersonTable = GenealogySession::Current().personTable;
-        GenealogySession::Current().personTable = L"tblShiBiao";
         ASSERT_TRUE(m_db.Create(m_folder.File(L"layout.db").c_str(), nullptr, 0));
         ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [config](宗谱名称 TEXT, 设置 BLOB)"));
         ASSERT_TRUE(
@@ -43,9 +39,7 @@ protected:
         ASSERT_EQ(m_stored.ByteAt(2500), 0x11);
     }
     void TearDown() override {
-        LayoutSettings::Current() = m_savedCurrent;
         LayoutStyleState::Current() = m_savedState;
-        GenealogySession::Current().personTable = m_savedPersonTable;
         m_db.Close();
     }
 
@@ -60,15 +54,13 @@ protected:
     LayoutSettings m_stored;
 
 private:
-    LayoutSettings m_savedCurrent;
     LayoutStyleState m_savedState;
-    KString m_savedPersonTable;
 };
 
 struct FailingSave {
     const char* name;
     const wchar_t* setup;        // run before the save, makes one of its statements fail
-    const wchar_t* personTable;  // GenealogySession::Current().personTable during the save
+    const wchar_t* personTable;  // the person table the save clears page turns in
     bool resetPageTurns;
 };
 
@@ -79,23 +71,20 @@ TEST_P(LayoutSaveFailureTest, LeavesTheDatabaseAsItWasAndTheBlockEdited) {
     if (c.setup) {
         ASSERT_TRUE(m_db.Exec(c.setup));
     }
-    GenealogySession::Current().personTable = c.personTable;
-
     // An edit that the style would also adjust: 苏式 turns chart kind 1 into 3.
-    LayoutSettings& edited = LayoutSettings::Current();
-    edited = m_stored;
+    LayoutSettings edited = m_stored;
     edited.SetByteAt(2500, 0x5A);
     edited.SetByteAt(1696, 4);
     edited.Set(layout::kChartKind, 1);
     const LayoutSettings asEdited = edited;
     LayoutStyleState::Current().styleCode = 77;
 
-    EXPECT_FALSE(SaveLayoutSettings(m_db, edited, c.resetPageTurns));
+    EXPECT_FALSE(SaveLayoutSettings(m_db, edited, c.resetPageTurns, c.personTable));
 
     EXPECT_EQ(m_db.QueryInt(kPageTurnSum), 5678) << "person 1's page turns were not rolled back";
     EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
     EXPECT_TRUE(Stored() == m_stored) << "the stored blob changed";
-    EXPECT_TRUE(LayoutSettings::Current() == asEdited) << "the block lost its edit or was adjusted";
+    EXPECT_TRUE(edited == asEdited) << "the block lost its edit or was adjusted";
     EXPECT_EQ(LayoutStyleState::Current().styleCode, 77) << "a failed save applied the style";
     // The connection is usable again: no transaction was left open.
     EXPECT_NE(sqlite3_get_autocommit(m_db.GetHandle()), 0);
@@ -114,15 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailingSave{"PersonTableNameWithQuotes", nullptr, L"tblShiBiao] SET sb_id=9; --", true}),
     [](const ::testing::TestParamInfo<FailingSave>& info) { return std::string(info.param.name); });
 
-// The saved block, not the process-wide one, gets the style's adjustments; the
-// stored bytes are those the caller gave.
+// The saved block gets the style's adjustments; the stored bytes are those the
+// caller gave.
 TEST_F(LayoutSaveTest, TheStyleIsAppliedToTheBlockThatWasSaved) {
-    LayoutSettings& current = LayoutSettings::Current();
-    current = m_stored;
-    current.SetByteAt(1696, 0);
-    current.Set(layout::kChartKind, 1);
-    const LayoutSettings currentBefore = current;
-
     LayoutSettings other = m_stored;
     other.SetByteAt(1696, 4);  // 苏式
     other.SetByteAt(1697, 5);
@@ -132,7 +115,6 @@ TEST_F(LayoutSaveTest, TheStyleIsAppliedToTheBlockThatWasSaved) {
 
     EXPECT_EQ(other.Get(layout::kChartKind), 3);
     EXPECT_EQ(other.Get(layout::kChartsTogether), 1);
-    EXPECT_TRUE(LayoutSettings::Current() == currentBefore) << "the style adjusted the process-wide block";
     EXPECT_EQ(LayoutStyleState::Current().styleCode, 4);
     EXPECT_EQ(LayoutStyleState::Current().generationsPerLineage, 5);
     EXPECT_TRUE(LayoutStyleState::Current().styleFlagSu);

@@ -100,17 +100,15 @@ protected:
         SetInstallationKey(CreateKeyStore(m_root.File(kKeyStoreFileName).c_str()));
         ASSERT_NE(InstallationKey(), nullptr);
         SetGenealogyFolderForTesting(m_data.c_str());
-        GenealogySession::Current().Reset();
-        ApplicationDatabase.Close();
         static HMODULE richEdit = ::LoadLibraryW(L"Msftedit.dll");
         ASSERT_NE(richEdit, nullptr);
     }
     void TearDown() override {
         Script::current = nullptr;
-        ApplicationDatabase.Close();
+        m_session.database.Close();
         SetGenealogyFolderForTesting(nullptr);
         FreeInstallationKey();
-        GenealogySession::Current().name = L"";
+        m_session.name = L"";
     }
 
     void MakeGenealogy(const wchar_t* file, const wchar_t* name) {
@@ -127,7 +125,7 @@ protected:
     bool RunWithScript(Script& script) {
         Script::current = &script;
         ::SetTimer(nullptr, 0, 50, Script::Tick);
-        MainFrame frame;
+        MainFrame frame(m_session);
         const bool opened = frame.OpenInitialGenealogy();
         Script::current = nullptr;
         return opened;
@@ -135,6 +133,7 @@ protected:
 
     testsupport::ScratchFolder m_root;
     std::wstring m_data;
+    GenealogySession m_session;  // the open genealogy of the test
 };
 
 }  // namespace
@@ -154,8 +153,8 @@ TEST_F(AddGenealogyTest, NoGenealogyAndTheWizardCancelledEndsTheStart) {
     EXPECT_FALSE(RunWithScript(script));
     EXPECT_TRUE(wizardShown);
     EXPECT_TRUE(boxes.empty()) << "the start ends without a message";
-    EXPECT_FALSE(ApplicationDatabase.IsOpen());
-    EXPECT_EQ(GenealogySession::Current().genealogyCount, 0);
+    EXPECT_FALSE(m_session.database.IsOpen());
+    EXPECT_EQ(m_session.genealogyCount, 0);
     EXPECT_EQ(::GetFileAttributesW(m_data.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -165,12 +164,12 @@ TEST_F(AddGenealogyTest, NoGenealogyRunsTheWizardThenOpensWhatItMade) {
     script.steps.push_back({kWizardCaption, [&](HWND hwnd) { FinishWizard(hwnd, L"陈氏宗谱", pages); }});
     EXPECT_TRUE(RunWithScript(script));
     EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(GenealogySession::Current().name, L"陈氏宗谱");
-    EXPECT_EQ(GenealogySession::Current().genealogyCount, 1);
-    EXPECT_EQ(std::wstring(GenealogySession::Current().path.GetString()), m_data + L"\\陈氏宗谱.ZPD");
-    ASSERT_TRUE(ApplicationDatabase.IsOpen());
+    EXPECT_EQ(m_session.name, L"陈氏宗谱");
+    EXPECT_EQ(m_session.genealogyCount, 1);
+    EXPECT_EQ(std::wstring(m_session.path.GetString()), m_data + L"\\陈氏宗谱.ZPD");
+    ASSERT_TRUE(m_session.database.IsOpen());
     KString founder;
-    ApplicationDatabase.QueryString(founder, L"SELECT sb_min FROM [tblShiBiao] WHERE sb_id=1");
+    m_session.database.QueryString(founder, L"SELECT sb_min FROM [tblShiBiao] WHERE sb_id=1");
     EXPECT_EQ(founder, L"陈一公");
 }
 
@@ -205,18 +204,18 @@ TEST_F(AddGenealogyTest, TheChoosersAddButtonListsTheNewGenealogySelected) {
     EXPECT_EQ(listedAfter, 3);
     EXPECT_EQ(selected, L"陈氏宗谱");
     EXPECT_TRUE(okEnabled);
-    EXPECT_EQ(GenealogySession::Current().name, L"陈氏宗谱") << "OK opens the new one";
-    EXPECT_EQ(GenealogySession::Current().genealogyCount, 3);
+    EXPECT_EQ(m_session.name, L"陈氏宗谱") << "OK opens the new one";
+    EXPECT_EQ(m_session.genealogyCount, 3);
 }
 
 TEST_F(AddGenealogyTest, TheMenuCommandAddsAGenealogyAndKeepsTheOpenOne) {
     MakeGenealogy(L"a.ZPD", L"李氏宗谱");
-    MainFrame frame;
+    MainFrame frame(m_session);
     ASSERT_TRUE(frame.OpenInitialGenealogy());
-    ASSERT_TRUE(frame.LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW, nullptr));
+    ASSERT_TRUE(frame.LoadFrame(frame.FrameResourceId(), WS_OVERLAPPEDWINDOW, nullptr));
     frame.SetUpMenus(false);
     frame.InitialUpdateFrame(true);
-    ASSERT_EQ(GenealogySession::Current().genealogyCount, 1);
+    ASSERT_EQ(m_session.genealogyCount, 1);
     std::vector<int> pages;
     Script script;
     script.steps.push_back({kWizardCaption, [&](HWND hwnd) { FinishWizard(hwnd, L"陈氏宗谱", pages); }});
@@ -225,8 +224,8 @@ TEST_F(AddGenealogyTest, TheMenuCommandAddsAGenealogyAndKeepsTheOpenOne) {
     ::SendMessageW(frame.Hwnd(), WM_COMMAND, MAKEWPARAM(ID_GENEALOGY_ADD, 0), 0);
     Script::current = nullptr;
     EXPECT_EQ(pages.size(), 9u) << "the command did not run the wizard to its end";
-    EXPECT_EQ(GenealogySession::Current().genealogyCount, 2);
-    EXPECT_EQ(GenealogySession::Current().name, L"李氏宗谱") << "the open genealogy does not change";
+    EXPECT_EQ(m_session.genealogyCount, 2);
+    EXPECT_EQ(m_session.name, L"李氏宗谱") << "the open genealogy does not change";
     EXPECT_NE(::GetFileAttributesW((m_data + L"\\陈氏宗谱.ZPD").c_str()), INVALID_FILE_ATTRIBUTES);
     frame.DestroyWindow();
 }

@@ -72,11 +72,11 @@ protected:
         MainFrameTest::SetUp();
         Prompt::calls = 0;
         m_previousPrompt = SetPasswordPrompt(&Prompt::Ask);
-        GenealogySession::Current().genealogyCount = 0;
+        m_session.genealogyCount = 0;
     }
     void TearDown() override {
         SetPasswordPrompt(m_previousPrompt);
-        GenealogySession::Current().name = L"";
+        m_session.name = L"";
         MainFrameTest::TearDown();
     }
 
@@ -98,7 +98,7 @@ struct PasswordOutcome {
     int chooserResult;
     bool dialogStays;            // still shown after OK on the locked genealogy
     const wchar_t* stopMessage;  // the one box shown, or none
-    const wchar_t* openedName;   // GenealogySession::Current().name afterwards
+    const wchar_t* openedName;   // m_session.name afterwards
 };
 
 class ChooserPassword : public ChooserTest, public ::testing::WithParamInterface<PasswordOutcome> {};
@@ -120,7 +120,7 @@ TEST_P(ChooserPassword, DecidesWhetherTheChooserStaysOrEnds) {
                               SelectByText(dialog, L"李氏宗谱");
                               DialogScript::Press(dialog, IDOK);
                           }}});
-    GenealogyChooserDialog chooser;
+    GenealogyChooserDialog chooser(m_session);
     const int result = static_cast<int>(chooser.Run());
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(selected);
@@ -134,7 +134,7 @@ TEST_P(ChooserPassword, DecidesWhetherTheChooserStaysOrEnds) {
     } else {
         EXPECT_TRUE(recorder.boxes.empty()) << testing::PrintToString(recorder.boxes[0].text);
     }
-    EXPECT_EQ(std::wstring(GenealogySession::Current().name.GetString()), c.openedName);
+    EXPECT_EQ(std::wstring(m_session.name.GetString()), c.openedName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ChooserPassword,
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ChooserPassword,
 struct InitialChoice {
     const char* name;
     std::vector<const wchar_t*> genealogies;
-    const wchar_t* session;   // GenealogySession::Current().name when the chooser opens
+    const wchar_t* session;   // m_session.name when the chooser opens
     const wchar_t* selected;  // the entry shown first; null: the first listed
 };
 
@@ -158,7 +158,7 @@ class ChooserInitialSelection : public ChooserTest, public ::testing::WithParamI
 TEST_P(ChooserInitialSelection, ShowsTheEntryNamedExactlyLikeTheOpenGenealogy) {
     const InitialChoice& c = GetParam();
     for (const wchar_t* name : c.genealogies) MakeGenealogy(name, 0);
-    GenealogySession::Current().name = c.session;
+    m_session.name = c.session;
     int current = -2;
     std::wstring shown;
     DialogScript script({{L"选择宗谱", [&](HWND dialog) {
@@ -167,7 +167,7 @@ TEST_P(ChooserInitialSelection, ShowsTheEntryNamedExactlyLikeTheOpenGenealogy) {
                               shown = ComboText(combo, current);
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
-    GenealogyChooserDialog chooser;
+    GenealogyChooserDialog chooser(m_session);
     EXPECT_EQ(static_cast<int>(chooser.Run(1)), IDCANCEL);
     ASSERT_TRUE(script.Done());
     if (c.selected) {
@@ -175,8 +175,7 @@ TEST_P(ChooserInitialSelection, ShowsTheEntryNamedExactlyLikeTheOpenGenealogy) {
     } else {
         EXPECT_EQ(current, 0);
     }
-    EXPECT_EQ(std::wstring(GenealogySession::Current().name.GetString()), c.session)
-        << "a cancelled chooser changes nothing";
+    EXPECT_EQ(std::wstring(m_session.name.GetString()), c.session) << "a cancelled chooser changes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,12 +196,12 @@ TEST_F(ChooserTest, ARefusedPasswordEndsTheDirectStartWithoutAMessage) {
     MakeLocked(L"锁谱");
     Prompt::answer = 4;
     BoxRecorder recorder;
-    MainFrame frame;
+    MainFrame frame(m_session);
     EXPECT_FALSE(frame.OpenInitialGenealogy());
     EXPECT_EQ(Prompt::calls, 1);
     EXPECT_TRUE(recorder.boxes.empty()) << testing::PrintToString(recorder.boxes[0].text);
     EXPECT_EQ(frame.Hwnd(), nullptr);
-    EXPECT_FALSE(ApplicationDatabase.IsOpen());
+    EXPECT_FALSE(m_session.database.IsOpen());
 }
 
 // A genealogy newer than the program hands the start to the updater: the
@@ -216,11 +215,11 @@ TEST_F(ChooserTest, ANewerGenealogyEndsTheStartWithoutAMessage) {
         ASSERT_TRUE(db.ExecF(L"UPDATE [config] SET 版本=%u", kCurrentDatabaseStamp + 1));
     }
     BoxRecorder recorder;
-    const UINT shown = RunGuarded([] { RunMainFrame(); });
+    const UINT shown = RunGuarded(m_session.database, [this] { RunMainFrame(m_session); });
     EXPECT_EQ(shown, 0u);
     EXPECT_TRUE(recorder.boxes.empty()) << testing::PrintToString(recorder.boxes[0].text);
     EXPECT_EQ(FindWindowW(nullptr, L"翎帆宗谱管理 -【新谱】"), nullptr);
-    EXPECT_FALSE(ApplicationDatabase.IsOpen());
+    EXPECT_FALSE(m_session.database.IsOpen());
     const std::wstring record = UpdaterRecord();
     EXPECT_NE(record.find(L"-appname:"), std::wstring::npos) << testing::PrintToString(record);
     EXPECT_EQ(record.find(L"-check"), std::wstring::npos) << "no silent check: no frame was made";

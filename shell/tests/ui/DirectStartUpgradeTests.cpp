@@ -23,7 +23,7 @@ TEST_F(MainFrameTest, TheDirectStartShowsTheBusyWindowWhileAnUpgradeRuns) {
         return IDOK;
     });
     DialogScript script({{L"选择宗谱", [](HWND dialog) { DialogScript::Press(dialog, IDCANCEL); }}});
-    MainFrame frame;
+    MainFrame frame(m_session);
     const bool opened = frame.OpenInitialGenealogy();
     const std::wstring afterwards = ShownBusyText();
     const std::vector<std::wstring> busyTexts = upgrade->texts;
@@ -31,8 +31,8 @@ TEST_F(MainFrameTest, TheDirectStartShowsTheBusyWindowWhileAnUpgradeRuns) {
     EXPECT_TRUE(opened);
     EXPECT_FALSE(script.Done()) << "one genealogy opens without the chooser";
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
-    EXPECT_STREQ(GenealogySession::Current().name.GetString(), L"陈氏宗谱");
-    EXPECT_EQ(static_cast<std::uint32_t>(ApplicationDatabase.QueryInt(L"SELECT 版本 FROM [config]")),
+    EXPECT_STREQ(m_session.name.GetString(), L"陈氏宗谱");
+    EXPECT_EQ(static_cast<std::uint32_t>(m_session.database.QueryInt(L"SELECT 版本 FROM [config]")),
               kCurrentDatabaseStamp);
     ASSERT_FALSE(busyTexts.empty()) << "the upgrade ran";
     for (const std::wstring& text : busyTexts) EXPECT_EQ(text, L"软件已经升级，正在更新【陈氏宗谱】...");

@@ -61,7 +61,7 @@ TEST_F(EntryWindowTest, AddLineageOfTheOldBookFormListsChoosesAndCanDeleteTheNew
     EXPECT_EQ(ComboText(combo, index), L"卷一：王家世系");
     EXPECT_EQ(m_form->SelectedLineage(), lineage);
     EXPECT_EQ(m_form->EntryVolume(),
-              ApplicationDatabase.QueryIntF(L"SELECT sx_book FROM [tblYuanXi] WHERE sx_id=%d", lineage));
+              m_session.database.QueryIntF(L"SELECT sx_book FROM [tblYuanXi] WHERE sx_id=%d", lineage));
     EXPECT_TRUE(IsWindowEnabled(Control(IDC_ENTRY_DELETE_LINEAGE))) << "a new lineage starts at 0";
 
     testsupport::SaveWindowScreenshot(m_form->Hwnd(), L"entry-form-added-lineage");
@@ -70,7 +70,7 @@ TEST_F(EntryWindowTest, AddLineageOfTheOldBookFormListsChoosesAndCanDeleteTheNew
     AnswerBoxes(IDYES);
     Click(IDC_ENTRY_DELETE_LINEAGE);
     EXPECT_EQ(m_boxTexts, std::vector<std::wstring>{L"您确定要删除这个世系吗？"}) << "no refusal: it holds nobody";
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_id=%d", lineage), 0);
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_id=%d", lineage), 0);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(m_form->SelectedLineage(), -1);
     ExpectSound();
@@ -79,12 +79,12 @@ TEST_F(EntryWindowTest, AddLineageOfTheOldBookFormListsChoosesAndCanDeleteTheNew
 TEST_F(EntryWindowTest, AddLineageCancelledChangesNeitherTheFormNorTheGenealogy) {
     MakeWizardGenealogy(L"李始祖，生子二/李德/李仁/", 1, true);
     OpenEntryWindow();
-    const int before = ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]");
+    const int before = m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]");
     const int lineage = m_form->SelectedLineage();
     DialogScript script({{L"添加世系信息", [](HWND window) { DialogScript::Press(window, IDCANCEL); }}});
     Click(IDC_ENTRY_ADD_LINEAGE);
     ASSERT_TRUE(script.Done());
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]"), before);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]"), before);
     EXPECT_EQ(SendMessageW(Control(IDC_ENTRY_LINEAGE_COMBO), CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(m_form->SelectedLineage(), lineage);
 }
@@ -92,8 +92,7 @@ TEST_F(EntryWindowTest, AddLineageCancelledChangesNeitherTheFormNorTheGenealogy)
 // The parser reads the corrected text: a misspelt father's name is found.
 TEST_F(EntryWindowTest, TheCorrectionTableMendsTheTextBeforeItIsParsed) {
     MakeWizardGenealogy();
-    ApplicationDatabase.Close();
-    GenealogySession::Current().Reset();
+    m_session.Reset();
     {
         KDatabase db;
         ASSERT_TRUE(
@@ -136,7 +135,7 @@ TEST_F(EntryWindowTest, ThePhotoButtonFillsTheBuffersThatTheNextPersonIsWrittenW
     Enter(L"李德，李始祖长子");
     const int de = IdOf(L"李德");
     ASSERT_GT(de, 0);
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT length(sb_photo2) FROM [tblShiBiao] WHERE sb_id=%d", de), 1);
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT length(sb_photo2) FROM [tblShiBiao] WHERE sb_id=%d", de), 1);
     EXPECT_TRUE(m_form->photo2.IsEmpty()) << "emptied for the next person";
 }
 

@@ -121,27 +121,25 @@ protected:
         Click(IDOK);
     }
 
-    LinkingContext Context() const {
-        return LinkingContext::Read(ApplicationDatabase, L"tblShiBiao", LayoutSettings::Current());
-    }
-    int PersonCount() const { return ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"); }
-    int IdOf(const wchar_t* name, int nth = 0) const {
-        BoundQuery q(ApplicationDatabase,
+    LinkingContext Context() { return LinkingContext::Read(m_session.database, L"tblShiBiao", m_session.layout); }
+    int PersonCount() { return m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"); }
+    int IdOf(const wchar_t* name, int nth = 0) {
+        BoundQuery q(m_session.database,
                      L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min=?1 ORDER BY sb_id LIMIT 1 OFFSET %d", nth);
         q.Bind(1, name);
         return q.Next() ? q.Int(0) : -1;
     }
-    int Column(int id, const wchar_t* column) const {
-        return ApplicationDatabase.QueryIntF(L"SELECT %s FROM [tblShiBiao] WHERE sb_id=%d", column, id);
+    int Column(int id, const wchar_t* column) {
+        return m_session.database.QueryIntF(L"SELECT %s FROM [tblShiBiao] WHERE sb_id=%d", column, id);
     }
-    std::wstring Text(int id, const wchar_t* column) const {
-        BoundQuery q(ApplicationDatabase, L"SELECT %s FROM [tblShiBiao] WHERE sb_id=?1", column);
+    std::wstring Text(int id, const wchar_t* column) {
+        BoundQuery q(m_session.database, L"SELECT %s FROM [tblShiBiao] WHERE sb_id=?1", column);
         q.Bind(1, id);
         return q.Next() ? q.Text(0) : std::wstring();
     }
     // Every row and lineage of the genealogy as one text: what "nothing
     // written" compares.
-    std::wstring Snapshot() const { return GenealogyRows(); }
+    std::wstring Snapshot() { return GenealogyRows(m_session.database); }
     void ExpectSound() {
         const std::vector<std::wstring> faults = CheckVolumeInvariants(Context());
         EXPECT_TRUE(faults.empty()) << Utf8(JoinInvariantFaults(faults));
@@ -164,9 +162,9 @@ protected:
             ids.push_back(PersonOf(item));
         return ids;
     }
-    std::vector<int> PrintOrder() const {
+    std::vector<int> PrintOrder() {
         std::vector<int> ids;
-        KRecordset rows(&ApplicationDatabase);
+        KRecordset rows(&m_session.database);
         if (rows.Open(L"SELECT sb_id FROM [tblShiBiao] ORDER BY sb_prnord"))
             for (; !rows.IsEOF(); rows.MoveNext()) ids.push_back(rows.GetInt(0, -1));
         return ids;

@@ -84,7 +84,7 @@ TEST_F(EntryWindowTest, ATypedTextIsWrittenUnderItsFatherWithTheOptionalFieldsAn
     EXPECT_EQ(Text(de, L"sb_zhixia"), L"长房");
     EXPECT_EQ(Text(de, L"sb_cebiantitle"), L"德公支");
     EXPECT_EQ(Text(de, L"sb_fangxi"), L"东房");
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT length(sb_photo1) FROM [tblShiBiao] WHERE sb_id=%d", de), 6);
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT length(sb_photo1) FROM [tblShiBiao] WHERE sb_id=%d", de), 6);
     EXPECT_NE(Text(de, L"sb_text").find(L"※"), std::wstring::npos);
     ExpectSound();
 
@@ -451,8 +451,7 @@ TEST_F(EntryWindowTest, FiftyPersonsOfFourGenerationsTypedOneAfterAnotherSurvive
     EXPECT_EQ(m_frame->entryWindow, nullptr);
     m_frame.reset();
     Pump(20);
-    ApplicationDatabase.Close();
-    GenealogySession::Current().Reset();
+    m_session.Reset();
     OpenEntryWindow();
     EXPECT_EQ(PersonCount(), 50);
     EXPECT_EQ(TreeOrder(), PrintOrder()) << "every person in the tree, in print order";
@@ -589,8 +588,7 @@ void ChooseComboData(HWND dialog, int id, int data) {
 TEST_F(EntryWindowTest, TheOldBookArrangementListsItsLineagesDeletesEmptyOnesAndFollowsTheTree) {
     MakeWizardGenealogy(L"李始祖，生子二/李德/李仁/", 1, true);
     // An empty lineage of the old book beside the founder's.
-    ApplicationDatabase.Close();
-    GenealogySession::Current().Reset();
+    m_session.Reset();
     {
         KDatabase db;
         const KeyRecord* key = InstallationKey();
@@ -632,12 +630,12 @@ TEST_F(EntryWindowTest, TheOldBookArrangementListsItsLineagesDeletesEmptyOnesAnd
     ChooseComboData(m_form->Hwnd(), IDC_ENTRY_LINEAGE_COMBO, 2);
     AnswerBoxes(IDNO);
     Click(IDC_ENTRY_DELETE_LINEAGE);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_id=2"), 1) << "No keeps it";
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_id=2"), 1) << "No keeps it";
     AnswerBoxes(IDYES);
     Click(IDC_ENTRY_DELETE_LINEAGE);
     ASSERT_EQ(m_boxTexts.size(), 2u) << "asked each time";
     EXPECT_EQ(m_boxTexts[1], L"您确定要删除这个世系吗？");
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_id=2"), 0);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_id=2"), 0);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 1);
     EXPECT_EQ(m_form->SelectedLineage(), -1);
     EXPECT_EQ(m_form->EntryVolume(), 0);

@@ -168,7 +168,7 @@ TEST_P(FrameMenus, HoldEveryItemWithItsExactTextAndEveryButtonInOrder) {
     MakeGenealogy(L"李氏宗谱", mode.workMode);
     Start();
     if (mode.reloadMode >= 0) {
-        GenealogySession::Current().workMode = static_cast<WorkMode>(mode.reloadMode);
+        m_session.workMode = static_cast<WorkMode>(mode.reloadMode);
         m_frame->SetUpMenus(true);
         Pump(50);
     }

@@ -542,7 +542,7 @@ TEST(KinloomFind, F3FindsPersonsOfAGenealogyOfThreeHundred) {
         rows.name = L"王氏宗谱";
         ASSERT_TRUE(CreateGenealogyDatabase(db, installation.File(L"ZPDATA\\王氏宗谱.ZPD").c_str(),
                                             DatabaseKeyBytes(*key), kDatabaseKeyLength, rows));
-        const LayoutSettings settings;
+        LayoutSettings settings;
         LinkingContext context = LinkingContext::Read(db, L"tblShiBiao", settings);
         BlockLineageAssigner lineages(context);
         context.lineages = &lineages;

@@ -226,11 +226,11 @@ TEST_F(MainFrameTest, SwitchingOpensTheChosenGenealogyAndClosesEveryWorkingWindo
     Command(ID_GENEALOGY_SWITCH);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(Caption(), L"翎帆宗谱管理 -【王氏族谱】");
-    EXPECT_TRUE(GenealogySession::Current().name == L"王氏族谱");
+    EXPECT_TRUE(m_session.name == L"王氏族谱");
     KString stored;
-    ApplicationDatabase.QueryString(stored, L"SELECT 宗谱名称 FROM [config]");
+    m_session.database.QueryString(stored, L"SELECT 宗谱名称 FROM [config]");
     EXPECT_TRUE(stored == L"王氏族谱") << "the application database is on the new file";
-    EXPECT_EQ(GenealogySession::Current().genealogyCount, 2);
+    EXPECT_EQ(m_session.genealogyCount, 2);
     EXPECT_EQ(ChildCount(), 0);
     EXPECT_TRUE(m_frame->ResultWindows().IsEmpty());
     EXPECT_EQ(m_frame->entryWindow, nullptr);
@@ -257,7 +257,7 @@ TEST_F(MainFrameTest, CancellingTheSwitchKeepsTheGenealogyAndItsWindows) {
     // The system adds the maximised child's title behind the frame's own.
     EXPECT_EQ(Caption().rfind(L"翎帆宗谱管理 -【李氏宗谱】", 0), 0u) << testing::PrintToString(Caption());
     KString stored;
-    ApplicationDatabase.QueryString(stored, L"SELECT 宗谱名称 FROM [config]");
+    m_session.database.QueryString(stored, L"SELECT 宗谱名称 FROM [config]");
     EXPECT_TRUE(stored == L"李氏宗谱");
     EXPECT_EQ(ChildCount(), 2);
     EXPECT_NE(m_frame->entryWindow, nullptr);
@@ -288,9 +288,9 @@ TEST_F(MainFrameTest, SwitchingToAFamilyTreeGenealogyAsksForAVolumeThatMustBeCho
     EXPECT_FALSE(cancelEnabled);
     EXPECT_TRUE(stayedOnCancel);
     EXPECT_EQ(volumesListed, 1);
-    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::FamilyTree);
-    EXPECT_EQ(GenealogySession::Current().currentVolumeId, 1);
-    EXPECT_TRUE(GenealogySession::Current().personTable == L"tblShiBiao");
+    EXPECT_EQ(m_session.workMode, WorkMode::FamilyTree);
+    EXPECT_EQ(m_session.currentVolumeId, 1);
+    EXPECT_TRUE(m_session.personTable == L"tblShiBiao");
     EXPECT_EQ(Caption(), L"翎帆宗谱管理 -【王氏家谱（卷一）】");
     EXPECT_EQ(ChildCount(), 0);
     std::set<UINT> ids;
@@ -331,13 +331,13 @@ TEST_F(MainFrameTest, TheFamilyTreeStartEndsWhenNoVolumeIsChosen) {
                               seen = SeeFrame(dialog);
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
-    EXPECT_TRUE(RunMainFrame());
+    EXPECT_TRUE(RunMainFrame(m_session));
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(seen.frameShown) << "the frame is shown before the volume is asked for";
     EXPECT_TRUE(seen.menu102);
     EXPECT_TRUE(seen.cancelEnabled);
     EXPECT_EQ(MainFrame::Instance(), nullptr) << "no loop ran: the frame is gone";
-    EXPECT_EQ(GenealogySession::Current().currentVolumeId, -1);
+    EXPECT_EQ(m_session.currentVolumeId, -1);
 }
 
 TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
@@ -358,12 +358,12 @@ TEST_F(MainFrameTest, TheFamilyTreeStartRunsTheLoopOnTheChosenVolume) {
                                   PostMessageW(frame, WM_COMMAND, ID_FILE_EXIT, 0);
                               });
                           }}});
-    EXPECT_TRUE(RunMainFrame());
+    EXPECT_TRUE(RunMainFrame(m_session));
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(seen.frameShown);
     EXPECT_EQ(seen.caption, L"翎帆宗谱管理 -【王氏家谱（卷一）】");
-    EXPECT_EQ(GenealogySession::Current().currentVolumeId, 1);
-    EXPECT_TRUE(GenealogySession::Current().volumeName == L"卷一");
+    EXPECT_EQ(m_session.currentVolumeId, 1);
+    EXPECT_TRUE(m_session.volumeName == L"卷一");
     EXPECT_EQ(MainFrame::Instance(), nullptr);
 }
 
@@ -378,8 +378,8 @@ TEST_F(MainFrameTest, OpeningAnotherVolumeClosesTheWindowsOfTheOldOne) {
         db.Close();
     }
     Start();
-    GenealogySession::Current().currentVolumeId = 1;
-    GenealogySession::Current().volumeName = L"卷一";
+    m_session.currentVolumeId = 1;
+    m_session.volumeName = L"卷一";
     Command(ID_EDIT_ENTER_RECORDS);
     ASSERT_EQ(ChildCount(), 1);
     bool cancelEnabled = false;
@@ -391,8 +391,8 @@ TEST_F(MainFrameTest, OpeningAnotherVolumeClosesTheWindowsOfTheOldOne) {
     Command(ID_FILE_OPEN_VOLUME);
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(cancelEnabled) << "from the menu the choice may be cancelled";
-    EXPECT_TRUE(GenealogySession::Current().volumeName == L"卷二");
-    EXPECT_TRUE(GenealogySession::Current().personTable == L"2026121600000007");
+    EXPECT_TRUE(m_session.volumeName == L"卷二");
+    EXPECT_TRUE(m_session.personTable == L"2026121600000007");
     EXPECT_EQ(Caption(), L"翎帆宗谱管理 -【王氏家谱（卷二）】");
     EXPECT_EQ(ChildCount(), 0);
     EXPECT_EQ(m_frame->entryWindow, nullptr);

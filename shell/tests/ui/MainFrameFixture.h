@@ -78,13 +78,12 @@ protected:
         SetInstallationKey(CreateKeyStore(m_root.File(L"key.dat").c_str()));
         SetGenealogyFolderForTesting(m_data.c_str());
         SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", m_root.File(L"updater.txt").c_str());
-        GenealogySession::Current().Reset();
         MainWindowObject() = nullptr;
     }
     void TearDown() override {
         m_frame.reset();
         Pump(20);
-        ApplicationDatabase.Close();
+        m_session.database.Close();
         SetGenealogyFolderForTesting(nullptr);
         SetEnvironmentVariableW(L"KINLOOM_UPDATER_RECORD", nullptr);
         FreeInstallationKey();
@@ -127,9 +126,9 @@ protected:
     }
 
     void Start() {
-        m_frame = std::make_unique<MainFrame>();
+        m_frame = std::make_unique<MainFrame>(m_session);
         ASSERT_TRUE(m_frame->OpenInitialGenealogy());
-        ASSERT_TRUE(m_frame->LoadFrame(MainFrame::FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr));
+        ASSERT_TRUE(m_frame->LoadFrame(m_frame->FrameResourceId(), WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, nullptr));
         m_frame->SetUpMenus(false);
         m_frame->InitialUpdateFrame(true);
         Pump(200);
@@ -146,6 +145,7 @@ protected:
 
     testsupport::ScratchFolder m_root;
     std::wstring m_data;
+    GenealogySession m_session;  // the test's open genealogy, held as the program holds it
     std::unique_ptr<MainFrame> m_frame;
 };
 

@@ -135,11 +135,10 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
         ASSERT_TRUE(greyed.count(unbuilt)) << unbuilt << " is in the menu";
         EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
     }
-    for (UINT built :
-         {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
-          ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART, ID_GENEALOGY_SIBLING_ORDER,
-          ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME,
-          ID_FILE_PRINT_PREVIEW}) {
+    for (UINT built : {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
+                       ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART,
+                       ID_GENEALOGY_SIBLING_ORDER, ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH,
+                       ID_EDIT_LIST_SAME_NAME, ID_FILE_PRINT_PREVIEW}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }
@@ -167,7 +166,7 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
 TEST_F(MainFrameTest, FamilyTreeModeUsesFrame102) {
     MakeGenealogy(L"王氏家谱", 1);
     Start();
-    EXPECT_EQ(GenealogySession::Current().workMode, WorkMode::FamilyTree);
+    EXPECT_EQ(m_session.workMode, WorkMode::FamilyTree);
     {
         // The window has menu 102 from the start, whichever frame came first in the run.
         std::set<UINT> first;
@@ -236,14 +235,14 @@ TEST_F(MainFrameTest, TwoGenealogiesAreChosenInDialog172) {
     ChooserProbe probe;
     ChooserProbe::current = &probe;
     SetTimer(nullptr, 0, 100, ChooserProbe::Tick);
-    MainFrame frame;
+    MainFrame frame(m_session);
     EXPECT_TRUE(frame.OpenInitialGenealogy());
     ChooserProbe::current = nullptr;
     EXPECT_EQ(probe.listed, 2);
     EXPECT_TRUE(probe.addButton);
     EXPECT_TRUE(probe.okEnabled);
-    EXPECT_TRUE(GenealogySession::Current().name == L"李氏宗谱" || GenealogySession::Current().name == L"王氏族谱");
-    EXPECT_EQ(GenealogySession::Current().genealogyCount, 2);
+    EXPECT_TRUE(m_session.name == L"李氏宗谱" || m_session.name == L"王氏族谱");
+    EXPECT_EQ(m_session.genealogyCount, 2);
 }
 
 namespace {
@@ -326,7 +325,7 @@ TEST_F(MainFrameTest, TheChooserShowsTheBusyWindowWhileAnUpgradeRuns) {
                                   static_cast<int>(SendDlgItemMessageW(dialog, IDC_GENEALOGY_LIST, CB_GETCOUNT, 0, 0));
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
-    MainFrame frame;
+    MainFrame frame(m_session);
     EXPECT_FALSE(frame.OpenInitialGenealogy());
     const std::vector<std::wstring> busyTexts = upgrade->texts;
     upgrade.reset();
@@ -345,8 +344,8 @@ TEST_F(MainFrameTest, SiblingOrdersOpenOnTheCurrentPersonTableAndEditOnADoubleCl
     MakeGenealogy(L"李氏宗谱", 0);
     Start();
     ASSERT_TRUE(
-        ApplicationDatabase.Exec(L"INSERT INTO [tblShiBiao](sb_shi,sb_min,sb_shixu,sb_prnord,sb_fuid) "
-                                 L"VALUES(1,'李文',0,1,-1),(2,'李章',0,2,1)"));
+        m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_shi,sb_min,sb_shixu,sb_prnord,sb_fuid) "
+                                L"VALUES(1,'李文',0,1,-1),(2,'李章',0,2,1)"));
     std::vector<std::wstring> generations;
     int rows = -1;
     bool editorOpened = false;

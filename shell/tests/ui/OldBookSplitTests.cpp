@@ -46,16 +46,16 @@ protected:
         m_xing = IdOf(L"李兴");
         ASSERT_GT(m_xing, m_guang);
         ASSERT_EQ(Column(m_guang, L"sb_yxid"), 1);
-        ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblYuanXi] SET sx_shi=1 WHERE sx_id=1"));
+        ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblYuanXi] SET sx_shi=1 WHERE sx_id=1"));
     }
     int Lineage(int id, const wchar_t* column) {
-        return ApplicationDatabase.QueryIntF(L"SELECT %s FROM [tblYuanXi] WHERE sx_id=%d", column, id);
+        return m_session.database.QueryIntF(L"SELECT %s FROM [tblYuanXi] WHERE sx_id=%d", column, id);
     }
-    int LineageCount() { return ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]"); }
+    int LineageCount() { return m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblYuanXi]"); }
     // The persons and the old book's lineages as one text.
     std::wstring OldBookSnapshot() {
         std::wstring all = Snapshot();
-        KRecordset rows(&ApplicationDatabase);
+        KRecordset rows(&m_session.database);
         if (rows.Open(L"SELECT * FROM [tblYuanXi] ORDER BY sx_id"))
             for (; !rows.IsEOF(); rows.MoveNext())
                 for (int i = 0; i < rows.GetColumnCount(); ++i) all += rows.GetText(i) ? rows.GetText(i) : L"∅";
@@ -90,14 +90,14 @@ TEST_F(OldBookSplitTest, TheFirstColumnOfANewLineageGetsPlaceholderAncestorsInTh
     ASSERT_FALSE(m_boxTexts.empty());
     EXPECT_EQ(m_boxTexts.back(), L"世系另立成功！");
 
-    const int lineage = ApplicationDatabase.QueryInt(L"SELECT MAX(sx_id) FROM [tblYuanXi]");
+    const int lineage = m_session.database.QueryInt(L"SELECT MAX(sx_id) FROM [tblYuanXi]");
     EXPECT_EQ(Lineage(lineage, L"sx_shi"), 1);
     EXPECT_EQ(Lineage(lineage, L"sx_zhi"), m_guang) << "the first placeholder is the first column";
     EXPECT_EQ(Lineage(lineage, L"sx_peoples"), 4) << "two placeholders, 李光 and 李兴";
     EXPECT_EQ(Lineage(1, L"sx_peoples"), people - 2);
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_memo='另''立' AND "
-                                            L"sx_name='光公世系' AND sx_id=%d",
-                                            lineage),
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT COUNT(*) FROM [tblYuanXi] WHERE sx_memo='另''立' AND "
+                                           L"sx_name='光公世系' AND sx_id=%d",
+                                           lineage),
               1);
     // The placeholders hold the freed numbers and print orders, one generation each.
     const int guang = m_guang + 2, xing = m_xing + 2;
@@ -149,7 +149,7 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
     Split(m_guang);
     ASSERT_TRUE(keep.Done());
     ASSERT_EQ(LineageCount(), lineages + 1);
-    const int lineage = ApplicationDatabase.QueryInt(L"SELECT MAX(sx_id) FROM [tblYuanXi]");
+    const int lineage = m_session.database.QueryInt(L"SELECT MAX(sx_id) FROM [tblYuanXi]");
     EXPECT_EQ(Lineage(lineage, L"sx_shi"), 3);
     EXPECT_EQ(Lineage(lineage, L"sx_zhi"), m_guang);
     EXPECT_EQ(Lineage(lineage, L"sx_peoples"), 2);
@@ -164,14 +164,14 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
 // 1018 asks, and a new lineage begins at his generation.
 TEST_F(OldBookSplitTest, ALineageWithoutAStartGenerationStartsWhereThePersonStands) {
     MakeFamily();
-    ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblYuanXi] SET sx_shi=0 WHERE sx_id=1"));
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblYuanXi] SET sx_shi=0 WHERE sx_id=1"));
     const int persons = PersonCount();
     DialogScript target({{L"另立世系的去向", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }}});
     Split(m_guang);
     ASSERT_TRUE(target.Done());
     EXPECT_EQ(m_questions, 1);
     EXPECT_EQ(PersonCount(), persons) << "no placeholder";
-    const int lineage = ApplicationDatabase.QueryInt(L"SELECT MAX(sx_id) FROM [tblYuanXi]");
+    const int lineage = m_session.database.QueryInt(L"SELECT MAX(sx_id) FROM [tblYuanXi]");
     EXPECT_EQ(Lineage(lineage, L"sx_shi"), 3);
     EXPECT_EQ(Lineage(lineage, L"sx_zhi"), m_guang);
     EXPECT_EQ(Column(m_guang, L"sb_yxid"), lineage);
@@ -184,20 +184,20 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
     MakeFamily();
     const int volume = Lineage(1, L"sx_book");
     for (const wchar_t* name : {L"德公支", L"仁公支"}) {
-        BoundQuery insert(ApplicationDatabase,
+        BoundQuery insert(m_session.database,
                           L"INSERT INTO [tblYuanXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord,sx_peoples) "
                           L"VALUES(2,-1,0,?1,?2,9,0)");
         insert.Bind(1, name).Bind(2, volume);
         ASSERT_TRUE(insert.Run());
     }
-    const int deLineage = ApplicationDatabase.QueryInt(L"SELECT sx_id FROM [tblYuanXi] WHERE sx_name='德公支'");
-    const int renLineage = ApplicationDatabase.QueryInt(L"SELECT sx_id FROM [tblYuanXi] WHERE sx_name='仁公支'");
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_yxid=%d,sb_shizu=%d WHERE sb_id IN (%d,%d,%d)",
-                                          deLineage, deLineage, m_de, m_guang, m_xing));
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_yxid=%d,sb_shizu=%d WHERE sb_id=%d", renLineage,
-                                          renLineage, m_ren));
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=3 WHERE sx_id=%d", deLineage));
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=1 WHERE sx_id=%d", renLineage));
+    const int deLineage = m_session.database.QueryInt(L"SELECT sx_id FROM [tblYuanXi] WHERE sx_name='德公支'");
+    const int renLineage = m_session.database.QueryInt(L"SELECT sx_id FROM [tblYuanXi] WHERE sx_name='仁公支'");
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_yxid=%d,sb_shizu=%d WHERE sb_id IN (%d,%d,%d)",
+                                         deLineage, deLineage, m_de, m_guang, m_xing));
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_yxid=%d,sb_shizu=%d WHERE sb_id=%d", renLineage,
+                                         renLineage, m_ren));
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=3 WHERE sx_id=%d", deLineage));
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=1 WHERE sx_id=%d", renLineage));
     const int lineages = LineageCount();
 
     int offered = 0;

@@ -141,8 +141,8 @@ TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrint
     EXPECT_TRUE(m_boxTexts.empty()) << Utf8(m_boxTexts.empty() ? L"" : m_boxTexts.front());
     // Two persons lose their lineage (as an older genealogy may have them): the
     // command gives them one before the volume is chosen.
-    ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=0 WHERE sb_id IN (%d,%d)",
-                                          IdOf(MemberName(40).c_str()), IdOf(MemberName(250).c_str())));
+    ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=0 WHERE sb_id IN (%d,%d)",
+                                         IdOf(MemberName(40).c_str()), IdOf(MemberName(250).c_str())));
     m_boxTexts.clear();
 
     int volumes = -1;
@@ -157,7 +157,7 @@ TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrint
              DialogScript::Press(dialog, IDC_PRINT_ANALYSE);
              offeredAfter = IsWindowEnabled(GetDlgItem(dialog, IDC_PRINT_ANALYSE)) != FALSE;
              unlinkedAfterAnalysis =
-                 ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg=0");
+                 m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_turnnextbkpg=0");
              DialogScript::Press(dialog, IDOK);
          }}};
     // The system's print dialog: the default printer (the PDF printer) as it is.
@@ -196,11 +196,11 @@ TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrint
     EXPECT_EQ(caption.rfind(L"打印预览 - 王氏宗谱", 0), 0u) << Utf8(caption);
     EXPECT_GT(sides, 1) << Utf8(caption);
     EXPECT_GT(foundSide, 1) << "the fifth generation stands after the first block";
-    EXPECT_NE(ApplicationDatabase.QueryIntF(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=%d",
-                                            IdOf(MemberName(40).c_str())),
+    EXPECT_NE(m_session.database.QueryIntF(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=%d",
+                                           IdOf(MemberName(40).c_str())),
               0)
         << "the carried-over person turns back to a page";
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 0);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 0);
 }
 
 }  // namespace
@@ -226,9 +226,9 @@ TEST_P(SummaryQuestion, OnlyNoGoesOnToTheVolume) {
     const SummaryQuestionCase& c = GetParam();
     MakeGenealogy(L"李氏宗谱", 0);
     Start();
-    ASSERT_TRUE(ApplicationDatabase.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_bx, sb_sxid) VALUES('李甲', 1, 1)"));
-    LayoutSettings::Current().Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
-    LayoutSettings::Current().Set(layout::kBookMergeSummaryText, c.matchSummaries);
+    ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_bx, sb_sxid) VALUES('李甲', 1, 1)"));
+    m_session.layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    m_session.layout.Set(layout::kBookMergeSummaryText, c.matchSummaries);
     std::vector<std::wstring> asked;
     std::vector<UINT> flags;
     KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {

@@ -27,14 +27,14 @@ protected:
         ASSERT_TRUE(richEdit);
         MakeGenealogy(L"王氏宗谱", 0);
         Start();
-        m_context = SessionLinkingContext();
+        m_context = SessionLinkingContext(m_session);
         m_context.dialogs = &m_dialogs;
         m_assigner = std::make_unique<BlockLineageAssigner>(m_context);
         m_context.lineages = m_assigner.get();
         ASSERT_EQ(InsertFounder(m_context, kFindFounder, 1), 1);
         for (const wchar_t* text : kFindFamily) ASSERT_GT(InsertPersonText(m_context, text), 0);
         // Every column off but 世数, so that the list is easy to read.
-        ASSERT_TRUE(StoreListColumnMask(0x1));
+        ASSERT_TRUE(StoreListColumnMask(m_session, 0x1));
         m_editor = ResultWindowPersonEditor();
         m_responder = std::make_unique<KScopedMessageBoxResponder>([this](const KMessageBoxRequest& r) {
             m_messages.push_back(r.text);
@@ -69,7 +69,7 @@ protected:
         return texts;
     }
     std::wstring NameOf(int id) {
-        KRecordset row(&ApplicationDatabase);
+        KRecordset row(&m_session.database);
         if (!row.OpenF(L"SELECT sb_min FROM [tblShiBiao] WHERE sb_id=%d", id) || row.IsEOF()) return L"(none)";
         return row.GetText(0);
     }
@@ -94,7 +94,7 @@ protected:
     // Father, generation, lineage and print order of every person: what
     // "nothing changed" compares.
     std::wstring RowsSnapshot() {
-        KRecordset rows(&ApplicationDatabase);
+        KRecordset rows(&m_session.database);
         if (!rows.Open(L"SELECT group_concat(sb_id||','||sb_fuid||','||sb_shi||','||sb_sxid||','||sb_prnord||','||"
                        L"sb_children,';') FROM (SELECT * FROM [tblShiBiao] ORDER BY sb_id)") ||
             rows.IsEOF())
@@ -102,7 +102,7 @@ protected:
         return rows.GetText(0) ? rows.GetText(0) : L"";
     }
     void ExpectSound() {
-        const std::vector<std::wstring> faults = CheckVolumeInvariants(SessionLinkingContext());
+        const std::vector<std::wstring> faults = CheckVolumeInvariants(SessionLinkingContext(m_session));
         EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(JoinInvariantFaults(faults));
     }
 
@@ -244,7 +244,7 @@ TEST_F(ResultWindowTest, FullTextFindsTheKeywordsInTheirOrder) {
 }
 
 TEST_F(ResultWindowTest, ARunawayPatternEndsWithAMessage) {
-    ASSERT_TRUE(SetPersonText(L"王亮", RunawayText()));
+    ASSERT_TRUE(SetPersonText(m_session.database, L"王亮", RunawayText()));
     FindWith([](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_FIND_TEXT, L"(甲|甲甲)*丙");
         CheckDlgButton(dialog, IDC_FIND_REGEXP, BST_CHECKED);
@@ -261,7 +261,7 @@ void RenameInEditor(HWND editor, const wchar_t* name) {
 }
 
 TEST_F(ResultWindowTest, EditingReachesThePersonOfTheSelectedRow) {
-    const int liang = PersonIdOf(L"王亮");
+    const int liang = PersonIdOf(m_session.database, L"王亮");
     FindWith([](HWND dialog) { SetDlgItemTextW(dialog, IDC_FIND_FATHER, L"王德"); });
     ResultWindow* window = Active();
     ASSERT_NE(window, nullptr);
@@ -273,7 +273,7 @@ TEST_F(ResultWindowTest, EditingReachesThePersonOfTheSelectedRow) {
     Command(ID_EDIT_MODIFY_RECORD);
     ASSERT_TRUE(script.Done());
     EXPECT_EQ(NameOf(liang), L"王亮甲");
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min LIKE '%甲'"), 1);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min LIKE '%甲'"), 1);
     EXPECT_EQ(window->RowText(row, 1), L"王始祖 -> 王德 -> 王亮甲");
     wchar_t preview[400] = {};
     GetWindowTextW(window->Preview(), preview, 400);
@@ -285,7 +285,8 @@ TEST_F(ResultWindowTest, DeletingSeveralRowsAsksOnceAndDeletesTheirPersons) {
     FindWith([](HWND dialog) { SetDlgItemTextW(dialog, IDC_FIND_FATHER, L"王德"); });
     ResultWindow* window = Active();
     ASSERT_NE(window, nullptr);
-    const int liang = PersonIdOf(L"王亮"), xiuying = PersonIdOf(L"秀英"), ming = PersonIdOf(L"王明");
+    const int liang = PersonIdOf(m_session.database, L"王亮"), xiuying = PersonIdOf(m_session.database, L"秀英"),
+              ming = PersonIdOf(m_session.database, L"王明");
     window->SelectOnly(RowOf(window, L"王亮"));
     ListView_SetItemState(window->ListView(), RowOf(window, L"秀英"), LVIS_SELECTED, LVIS_SELECTED);
     m_answer = IDNO;
@@ -337,9 +338,9 @@ TEST_F(ResultWindowTest, CorrectLineageMovesTheSelectedPersonAndHisRowShowsTheNe
     ASSERT_GT(an, 0);
     const int kang = InsertPersonText(m_context, L"王康，王安之子");
     ASSERT_GT(kang, 0);
-    const int firstPing = ApplicationDatabase.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an);
+    const int firstPing = m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an);
     const int otherPing =
-        ApplicationDatabase.QueryIntF(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min='王平' AND sb_id<>%d", firstPing);
+        m_session.database.QueryIntF(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min='王平' AND sb_id<>%d", firstPing);
     ASSERT_GT(otherPing, 0);
     FindWith([](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王");
@@ -374,7 +375,7 @@ TEST_F(ResultWindowTest, CorrectLineageMovesTheSelectedPersonAndHisRowShowsTheNe
     window->SelectOnly(anRow);
     Command(ID_EDIT_CORRECT_LINEAGE);
     EXPECT_TRUE(choose.Done());
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an), otherPing);
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an), otherPing);
     EXPECT_EQ(window->RowText(anRow, 1), L"王德 -> 王亮 -> 王华 -> 王平 -> 王安");
     EXPECT_EQ(window->RowText(kangRow, 1), L"王亮 -> 王华 -> 王平 -> 王安 -> 王康") << "his son's row follows";
     ExpectSound();
@@ -408,7 +409,7 @@ protected:
     }
     std::vector<std::wstring> PrintOrder() {
         std::vector<std::wstring> names;
-        KRecordset rows(&ApplicationDatabase);
+        KRecordset rows(&m_session.database);
         if (rows.Open(L"SELECT sb_min FROM [tblShiBiao] ORDER BY sb_prnord"))
             for (; !rows.IsEOF(); rows.MoveNext()) names.push_back(rows.GetText(0));
         return names;
@@ -425,15 +426,16 @@ TEST_F(SplitTest, ASubtreeMovesIntoANewLineageAndKeepsItsPrintOrder) {
     window->SelectOnly(0);
     Command(ID_EDIT_SPLIT_LINEAGE);
     EXPECT_EQ(m_messages.back(), L"世系另立成功！");
-    const int lineage = ApplicationDatabase.QueryInt(L"SELECT sx_id FROM [tblShiXi] WHERE sx_name='仁公世系'");
+    const int lineage = m_session.database.QueryInt(L"SELECT sx_id FROM [tblShiXi] WHERE sx_name='仁公世系'");
     ASSERT_GT(lineage, 0);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi] WHERE sx_memo='备注''一'"), 1);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi] WHERE sx_memo='备注''一'"), 1);
     for (const wchar_t* name : {L"王仁", L"王德明"})
-        EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=%d", PersonIdOf(name)),
+        EXPECT_EQ(m_session.database.QueryIntF(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=%d",
+                                               PersonIdOf(m_session.database, name)),
                   lineage)
             << ::testing::PrintToString(std::wstring(name));
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT sx_zhi FROM [tblShiXi] WHERE sx_id=%d", lineage),
-              PersonIdOf(L"王仁"));
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT sx_zhi FROM [tblShiXi] WHERE sx_id=%d", lineage),
+              PersonIdOf(m_session.database, L"王仁"));
     EXPECT_EQ(PrintOrder(), before);
     ExpectSound();
 }
@@ -444,8 +446,8 @@ TEST_F(SplitTest, AListOpenedBeforeAKeepingSplitStillReachesItsPersons) {
     FindWith([](HWND dialog) { SetDlgItemTextW(dialog, IDC_FIND_FATHER, L"王德"); });
     ResultWindow* before = Active();
     ASSERT_NE(before, nullptr);
-    const int ren = PersonIdOf(L"王仁");
-    ASSERT_LT(ren, PersonIdOf(L"秀英"));
+    const int ren = PersonIdOf(m_session.database, L"王仁");
+    ASSERT_LT(ren, PersonIdOf(m_session.database, L"秀英"));
     FindWith([](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王仁");
         CheckDlgButton(dialog, IDC_FIND_NEW_WINDOW, BST_CHECKED);
@@ -458,10 +460,10 @@ TEST_F(SplitTest, AListOpenedBeforeAKeepingSplitStillReachesItsPersons) {
     Command(ID_EDIT_SPLIT_LINEAGE);
     ASSERT_EQ(m_messages.back(), L"世系另立成功！");
     // 王仁 twice: the copy stays with the founder, the moved one heads the new lineage.
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='王仁'"), 2);
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT sb_children FROM [tblShiBiao] WHERE sb_id=%d", ren), 0);
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", ren + 1), -1);
-    EXPECT_EQ(ApplicationDatabase.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_min='王德明'"), ren + 1);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='王仁'"), 2);
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT sb_children FROM [tblShiBiao] WHERE sb_id=%d", ren), 0);
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", ren + 1), -1);
+    EXPECT_EQ(m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_min='王德明'"), ren + 1);
     ExpectSound();
 
     // The older list follows the moved numbers: an edit and a delete reach the
@@ -471,20 +473,20 @@ TEST_F(SplitTest, AListOpenedBeforeAKeepingSplitStillReachesItsPersons) {
     const int row = RowOf(before, L"秀英");
     ASSERT_GE(row, 0);
     const int xiuying = before->PersonOfRow(row);
-    EXPECT_EQ(xiuying, PersonIdOf(L"秀英")) << "the row follows the moved number";
+    EXPECT_EQ(xiuying, PersonIdOf(m_session.database, L"秀英")) << "the row follows the moved number";
     before->SelectOnly(row);
     DialogScript script({{L"修改资料", [](HWND editor) { RenameInEditor(editor, L"秀英甲"); }}});
     Command(ID_EDIT_MODIFY_RECORD);
     ASSERT_TRUE(script.Done());
     EXPECT_EQ(NameOf(xiuying), L"秀英甲");
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min LIKE '%甲'"), 1);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min LIKE '%甲'"), 1);
     for (int row = 0; row < before->RowCount(); ++row)
         EXPECT_EQ(before->RowText(row, 1).substr(before->RowText(row, 1).rfind(L' ') + 1),
                   NameOf(before->PersonOfRow(row)));
     before->SelectOnly(RowOf(before, L"王亮"));
     Command(ID_EDIT_DELETE_RECORD);  // one row: DeletePerson asks itself, answered Yes
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='王亮'"), 0);
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='秀英甲'"), 1);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='王亮'"), 0);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_min='秀英甲'"), 1);
     ExpectSound();
 }
 
@@ -498,17 +500,17 @@ TEST_F(SplitTest, PersonsOfDifferentGenerationsAreRefused) {
         CheckDlgButton(dialog, IDC_FIND_FUZZY, BST_CHECKED);
     });
     ASSERT_EQ(window->RowCount(), 2);
-    const int lineages = ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi]");
+    const int lineages = m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi]");
     for (int row = 0; row < 2; ++row) ListView_SetItemState(window->ListView(), row, LVIS_SELECTED, LVIS_SELECTED);
     Command(ID_EDIT_SPLIT_LINEAGE);
     EXPECT_EQ(m_messages.back(), L"另立世系失败：所选择的记录世数不一致，无法另立为同一个世系！");
-    EXPECT_EQ(ApplicationDatabase.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi]"), lineages);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiXi]"), lineages);
 }
 
 // ---- the dialogs --------------------------------------------------------------
 
 TEST_F(ResultWindowTest, TheFindDialogCouplesTheNumbersWidensAndNeedsACondition) {
-    StoreListColumnMask(0x1);
+    StoreListColumnMask(m_session, 0x1);
     SIZE compact{}, wide{};
     std::wstring lastTyped;
     DialogScript script({{L"查找资料", [&](HWND dialog) {
@@ -545,7 +547,7 @@ TEST_F(ResultWindowTest, TheFindDialogCouplesTheNumbersWidensAndNeedsACondition)
     EXPECT_EQ(Active(), nullptr);
     std::uint32_t all = 0;
     for (const ResultColumn& c : ResultColumnTable) all |= c.bits;
-    EXPECT_EQ(ListColumnMask(), all) << "the column checks are kept on cancel";
+    EXPECT_EQ(ListColumnMask(m_session.layout), all) << "the column checks are kept on cancel";
 }
 
 // An owner of the 查找 dialog: finds the text in a list of words, after the

@@ -1,3 +1,4 @@
+#include "framework/KDatabase.h"
 #include "framework/KMessageLoop.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KSubclass.h"
@@ -38,7 +39,8 @@ TEST_P(FatalInTheLoop, IsShownOnceTheLoopHasEnded) {
         return IDOK;
     });
     int loopResult = -1;
-    const UINT message = RunGuarded([&] {
+    KDatabase db;
+    const UINT message = RunGuarded(db, [&] {
         FailingWindow window;
         ASSERT_TRUE(window.Create(0, L"", L"failing", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr));
         ::PostMessageW(window.Hwnd(), kFail, static_cast<WPARAM>(GetParam().thrown), 0);

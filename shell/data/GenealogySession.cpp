@@ -1,6 +1,0 @@
-#include "shell/data/GenealogySession.h"
-
-GenealogySession& GenealogySession::Current() {
-    static GenealogySession session;
-    return session;
-}
