@@ -26,6 +26,8 @@ PACKAGES=(
     libopencc-data opencc python3 ca-certificates xz-utils bzip2 ccache
     # printing for real: Wine's CUPS path to a PDF printer, and the PDF's text read back
     cups cups-client printer-driver-cups-pdf libcups2 poppler-utils
+    # the audio fixtures of the viewer's tests (viewer/tests/data/make-audio.sh)
+    sox lame
 )
 
 # 1. Debian packages (only when one is missing).

@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "framework/KSubclass.h"
 #include "viewer/emf/detail/EmfRecordView.h"
 
 using namespace emfdetail;
@@ -212,8 +213,13 @@ DWORD MinimumSize(DWORD type) {
     }
 }
 
+// An entry from the system into our code: a fatal failure thrown while a
+// record is drawn is parked and ends the walk, never unwinding through the
+// system's enumeration.
 int CALLBACK EnumerateRecord(HDC, HANDLETABLE* table, const ENHMETARECORD* record, int count, LPARAM player) {
-    return reinterpret_cast<EmfPagePlayer*>(player)->DispatchEmfRecord(record, table, count) == 0 ? 1 : 0;
+    return int(GuardedCall([&]() -> LRESULT {
+        return reinterpret_cast<EmfPagePlayer*>(player)->DispatchEmfRecord(record, table, count) == 0 ? 1 : 0;
+    }));
 }
 
 // Per-character advances of the text on the DC: cumulative extents turned into
@@ -284,11 +290,23 @@ bool CheckEmfPage(const void* data, std::size_t size) {
     if (header.iType != EMR_HEADER || header.dSignature != ENHMETA_SIGNATURE || header.nSize < 88) return false;
     if (header.nBytes > size || header.nBytes < header.nSize || header.nHandles > kMaxHandles) return false;
     std::uint64_t offset = 0;
+    std::int64_t saved = 0;  // SAVEDC levels as GDI counts them
     while (offset < header.nBytes) {
         if (header.nBytes - offset < 8) return false;
         EMR emr;
         std::memcpy(&emr, bytes + offset, sizeof emr);
         if (emr.nSize < 8 || emr.nSize % 4 != 0 || emr.nSize > header.nBytes - offset) return false;
+        if (emr.iType == EMR_SAVEDC && ++saved > kEmfMaxSavedStates) return false;
+        if (emr.iType == EMR_RESTOREDC && emr.nSize >= sizeof(EMRRESTOREDC)) {
+            // RESTOREDC(-n) goes n levels back, RESTOREDC(n) to level n; one
+            // that names no saved level changes nothing.
+            LONG level;
+            std::memcpy(&level, bytes + offset + offsetof(EMRRESTOREDC, iRelative), sizeof level);
+            if (level < 0 && -std::int64_t(level) <= saved)
+                saved += level;
+            else if (level > 0 && level <= saved)
+                saved = level - 1;
+        }
         offset += emr.nSize;
     }
     return true;

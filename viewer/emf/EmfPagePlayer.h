@@ -15,8 +15,8 @@
 // Results of RenderEmfPage.
 enum EmfPageResult : int {
     kEmfPageDrawn = 0,       // the page was walked to its end
-    kEmfPageFailed = 5,      // the system's enumeration failed
-    kEmfPageRefused = 13,    // the page's records do not lie inside it: nothing is drawn
+    kEmfPageFailed = 5,      // the enumeration failed, or a record failed fatally (its code parked)
+    kEmfPageRefused = 13,    // the page does not pass CheckEmfPage: nothing is drawn
     kEmfPageNoRenderer = 17  // no renderer could be made: nothing is drawn
 };
 
@@ -56,9 +56,14 @@ private:
     std::vector<emfdetail::OwnedGlobal> m_patternBlocks;
 };
 
+// Pages that nest SAVEDC deeper than this are refused: each level is a copy of
+// the DC's and the renderer's state, and a recorded page nests a few.
+constexpr int kEmfMaxSavedStates = 1024;
+
 // Whether the bytes are an enhanced metafile whose records all lie inside it:
 // a header first, every record at least 8 bytes, a multiple of 4 and within the
-// stated size, and a handle count the system can make a table for.
+// stated size, a handle count the system can make a table for, and SAVEDC
+// nested no deeper than kEmfMaxSavedStates.
 bool CheckEmfPage(const void* data, std::size_t size);
 
 // A metafile handle of the page's bytes, or null when CheckEmfPage refuses them.

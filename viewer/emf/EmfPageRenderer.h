@@ -257,7 +257,7 @@ private:
     void RopWithoutSource(const RECT& rect, DWORD rop);
     void EmulateRop(int destX, int destY, int destW, int destH, std::int64_t W, std::int64_t H,
                     const std::function<void(HDC)>& operation);
-    void DrawWithAttributes(const RECT* dest, const RECT* source, const void* bits, const BITMAPINFO* info,
+    void DrawWithAttributes(const RECT* dest, const RECT* source, const void* bits, const BITMAPINFO* info, UINT usage,
                             const XFORM* sourceTransform,
                             const std::function<void(Gdiplus::GpImageAttributes*)>& setUp);
     void DrawPicture(Gdiplus::GpImage* image, const Gdiplus::RectF& dest, const Gdiplus::RectF& source,

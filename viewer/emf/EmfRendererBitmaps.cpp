@@ -333,15 +333,21 @@ void EmfPageRenderer::OnPlgBlt(const POINTL points[3], const RECT* source, const
                                UINT usage, const XFORM*, COLORREF, int xMask, int yMask, const void* maskBits,
                                const BITMAPINFO* maskInfo, UINT) {
     if (!SurfaceReady()) return;
+    // The parallelogram's fourth corner is upper-right + lower-left - upper-left;
+    // the guard sees the box of all four, computed wide so that no sum wraps.
+    const std::int64_t xs[4] = {points[0].x, points[1].x, points[2].x,
+                                std::int64_t(points[1].x) + points[2].x - points[0].x};
+    const std::int64_t ys[4] = {points[0].y, points[1].y, points[2].y,
+                                std::int64_t(points[1].y) + points[2].y - points[0].y};
+    const std::int64_t left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
+    const std::int64_t top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    if (!WithinDeviceRange(RectF(REAL(left), REAL(top), REAL(right - left), REAL(bottom - top)), true)) return;
     const Point corners[3] = {Point(points[0].x, points[0].y), Point(points[1].x, points[1].y),
                               Point(points[2].x, points[2].y)};
     const INT sx = source->left, sy = source->top, sw = source->right - source->left, sh = source->bottom - source->top;
     if (!maskBits || !maskInfo) {
-        OwnedGpBitmap picture;
-        if (Check(gp::GdipCreateBitmapFromGdiDib(info, const_cast<void*>(bits), picture.Out())) != Ok) {
-            picture.Detach();
-            return;
-        }
+        OwnedGpBitmap picture = PictureFromDib(bits, info, usage);
+        if (!picture) return;
         Check(gp::GdipDrawImagePointsRectI(m_surface.graphics.Get(), picture.Get(), corners, 3, sx, sy, sw, sh,
                                            UnitPixel, m_imageAttributes.Get(), nullptr, nullptr));
         return;
@@ -373,14 +379,11 @@ void EmfPageRenderer::OnMaskBlt(const RECT* dest, const RECT* source, const void
 // The picture drawn from the source into the destination with image
 // attributes of its own, which the caller sets up.
 void EmfPageRenderer::DrawWithAttributes(const RECT* dest, const RECT* source, const void* bits, const BITMAPINFO* info,
-                                         const XFORM* sourceTransform,
+                                         UINT usage, const XFORM* sourceTransform,
                                          const std::function<void(GpImageAttributes*)>& setUp) {
     if (!SurfaceReady()) return;
-    OwnedGpBitmap picture;
-    if (Check(gp::GdipCreateBitmapFromGdiDib(info, const_cast<void*>(bits), picture.Out())) != Ok) {
-        picture.Detach();
-        return;
-    }
+    OwnedGpBitmap picture = PictureFromDib(bits, info, usage);
+    if (!picture) return;
     OwnedImageAttributes attributes;
     if (gp::GdipCreateImageAttributes(attributes.Out()) != Ok) {
         attributes.Detach();
@@ -394,8 +397,8 @@ void EmfPageRenderer::DrawWithAttributes(const RECT* dest, const RECT* source, c
 }
 
 void EmfPageRenderer::OnTransparentBlt(const RECT* dest, const RECT* source, const void* bits, const BITMAPINFO* info,
-                                       UINT, COLORREF transparent, const XFORM* sourceTransform, COLORREF) {
-    DrawWithAttributes(dest, source, bits, info, sourceTransform, [&](GpImageAttributes* attributes) {
+                                       UINT usage, COLORREF transparent, const XFORM* sourceTransform, COLORREF) {
+    DrawWithAttributes(dest, source, bits, info, usage, sourceTransform, [&](GpImageAttributes* attributes) {
         ColorMap map;
         map.oldColor = Color(Opaque(transparent));
         map.newColor = Color(Opaque(transparent) & 0x00FFFFFF);
@@ -403,9 +406,9 @@ void EmfPageRenderer::OnTransparentBlt(const RECT* dest, const RECT* source, con
     });
 }
 
-void EmfPageRenderer::OnAlphaBlend(const RECT* dest, const RECT* source, const void* bits, const BITMAPINFO* info, UINT,
-                                   DWORD blend, const XFORM* sourceTransform, COLORREF) {
-    DrawWithAttributes(dest, source, bits, info, sourceTransform, [&](GpImageAttributes* attributes) {
+void EmfPageRenderer::OnAlphaBlend(const RECT* dest, const RECT* source, const void* bits, const BITMAPINFO* info,
+                                   UINT usage, DWORD blend, const XFORM* sourceTransform, COLORREF) {
+    DrawWithAttributes(dest, source, bits, info, usage, sourceTransform, [&](GpImageAttributes* attributes) {
         // With a constant alpha the picture covers the page by that fraction, as
         // AlphaBlend does: the colour block stays the identity, the alpha is scaled.
         const BYTE alpha = BYTE((blend >> 16) & 0xFF);

@@ -4,6 +4,8 @@
 // current pen.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "viewer/emf/EmfPageRenderer.h"
@@ -404,7 +406,8 @@ void EmfPageRenderer::OnRectangle(const RECTL* box) {
 }
 
 void EmfPageRenderer::OnEllipse(const RECTL* box) {
-    if (!WithinDeviceRange(Normalised(box), true)) return;
+    // A box of no width or height holds no figure.
+    if (!WithinDeviceRange(Normalised(box), true) || box->left == box->right || box->top == box->bottom) return;
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     const RectF r = Normalised(box);
@@ -420,6 +423,11 @@ void EmfPageRenderer::OnRoundRect(const RECTL* box, int w, int h) {
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
     const LONG l = std::min(box->left, box->right), t = std::min(box->top, box->bottom);
     const LONG r = std::max(box->left, box->right), b = std::max(box->top, box->bottom);
+    // No figure in a box of no width or height; the corners are at most the
+    // box, as GDI draws them.
+    if (r == l || b == t) return;
+    w = int(std::min<std::int64_t>(std::abs(std::int64_t(w)), std::int64_t(r) - l));
+    h = int(std::min<std::int64_t>(std::abs(std::int64_t(h)), std::int64_t(b) - t));
     GpPath* p = path.Get();
     std::vector<PointF> corner;
     gp::GdipAddPathLineI(p, l + w / 2, t, r - w / 2, t);

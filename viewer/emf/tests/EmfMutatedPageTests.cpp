@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <string>
 
+#include "framework/KSubclass.h"
 #include "testsupport/GdiCount.h"
 #include "viewer/emf/tests/EmfTestPages.h"
 
@@ -231,5 +234,260 @@ TEST_P(MutatedPages, AreRefusedOrDrawnWithoutLeaks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Quarters, MutatedPages, ::testing::Range(0, kQuarters));
+
+// Hostile pages the mutation seldom makes: each built to reach one weak spot.
+
+// A blit record of type T whose picture is an 8 x 8 four-bit DIB with
+// DIB_PAL_COLORS: its 16 colour-table entries are 16-bit indices into the DC's
+// palette, all the given index, and every pixel takes entry 0. (Wine takes an
+// index modulo the table's entry count, so the table is whole.)
+template <class T>
+Bytes PaletteIndexBlit(DWORD type, WORD index, const std::function<void(T&)>& fill) {
+    struct {
+        BITMAPINFOHEADER h;
+        WORD table[16];
+    } info = {{sizeof(BITMAPINFOHEADER), 8, 8, 1, 4, BI_RGB, 0, 0, 0, 16, 0}, {}};
+    for (WORD& entry : info.table) entry = index;
+    const DWORD rows[8] = {};
+    T r = {};
+    r.emr.iType = type;
+    fill(r);
+    r.iUsageSrc = DIB_PAL_COLORS;
+    r.offBmiSrc = sizeof(T), r.cbBmiSrc = sizeof info;
+    r.offBitsSrc = sizeof(T) + sizeof info, r.cbBitsSrc = sizeof rows;
+    r.emr.nSize = DWORD(sizeof(T) + sizeof info + sizeof rows);
+    Bytes b(r.emr.nSize);
+    std::memcpy(b.data(), &r, sizeof r);
+    std::memcpy(b.data() + sizeof r, &info, sizeof info);
+    std::memcpy(b.data() + sizeof r + sizeof info, rows, sizeof rows);
+    return b;
+}
+
+struct PaletteBlitCase {
+    const char* name;
+    std::function<Bytes(WORD)> record;
+};
+
+class PaletteIndexPictures : public ::testing::TestWithParam<PaletteBlitCase> {};
+
+// GDI+ reads a DIB's colour table as 4-byte entries; the 2-byte indices of
+// DIB_PAL_COLORS are the DC's palette colours and must come from it, never be
+// read as colours (nor past the table the record holds).
+TEST_P(PaletteIndexPictures, DrawTheirPaletteColour) {
+    PALETTEENTRY entries[20] = {};
+    ASSERT_EQ(GetPaletteEntries(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 20, entries), 20u);
+    // A colour of the default palette far from the white paper and from what
+    // the index bytes would give read as a colour (near black).
+    WORD index = 0;
+    for (WORD i = 1; i < 16 && !index; ++i) {
+        const COLORREF c = RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+        if (Distance(c, RGB(255, 255, 255)) > 150 && Distance(c, RGB(0, 0, 0)) > 150) index = i;
+    }
+    ASSERT_NE(index, 0);
+    const COLORREF expected = RGB(entries[index].peRed, entries[index].peGreen, entries[index].peBlue);
+    const Bytes page = PageBuilder(80, 80).Raw(GetParam().record(index)).Finish();
+    testsupport::PixelCanvas canvas(80, 80, RGB(255, 255, 255));
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_TRUE(Near(canvas.At(30, 30), expected)) << std::hex << canvas.At(30, 30) << " for " << expected;
+}
+
+const XFORM kIdentity = {1, 0, 0, 1, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    HostilePages, PaletteIndexPictures,
+    ::testing::Values(
+        PaletteBlitCase{"transparentBlt",
+                        [](WORD i) {
+                            return PaletteIndexBlit<EMRTRANSPARENTBLT>(EMR_TRANSPARENTBLT, i, [](EMRTRANSPARENTBLT& r) {
+                                r.xDest = 10, r.yDest = 10, r.cxDest = 40, r.cyDest = 40;
+                                r.cxSrc = 8, r.cySrc = 8, r.xformSrc = kIdentity;
+                                r.dwRop = RGB(1, 2, 3);  // the transparent colour
+                            });
+                        }},
+        PaletteBlitCase{"alphaBlend",
+                        [](WORD i) {
+                            return PaletteIndexBlit<EMRALPHABLEND>(EMR_ALPHABLEND, i, [](EMRALPHABLEND& r) {
+                                r.xDest = 10, r.yDest = 10, r.cxDest = 40, r.cyDest = 40;
+                                r.cxSrc = 8, r.cySrc = 8, r.xformSrc = kIdentity;
+                                r.dwRop = 0x00FF0000;  // constant alpha 255
+                            });
+                        }},
+        PaletteBlitCase{"plgBltWithoutMask",
+                        [](WORD i) {
+                            return PaletteIndexBlit<EMRPLGBLT>(EMR_PLGBLT, i, [](EMRPLGBLT& r) {
+                                r.aptlDest[0] = {10, 10}, r.aptlDest[1] = {50, 10}, r.aptlDest[2] = {10, 50};
+                                r.cxSrc = 8, r.cySrc = 8, r.xformSrc = kIdentity;
+                            });
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A page of the SAVEDC and RESTOREDC records given (RESTOREDC with its level).
+Bytes SavePage(const std::vector<std::pair<DWORD, LONG>>& records) {
+    PageBuilder page(60, 60);
+    const DWORD blackBrush = 0x80000000u | BLACK_BRUSH;
+    page.Record(EMR_SELECTOBJECT, &blackBrush, sizeof blackBrush);
+    for (const auto& [type, level] : records) {
+        if (type == EMR_SAVEDC)
+            page.Record(EMR_SAVEDC);
+        else
+            page.Record(EMR_RESTOREDC, &level, sizeof level);
+    }
+    return page.Raw(RecordBytes(EMR_RECTANGLE, std::vector<LONG>{5, 5, 50, 50}.data(), 16)).Finish();
+}
+
+std::vector<std::pair<DWORD, LONG>> Saves(int n) {
+    return std::vector<std::pair<DWORD, LONG>>(size_t(n), {EMR_SAVEDC, 0});
+}
+std::vector<std::pair<DWORD, LONG>> operator+(std::vector<std::pair<DWORD, LONG>> a,
+                                              const std::vector<std::pair<DWORD, LONG>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct SaveCase {
+    const char* name;
+    std::vector<std::pair<DWORD, LONG>> records;
+    bool accepted;
+};
+
+class SavedStates : public ::testing::TestWithParam<SaveCase> {};
+
+// Each SAVEDC copies the DC's and the renderer's state: a page that nests them
+// without bound would exhaust memory, so it is refused whole, as other bad
+// pages are; the depth counts as GDI counts it, not the number of records.
+TEST_P(SavedStates, NestedBeyondTheBoundAreRefused) {
+    const Bytes page = SavePage(GetParam().records);
+    EXPECT_EQ(CheckEmfPage(page.data(), page.size()), GetParam().accepted);
+    // The player refuses the page itself, whoever made its handle.
+    HENHMETAFILE mf = SetEnhMetaFileBits(UINT(page.size()), page.data());
+    ASSERT_NE(mf, nullptr);
+    testsupport::PixelCanvas canvas(60, 60, RGB(255, 255, 255));
+    EmfPagePlayer player;
+    const RECT frame = {0, 0, 60, 60};
+    EXPECT_EQ(player.RenderEmfPage(canvas.Dc(), mf, &frame), GetParam().accepted ? kEmfPageDrawn : kEmfPageRefused);
+    DeleteEnhMetaFile(mf);
+    // A refused page draws nothing; an accepted one its rectangle.
+    EXPECT_EQ(canvas.At(30, 30) == RGB(255, 255, 255), !GetParam().accepted);
+}
+
+const std::pair<DWORD, LONG> kBack{EMR_RESTOREDC, -1};
+const int kMax = kEmfMaxSavedStates;
+
+INSTANTIATE_TEST_SUITE_P(
+    HostilePages, SavedStates,
+    ::testing::Values(SaveCase{"atTheBound", Saves(kMax), true}, SaveCase{"oneBeyond", Saves(kMax + 1), false},
+                      SaveCase{"manyInTurn",
+                               Saves(kMax) +
+                                   [] {
+                                       std::vector<std::pair<DWORD, LONG>> v;
+                                       for (int i = 0; i < 3 * kMax; ++i)
+                                           v.push_back(i % 2 ? std::pair<DWORD, LONG>{EMR_SAVEDC, 0} : kBack);
+                                       return v;
+                                   }(),
+                               true},
+                      SaveCase{"relativeRestoreMakesRoom", Saves(kMax) + std::vector{kBack} + Saves(1), true},
+                      SaveCase{"absoluteRestoreMakesRoom",
+                               Saves(kMax) + std::vector{std::pair<DWORD, LONG>{EMR_RESTOREDC, 1}} + Saves(kMax), true},
+                      SaveCase{"restoreOfNoLevelMakesNone",
+                               Saves(kMax) +
+                                   std::vector{std::pair<DWORD, LONG>{EMR_RESTOREDC, -(kMax + 1)},
+                                               std::pair<DWORD, LONG>{EMR_RESTOREDC, kMax + 1},
+                                               std::pair<DWORD, LONG>{EMR_RESTOREDC, 0}} +
+                                   Saves(1),
+                               false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A renderer whose rectangles fail fatally.
+class ThrowingRenderer : public EmfPageRenderer {
+public:
+    ThrowingRenderer(int& rectangles, std::function<void()> fail) : m_rectangles(rectangles), m_fail(std::move(fail)) {}
+    void OnRectangle(const RECTL*) override {
+        ++m_rectangles;
+        m_fail();
+    }
+
+private:
+    int& m_rectangles;
+    std::function<void()> m_fail;
+};
+
+struct ThrowCase {
+    const char* name;
+    std::function<void()> fail;
+    int parked;
+};
+
+class ThrownThroughTheWalk : public ::testing::TestWithParam<ThrowCase> {};
+
+// The walk is an entry from the system into our code: what a record throws is
+// parked with a quit posted and ends the walk, never unwinding through the
+// system's enumeration.
+TEST_P(ThrownThroughTheWalk, IsParkedAndEndsThePage) {
+    int stale;
+    while (TakeParkedFatal(&stale)) {}
+    const Bytes page = PageBuilder(40, 40)
+                           .Raw(RecordBytes(EMR_RECTANGLE, std::vector<LONG>{1, 1, 20, 20}.data(), 16))
+                           .Raw(RecordBytes(EMR_RECTANGLE, std::vector<LONG>{5, 5, 30, 30}.data(), 16))
+                           .Finish();
+    int rectangles = 0;
+    EmfPagePlayer player(std::make_unique<ThrowingRenderer>(rectangles, GetParam().fail));
+    testsupport::PixelCanvas canvas(40, 40, RGB(255, 255, 255));
+    int result = -1;
+    EXPECT_NO_THROW(result = Render(page, canvas, &player));
+    EXPECT_EQ(result, kEmfPageFailed);
+    EXPECT_EQ(rectangles, 1) << "the walk went on after the failure";
+    int code = -1;
+    EXPECT_TRUE(TakeParkedFatal(&code));
+    EXPECT_EQ(code, GetParam().parked);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, WPARAM(GetParam().parked));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostilePages, ThrownThroughTheWalk,
+                         ::testing::Values(ThrowCase{"fatalCode", [] { throw 77; }, 77},
+                                           ThrowCase{"outOfMemory", [] { throw std::bad_alloc(); },
+                                                     int(KFatalCode::Exception)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// PLGBLT of a red picture onto a parallelogram of the given points.
+Bytes RedPlgBlt(POINTL a, POINTL b, POINTL c) {
+    const Dib red = MakeDib(8, 8, [](int, int) { return RGB(255, 0, 0); });
+    return PageBuilder(80, 80)
+        .Raw(BlitRecord<EMRPLGBLT>(
+            EMR_PLGBLT, red,
+            [&](EMRPLGBLT& r) {
+                r.aptlDest[0] = a, r.aptlDest[1] = b, r.aptlDest[2] = c;
+                r.cxSrc = 8, r.cySrc = 8, r.xformSrc = kIdentity;
+            },
+            &EMRPLGBLT::offBmiSrc, &EMRPLGBLT::cbBmiSrc, &EMRPLGBLT::offBitsSrc, &EMRPLGBLT::cbBitsSrc))
+        .Finish();
+}
+
+struct PlgCase {
+    const char* name;
+    POINTL a, b, c;
+    bool drawn;
+};
+
+class PlgBltRange : public ::testing::TestWithParam<PlgCase> {};
+
+// PLGBLT keeps to the coordinate range every other picture path keeps to: a
+// parallelogram beyond it draws nothing.
+TEST_P(PlgBltRange, FiguresBeyondTheDeviceRangeDrawNothing) {
+    const PlgCase& c = GetParam();
+    testsupport::PixelCanvas canvas(80, 80, RGB(255, 255, 255));
+    ASSERT_EQ(Render(RedPlgBlt(c.a, c.b, c.c), canvas), kEmfPageDrawn);
+    EXPECT_EQ(Near(canvas.At(20, 20), RGB(255, 0, 0)), c.drawn) << std::hex << canvas.At(20, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostilePages, PlgBltRange,
+    ::testing::Values(PlgCase{"onThePage", {0, 0}, {80, 0}, {0, 80}, true},
+                      PlgCase{"farCorners", {0, 0}, {1 << 26, 0}, {0, 1 << 26}, false},
+                      // Three corners within the range, the fourth (b + c - a) at 48,000,000.
+                      PlgCase{"fourthCornerBeyond", {-16000000, 0}, {16000000, 0}, {16000000, 80}, false},
+                      PlgCase{"cornersThatWrap", {0, 0}, {0x7FFFFFFF, 0}, {0x7FFFFFFF, 0x7FFFFFFF}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

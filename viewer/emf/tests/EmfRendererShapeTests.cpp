@@ -14,10 +14,10 @@ const COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(25
 const COLORREF kBlue = RGB(0, 0, 255);
 
 // Whether a pixel near the colour lies in the rectangle.
-bool HasNear(const testsupport::PixelCanvas& canvas, const RECT& r, COLORREF colour) {
+bool HasNear(const testsupport::PixelCanvas& canvas, const RECT& r, COLORREF colour, int tolerance = 48) {
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            if (Near(canvas.At(x, y), colour)) return true;
+            if (Near(canvas.At(x, y), colour, tolerance)) return true;
     return false;
 }
 
@@ -230,6 +230,111 @@ TEST(Gradients, TriangleVerticesOfAlphaZeroAreOpaque) {
     EXPECT_TRUE(Near(canvas.At(50, 16), kBlue, 80));
     EXPECT_GT(Distance(canvas.At(50, 60), kWhite), 100);
     EXPECT_TRUE(Near(canvas.At(10, 20), kWhite)) << "outside the triangle";
+}
+
+// Degenerate figures and texts: boxes of no width or height (whose chord and
+// arc end points would divide by zero), a text with no horizontal scale, an
+// empty text. Each draws nothing, never a figure of NaN coordinates; an empty
+// text with ETO_OPAQUE still fills its rectangle.
+Bytes Fields(std::initializer_list<LONG> v) {
+    return Bytes(reinterpret_cast<const BYTE*>(v.begin()), reinterpret_cast<const BYTE*>(v.end()));
+}
+
+struct DegenerateCase {
+    const char* name;
+    DWORD type;
+    Bytes fields;
+    bool fillsRed;  // the opaque rectangle (10, 10, 30, 30) in the background colour
+};
+
+// An EXTTEXTOUTW of the given characters at (20, 40) with the scales and options.
+Bytes TextFields(const std::wstring& text, float exScale, float eyScale, UINT options) {
+    EMREXTTEXTOUTW r = {};
+    r.iGraphicsMode = GM_COMPATIBLE;
+    r.exScale = exScale, r.eyScale = eyScale;
+    r.emrtext.ptlReference = {20, 40};
+    r.emrtext.nChars = DWORD(text.size());
+    r.emrtext.offString = sizeof r;
+    r.emrtext.fOptions = options;
+    r.emrtext.rcl = {10, 10, 30, 30};
+    r.emrtext.offDx = DWORD(sizeof r + ((text.size() * 2 + 3) & ~size_t(3)));
+    Bytes b(reinterpret_cast<const BYTE*>(&r) + 8, reinterpret_cast<const BYTE*>(&r) + sizeof r);
+    const BYTE* chars = reinterpret_cast<const BYTE*>(text.data());
+    b.insert(b.end(), chars, chars + text.size() * 2);
+    b.resize((b.size() + 3) & ~size_t(3), 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const INT dx = 12;
+        b.insert(b.end(), reinterpret_cast<const BYTE*>(&dx), reinterpret_cast<const BYTE*>(&dx) + 4);
+    }
+    return b;
+}
+
+class DegenerateRecords : public ::testing::TestWithParam<DegenerateCase> {};
+
+TEST_P(DegenerateRecords, DrawNothing) {
+    const DWORD blackBrush = 0x80000000u | BLACK_BRUSH, blackPen = 0x80000000u | BLACK_PEN, red = kRed;
+    const Bytes page = PageBuilder(100, 100)
+                           .Record(EMR_SELECTOBJECT, &blackBrush, 4)
+                           .Record(EMR_SELECTOBJECT, &blackPen, 4)
+                           .Record(EMR_SETBKCOLOR, &red, 4)
+                           .Record(GetParam().type, GetParam().fields.data(), GetParam().fields.size())
+                           .Finish();
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_FALSE(HasNear(canvas, RECT{0, 0, 100, 100}, kBlack, 100)) << "something was drawn";
+    EXPECT_EQ(HasNear(canvas, RECT{12, 12, 28, 28}, kRed), GetParam().fillsRed);
+    EXPECT_FALSE(HasNear(canvas, RECT{40, 40, 100, 100}, kRed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DegenerateRecords,
+    ::testing::Values(DegenerateCase{"chordOfNoBox", EMR_CHORD, Fields({20, 20, 20, 20, 30, 20, 20, 30}), false},
+                      DegenerateCase{"pieOfNoBox", EMR_PIE, Fields({20, 20, 20, 20, 30, 20, 20, 30}), false},
+                      DegenerateCase{"chordOfNoWidth", EMR_CHORD, Fields({20, 10, 20, 60, 30, 20, 20, 30}), false},
+                      DegenerateCase{"pieOfNoHeight", EMR_PIE, Fields({10, 30, 60, 30, 30, 20, 20, 30}), false},
+                      DegenerateCase{"arcOfNoBox", EMR_ARC, Fields({20, 20, 20, 20, 30, 20, 20, 30}), false},
+                      DegenerateCase{"ellipseOfNoBox", EMR_ELLIPSE, Fields({20, 20, 20, 20}), false},
+                      DegenerateCase{"roundRectOfNoBox", EMR_ROUNDRECT, Fields({20, 20, 20, 20, 10, 10}), false},
+                      DegenerateCase{"roundRectOfNoHeight", EMR_ROUNDRECT, Fields({10, 20, 60, 20, 10, 10}), false},
+                      DegenerateCase{"emptyOpaqueTextFillsItsRectangle", EMR_EXTTEXTOUTW,
+                                     TextFields(L"", 1, 1, ETO_OPAQUE), true},
+                      DegenerateCase{"emptyTextDrawsNothing", EMR_EXTTEXTOUTW, TextFields(L"", 1, 1, 0), false},
+                      DegenerateCase{"opaqueTextOfNoScaleFillsOnlyItsRectangle", EMR_EXTTEXTOUTW,
+                                     TextFields(L"", 0, 2, ETO_OPAQUE), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A text with a horizontal scale of 0 is squeezed by no ratio: it draws as
+// with no scale at all, never as NaN glyphs.
+TEST(DegenerateText, NoHorizontalScaleDrawsAsUnscaled) {
+    auto render = [](float exScale, float eyScale, testsupport::PixelCanvas& canvas) {
+        LOGFONTW lf = {};
+        lf.lfHeight = -20;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        wcscpy(lf.lfFaceName, L"宋体");
+        EMREXTCREATEFONTINDIRECTW font = {};
+        font.ihFont = 1;
+        font.elfw.elfLogFont = lf;
+        const DWORD one = 1;
+        const Bytes page =
+            PageBuilder(100, 100, 2)
+                .Record(EMR_EXTCREATEFONTINDIRECTW, reinterpret_cast<const BYTE*>(&font) + 8, sizeof font - 8)
+                .Record(EMR_SELECTOBJECT, &one, 4)
+                .Record(EMR_EXTTEXTOUTW, TextFields(L"宗谱", exScale, eyScale, 0).data(),
+                        TextFields(L"宗谱", exScale, eyScale, 0).size())
+                .Finish();
+        return Render(page, canvas);
+    };
+    testsupport::PixelCanvas scaled(100, 100, kWhite), plain(100, 100, kWhite);
+    ASSERT_EQ(render(0, 2, scaled), kEmfPageDrawn);
+    ASSERT_EQ(render(1, 1, plain), kEmfPageDrawn);
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            inked += Distance(plain.At(x, y), kWhite) > 100;
+            differing += Distance(plain.At(x, y), scaled.At(x, y)) > 100;
+        }
+    EXPECT_GT(inked, 20) << "the text was not drawn";
+    EXPECT_LE(differing, inked / 10);
 }
 
 }  // namespace
