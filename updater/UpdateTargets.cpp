@@ -25,20 +25,6 @@ bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
     return lstrlenW(text) >= n && ::CompareStringOrdinal(text, n, prefix, n, TRUE) == CSTR_EQUAL;
 }
 
-bool IsReservedDeviceName(const KString& name) {
-    KString base = name;
-    const int dot = base.FindChar(L'.');
-    if (dot >= 0) base = base.Left(dot);
-    base.MakeLower();
-    static const wchar_t* const kNames[] = {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$", L"clock$"};
-    for (const wchar_t* n : kNames)
-        if (base == n) return true;
-    if (base.GetLength() == 4 && (base.Left(3) == L"com" || base.Left(3) == L"lpt") && base.GetAt(3) >= L'0' &&
-        base.GetAt(3) <= L'9')
-        return true;
-    return false;
-}
-
 bool IsSafeName(const KString& name) {
     if (name.IsEmpty() || name == L"." || name == L"..") return false;
     const wchar_t last = name.GetAt(name.GetLength() - 1);
