@@ -95,9 +95,11 @@ const KString& UpdateRoots::Of(UpdateTargetKind kind) const {
 }
 
 bool IsExecutableFileName(const wchar_t* name) {
-    static const wchar_t* const kExtensions[] = {
-        L".exe", L".dll", L".ocx", L".sys", L".com", L".scr", L".cpl", L".bat", L".cmd", L".js",  L".jse", L".vbs",
-        L".vbe", L".wsf", L".wsh", L".lnk", L".pif", L".msi", L".msp", L".hta", L".ps1", L".drv", L".ax",  L".sct"};
+    static const wchar_t* const kExtensions[] = {L".exe", L".dll", L".ocx",      L".sys",   L".com", L".scr", L".cpl",
+                                                 L".bat", L".cmd", L".js",       L".jse",   L".vbs", L".vbe", L".wsf",
+                                                 L".wsh", L".lnk", L".pif",      L".msi",   L".msp", L".hta", L".ps1",
+                                                 L".drv", L".ax",  L".sct",      L".inf",   L".ime", L".acm", L".mui",
+                                                 L".chm", L".hlp", L".manifest", L".local", L".msc", L".url"};
     const KString text(name ? name : L"");
     const int dot = text.ReverseFind(L'.');
     if (dot < 0) return false;
@@ -105,6 +107,10 @@ bool IsExecutableFileName(const wchar_t* name) {
     for (const wchar_t* e : kExtensions)
         if (::CompareStringOrdinal(extension, -1, e, -1, TRUE) == CSTR_EQUAL) return true;
     return false;
+}
+
+bool NeedsSignature(UpdateTargetKind kind, const wchar_t* name) {
+    return kind != UpdateTargetKind::Application || IsExecutableFileName(name);
 }
 
 bool RegistryFileTouchesOnlyAppKey(const void* data, unsigned size, const wchar_t* appName) {
