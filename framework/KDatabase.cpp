@@ -367,7 +367,9 @@ bool KDatabase::RemoveKey() { return Rewrite(CipherKey()); }
 
 bool KDatabase::TableExists(const wchar_t* name) {
     if (name == nullptr) return false;
-    sqlite3_stmt* stmt = Prepare(L"select count(type) from sqlite_master where type='table' and name=?1");
+    // SQLite resolves table names without regard to ASCII case, as NOCASE compares.
+    sqlite3_stmt* stmt =
+        Prepare(L"select count(type) from sqlite_master where type='table' and name=?1 collate nocase");
     if (!BindText(stmt, 1, name)) {
         sqlite3_finalize(stmt);
         return false;

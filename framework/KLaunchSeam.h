@@ -21,7 +21,8 @@ struct KProcessRequest {
     const wchar_t* program;      // path of the program file (may be null)
     const wchar_t* commandLine;  // the whole command line as CreateProcessW gets it (may be null)
     int showCommand;
-    bool wait;  // wait for the process to end
+    bool wait;                  // wait for the process to end
+    DWORD* exitCode = nullptr;  // with wait: receives the process's exit code (0 from a responder unless it says)
 };
 
 using KShellOpenResponder = std::function<bool(const KShellOpenRequest&)>;

@@ -4,6 +4,7 @@
 #include "framework/KUniqueHandle.h"
 
 #include <cwchar>
+#include <initializer_list>
 #include <io.h>
 
 namespace {
@@ -89,6 +90,25 @@ const void* MapFileReadOnly(const wchar_t* path, unsigned* outSize) {
 
 void UnmapFile(const void* view) {
     if (view) ::UnmapViewOfFile(view);
+}
+
+bool IsReservedDeviceName(const wchar_t* name) {
+    if (!name) return false;
+    size_t stem = 0;
+    while (name[stem] && name[stem] != L'.') ++stem;
+    while (stem > 0 && name[stem - 1] == L' ') --stem;
+    auto is = [&](const wchar_t* device) {
+        const size_t n = std::wcslen(device);
+        return n == stem &&
+               ::CompareStringOrdinal(name, static_cast<int>(n), device, static_cast<int>(n), TRUE) == CSTR_EQUAL;
+    };
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"})
+        if (is(device)) return true;
+    if (stem != 4 || (::CompareStringOrdinal(name, 3, L"COM", 3, TRUE) != CSTR_EQUAL &&
+                      ::CompareStringOrdinal(name, 3, L"LPT", 3, TRUE) != CSTR_EQUAL))
+        return false;
+    const wchar_t digit = name[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
 }
 
 bool FileExists(const wchar_t* path) {

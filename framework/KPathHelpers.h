@@ -23,6 +23,11 @@ void UnmapFile(const void* view);
 
 // False for null or shorter than three characters without touching the disk.
 bool FileExists(const wchar_t* path);
+// A name that Windows takes as a device whatever its extension: CON, PRN, AUX,
+// NUL, COM0-9, LPT0-9 (also with a superscript 1 to 3), CONIN$, CONOUT$ and
+// CLOCK$, in any letter case, alone or before a dot, blanks before the dot
+// ignored ("nul .txt" is the device too).
+bool IsReservedDeviceName(const wchar_t* name);
 // Creates or truncates the file and writes the bytes.
 bool WriteFileData(const wchar_t* path, const void* data, int size);
 

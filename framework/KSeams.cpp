@@ -59,7 +59,10 @@ bool ShellOpen(const KShellOpenRequest& request) {
 }
 
 bool StartProcess(const KProcessRequest& request) {
-    if (ProcessResponder()) return ProcessResponder()(request);
+    if (ProcessResponder()) {
+        if (request.exitCode) *request.exitCode = 0;
+        return ProcessResponder()(request);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -73,8 +76,12 @@ bool StartProcess(const KProcessRequest& request) {
     if (!::CreateProcessW(request.program, commandLine.empty() ? nullptr : commandLine.data(), nullptr, nullptr, FALSE,
                           0, nullptr, nullptr, &startup, &process))
         return false;
-    if (request.wait) ::WaitForSingleObject(process.hProcess, INFINITE);
+    bool ok = true;
+    if (request.wait) {
+        ::WaitForSingleObject(process.hProcess, INFINITE);
+        if (request.exitCode) ok = ::GetExitCodeProcess(process.hProcess, request.exitCode) != FALSE;
+    }
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    return true;
+    return ok;
 }

@@ -21,7 +21,9 @@ bool InputDialog::IsPlainFileName(const wchar_t* name) {
     if (std::wcsstr(name, L"..")) return false;
     for (const wchar_t* p = name; *p; ++p)
         if (*p < 0x20 || std::wcschr(L"\\/:*?\"<>|", *p)) return false;
-    return true;
+    // Windows drops a trailing dot or blank, and a device name opens the device.
+    const wchar_t last = name[std::wcslen(name) - 1];
+    return last != L'.' && last != L' ' && !IsReservedDeviceName(name);
 }
 
 int InputDialog::Run(Mode mode) { return DoModal(IDD_SCRIVLET_INPUT, mode); }

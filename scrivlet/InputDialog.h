@@ -21,7 +21,8 @@ public:
     KString newFilePath;   // result of mode 1
 
     // True when the typed name is a single file name: no folder separator,
-    // drive, "..", or character a file name cannot hold.
+    // drive, "..", character a file name cannot hold, trailing dot or blank,
+    // or device name (NUL, CON, COM1 ... with any extension).
     static bool IsPlainFileName(const wchar_t* name);
 
     bool OnInitDialog(LPARAM initParam) override;

@@ -3,6 +3,7 @@
 #include "entry/EditFilters.h"
 #include "entry/ExchangeDocument.h"
 #include "entry/JoinPointDialog.h"
+#include "framework/KListControls.h"
 #include "framework/KNumericEdit.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
@@ -221,13 +222,14 @@ LRESULT TextEntryDialog::OnDrawItem(WPARAM, LPARAM item) {
     }
     COLORREF colour = ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
     if (static_cast<int>(d->itemID) < m_greyCount) colour = RGB(128, 128, 128);
-    wchar_t text[512] = {};
-    ::SendMessageW(d->hwndItem, LB_GETTEXT, d->itemID, reinterpret_cast<LPARAM>(text));
+    // An item is a whole record when its text has no "，": any length.
+    KString text;
+    KListBox(d->hwndItem).GetText(static_cast<int>(d->itemID), text);
     ::SetBkMode(d->hDC, TRANSPARENT);
     ::SetTextColor(d->hDC, colour);
     RECT r = d->rcItem;
     r.left += 5;
-    ::DrawTextW(d->hDC, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    ::DrawTextW(d->hDC, text.GetString(), text.GetLength(), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (d->itemState & ODS_FOCUS) ::DrawFocusRect(d->hDC, &d->rcItem);
     return TRUE;
 }

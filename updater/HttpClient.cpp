@@ -1,6 +1,7 @@
 #include "updater/HttpClient.h"
 
 #include <map>
+#include <new>
 
 // The steps of a request.
 enum : int { kStepConnect = 0, kStepOpen = 1, kStepSend = 2, kStepWrite = 100, kStepEnd = 101, kStepRead = 102 };
@@ -8,6 +9,7 @@ constexpr DWORD kPending = ERROR_IO_PENDING;           // 997
 constexpr DWORD kCompleted = ERROR_OPERATION_ABORTED;  // 995: the body is complete
 constexpr DWORD kNotFound = 12028;
 constexpr DWORD kBadUrl = 12005;
+constexpr DWORD kReadBlock = 1024;
 
 struct HttpRequest {
     std::uint64_t id = 0;
@@ -25,7 +27,8 @@ struct HttpRequest {
     HINTERNET request = nullptr;
     DWORD lastError = 0;
     std::int64_t contentLength = -1;
-    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> body;  // what the base's OnBodyData kept
+    std::vector<std::uint8_t> readBuffer = std::vector<std::uint8_t>(kReadBlock);
     size_t received = 0;
     INTERNET_BUFFERSA block{};
     int step = kStepConnect;
@@ -63,7 +66,11 @@ struct HttpClientDetail {
     static void EndRequest(HttpRequest& r);
     static bool CheckStatus(HttpRequest& r);
     static void ReadBody(HttpRequest& r);
+    static bool TakeBlock(HttpRequest& r, DWORD got);
     static bool FinishStep(std::uint64_t id, bool report);
+    static void OnRequestComplete(std::uint64_t id, const INTERNET_ASYNC_RESULT& result);
+    template <class Step>
+    static bool Guarded(std::uint64_t id, Step&& step);
     static void Redirect(HttpRequest& r, const std::wstring& location);
 };
 
@@ -185,6 +192,13 @@ std::wstring HttpClient::ResolveLocation(const std::wstring& current, const std:
     return authority + RemoveDotSegments(merged) + locRest;
 }
 
+bool HttpClient::RedirectAllowed(const std::wstring& from, const std::wstring& to) {
+    auto secure = [](const std::wstring& url) {
+        return url.size() >= 8 && ::CompareStringOrdinal(url.c_str(), 8, L"https://", 8, TRUE) == CSTR_EQUAL;
+    };
+    return !secure(from) || secure(to);
+}
+
 HttpClient::HttpClient() {
     DWORD connections = 50;
     ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
@@ -194,6 +208,14 @@ HttpClient::HttpClient() {
 HttpClient::~HttpClient() { ReleaseAll(); }
 
 void HttpClient::OnStep(HttpRequest&, int) {}
+DWORD HttpClient::OnBodyData(HttpRequest& r, const std::uint8_t* data, size_t size) {
+    try {
+        r.body.insert(r.body.end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
+}
 void HttpClient::OnDataComplete(HttpRequest&, const std::uint8_t*, size_t) {}
 void HttpClient::OnProgress(HttpRequest&, std::int64_t, std::int64_t) {}
 void HttpClient::OnError(HttpRequest&, DWORD) {}
@@ -228,10 +250,35 @@ bool HttpClient::Get(DWORD_PTR context) {
     ::InternetSetStatusCallbackW(r.internet, &D::StatusCallback);
     r.step = kStepConnect;
     const std::uint64_t id = r.id;
-    OnStep(r, kStepConnect);
-    if (D::Alive(id) && D::Find(id)->step == kStepConnect && !D::Find(id)->connection && D::Find(id)->lastError == 0)
-        D::Find(id)->lastError = kBadUrl;  // the owner connected nothing
-    return D::FinishStep(id, true);
+    return D::Guarded(id, [&] {
+        OnStep(r, kStepConnect);
+        if (D::Alive(id) && D::Find(id)->step == kStepConnect && !D::Find(id)->connection &&
+            D::Find(id)->lastError == 0)
+            D::Find(id)->lastError = kBadUrl;  // the owner connected nothing
+        return D::FinishStep(id, true);
+    });
+}
+
+template <class Step>
+bool HttpClientDetail::Guarded(std::uint64_t id, Step&& step) {
+    DWORD failure = 0;
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        failure = ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        failure = ERROR_INTERNET_INTERNAL_ERROR;
+    }
+    HttpRequest* r = Find(id);
+    if (!r) return false;
+    r->lastError = failure;
+    try {
+        return FinishStep(id, true);
+    } catch (...) {
+        // The owner failed even to hear of it: the request ends without a word.
+        if ((r = Find(id)) != nullptr) r->owner->Release(*r);
+    }
+    return false;
 }
 
 void HttpClient::Connect(HttpRequest& r, const wchar_t* url, const wchar_t* referrer) {
@@ -377,6 +424,10 @@ void HttpClientDetail::Redirect(HttpRequest& r, const std::wstring& location) {
         r.lastError = next.empty() ? ERROR_HTTP_INVALID_SERVER_RESPONSE : ERROR_HTTP_REDIRECT_FAILED;
         return;
     }
+    if (!HttpClient::RedirectAllowed(r.url, next)) {
+        r.lastError = ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+        return;
+    }
     const std::wstring referrer = r.url;
     r.redirect = true;
     r.owner->Connect(r, next.c_str(), referrer.c_str());
@@ -384,37 +435,47 @@ void HttpClientDetail::Redirect(HttpRequest& r, const std::wstring& location) {
 }
 
 void HttpClientDetail::ReadBody(HttpRequest& r) {
-    const std::uint64_t id = r.id;
     for (;;) {
-        if (r.received + 1024 > r.body.size()) r.body.resize(r.received + 1024);
         r.block = INTERNET_BUFFERSA{};
         r.block.dwStructSize = sizeof(r.block);
-        r.block.lpvBuffer = r.body.data() + r.received;
-        r.block.dwBufferLength = 1024;
+        r.block.lpvBuffer = r.readBuffer.data();
+        r.block.dwBufferLength = kReadBlock;
         if (!::InternetReadFileExA(r.request, &r.block, 0, static_cast<DWORD_PTR>(r.id))) {
             r.lastError = ::GetLastError();
             return;  // pending or failed
         }
-        const DWORD got = r.block.dwBufferLength;
-        if (got == 0) {
-            if (r.contentLength >= 0 && static_cast<std::int64_t>(r.received) != r.contentLength) {
-                r.lastError = ERROR_INTERNET_CONNECTION_ABORTED;  // cut short
-                return;
-            }
-            r.lastError = kCompleted;
-            r.body.resize(r.received);
-            r.owner->OnDataComplete(r, r.body.data(), r.received);
-            return;
-        }
-        r.received += got;
-        if (r.received > HttpClient::kMaxBody ||
-            (r.contentLength >= 0 && static_cast<std::int64_t>(r.received) > r.contentLength)) {
-            r.lastError = ERROR_INTERNET_CONNECTION_ABORTED;
-            return;
-        }
-        r.owner->OnProgress(r, r.contentLength, static_cast<std::int64_t>(r.received));
-        if (!Alive(id)) return;
+        if (!TakeBlock(r, r.block.dwBufferLength)) return;
     }
+}
+
+// After a read of `got` bytes into the read buffer (0: the end of the body).
+// True while the request reads on; otherwise it completed, failed (the last
+// error says which) or was released by its owner.
+bool HttpClientDetail::TakeBlock(HttpRequest& r, DWORD got) {
+    const std::uint64_t id = r.id;
+    if (got == 0) {
+        if (r.contentLength >= 0 && static_cast<std::int64_t>(r.received) != r.contentLength) {
+            r.lastError = ERROR_INTERNET_CONNECTION_ABORTED;  // cut short
+            return false;
+        }
+        r.lastError = kCompleted;
+        r.owner->OnDataComplete(r, r.body.empty() ? nullptr : r.body.data(), r.received);
+        return false;
+    }
+    r.received += got;
+    if (r.received > HttpClient::kMaxBody ||
+        (r.contentLength >= 0 && static_cast<std::int64_t>(r.received) > r.contentLength)) {
+        r.lastError = ERROR_INTERNET_CONNECTION_ABORTED;
+        return false;
+    }
+    const DWORD refused = r.owner->OnBodyData(r, r.readBuffer.data(), got);
+    if (!Alive(id)) return false;
+    if (refused != 0) {
+        r.lastError = refused;
+        return false;
+    }
+    r.owner->OnProgress(r, r.contentLength, static_cast<std::int64_t>(r.received));
+    return Alive(id);
 }
 
 bool HttpClientDetail::FinishStep(std::uint64_t id, bool report) {
@@ -444,7 +505,15 @@ void CALLBACK HttpClientDetail::StatusCallback(HINTERNET, DWORD_PTR context, DWO
             r->request = reinterpret_cast<HINTERNET>(result->dwResult);
         return;
     }
-    r->lastError = result->dwError;
+    Guarded(id, [&] {
+        OnRequestComplete(id, *result);
+        return true;
+    });
+}
+
+void HttpClientDetail::OnRequestComplete(std::uint64_t id, const INTERNET_ASYNC_RESULT& result) {
+    HttpRequest* r = Find(id);
+    r->lastError = result.dwError;
     if (r->lastError == 0) {
         switch (r->step) {
         case kStepConnect:
@@ -467,23 +536,7 @@ void CALLBACK HttpClientDetail::StatusCallback(HINTERNET, DWORD_PTR context, DWO
             }
             break;
         case kStepRead:
-            r->received += r->block.dwBufferLength;
-            if (r->block.dwBufferLength == 0) {
-                // The end of the body arrived asynchronously.
-                if (r->contentLength >= 0 && static_cast<std::int64_t>(r->received) != r->contentLength) {
-                    r->lastError = ERROR_INTERNET_CONNECTION_ABORTED;
-                } else {
-                    r->lastError = kCompleted;
-                    r->body.resize(r->received);
-                    r->owner->OnDataComplete(*r, r->body.data(), r->received);
-                }
-            } else if (r->received > HttpClient::kMaxBody ||
-                       (r->contentLength >= 0 && static_cast<std::int64_t>(r->received) > r->contentLength)) {
-                r->lastError = ERROR_INTERNET_CONNECTION_ABORTED;
-            } else {
-                r->owner->OnProgress(*r, r->contentLength, static_cast<std::int64_t>(r->received));
-                if (Alive(id)) ReadBody(*Find(id));
-            }
+            if (TakeBlock(*r, r->block.dwBufferLength)) ReadBody(*r);
             break;
         default:
             return;

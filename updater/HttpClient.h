@@ -17,9 +17,15 @@
 //     most kMaxRedirects times per address the owner asked for; a Location is
 //     resolved as a reference against the current address.
 //  5. Only http and https are fetched; a user name or password in an address
-//     is sent only over https.
+//     is sent only over https, and a request that began on https never
+//     follows a redirect to plain http.
 //  6. A body shorter than its Content-Length, or longer than kMaxBody, is an
 //     error, never a completed download.
+//  7. The body arrives block by block through OnBodyData; only an owner that
+//     leaves it to the base holds it whole in memory.
+//  8. Nothing thrown in a step leaves through WinINet's thread (or Get): the
+//     request fails with ERROR_NOT_ENOUGH_MEMORY for a refused allocation,
+//     else ERROR_INTERNET_INTERNAL_ERROR, reported through OnError.
 #include "framework/KWin32.h"
 
 #include <cstdint>
@@ -63,9 +69,17 @@ public:
 
     // A Location resolved against the current address; empty when it cannot be.
     static std::wstring ResolveLocation(const std::wstring& current, const std::wstring& location);
+    // False for a redirect from https to anything but https.
+    static bool RedirectAllowed(const std::wstring& from, const std::wstring& to);
 
 protected:
     virtual void OnStep(HttpRequest& request, int step);
+    // One block of the body as it arrives: 0 when it was taken, else the code
+    // that ends the request (reported through OnError). The base keeps the
+    // blocks in memory for OnDataComplete.
+    virtual DWORD OnBodyData(HttpRequest& request, const std::uint8_t* data, size_t size);
+    // The whole body has arrived: data is what the base kept (null when the
+    // owner took the blocks itself), size the body's length.
     virtual void OnDataComplete(HttpRequest& request, const std::uint8_t* data, size_t size);
     virtual void OnProgress(HttpRequest& request, std::int64_t total, std::int64_t received);
     virtual void OnError(HttpRequest& request, DWORD code);

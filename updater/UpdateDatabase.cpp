@@ -1,12 +1,41 @@
 #include "updater/UpdateDatabase.h"
 
 #include "framework/KPathHelpers.h"
+#include "framework/KStatement.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool BindFrom(sqlite3_stmt*, int) { return true; }
+template <class... Rest>
+bool BindFrom(sqlite3_stmt* stmt, int index, int value, Rest... rest);
+template <class... Rest>
+bool BindFrom(sqlite3_stmt* stmt, int index, const wchar_t* text, Rest... rest) {
+    return KDatabase::BindText(stmt, index, text) && BindFrom(stmt, index + 1, rest...);
+}
+template <class... Rest>
+bool BindFrom(sqlite3_stmt* stmt, int index, int value, Rest... rest) {
+    return KDatabase::BindInt(stmt, index, value) && BindFrom(stmt, index + 1, rest...);
+}
+
+// One statement with its values bound in order (texts and integers); false when it failed.
+template <class... Values>
+bool RunBound(KDatabase& db, const KString& sql, Values... values) {
+    KStatement stmt(db.Prepare(sql));
+    return stmt && BindFrom(stmt.Get(), 1, values...) && sqlite3_step(stmt.Get()) == SQLITE_DONE;
+}
+
+}  // namespace
 
 UpdateDatabase::UpdateDatabase(const wchar_t* appName) {
     m_versionsName = appName ? appName : L"";
     m_msgidName = m_versionsName + L"_msgid";
+    m_pendingName = m_versionsName + L"_pending";
     m_versions = Bracketed(m_versionsName);
     m_msgid = Bracketed(m_msgidName);
+    m_pending = Bracketed(m_pendingName);
 }
 
 KString UpdateDatabase::Bracketed(const KString& name) {
@@ -73,17 +102,13 @@ bool UpdateDatabase::TakeNewEntries(const UpdateList& list, std::vector<UpdateLi
     for (const UpdateListEntry& entry : list.entries) {
         const int installed = m_tableIsNew ? -1 : InstalledVersion(entry.target);
         if (installed != -1 && installed >= entry.version) continue;
-        sqlite3_stmt* stmt =
-            installed == -1 ? m_db.Prepare(KString(L"INSERT INTO ") + m_versions + L"(FILE, VERSION) VALUES(?1, ?2)")
-                            : m_db.Prepare(KString(L"UPDATE ") + m_versions + L" SET VERSION=?2 WHERE FILE=?1");
-        bool written = stmt && KDatabase::BindText(stmt, 1, entry.target) && KDatabase::BindInt(stmt, 2, entry.version);
-        if (stmt) written = written ? KDatabase::StepAndFinalize(stmt) : (sqlite3_finalize(stmt), false);
-        if (!written) {
+        if (!WriteVersion(entry.target, entry.version, installed != -1)) {
             Rollback();
             taken.clear();
             return false;
         }
         taken.push_back(entry);
+        taken.back().installedBefore = installed;
     }
     if (!taken.empty() && static_cast<long long>(list.lastNoteNumber) > stored) {
         KString sql;
@@ -95,6 +120,51 @@ bool UpdateDatabase::TakeNewEntries(const UpdateList& list, std::vector<UpdateLi
         }
     }
     return true;
+}
+
+bool UpdateDatabase::WriteVersion(const wchar_t* target, int version, bool rowExists) {
+    return rowExists
+               ? RunBound(m_db, KString(L"UPDATE ") + m_versions + L" SET VERSION=?2 WHERE FILE=?1", target, version)
+               : RunBound(m_db, KString(L"INSERT INTO ") + m_versions + L"(FILE, VERSION) VALUES(?1, ?2)", target,
+                          version);
+}
+
+bool UpdateDatabase::HoldBack(const UpdateListEntry& entry, const KString& programDigest) {
+    if (!InTransaction() || programDigest.IsEmpty()) return false;
+    const bool restored =
+        entry.installedBefore == -1
+            ? RunBound(m_db, KString(L"DELETE FROM ") + m_versions + L" WHERE FILE=?1", entry.target.GetString())
+            : RunBound(m_db, KString(L"UPDATE ") + m_versions + L" SET VERSION=?2 WHERE FILE=?1",
+                       entry.target.GetString(), entry.installedBefore);
+    return restored &&
+           m_db.Exec(KString(L"CREATE TABLE IF NOT EXISTS ") + m_pending +
+                     L"(FILE TEXT, VERSION INTEGER, DIGEST TEXT)") &&
+           RunBound(m_db, KString(L"DELETE FROM ") + m_pending + L" WHERE FILE=?1", entry.target.GetString()) &&
+           RunBound(m_db, KString(L"INSERT INTO ") + m_pending + L"(FILE, VERSION, DIGEST) VALUES(?1, ?2, ?3)",
+                    entry.target.GetString(), entry.version, programDigest.GetString());
+}
+
+bool UpdateDatabase::SettlePending(const KString& programDigest) {
+    if (programDigest.IsEmpty() || !m_db.TableExists(m_pendingName)) return true;
+    KTransaction unit(m_db);
+    if (!unit.IsOpen()) return false;
+    std::vector<std::pair<KString, int>> arrived;
+    {
+        KStatement rows(m_db.Prepare(KString(L"SELECT FILE, VERSION FROM ") + m_pending + L" WHERE DIGEST=?1"));
+        if (!rows || !KDatabase::BindText(rows.Get(), 1, programDigest)) return false;
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(rows.Get())) == SQLITE_ROW)
+            arrived.emplace_back(KString(static_cast<const wchar_t*>(sqlite3_column_text16(rows.Get(), 0))),
+                                 sqlite3_column_int(rows.Get(), 1));
+        if (step != SQLITE_DONE) return false;
+    }
+    for (const auto& [file, version] : arrived) {
+        if (!WriteVersion(file, version, InstalledVersion(file) != -1) ||
+            !RunBound(m_db, KString(L"DELETE FROM ") + m_pending + L" WHERE FILE=?1 AND VERSION=?2", file.GetString(),
+                      version))
+            return false;
+    }
+    return unit.Commit();
 }
 
 bool UpdateDatabase::Commit() {

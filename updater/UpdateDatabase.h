@@ -3,7 +3,9 @@
 // a table [APPNAME](FILE TEXT, VERSION INTEGER) with one row per target path
 // as the list writes it, and [APPNAME_msgid](msgid INTEGER, skipid INTEGER)
 // with one row: the last release note taken into account and the message id
-// of the list whose reminder the user declined.
+// of the list whose reminder the user declined. [APPNAME_pending](FILE TEXT,
+// VERSION INTEGER, DIGEST TEXT), made when first needed, holds the versions
+// that wait for the updater's own new program to be in place (HoldBack).
 //
 // Target paths are always bound, never formatted into SQL; table names are
 // quoted identifiers (a quote inside doubled), so any application name names
@@ -46,6 +48,15 @@ public:
     bool TakeNewEntries(const UpdateList& list, std::vector<UpdateListEntry>& taken);
     bool Commit();
     void Rollback();
+    // Inside the wizard's transaction: the entry's row goes back to the
+    // version it had before (or away), and its new version waits in the
+    // pending table with the digest of the program that must be in place.
+    bool HoldBack(const UpdateListEntry& entry, const KString& programDigest);
+    // The waiting versions whose digest is the running program's become
+    // installed versions; others keep waiting (the swap may still come, and
+    // a new update replaces them). False when a statement failed: then
+    // nothing changed.
+    bool SettlePending(const KString& programDigest);
     bool InTransaction() const { return m_transaction && m_transaction->IsOpen(); }
 
     // The silent check's question: does any entry need an update?
@@ -55,12 +66,15 @@ public:
 
 private:
     static KString Bracketed(const KString& name);
+    bool WriteVersion(const wchar_t* target, int version, bool rowExists);
 
     KDatabase m_db;
     KString m_versions;  // quoted table names
     KString m_msgid;
+    KString m_pending;
     KString m_versionsName;
     KString m_msgidName;
+    KString m_pendingName;
     bool m_tableIsNew = false;
     // Declared after the connection: it goes first, rolling back what was
     // not committed.

@@ -2,6 +2,8 @@
 
 #include "framework/KFindFile.h"
 #include "framework/KPathHelpers.h"
+#include "framework/KUniqueHandle.h"
+#include "framework/MD5.h"
 #include "updater/UpdateTargets.h"
 
 #include <bcrypt.h>
@@ -13,17 +15,21 @@
 
 namespace {
 
+KString HexText(const unsigned char* bytes, size_t count) {
+    KString text;
+    for (size_t i = 0; i < count; ++i) {
+        wchar_t hex[3];
+        wsprintfW(hex, L"%02x", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
 KString RandomName() {
     unsigned char bytes[16] = {};
     if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         return KString();
-    KString name = L"{";
-    for (unsigned char b : bytes) {
-        wchar_t hex[3];
-        wsprintfW(hex, L"%02x", b);
-        name += hex;
-    }
-    return name + L"}";
+    return L"{" + HexText(bytes, sizeof(bytes)) + L"}";
 }
 
 // Null when the archive cannot be opened.
@@ -134,17 +140,35 @@ bool ExtractRarFiles(const KString& folder) {
     return true;
 }
 
-bool RestoreFromBackup(const KString& targetFolder, const KString& backupFolder) {
-    std::vector<std::pair<KString, bool>> entries;
-    {
-        KFindFile find;
-        for (bool more = find.FindFirst(backupFolder, true); more; more = find.FindNext()) {
-            if (find.IsDots()) continue;
-            entries.emplace_back(KString(find.GetFileName()), find.HasAttribute(FILE_ATTRIBUTE_DIRECTORY));
-        }
+std::vector<FolderEntry> ListFolderEntries(const KString& folder) {
+    std::vector<FolderEntry> entries;
+    KFindFile find;
+    for (bool more = find.FindFirst(folder, true); more; more = find.FindNext()) {
+        if (find.IsDots()) continue;
+        entries.push_back(FolderEntry{KString(find.GetFileName()), find.HasAttribute(FILE_ATTRIBUTE_DIRECTORY)});
     }
+    return entries;
+}
+
+KString FileDigest(const wchar_t* path) {
+    KFileHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return KString();
+    MD5Context context;
+    MD5Init(context);
+    std::vector<std::uint8_t> block(64 * 1024);
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) != FALSE) &&
+           got > 0)
+        MD5Update(context, block.data(), got);
+    std::uint8_t digest[16];
+    MD5Final(digest, context);
+    return ok ? HexText(digest, sizeof(digest)) : KString();
+}
+
+bool RestoreFromBackup(const KString& targetFolder, const KString& backupFolder) {
     bool all = true;
-    for (const auto& [name, isFolder] : entries) {
+    for (const auto& [name, isFolder] : ListFolderEntries(backupFolder)) {
         if (isFolder) {
             all = RestoreFromBackup(targetFolder + name + L"\\", backupFolder + name + L"\\") && all;
             continue;

@@ -12,6 +12,8 @@
 //  3. A restore that cannot put back a file keeps that file's backup.
 #include "framework/KString.h"
 
+#include <vector>
+
 // A new private work folder below the temporary folder; empty on failure.
 KString CreateWorkFolder();
 // A new, empty folder of unpredictable name inside the work folder (both
@@ -25,6 +27,18 @@ KString CreateUniqueFile(const KString& workFolder, const wchar_t* extension);
 // deletes the archive; false at the first archive that fails.
 bool ExtractRarFiles(const KString& folder);
 bool ExtractRarArchive(const KString& archive, const KString& destination);
+
+struct FolderEntry {
+    KString name;
+    bool isFolder = false;
+};
+// The entries of a folder (with its trailing backslash), "." and ".." left
+// out, in the file system's order; read whole before the caller changes the folder.
+std::vector<FolderEntry> ListFolderEntries(const KString& folder);
+
+// The digest of a file's bytes (MD5, as 32 hexadecimal digits); empty when it
+// cannot be read.
+KString FileDigest(const wchar_t* path);
 
 // Puts back every file of the backup folder over the target; true when all
 // were put back (the backup folder may then be deleted).

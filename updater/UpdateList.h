@@ -21,7 +21,8 @@ struct ReleaseNote {
 struct UpdateListEntry {
     KString url;
     int version = 0;
-    KString target;  // as the list writes it, prefix included
+    KString target;            // as the list writes it, prefix included
+    int installedBefore = -1;  // set by UpdateDatabase::TakeNewEntries: the version it replaced, -1 none
 };
 
 enum class UpdateListStatus {

@@ -25,20 +25,6 @@ bool StartsWithNoCase(const wchar_t* text, const wchar_t* prefix) {
     return lstrlenW(text) >= n && ::CompareStringOrdinal(text, n, prefix, n, TRUE) == CSTR_EQUAL;
 }
 
-bool IsReservedDeviceName(const KString& name) {
-    KString base = name;
-    const int dot = base.FindChar(L'.');
-    if (dot >= 0) base = base.Left(dot);
-    base.MakeLower();
-    static const wchar_t* const kNames[] = {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$", L"clock$"};
-    for (const wchar_t* n : kNames)
-        if (base == n) return true;
-    if (base.GetLength() == 4 && (base.Left(3) == L"com" || base.Left(3) == L"lpt") && base.GetAt(3) >= L'0' &&
-        base.GetAt(3) <= L'9')
-        return true;
-    return false;
-}
-
 bool IsSafeName(const KString& name) {
     if (name.IsEmpty() || name == L"." || name == L"..") return false;
     const wchar_t last = name.GetAt(name.GetLength() - 1);
@@ -109,9 +95,11 @@ const KString& UpdateRoots::Of(UpdateTargetKind kind) const {
 }
 
 bool IsExecutableFileName(const wchar_t* name) {
-    static const wchar_t* const kExtensions[] = {
-        L".exe", L".dll", L".ocx", L".sys", L".com", L".scr", L".cpl", L".bat", L".cmd", L".js",  L".jse", L".vbs",
-        L".vbe", L".wsf", L".wsh", L".lnk", L".pif", L".msi", L".msp", L".hta", L".ps1", L".drv", L".ax",  L".sct"};
+    static const wchar_t* const kExtensions[] = {L".exe", L".dll", L".ocx",      L".sys",   L".com", L".scr", L".cpl",
+                                                 L".bat", L".cmd", L".js",       L".jse",   L".vbs", L".vbe", L".wsf",
+                                                 L".wsh", L".lnk", L".pif",      L".msi",   L".msp", L".hta", L".ps1",
+                                                 L".drv", L".ax",  L".sct",      L".inf",   L".ime", L".acm", L".mui",
+                                                 L".chm", L".hlp", L".manifest", L".local", L".msc", L".url"};
     const KString text(name ? name : L"");
     const int dot = text.ReverseFind(L'.');
     if (dot < 0) return false;
@@ -119,6 +107,10 @@ bool IsExecutableFileName(const wchar_t* name) {
     for (const wchar_t* e : kExtensions)
         if (::CompareStringOrdinal(extension, -1, e, -1, TRUE) == CSTR_EQUAL) return true;
     return false;
+}
+
+bool NeedsSignature(UpdateTargetKind kind, const wchar_t* name) {
+    return kind != UpdateTargetKind::Application || IsExecutableFileName(name);
 }
 
 bool RegistryFileTouchesOnlyAppKey(const void* data, unsigned size, const wchar_t* appName) {

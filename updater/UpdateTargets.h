@@ -36,9 +36,13 @@ struct UpdateRoots {
     const KString& Of(UpdateTargetKind kind) const;
 };
 
-// Files that Windows would run, load or open as code: every one of them must
-// carry a valid signature before it is run or put in place.
+// Files that Windows would run, load or open as code (programs, libraries,
+// drivers, scripts, set-up and help files, manifests and redirection files).
 bool IsExecutableFileName(const wchar_t* name);
+// Whether a file of that kind must carry a valid signature before it is run
+// or put in place: every file bound for the Windows, system or fonts folder
+// whatever its name, and in the application's folder the executable ones.
+bool NeedsSignature(UpdateTargetKind kind, const wchar_t* name);
 
 // A registry file (.reg, as regedit reads it: UTF-16 with its mark or ANSI)
 // that names only keys at or below HKEY_CURRENT_USER\Software\<appName> or

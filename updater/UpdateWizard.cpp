@@ -4,6 +4,7 @@
 #include "framework/KCriticalSection.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KPathHelpers.h"
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowUtil.h"
 #include "updater/HttpErrorText.h"
@@ -100,6 +101,8 @@ std::vector<KString> UpdateDownloader::StagingFolders() const {
 }
 
 void UpdateDownloader::ForgetStaging() {
+    ReleaseAll();  // no notification writes to the staged file any more
+    m_stagedFile.Reset();
     m_staging.clear();
     m_installList.clear();
     m_files.clear();
@@ -113,6 +116,7 @@ void UpdateDownloader::OnStep(HttpRequest& r, int step) {
         } else if (mode == 2 && m_started < m_files.size()) {
             ++m_started;
             m_lastPercent = -1;
+            m_stagedFile.Reset();
             Post(UpdateWizard::kMsgFileStarted, m_started, static_cast<LPARAM>(m_files.size()));
             Connect(r, m_files[m_started - 1].url);
         }
@@ -143,25 +147,44 @@ bool UpdateDownloader::StagingFolderOf(UpdateTargetKind kind, KString& folder) {
     return true;
 }
 
-bool UpdateDownloader::SaveFile(const std::uint8_t* data, size_t size, DWORD& error) {
+DWORD UpdateDownloader::OpenStagedFile() {
     const UpdateTarget target = ParseUpdateTarget(m_files[m_started - 1].target);
-    if (target.kind == UpdateTargetKind::None) {
-        error = kErrorList;
-        return false;
-    }
-    const bool firstOfKind = m_staging.find(int(target.kind)) == m_staging.end();
+    if (target.kind == UpdateTargetKind::None) return kErrorList;
     KString staging;
-    if (!StagingFolderOf(target.kind, staging)) {
-        error = kErrorSave;
-        return false;
-    }
+    if (!StagingFolderOf(target.kind, staging)) return kErrorSave;
     const KString staged = staging + target.relative;
-    if (size > 0x7FFFFFFF || !CreateFolderPath(staged, true) || !WriteFileData(staged, data, static_cast<int>(size))) {
-        error = kErrorSave;
-        return false;
+    if (!CreateFolderPath(staged, true)) return kErrorSave;
+    m_stagedFile.Reset(::CreateFileW(staged, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_stagedFile) return kErrorSave;
+    m_stagedKind = target.kind;
+    return 0;
+}
+
+DWORD UpdateDownloader::OnBodyData(HttpRequest& r, const std::uint8_t* data, size_t size) {
+    Touch();
+    if (mode != 2) return HttpClient::OnBodyData(r, data, size);
+    if (m_started == 0) return kErrorSave;
+    if (!m_stagedFile) {
+        if (const DWORD error = OpenStagedFile()) return error;
     }
-    if (firstOfKind) m_installList.push_back(InstallPair{staging, m_roots.Of(target.kind)});
-    return true;
+    DWORD written = 0;
+    if (!::WriteFile(m_stagedFile.Get(), data, static_cast<DWORD>(size), &written, nullptr) || written != size)
+        return kErrorSave;
+    return 0;
+}
+
+// An empty body has opened nothing yet: the file is made empty.
+DWORD UpdateDownloader::FinishStagedFile() {
+    if (!m_stagedFile) {
+        if (const DWORD error = OpenStagedFile()) return error;
+    }
+    const bool closed = ::CloseHandle(m_stagedFile.Release()) != FALSE;
+    if (!closed) return kErrorSave;
+    const KString staging = m_staging[int(m_stagedKind)];
+    const bool firstOfKind = std::none_of(m_installList.begin(), m_installList.end(),
+                                          [&](const InstallPair& pair) { return pair.kind == m_stagedKind; });
+    if (firstOfKind) m_installList.push_back(InstallPair{staging, m_roots.Of(m_stagedKind), m_stagedKind});
+    return 0;
 }
 
 void UpdateDownloader::OnDataComplete(HttpRequest& r, const std::uint8_t* data, size_t size) {
@@ -172,8 +195,7 @@ void UpdateDownloader::OnDataComplete(HttpRequest& r, const std::uint8_t* data, 
         return;
     }
     if (mode != 2 || m_started == 0) return;
-    DWORD error = 0;
-    if (!SaveFile(data, size, error)) {
+    if (const DWORD error = FinishStagedFile()) {
         Post(UpdateWizard::kMsgError, error, 0);
         return;  // the request ends here
     }
@@ -211,12 +233,14 @@ bool UpdateWizard::Run() {
 }
 
 LRESULT CALLBACK UpdateWizard::NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* wizard = reinterpret_cast<UpdateWizard*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (wizard && (msg == WM_TIMER || (msg >= kMsgListArrived && msg <= kMsgInstalled))) {
-        wizard->OnNotify(msg, wParam, lParam);
-        return 0;
-    }
-    return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    return GuardedCall([&]() -> LRESULT {
+        auto* wizard = reinterpret_cast<UpdateWizard*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (wizard && (msg == WM_TIMER || (msg >= kMsgListArrived && msg <= kMsgInstalled))) {
+            wizard->OnNotify(msg, wParam, lParam);
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    });
 }
 
 void UpdateWizard::OnInit(HWND) {
@@ -342,7 +366,8 @@ void UpdateWizard::OnNext(int pageIndex) {
         ::EnableWindow(Button(kBackId), FALSE);
         ::EnableWindow(Button(IDCANCEL), FALSE);
         m_downloader.mode = 0;
-        m_installer.Prepare(m_installList, m_workFolder, m_notify, kMsgInstalled);
+        m_installer.Prepare(m_installList, m_workFolder, m_notify, kMsgInstalled,
+                            OwnProgramEntries(m_taken, m_settings));
         if (!m_installer.Start(false, false)) {
             ::EnableWindow(Button(IDCANCEL), TRUE);
             ShowUpdateError(UpdateInstaller::kErrorReplace);
@@ -430,6 +455,7 @@ void UpdateWizard::OnListArrived() {
     m_title = list.title;
     m_notes = ComposeReleaseNotes(list.notes, storedMsgId);
     m_warning = list.warning;
+    m_taken = taken;
     m_downloader.SetFiles(std::move(taken), m_workFolder, UpdateRoots::FromSystem(m_settings.programFolder));
     ShowPage(kPageNewVersion);
     SetPageText(kPageNewVersion, IDC_UPD_VERSION, m_title);

@@ -18,6 +18,7 @@
 //     time-out.
 #include "framework/KColorLabel.h"
 #include "framework/KHyperLink.h"
+#include "framework/KUniqueHandle.h"
 #include "framework/KWizard.h"
 #include "updater/HttpClient.h"
 #include "updater/UpdateDatabase.h"
@@ -74,12 +75,16 @@ public:
 
 protected:
     void OnStep(HttpRequest& request, int step) override;
+    DWORD OnBodyData(HttpRequest& request, const std::uint8_t* data, size_t size) override;
     void OnDataComplete(HttpRequest& request, const std::uint8_t* data, size_t size) override;
     void OnProgress(HttpRequest& request, std::int64_t total, std::int64_t received) override;
     void OnError(HttpRequest& request, DWORD code) override;
 
 private:
-    bool SaveFile(const std::uint8_t* data, size_t size, DWORD& error);
+    // The current file goes to its staging file block by block, never whole
+    // in memory. 0, or the wizard's error code.
+    DWORD OpenStagedFile();
+    DWORD FinishStagedFile();
     bool StagingFolderOf(UpdateTargetKind kind, KString& folder);
     void Post(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -93,6 +98,8 @@ private:
     UpdateRoots m_roots;
     std::map<int, KString> m_staging;  // by target kind
     std::vector<InstallPair> m_installList;
+    KFileHandle m_stagedFile;  // of the file being fetched, while its body arrives
+    UpdateTargetKind m_stagedKind = UpdateTargetKind::None;
     std::atomic<DWORD> m_lastActivity{0};
 };
 
@@ -152,6 +159,7 @@ private:
     KString m_warning;
     std::vector<KString> m_stagingFolders;  // of the install list, for cleanup
     std::vector<InstallPair> m_installList;
+    std::vector<UpdateListEntry> m_taken;  // the entries being installed
     bool m_installed = false;
     bool m_failed = false;
     DWORD m_stallLimit = 180000;

@@ -8,6 +8,7 @@
 #include "framework/KSystemQueries.h"
 #include "updater/HttpClient.h"
 #include "updater/UpdateDatabase.h"
+#include "updater/UpdateFiles.h"
 #include "updater/UpdateList.h"
 #include "updater/UpdateWizard.h"
 #include "updater/UpdaterResources.h"
@@ -123,6 +124,13 @@ bool RunSilentCheck(const UpdaterSettings& settings, unsigned timeoutMs) {
     return RunReminderDialog(settings, list.messageId) == 1;
 }
 
+void SettleOwnProgram(const UpdaterSettings& settings) {
+    UpdateDatabase db(settings.appName);
+    if (!db.OpenExisting(settings.DatabasePath())) return;
+    // A failure leaves the versions waiting for the next run.
+    db.SettlePending(FileDigest(settings.programFolder + settings.programFileName));
+}
+
 int RunUpdater(const wchar_t* commandLine) {
     KDatabase::ConfigureEngine();
     UpdaterSettings settings;
@@ -130,6 +138,7 @@ int RunUpdater(const wchar_t* commandLine) {
         AppMessageBox(L"本程序不能独立运行！", MB_ICONSTOP);
         return 0;
     }
+    SettleOwnProgram(settings);
     if (settings.check && !RunSilentCheck(settings, kSilentCheckTimeoutMs)) return 0;
     RunUpdateWizard(settings);
     return 0;

@@ -18,3 +18,9 @@ inline constexpr unsigned kSilentCheckTimeoutMs = 240000;
 // Dialog 114: 1 "立即升级", 2 "暂不升级" and "本次更新不升级" (which stores
 // the list's message id as skipid first).
 int RunReminderDialog(const UpdaterSettings& settings, std::uint32_t messageId);
+
+// A run after a self-replacing update: the versions that waited for the
+// updater's own new program are recorded once that program is the one
+// running (UpdateDatabase::SettlePending). Quiet: without update.dbf nothing
+// happens.
+void SettleOwnProgram(const UpdaterSettings& settings);

@@ -322,6 +322,22 @@ TEST_F(KDatabaseWork, TableExistsBindsTheNameSoNoTextChangesTheQuery) {
     EXPECT_EQ(m_db.QueryInt(L"SELECT b FROM \"it's\""), 4);
 }
 
+TEST_F(KDatabaseWork, TableExistsAnswersWhatCreatingTheTableWouldMeet) {
+    ASSERT_TRUE(m_db.Exec(L"CREATE TABLE \"Volume\"(a)"));
+    ASSERT_TRUE(m_db.Exec(L"CREATE TABLE \"\u00C4lter\"(a)"));
+    // SQLite folds ASCII letters only: "VOLUME" is taken, "\u00E4lter" is another name.
+    for (const wchar_t* name : {L"Volume", L"VOLUME", L"volume", L"P", L"\u00C4lter", L"\u00E4lter", L"\u00C4LTER"}) {
+        const bool exists = m_db.TableExists(name);
+        const bool created = m_db.Exec((L"CREATE TABLE " + KDatabase::QuoteIdentifier(name) + L"(a)").c_str());
+        EXPECT_NE(exists, created) << "table name " << static_cast<int>(name[0]);
+        if (created) {
+            ASSERT_TRUE(m_db.Exec((L"DROP TABLE " + KDatabase::QuoteIdentifier(name)).c_str()));
+        }
+    }
+    EXPECT_TRUE(m_db.TableExists(L"VOLUME"));
+    EXPECT_FALSE(m_db.TableExists(L"\u00E4lter"));
+}
+
 TEST(KDatabaseAttach, AnEncipheredFileWhosePathHoldsAnApostropheAttachesUnderItsKey) {
     ScratchFolder folder;
     const std::wstring other = folder.File(L"O'Brien's export.zp");

@@ -210,6 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FullPathCase{"folderWithBackslash", L"D:\\", L"x", L"D:\\x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Paths, DeviceNamesWhateverTheirExtensionOrCase) {
+    for (const wchar_t* name : {L"NUL", L"nul.txt", L"Con.ZP", L"aux", L"PRN.a.b", L"COM1", L"com9.log", L"LPT0",
+                                L"lpt\u00B9.txt", L"CONIN$", L"conout$.x", L"CLOCK$", L"nul .zp", L"AUX  "})
+        EXPECT_TRUE(IsReservedDeviceName(name)) << std::wstring(name);
+    for (const wchar_t* name :
+         {L"", L"console", L"NULL", L"COM10", L"COM", L"LPTx", L"a.nul", L"x CON", L"\u5BB6\u8C31.ZP", L".nul"})
+        EXPECT_FALSE(IsReservedDeviceName(name)) << std::wstring(name);
+    EXPECT_FALSE(IsReservedDeviceName(nullptr));
+}
+
 TEST(Paths, ProgramFolderAndName) {
     EXPECT_EQ(W(GetExeName(false)), KINLOOM_TEST_PROGRAM L".exe");
     const KString folder = GetProgramFolder();

@@ -1,6 +1,8 @@
 #include "scrivlet/ScrivletEraYear.h"
 
+#include "framework/KRegExp.h"
 #include "textengine/EraTable.h"
+#include "textengine/EraYear.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +53,22 @@ TEST(ScrivletEraTable, SevenRowsReadTheirOwnEmperorPattern) {
     EXPECT_STREQ(ScrivletEmperorPattern(89), L"思宗");
     EXPECT_STREQ(ScrivletEmperorPattern(197), L"高祖");
     EXPECT_STREQ(ScrivletEmperorPattern(0), EraTableRow(0).emperorPattern);
-    KRegExp pattern;
-    ASSERT_TRUE(BuildEraPattern(197, pattern));
-    EXPECT_TRUE(pattern.Search(L"后晋高祖天福") && pattern.matchStart == 0);
-    EXPECT_FALSE(pattern.Search(L"出帝天福")) << "出帝 is no emperor of that row here";
+}
+
+TEST(ScrivletEraTable, TheEmperorOfARowDecidesWhichTextsItReads) {
+    KRegExp own, kinloom;
+    ASSERT_TRUE(BuildEraPattern(197, own));
+    ASSERT_TRUE(kinloom.Compile(BuildEraPattern(197).c_str()));
+    // The dynasty and the emperor are optional at the start in both tables.
+    EXPECT_TRUE(own.Search(L"后晋高祖天福") && own.matchStart == 0);
+    EXPECT_TRUE(own.Search(L"高祖天福") && own.matchStart == 0);
+    EXPECT_TRUE(own.Search(L"天福") && own.matchStart == 0);
+    // 出帝 is an emperor of the row in Kinloom's table and not in the entry program's.
+    EXPECT_TRUE(kinloom.Search(L"出帝天福") && kinloom.matchStart == 0);
+    EXPECT_FALSE(own.Search(L"出帝天福") && own.matchStart == 0);
+    // So the same text is a year in Kinloom and none in the entry program.
+    EXPECT_EQ(ParseEraYear(L"出帝天福三年", nullptr), 938);
+    EXPECT_EQ(ParseScrivletEraYear(L"出帝天福三年", nullptr), kYearNone);
 }
 
 TEST(ScrivletEraTable, YearNumbers) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,101 @@ TEST(HttpClient, FollowsAbsoluteAndRootedRedirects) {
         EXPECT_EQ(client.finalUrl, served.Url(L"a.bin"));
     }
 }
+
+// An owner whose notification throws, as a refused allocation would, on
+// whichever thread the step completes.
+class ThrowingClient : public RecordingClient {
+public:
+    using RecordingClient::RecordingClient;
+    std::atomic<DWORD> thread{0};
+
+protected:
+    void OnProgress(HttpRequest&, std::int64_t, std::int64_t) override {
+        thread = ::GetCurrentThreadId();
+        throw std::bad_alloc();
+    }
+};
+
+TEST(HttpClient, AnAllocationRefusedInAStepIsAFailedRequestNotTheEndOfTheProcess) {
+    ServedFolder served(L"httpthrow");
+    ASSERT_TRUE(served.Put(L"a.bin", Payload(5000)));
+    ThrowingClient client(served.Url(L"a.bin"));
+    client.Get(0);
+    ASSERT_TRUE(client.Wait());
+    EXPECT_EQ(client.error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_TRUE(client.body.empty());
+    EXPECT_NE(client.thread.load(), ::GetCurrentThreadId()) << "thrown on WinINet's thread";
+    for (DWORD start = ::GetTickCount(); client.HasRequests() && ::GetTickCount() - start < 5000;) ::Sleep(10);
+    EXPECT_FALSE(client.HasRequests());
+}
+
+// An owner that takes the body block by block, as the wizard writes a file.
+class StreamingClient : public RecordingClient {
+public:
+    using RecordingClient::RecordingClient;
+    std::string streamed;
+    size_t blocks = 0;
+    bool keptData = true;
+    size_t completeSize = 0;
+    size_t refuseAfter = ~size_t(0);
+
+protected:
+    DWORD OnBodyData(HttpRequest&, const std::uint8_t* data, size_t size) override {
+        if (++blocks > refuseAfter) return ERROR_DISK_FULL;
+        streamed.append(reinterpret_cast<const char*>(data), size);
+        return 0;
+    }
+    void OnDataComplete(HttpRequest&, const std::uint8_t* data, size_t size) override {
+        keptData = data != nullptr;
+        completeSize = size;
+        done = true;
+    }
+};
+
+TEST(HttpClient, AnOwnerThatTakesTheBlocksGetsTheWholeBodyAndNothingIsKept) {
+    ServedFolder served(L"httpstream");
+    const std::string payload = Payload(50000);
+    ASSERT_TRUE(served.Put(L"a.bin", payload));
+    StreamingClient client(served.Url(L"a.bin"));
+    client.Get(0);
+    ASSERT_TRUE(client.Wait());
+    EXPECT_EQ(client.error, 0u);
+    EXPECT_EQ(client.streamed, payload);
+    EXPECT_GT(client.blocks, 1u);
+    EXPECT_FALSE(client.keptData) << "the base kept nothing in memory";
+    EXPECT_EQ(client.completeSize, payload.size());
+}
+
+TEST(HttpClient, ABlockTheOwnerRefusesEndsTheRequestWithItsCode) {
+    ServedFolder served(L"httpstream");
+    ASSERT_TRUE(served.Put(L"a.bin", Payload(50000)));
+    StreamingClient client(served.Url(L"a.bin"));
+    client.refuseAfter = 3;
+    client.Get(0);
+    ASSERT_TRUE(client.Wait());
+    EXPECT_EQ(client.error, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(client.completeSize, 0u) << "never reported as complete";
+}
+
+struct RedirectCase {
+    const char* name;
+    const wchar_t* from;
+    const wchar_t* to;
+    bool allowed;
+};
+class RedirectPolicy : public ::testing::TestWithParam<RedirectCase> {};
+TEST_P(RedirectPolicy, NeverFromHttpsToPlainHttp) {
+    EXPECT_EQ(HttpClient::RedirectAllowed(GetParam().from, GetParam().to), GetParam().allowed);
+}
+INSTANTIATE_TEST_SUITE_P(Table, RedirectPolicy,
+                         ::testing::Values(RedirectCase{"httpToHttp", L"http://h/a", L"http://g/b", true},
+                                           RedirectCase{"httpToHttps", L"http://h/a", L"https://h/a", true},
+                                           RedirectCase{"httpsToHttps", L"https://h/a", L"https://g/b", true},
+                                           RedirectCase{"httpsToHttp", L"https://h/a", L"http://h/a", false},
+                                           RedirectCase{"upperCaseSchemes", L"HTTPS://h/a", L"Http://h/a", false},
+                                           RedirectCase{"upperCaseSecureTarget", L"https://h/a", L"HTTPS://h/b", true},
+                                           RedirectCase{"httpsToOtherScheme", L"https://h/a", L"ftp://h/a", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ResolveCase {
     const char* name;

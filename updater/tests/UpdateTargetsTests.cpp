@@ -50,12 +50,56 @@ TEST(UpdateTargets, RootsOfEveryKindEndWithBackslash) {
 }
 
 TEST(UpdateTargets, ExecutableNames) {
-    for (const wchar_t* name : {L"a.exe", L"A.DLL", L"x.ocx", L"d.sys", L"c.com", L"s.scr", L"p.cpl", L"b.bat",
-                                L"c.CMD", L"j.js", L"v.vbs", L"l.lnk", L"w.wsf", L"m.msi", L"x.y.exe"})
-        EXPECT_TRUE(IsExecutableFileName(name));
-    for (const wchar_t* name : {L"a.txt", L"a.ttf", L"exe", L"a.exe.txt", L"a.rar", L"a.reg", L"a"})
+    for (const wchar_t* name : {L"a.exe",
+                                L"A.DLL",
+                                L"x.ocx",
+                                L"d.sys",
+                                L"c.com",
+                                L"s.scr",
+                                L"p.cpl",
+                                L"b.bat",
+                                L"c.CMD",
+                                L"j.js",
+                                L"v.vbs",
+                                L"l.lnk",
+                                L"w.wsf",
+                                L"m.msi",
+                                L"x.y.exe",
+                                L"setup.inf",
+                                L"pinyin.IME",
+                                L"codec.acm",
+                                L"zh-CN.mui",
+                                L"help.chm",
+                                L"old.hlp",
+                                L"console.msc",
+                                L"site.url",
+                                L"Kinloom.exe.manifest",
+                                L"Kinloom.exe.local"})
+        EXPECT_TRUE(IsExecutableFileName(name)) << static_cast<int>(name[0]);
+    for (const wchar_t* name : {L"a.txt", L"a.ttf", L"exe", L"a.exe.txt", L"a.rar", L"a.reg", L"a", L"a.manifest.txt"})
         EXPECT_FALSE(IsExecutableFileName(name));
 }
+
+struct SignatureCase {
+    const char* name;
+    UpdateTargetKind kind;
+    const wchar_t* file;
+    bool needed;
+};
+class SignatureNeed : public ::testing::TestWithParam<SignatureCase> {};
+TEST_P(SignatureNeed, ByFolderAndName) {
+    EXPECT_EQ(NeedsSignature(GetParam().kind, GetParam().file), GetParam().needed);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignatureNeed,
+    ::testing::Values(SignatureCase{"plainFileOfTheApplication", UpdateTargetKind::Application, L"a.txt", false},
+                      SignatureCase{"programOfTheApplication", UpdateTargetKind::Application, L"a.exe", true},
+                      SignatureCase{"helpOfTheApplication", UpdateTargetKind::Application, L"a.chm", true},
+                      SignatureCase{"fileWithoutExtensionInSystem", UpdateTargetKind::System, L"hosts", true},
+                      SignatureCase{"textInWindows", UpdateTargetKind::Windows, L"win.ini", true},
+                      SignatureCase{"font", UpdateTargetKind::Fonts, L"a.ttf", true},
+                      SignatureCase{"unknownKind", UpdateTargetKind::None, L"a.txt", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RegCase {
     const char* name;

@@ -189,6 +189,8 @@ TEST_F(StartDialogTest, AnotherDataFileEmptiesTheVolumesAndOkAsksForWhatIsMissin
 
 namespace {
 
+const wchar_t kBadName[] = L"数据文件名称只能是一个文件名，不能含有 \\ / : * ? \" < > | 或 ..！";
+
 struct InputRefusal {
     const char* name;
     InputDialog::Mode mode;
@@ -260,15 +262,21 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr},
         InputRefusal{"fileExistsWithoutExtension", InputDialog::NewDataFile, L"t",
                      L"数据文件名称已经被使用，请另用一个名称！", nullptr},
-        InputRefusal{"folderUp", InputDialog::NewDataFile, L"..\\x",
-                     L"数据文件名称只能是一个文件名，不能含有 \\ / : * ? \" < > | 或 ..！", nullptr},
-        InputRefusal{"subfolder", InputDialog::NewDataFile, L"a/b",
-                     L"数据文件名称只能是一个文件名，不能含有 \\ / : * ? \" < > | 或 ..！", nullptr},
-        InputRefusal{"drive", InputDialog::NewDataFile, L"C:x",
-                     L"数据文件名称只能是一个文件名，不能含有 \\ / : * ? \" < > | 或 ..！", nullptr},
-        InputRefusal{"absolute", InputDialog::NewDataFile, L"\\\\server\\x",
-                     L"数据文件名称只能是一个文件名，不能含有 \\ / : * ? \" < > | 或 ..！", nullptr},
+        InputRefusal{"folderUp", InputDialog::NewDataFile, L"..\\x", kBadName, nullptr},
+        InputRefusal{"subfolder", InputDialog::NewDataFile, L"a/b", kBadName, nullptr},
+        InputRefusal{"drive", InputDialog::NewDataFile, L"C:x", kBadName, nullptr},
+        InputRefusal{"absolute", InputDialog::NewDataFile, L"\\\\server\\x", kBadName, nullptr},
+        InputRefusal{"device", InputDialog::NewDataFile, L"NUL", kBadName, nullptr},
+        InputRefusal{"deviceWithExtension", InputDialog::NewDataFile, L"con.zp", kBadName, nullptr},
+        InputRefusal{"port", InputDialog::NewDataFile, L"COM1", kBadName, nullptr},
+        InputRefusal{"printerPortWithExtension", InputDialog::NewDataFile, L"lpt9.txt", kBadName, nullptr},
+        InputRefusal{"deviceBeforeBlanks", InputDialog::NewDataFile, L"Aux .ZP", kBadName, nullptr},
+        InputRefusal{"trailingDot", InputDialog::NewDataFile, L"家谱.", kBadName, nullptr},
+        InputRefusal{"trailingBlank", InputDialog::NewDataFile, L"家谱 ", kBadName, nullptr},
         InputRefusal{"volumeNamedConfig", InputDialog::NewVolume, L"CONFIG", nullptr, L"分卷已经存在！"},
+        InputRefusal{"volumeNamedConfigInLowerCase", InputDialog::NewVolume, L"config", nullptr, L"分卷已经存在！"},
+        InputRefusal{"volumeNamedBookTableInMixedCase", InputDialog::NewVolume, L"ZpBook", nullptr, L"分卷已经存在！"},
+        InputRefusal{"renameToConfigInLowerCase", InputDialog::RenameVolume, L"config", nullptr, L"分卷已经存在！"},
         InputRefusal{"volumeExists", InputDialog::NewVolume, L"卷二", nullptr, L"分卷已经存在！"},
         InputRefusal{"renameToExisting", InputDialog::RenameVolume, L"ZPBOOK", nullptr, L"分卷已经存在！"},
         InputRefusal{"generationZero", InputDialog::NewGeneration, L"0", L"请输入有效的世数！", nullptr}),

@@ -262,6 +262,43 @@ TEST_F(TextEntryTest, EarlierRecordsAreGreyUntilShowAll) {
     EXPECT_FALSE(showAllAfter);
 }
 
+TEST_F(TextEntryTest, ARecordOfThousandsOfCharactersIsDrawnWhole) {
+    // Written by another run and read back from disk: without a "，" the
+    // whole record is the list item's text.
+    const std::wstring path = MakeDataFile(L"t.ZP");
+    const std::wstring record(5000, L'王');
+    {
+        KDatabase db;
+        ASSERT_TRUE(ZpDocument::Open(db, path.c_str()));
+        ASSERT_GT(ZpDocument::AddVolume(db, L"卷一"), 0);
+        ZpRecord r;
+        r.text = record;
+        r.lineage = 1;
+        ASSERT_GT(ZpDocument::InsertRecord(db, L"卷一", r, false), 0);
+    }
+    UseSettings(0, 1, 0);
+    EntrySession& s = EntrySession::Current();
+    ASSERT_TRUE(ZpDocument::Open(s.database, path.c_str()));
+    s.volumeId = 1;
+    s.dataFileName = L"t.ZP";
+    s.volumeName = L"卷一";
+    int itemLength = -1;
+    int previewLength = -1;
+    DialogScript script({{kDialogTitle, [&](HWND d) {
+                              HWND list = GetDlgItem(d, IDC_ENTRY_RECENT);
+                              itemLength = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, 0, 0));
+                              // Drawn now, item by item, through the dialog's owner draw.
+                              RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                              SelectItem(d, 0);
+                              RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+                              previewLength = GetWindowTextLengthW(GetDlgItem(d, IDC_ENTRY_PREVIEW));
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    EXPECT_EQ(RunDialog(), IDCANCEL);
+    EXPECT_EQ(itemLength, 5000);
+    EXPECT_EQ(previewLength, 5000);
+}
+
 TEST_F(TextEntryTest, TheEditDialogEnablesOkOnlyForADifferenceAndTheRowFollows) {
     Start(0);
     AddRow(L"甲一，甲之子");

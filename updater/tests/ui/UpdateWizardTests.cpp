@@ -5,6 +5,8 @@
 #include "framework/KLaunchSeam.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KPathHelpers.h"
+#include "framework/KSubclass.h"
+#include "framework/KSystemQueries.h"
 #include "updater/tests/PendingRenames.h"
 #include "updater/tests/TestServer.h"
 #include "updater/tests/ui/WizardDriver.h"
@@ -281,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WizardTest, FontTargetIsStagedApartAndInstalledIntoTheFontsFolder) {
     Seed({{L"\\a.txt", 1}});
     ASSERT_TRUE(served.Put(L"a.txt", "new a"));
-    ASSERT_TRUE(served.Put(L"f.ttf", "font bytes"));
+    ASSERT_TRUE(served.Put(L"f.ttf", std::string(kSigned) + " font"));
     const std::wstring font = L"kinloom-test-" + std::to_wstring(::GetCurrentProcessId()) + L".ttf";
     const std::wstring installed = std::wstring(GetWindowsFolder().GetString()) + L"fonts\\" + font;
     ServeList(L"V2\n\n\n" + served.Url(L"a.txt") + L"\n2\n\\a.txt\n" + served.Url(L"f.ttf") + L"\n2\n$fonts$\\" + font);
@@ -296,9 +298,107 @@ TEST_F(WizardTest, FontTargetIsStagedApartAndInstalledIntoTheFontsFolder) {
     EXPECT_TRUE(wizard.Run());
     EXPECT_EQ(driver.Failed(), "");
     EXPECT_EQ(Read(App(L"a.txt")), "new a");
-    EXPECT_EQ(Read(installed), "font bytes");
+    EXPECT_EQ(Read(installed), std::string(kSigned) + " font");
     EXPECT_EQ(Read(App(font.c_str())), "<missing>");
     ::DeleteFileW(installed.c_str());
+}
+
+TEST_F(WizardTest, AHostileListOfUnsignedSystemFilesAndLoadableTypesIsRefusedWithNothingWritten) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(App(L"a.txt"), "old a"));
+    Seed({{L"\\a.txt", 1}});
+    ASSERT_TRUE(served.Put(L"a.txt", "new a"));
+    ASSERT_TRUE(served.Put(L"x.bin", "not signed"));
+    // Unique names in the machine's own folders, so that a failure overwrites nothing.
+    const std::wstring tag = L"kinloom-test-" + std::to_wstring(::GetCurrentProcessId());
+    const std::vector<std::wstring> targets = {L"$sys$\\drivers\\etc\\" + tag,
+                                               L"$win$\\" + tag + L".inf",
+                                               L"$fonts$\\" + tag + L".ttf",
+                                               L"\\help.chm",
+                                               L"\\pinyin.ime",
+                                               L"\\codec.acm",
+                                               L"\\zh-CN.mui",
+                                               L"\\old.hlp",
+                                               L"\\console.msc",
+                                               L"\\site.url",
+                                               L"\\Kinloom.exe.manifest",
+                                               L"\\Kinloom.exe.local",
+                                               L"\\setup.inf"};
+    std::wstring entries = served.Url(L"a.txt") + L"\n2\n\\a.txt";
+    for (const std::wstring& target : targets) entries += L"\n" + served.Url(L"x.bin") + L"\n2\n" + target;
+    ServeList(L"V2\n\n\n" + entries);
+    const KString windows = GetWindowsFolder();
+    const std::wstring placed[] = {std::wstring(GetSystemFolder().GetString()) + L"drivers\\etc\\" + tag,
+                                   std::wstring(windows.GetString()) + tag + L".inf",
+                                   std::wstring(windows.GetString()) + L"fonts\\" + tag + L".ttf"};
+    UpdateWizard wizard(settings);
+    std::wstring text;
+    WizardDriver driver({Start(wizard),
+                         {"new version", [&] { return wizard.CurrentPage() == kPageNewVersion && NextReady(wizard); },
+                          [&] { Press(wizard, KWizard::kNextId); }},
+                         {"downloaded", [&] { return wizard.CurrentPage() == kPageDownload && NextReady(wizard); },
+                          [&] { Press(wizard, KWizard::kNextId); }},
+                         OnPage(wizard, kPageFailed,
+                                [&] {
+                                    text = PageText(wizard, kPageFailed, IDC_UPD_TEXT);
+                                    Press(wizard, IDCANCEL);
+                                })},
+                        Abort(wizard), 60000);
+    EXPECT_FALSE(wizard.Run());
+    EXPECT_EQ(driver.Failed(), "");
+    EXPECT_EQ(text, L"要更新的组件中，有组件正在使用，请重新启动计算机后再试。");
+    EXPECT_EQ(Read(App(L"a.txt")), "old a") << "not even the harmless file is put in place";
+    for (const std::wstring& target : targets) {
+        if (target[0] == L'\\') {
+            EXPECT_EQ(Read(App(target.c_str() + 1)), "<missing>") << target.c_str();
+        }
+        EXPECT_EQ(Version(target.c_str()), -1);
+    }
+    for (const std::wstring& path : placed) {
+        EXPECT_EQ(Read(path), "<missing>");
+        ::DeleteFileW(path.c_str());
+    }
+    EXPECT_EQ(Version(L"\\a.txt"), 1);
+    EXPECT_TRUE(WorkFolderGone(wizard));
+    EXPECT_TRUE(started.empty());
+}
+
+// Throws the fatal code 3 from the page-show hook when the list's answer
+// shows the up-to-date page: on the notify window's procedure.
+class WizardThrowingOnUpToDate : public UpdateWizard {
+public:
+    using UpdateWizard::UpdateWizard;
+    bool thrown = false;
+
+protected:
+    void OnPageShow(int pageIndex, HWND page) override {
+        if (pageIndex == kPageUpToDate && !thrown) {
+            thrown = true;
+            ThrowFatal(KFatalCode::NotEnoughRights);
+        }
+        UpdateWizard::OnPageShow(pageIndex, page);
+    }
+};
+
+TEST_F(WizardTest, AFatalCodeThrownWhileANotificationIsHandledIsParkedAndEndsTheWizard) {
+    int stale = 0;
+    TakeParkedFatal(&stale);
+    Seed({{L"\\a.txt", 3}});
+    ServeList(L"V3\n\n1.a\n\nhttp://127.0.0.1:1/a\n3\n\\a.txt");
+    WizardThrowingOnUpToDate wizard(settings);
+    WizardDriver driver({Start(wizard)}, Abort(wizard));
+    EXPECT_FALSE(wizard.Run());
+    EXPECT_EQ(driver.Failed(), "");
+    EXPECT_TRUE(wizard.thrown);
+    int parked = -1;
+    ASSERT_TRUE(TakeParkedFatal(&parked)) << "the code was parked for the program's entry";
+    EXPECT_EQ(parked, 3);
+    MSG msg;
+    bool quit = false;
+    for (DWORD start = ::GetTickCount(); !quit && ::GetTickCount() - start < 2000;) {
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+        ::Sleep(5);
+    }
+    EXPECT_TRUE(quit) << "the quit stays posted for the program's loop";
 }
 
 TEST_F(WizardTest, ListNotFoundReadsAsTheListsError) {
