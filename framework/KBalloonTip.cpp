@@ -1,5 +1,7 @@
 #include "framework/KBalloonTip.h"
 
+#include "framework/KSubclass.h"
+
 #include <string>
 
 namespace {
@@ -46,7 +48,12 @@ HICON BalloonIcon() {
     return icon;
 }
 
-void CALLBACK OnCloseTimer(HWND, UINT, UINT_PTR, DWORD) { KBalloonTip::Close(); }
+void CALLBACK OnCloseTimer(HWND, UINT, UINT_PTR, DWORD) {
+    GuardedCall([] {
+        KBalloonTip::Close();
+        return LRESULT(0);
+    });
+}
 
 bool ClosesAndSwallows(WPARAM key) {
     switch (key) {
@@ -63,7 +70,7 @@ bool ClosesAndSwallows(WPARAM key) {
     }
 }
 
-LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT KeyboardHookBody(int code, WPARAM wParam, LPARAM lParam) {
     BalloonState& s = State();
     bool goingDown = (lParam & 0x80000000) == 0;
     if (code < 0 || !goingDown || wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU)
@@ -77,7 +84,7 @@ LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT MouseHookBody(int code, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallNextHookEx(State().mouseHook, code, wParam, lParam);
     if (code >= 0) {
         switch (wParam) {
@@ -95,6 +102,15 @@ LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
         }
     }
     return result;
+}
+
+// The hooks run inside the system's input handling: nothing may unwind through it.
+LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return KeyboardHookBody(code, wParam, lParam); });
+}
+
+LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return MouseHookBody(code, wParam, lParam); });
 }
 
 void Paint(HWND hwnd) {
@@ -122,7 +138,7 @@ void Paint(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
-LRESULT CALLBACK BalloonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT BalloonProcBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
         Paint(hwnd);
@@ -155,6 +171,10 @@ LRESULT CALLBACK BalloonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
+}
+
+LRESULT CALLBACK BalloonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return BalloonProcBody(hwnd, message, wParam, lParam); });
 }
 
 bool RegisterBalloonClass() {

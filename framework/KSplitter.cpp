@@ -1,7 +1,9 @@
 #include "framework/KSplitter.h"
 
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowUtil.h"
+#include "framework/detail/SplitterProbe.h"
 
 #include <windowsx.h>
 
@@ -12,6 +14,8 @@ namespace {
 constexpr wchar_t kSideBySideClass[] = L"QZV_HSplitter";
 constexpr wchar_t kStackedClass[] = L"QZV_VSplitter";
 constexpr int kBarThickness = 2;
+
+SplitterMessageProbe g_probe = nullptr;
 
 struct KSplitter {
     HWND pane1 = nullptr;  // left or upper
@@ -101,7 +105,8 @@ void EndDrag(KSplitter* s, HWND bar) {
     if (::GetCapture() == bar) ::ReleaseCapture();
 }
 
-LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT SplitterProcBody(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_probe) g_probe(hwnd, msg);
     auto* s = reinterpret_cast<KSplitter*>(::GetWindowLongPtrW(hwnd, 0));
     switch (msg) {
     case WM_CREATE: {
@@ -158,7 +163,17 @@ LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return SplitterProcBody(hwnd, msg, wParam, lParam); });
+}
+
 }  // namespace
+
+SplitterMessageProbe SetSplitterMessageProbe(SplitterMessageProbe probe) {
+    const SplitterMessageProbe previous = g_probe;
+    g_probe = probe;
+    return previous;
+}
 
 HWND CreateSplitterWindow(HWND parent, HWND pane1, HWND pane2, bool sideBySide, const RECT* area, int percent) {
     if (!parent) return nullptr;
