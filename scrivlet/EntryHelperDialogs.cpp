@@ -26,4 +26,4 @@ std::wstring AddZpLineageDialog::PackName(const ZpLineageTyped& typed) const {
 }
 
 // A text the program sets into an edit passes the filter too.
-void AddZpLineageDialog::FilterEdit(HWND edit) { InstallEntryEditFilter(edit, 0x20000000); }
+void AddZpLineageDialog::FilterEdit(HWND edit) { InstallEntryEditFilter(edit, inputfilter::kPlainPunctuation); }
