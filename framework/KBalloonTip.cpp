@@ -1,5 +1,6 @@
 #include "framework/KBalloonTip.h"
 
+#include "framework/KGdi.h"
 #include "framework/KSubclass.h"
 
 #include <string>
@@ -127,14 +128,14 @@ void Paint(HWND hwnd) {
     GetClientRect(hwnd, &client);
     client.left = kMarginX + kIconRoom;
     client.top = kMarginY;
-    HGDIOBJ oldFont = SelectObject(dc, BalloonFont());
+    KSelectObject useFont(dc, BalloonFont());
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     const std::wstring& text = State().text;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, DT_LEFT | DT_NOPREFIX);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
-    SelectObject(dc, oldFont);
+    useFont.Restore();
     EndPaint(hwnd, &ps);
 }
 
@@ -197,11 +198,11 @@ bool RegisterBalloonClass() {
 void LayOut(HWND hwnd, POINT tip) {
     const std::wstring& text = State().text;
     RECT measured = {0, 0, 0, 0};
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ oldFont = SelectObject(dc, BalloonFont());
+    KClientDC windowDc(hwnd);
+    HDC dc = windowDc.Dc();
+    KSelectObject useFont(dc, BalloonFont());
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_LEFT | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
-    ReleaseDC(hwnd, dc);
+    useFont.Restore();
     int textWidth = measured.right - measured.left;
     int textHeight = measured.bottom - measured.top;
     int bodyHeight = textHeight + 2 * kMarginY;

@@ -200,10 +200,9 @@ void KBitmapDC::Release() {
 }
 
 HGDIOBJ KSelectObject::Restore() {
-    const HGDIOBJ done = reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(-1));
-    if (m_previous == done) return nullptr;
+    if (m_previous == Done()) return nullptr;
     HGDIOBJ selectedOut = ::SelectObject(m_dc, m_previous);
-    m_previous = done;
+    m_previous = Done();
     return selectedOut;
 }
 

@@ -289,9 +289,10 @@ private:
     bool HasCancel() const { return m_set.escapeAnswer != 0; }
 
     KDlgTemplate* BuildTemplate(const LOGFONTW& font) {
-        HDC dc = ::GetDC(nullptr);
+        KClientDC screenDc;
+        HDC dc = screenDc.Dc();
         if (!dc) return nullptr;
-        HGDIOBJ previous = ::SelectObject(dc, m_font.Object());
+        KSelectObject selection(dc, m_font.Object());
         TEXTMETRICW tm{};
         ::GetTextMetricsW(dc, &tm);
         SIZE abc{};
@@ -323,8 +324,7 @@ private:
             row += width;
         }
         row += 6 * static_cast<int>(widths.size() > 0 ? widths.size() - 1 : 0);
-        ::SelectObject(dc, previous);
-        ::ReleaseDC(nullptr, dc);
+        selection.Restore();
 
         const int contentBottom = std::max(textTop + textHeight, m_icon ? 8 + iconSize : 0);
         const int buttonTop = contentBottom + (m_icon ? 14 : 5);

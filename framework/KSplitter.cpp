@@ -1,5 +1,6 @@
 #include "framework/KSplitter.h"
 
+#include "framework/KGdi.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowUtil.h"
@@ -48,10 +49,11 @@ void SetArea(KSplitter* s, const RECT& area) {
 }
 
 void DrawDragLine(const KSplitter* s) {
-    HDC dc = ::GetDC(s->parent);
+    KClientDC windowDc(s->parent);
+    HDC dc = windowDc.Dc();
     if (!dc) return;
     const int oldRop = ::SetROP2(dc, R2_NOTXORPEN);
-    HGDIOBJ oldPen = ::SelectObject(dc, s->dragPen);
+    KSelectObject usePen(dc, s->dragPen);
     const int p = static_cast<int>(s->position);
     if (s->sideBySide) {
         ::MoveToEx(dc, p, static_cast<int>(s->areaTop), nullptr);
@@ -60,9 +62,8 @@ void DrawDragLine(const KSplitter* s) {
         ::MoveToEx(dc, static_cast<int>(s->areaLeft), p, nullptr);
         ::LineTo(dc, static_cast<int>(s->areaRight), p);
     }
-    ::SelectObject(dc, oldPen);
+    usePen.Restore();
     ::SetROP2(dc, oldRop);
-    ::ReleaseDC(s->parent, dc);
 }
 
 // pane1's current width (side by side) or height (stacked).
