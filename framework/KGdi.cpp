@@ -1,6 +1,7 @@
 #include "framework/KGdi.h"
 
 #include "framework/KDraw.h"
+#include "framework/KGlobalMemory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -216,15 +217,8 @@ void SetFallbackPictureDecoder(KPictureDecoder decoder) { g_fallbackDecoder = de
 
 IPicture* LoadOlePicture(const void* bytes, size_t length) {
     if (!bytes || length == 0) return nullptr;
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, length);
+    HGLOBAL block = CopyToGlobalMemory(bytes, length);
     if (!block) return nullptr;
-    void* p = ::GlobalLock(block);
-    if (!p) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    memcpy(p, bytes, length);
-    ::GlobalUnlock(block);
     IStream* stream = nullptr;
     if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
         ::GlobalFree(block);
