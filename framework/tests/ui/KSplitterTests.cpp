@@ -159,18 +159,6 @@ void FailOnProbeMessage(HWND, UINT msg) {
     if (msg == kFailHere) ThrowFatal(KFatalCode::NotEnoughRights);
 }
 
-// The quit the guard posted, with its code; false when none came.
-bool TakeQuit(int* code) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            *code = static_cast<int>(msg.wParam);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 TEST_F(Splitter, AFailureInsideItsProcedureIsParkedAndEndsTheLoop) {
@@ -192,7 +180,7 @@ TEST_F(Splitter, AFailureInsideItsProcedureIsParkedAndEndsTheLoop) {
     ASSERT_TRUE(TakeParkedFatal(&parked));
     EXPECT_EQ(parked, static_cast<int>(KFatalCode::NotEnoughRights));
     int quit = -1;
-    EXPECT_TRUE(TakeQuit(&quit));
+    EXPECT_TRUE(uitest::TakeQuit(&quit));
     EXPECT_EQ(quit, static_cast<int>(KFatalCode::NotEnoughRights));
     // The bar lives on and still drags.
     Drag(bar, true, 30);
