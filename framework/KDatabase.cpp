@@ -6,6 +6,7 @@
 #include "framework/KSqlite16.h"
 #include "framework/KStatement.h"
 #include "framework/KString.h"
+#include "framework/KUniqueHandle.h"
 #include "framework/KWin32.h"
 #include "framework/PageCodec.h"
 
@@ -42,12 +43,9 @@ bool FileSize(const std::wstring& path, std::int64_t& size) {
 }
 
 bool FlushToDisk(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = ::FlushFileBuffers(file) != 0;
-    ::CloseHandle(file);
-    return ok;
+    const KFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && ::FlushFileBuffers(file.Get()) != 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "framework/KGdi.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KSystem.h"
+#include "framework/KUniqueHandle.h"
 #include "framework/KWindowUtil.h"
 
 #include <algorithm>
@@ -138,25 +139,25 @@ std::wstring ProgramKeyPath() { return std::wstring(L"Software\\") + static_cast
 DWORD ReadRememberedAnswer(const wchar_t* text) {
     wchar_t name[16];
     RememberedAnswerName(text, name);
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return 0;
+    const KRegKeyHandle key(opened);
     DWORD value = 0, type = 0, size = sizeof(value);
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+    if (::RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
         type != REG_DWORD)
         value = 0;
-    ::RegCloseKey(key);
     return value;
 }
 
 void WriteRememberedAnswer(const wchar_t* text, DWORD value) {
     wchar_t name[16];
     RememberedAnswerName(text, name);
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+    HKEY created = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created,
                           nullptr) != ERROR_SUCCESS)
         return;
-    ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    ::RegCloseKey(key);
+    const KRegKeyHandle key(created);
+    ::RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 // A ticked answer goes to the caller's answer cell when one is given, else to the registry.
