@@ -1,6 +1,7 @@
 // The message-box and launch seams.
 #include "framework/KLaunchSeam.h"
 #include "framework/KMessageSeam.h"
+#include "framework/KUniqueHandle.h"
 
 #include <shellapi.h>
 
@@ -73,8 +74,8 @@ bool StartProcess(const KProcessRequest& request) {
     if (!::CreateProcessW(request.program, commandLine.empty() ? nullptr : commandLine.data(), nullptr, nullptr, FALSE,
                           0, nullptr, nullptr, &startup, &process))
         return false;
-    if (request.wait) ::WaitForSingleObject(process.hProcess, INFINITE);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    const KKernelHandle processHandle(process.hProcess);
+    const KKernelHandle threadHandle(process.hThread);
+    if (request.wait) ::WaitForSingleObject(processHandle.Get(), INFINITE);
     return true;
 }
