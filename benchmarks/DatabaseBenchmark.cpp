@@ -98,8 +98,11 @@ Figures Run(const std::wstring& path, bool cipher, int rows) {
         if (sqlite3_open_v2(path8.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return f;
     }
     const double t1 = Now();
-    sqlite3_stmt* scan = nullptr;
-    if (sqlite3_prepare16_v2(reader, L"SELECT * FROM [tblShiBiao]", -1, &scan, nullptr) != SQLITE_OK) return f;
+    sqlite3_stmt* prepared = nullptr;
+    const int prepareResult = sqlite3_prepare16_v2(reader, L"SELECT * FROM [tblShiBiao]", -1, &prepared, nullptr);
+    KStatement scanHolder(prepared);
+    if (prepareResult != SQLITE_OK) return f;
+    sqlite3_stmt* scan = scanHolder.Get();
     int rc;
     while ((rc = sqlite3_step(scan)) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(scan); ++c) {
@@ -109,7 +112,7 @@ Figures Run(const std::wstring& path, bool cipher, int rows) {
             }
         }
     }
-    sqlite3_finalize(scan);
+    scanHolder.Reset();
     f.scanSeconds = Now() - t1;
     if (cipher) {
         db.Close();

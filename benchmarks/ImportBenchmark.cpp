@@ -12,6 +12,7 @@
 // OUT (UTF-16, a tab between values), so two builds' writes can be compared.
 #include "benchmarks/GenealogyTextImport.h"
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KWin32.h"
 #include "lineage/LineageTitles.h"
 #include "settings/LayoutSettings.h"
@@ -79,19 +80,18 @@ void PrintStatementCosts(const std::map<std::string, StatementCost>& costs) {
 
 // Every row of the table in key order, values between tabs, one row a line.
 void DumpTable(KDatabase& db, const wchar_t* table, const wchar_t* key, FILE* out) {
-    sqlite3_stmt* stmt = db.PrepareF(L"SELECT * FROM %s ORDER BY %s", table, key);
+    KStatement stmt(db.PrepareF(L"SELECT * FROM %s ORDER BY %s", table, key));
     if (!stmt) return;
     std::fwrite(table, sizeof(wchar_t), std::wcslen(table), out);
     std::fwrite(L"\n", sizeof(wchar_t), 1, out);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            const void* text = sqlite3_column_text16(stmt, i);
+    while (sqlite3_step(stmt.Get()) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(stmt.Get()); ++i) {
+            const void* text = sqlite3_column_text16(stmt.Get(), i);
             if (i) std::fwrite(L"\t", sizeof(wchar_t), 1, out);
-            if (text) std::fwrite(text, 1, sqlite3_column_bytes16(stmt, i), out);
+            if (text) std::fwrite(text, 1, sqlite3_column_bytes16(stmt.Get(), i), out);
         }
         std::fwrite(L"\n", sizeof(wchar_t), 1, out);
     }
-    sqlite3_finalize(stmt);
 }
 
 }  // namespace

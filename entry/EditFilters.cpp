@@ -1,6 +1,7 @@
 #include "entry/EditFilters.h"
 
 #include "framework/KBalloonTip.h"
+#include "framework/KGdi.h"
 #include "framework/KWindowUtil.h"
 #include "textengine/EraYear.h"
 
@@ -160,12 +161,12 @@ int TipDrop(HWND control, bool plain, const std::wstring& selection) {
         ::SendMessageW(control, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
         return int(format.yHeight * 96 / 4320);
     }
-    HDC dc = ::GetDC(control);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    KClientDC windowDc(control);
+    HDC dc = windowDc.Dc();
+    KSelectObject useFont(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
     SIZE size{};
     ::GetTextExtentPoint32W(dc, selection.c_str(), int(selection.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(control, dc);
+    useFont.Restore();
     return size.cy / 3;
 }
 

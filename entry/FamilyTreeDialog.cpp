@@ -8,6 +8,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KProgressDlg.h"
 #include "framework/KRecordset.h"
+#include "framework/KSubclass.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/PersonRecord.h"
@@ -23,10 +24,12 @@ MemberNodeData* DataOf(const KTreeCtrl& tree, HTREEITEM item) {
 }
 
 int CALLBACK CompareByPrintOrder(LPARAM a, LPARAM b, LPARAM) {
-    const auto* x = reinterpret_cast<const MemberNodeData*>(a);
-    const auto* y = reinterpret_cast<const MemberNodeData*>(b);
-    const int px = x ? x->printOrder : 0, py = y ? y->printOrder : 0;
-    return px < py ? -1 : px > py ? 1 : 0;
+    return static_cast<int>(GuardedCall([&] {
+        const auto* x = reinterpret_cast<const MemberNodeData*>(a);
+        const auto* y = reinterpret_cast<const MemberNodeData*>(b);
+        const int px = x ? x->printOrder : 0, py = y ? y->printOrder : 0;
+        return LRESULT(px < py ? -1 : px > py ? 1 : 0);
+    }));
 }
 
 // The label without its generation ("张三【第3世】" -> "张三").

@@ -4,6 +4,7 @@
 // making the father's list and the typed name agree (124). They run inside
 // the insertion's unit of work: 124's rewrite of the father's list is kept
 // only when the whole insertion succeeds; Cancel changes nothing.
+#include "entry/EntryResources.h"
 #include "framework/KDialog.h"
 #include "framework/KGdi.h"
 #include "framework/KString.h"
@@ -24,7 +25,7 @@ public:
     ChooseFatherDialog(const LinkingContext& context, PersonRecord* parsed, int volumeA, int volumeB,
                        int fatherGeneration);
 
-    int Run() { return DoModal(123); }
+    int Run() { return DoModal(IDD_CHOOSE_FATHER); }
     bool OnInitDialog() override;
     void OnOK() override;
 
@@ -70,7 +71,7 @@ class ChildRenameDialog : public KDialog {
 public:
     ChildRenameDialog(const LinkingContext& context, int fatherId, PersonRecord* parsed);
 
-    int Run() { return DoModal(124); }
+    int Run() { return DoModal(IDD_CHILD_RENAME); }
     bool OnInitDialog() override;
     void OnOK() override;
 

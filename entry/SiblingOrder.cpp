@@ -4,6 +4,7 @@
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
+#include "framework/KStatement.h"
 #include "framework/KSystem.h"
 #include "framework/KTransaction.h"
 #include "settings/LayoutSettings.h"
@@ -282,7 +283,7 @@ void NumberByBirthDates(std::vector<Member>& members) {
 }
 
 bool WriteOrders(KDatabase& db, const std::wstring& table, const std::vector<Member>& members, KBusyWnd* busy) {
-    sqlite3_stmt* stmt = db.PrepareF(L"UPDATE %s SET sb_hangxu=?,sb_hangwen=? WHERE sb_id=?", table.c_str());
+    KStatement stmt(db.PrepareF(L"UPDATE %s SET sb_hangxu=?,sb_hangwen=? WHERE sb_id=?", table.c_str()));
     if (!stmt) return false;
     bool ok = true;
     for (const Member& m : members) {
@@ -291,14 +292,13 @@ bool WriteOrders(KDatabase& db, const std::wstring& table, const std::vector<Mem
             ok = false;
             break;
         }
-        sqlite3_reset(stmt);
-        ok = sqlite3_bind_int(stmt, 1, m.number) == SQLITE_OK &&
-             sqlite3_bind_text16(stmt, 2, m.text.c_str(), static_cast<int>(m.text.size() * sizeof(wchar_t)),
+        sqlite3_reset(stmt.Get());
+        ok = sqlite3_bind_int(stmt.Get(), 1, m.number) == SQLITE_OK &&
+             sqlite3_bind_text16(stmt.Get(), 2, m.text.c_str(), static_cast<int>(m.text.size() * sizeof(wchar_t)),
                                  SQLITE_TRANSIENT) == SQLITE_OK &&
-             sqlite3_bind_int(stmt, 3, m.id) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_DONE;
+             sqlite3_bind_int(stmt.Get(), 3, m.id) == SQLITE_OK && sqlite3_step(stmt.Get()) == SQLITE_DONE;
         if (!ok) break;
     }
-    sqlite3_finalize(stmt);
     return ok;
 }
 

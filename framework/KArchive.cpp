@@ -4,6 +4,7 @@
 #include "framework/KBuffer.h"
 #include "framework/KStoredRecord.h"
 #include "framework/KString.h"
+#include "framework/KSubclass.h"
 #include "framework/KWin32.h"
 
 #include <cstdlib>
@@ -100,7 +101,7 @@ bool KArchive::Reserve(std::size_t n) {
 }
 
 void KArchive::Require(std::size_t n) const {
-    if (std::size_t(m_end - m_cursor) < n) throw kArchiveFault;
+    if (std::size_t(m_end - m_cursor) < n) ThrowFatal(KFatalCode::ArchiveFault);
 }
 
 bool KArchive::WriteBytes(const void* source, std::size_t count) {
@@ -120,18 +121,18 @@ bool KArchive::ReadBytes(void* destination, std::size_t count) {
 }
 
 void KArchive::WriteByte(std::uint8_t value) {
-    if (!WriteBytes(&value, 1)) throw kArchiveFault;
+    if (!WriteBytes(&value, 1)) ThrowFatal(KFatalCode::ArchiveFault);
 }
 
 void KArchive::WriteWord(std::uint16_t value) {
     const std::uint8_t bytes[2] = {std::uint8_t(value), std::uint8_t(value >> 8)};
-    if (!WriteBytes(bytes, 2)) throw kArchiveFault;
+    if (!WriteBytes(bytes, 2)) ThrowFatal(KFatalCode::ArchiveFault);
 }
 
 void KArchive::WriteDword(std::uint32_t value) {
     std::uint8_t bytes[4];
     StoreDword(value, bytes);
-    if (!WriteBytes(bytes, 4)) throw kArchiveFault;
+    if (!WriteBytes(bytes, 4)) ThrowFatal(KFatalCode::ArchiveFault);
 }
 
 void KArchive::ReadByte(std::uint8_t& value) {
@@ -196,7 +197,7 @@ void KArchive::ReadString(KString& text) {
             }
         }
         const std::uint64_t bytes = wide ? std::uint64_t(length) * 2 : length;
-        if (bytes > std::uint64_t(m_end - m_cursor) || length > 0x7FFFFFFFu) throw kArchiveFault;
+        if (bytes > std::uint64_t(m_end - m_cursor) || length > 0x7FFFFFFFu) ThrowFatal(KFatalCode::ArchiveFault);
         if (length == 0) {
             text.Empty();
         } else if (wide) {

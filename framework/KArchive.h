@@ -13,8 +13,9 @@
 // enciphered with Blowfish in CBC mode under the ANSI bytes of the key text; the
 // last (N + 8) % 8 bytes stay plain.
 //
-// Typed reads and writes and the string operations throw the integer 111 on a
-// short read or when the storage cannot grow; ReadBytes and WriteBytes return false.
+// Typed reads and writes and the string operations throw the fatal code
+// KFatalCode::ArchiveFault (111) on a short read or when the storage cannot
+// grow; ReadBytes and WriteBytes return false.
 #include <cstddef>
 #include <cstdint>
 
@@ -23,8 +24,6 @@ class KString;
 
 class KArchive {
 public:
-    static constexpr int kArchiveFault = 111;
-
     explicit KArchive(int growBy = 1024);
     ~KArchive();
     KArchive(const KArchive&) = delete;

@@ -1,5 +1,8 @@
 #include "framework/KBalloonTip.h"
 
+#include "framework/KGdi.h"
+#include "framework/KSubclass.h"
+
 #include <string>
 
 namespace {
@@ -46,7 +49,12 @@ HICON BalloonIcon() {
     return icon;
 }
 
-void CALLBACK OnCloseTimer(HWND, UINT, UINT_PTR, DWORD) { KBalloonTip::Close(); }
+void CALLBACK OnCloseTimer(HWND, UINT, UINT_PTR, DWORD) {
+    GuardedCall([] {
+        KBalloonTip::Close();
+        return LRESULT(0);
+    });
+}
 
 bool ClosesAndSwallows(WPARAM key) {
     switch (key) {
@@ -63,7 +71,7 @@ bool ClosesAndSwallows(WPARAM key) {
     }
 }
 
-LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT KeyboardHookBody(int code, WPARAM wParam, LPARAM lParam) {
     BalloonState& s = State();
     bool goingDown = (lParam & 0x80000000) == 0;
     if (code < 0 || !goingDown || wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU)
@@ -77,7 +85,7 @@ LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT MouseHookBody(int code, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallNextHookEx(State().mouseHook, code, wParam, lParam);
     if (code >= 0) {
         switch (wParam) {
@@ -97,6 +105,15 @@ LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
+// The hooks run inside the system's input handling: nothing may unwind through it.
+LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return KeyboardHookBody(code, wParam, lParam); });
+}
+
+LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return MouseHookBody(code, wParam, lParam); });
+}
+
 void Paint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -111,18 +128,18 @@ void Paint(HWND hwnd) {
     GetClientRect(hwnd, &client);
     client.left = kMarginX + kIconRoom;
     client.top = kMarginY;
-    HGDIOBJ oldFont = SelectObject(dc, BalloonFont());
+    KSelectObject useFont(dc, BalloonFont());
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     const std::wstring& text = State().text;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, DT_LEFT | DT_NOPREFIX);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
-    SelectObject(dc, oldFont);
+    useFont.Restore();
     EndPaint(hwnd, &ps);
 }
 
-LRESULT CALLBACK BalloonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT BalloonProcBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
         Paint(hwnd);
@@ -157,6 +174,10 @@ LRESULT CALLBACK BalloonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+LRESULT CALLBACK BalloonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return BalloonProcBody(hwnd, message, wParam, lParam); });
+}
+
 bool RegisterBalloonClass() {
     BalloonState& s = State();
     if (s.registered) return true;
@@ -177,11 +198,11 @@ bool RegisterBalloonClass() {
 void LayOut(HWND hwnd, POINT tip) {
     const std::wstring& text = State().text;
     RECT measured = {0, 0, 0, 0};
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ oldFont = SelectObject(dc, BalloonFont());
+    KClientDC windowDc(hwnd);
+    HDC dc = windowDc.Dc();
+    KSelectObject useFont(dc, BalloonFont());
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_LEFT | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
-    ReleaseDC(hwnd, dc);
+    useFont.Restore();
     int textWidth = measured.right - measured.left;
     int textHeight = measured.bottom - measured.top;
     int bodyHeight = textHeight + 2 * kMarginY;

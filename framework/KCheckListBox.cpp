@@ -1,6 +1,7 @@
 #include "framework/KCheckListBox.h"
 
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "framework/detail/ListBoxMoves.h"
 #include "framework/detail/WindowState.h"
 
@@ -132,14 +133,14 @@ bool KCheckListBox::MoveSelectionDown() {
 int KCheckListBox::ItemHeight() {
     const DWORD style = Style();
     if ((style & LBS_OWNERDRAWFIXED) && (style & LBS_HASSTRINGS)) {
-        HDC dc = ::GetDC(Hwnd());
+        KClientDC windowDc(Hwnd());
+        HDC dc = windowDc.Dc();
         if (dc) {
             auto font = reinterpret_cast<HFONT>(::SendMessageW(Hwnd(), WM_GETFONT, 0, 0));
-            HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+            KSelectObject selection(dc, font);
             TEXTMETRICW metrics{};
             if (::GetTextMetricsW(dc, &metrics)) m_textHeight = metrics.tmHeight;
-            if (old) ::SelectObject(dc, old);
-            ::ReleaseDC(Hwnd(), dc);
+            selection.Restore();
         }
         return m_textHeight > m_checkHeight + 1 ? m_textHeight : m_checkHeight + 1;
     }
@@ -437,12 +438,12 @@ void KCheckListBox::DrawCheck(const DRAWITEMSTRUCT* item) {
     if (state < 0 || state > 2) state = kUnchecked;
     HDC strip = ::CreateCompatibleDC(item->hDC);
     if (!strip) return;
-    HGDIOBJ old = ::SelectObject(strip, m_strip.Bitmap());
+    KSelectObject selection(strip, m_strip.Bitmap());
     const int height = r.bottom - r.top;
     const int dy = (height - m_checkHeight) / 2 > 0 ? (height - m_checkHeight) / 2 : 0;
     ::BitBlt(item->hDC, r.left + 1, r.top + dy + 1, m_checkWidth, m_checkHeight, strip, m_checkWidth * state, 0,
              SRCCOPY);
-    ::SelectObject(strip, old);
+    selection.Restore();
     ::DeleteDC(strip);
 }
 

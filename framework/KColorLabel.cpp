@@ -1,6 +1,7 @@
 #include "framework/KColorLabel.h"
 
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "framework/KWindowUtil.h"
 
 #include <string>
@@ -26,10 +27,10 @@ void KColorLabel::OnSubclassed() {
 }
 
 void KColorLabel::SetFont(const wchar_t* faceName, int tenthsOfPoint, bool bold, bool italic, bool underline) {
-    HDC screen = ::GetDC(nullptr);
+    KClientDC screenDc;
+    HDC screen = screenDc.Dc();
     LOGFONTW font{};
     font.lfHeight = -::MulDiv(tenthsOfPoint, ::GetDeviceCaps(screen, LOGPIXELSY), 720);
-    ::ReleaseDC(nullptr, screen);
     font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     font.lfItalic = italic ? TRUE : FALSE;
     font.lfUnderline = underline ? TRUE : FALSE;
@@ -103,7 +104,7 @@ void KColorLabel::Paint(HDC given) {
         if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
     }
     ::SetBkMode(target, TRANSPARENT);
-    HGDIOBJ old = ::SelectObject(target, m_font.Font() ? m_font.Font() : GetWindowFont(hwnd));
+    KSelectObject selection(target, m_font.Font() ? m_font.Font() : GetWindowFont(hwnd));
     if (m_shadowMode) {
         RECT shadow = client;
         int d = m_shadowMode == 1 ? 1 : -1;
@@ -113,7 +114,7 @@ void KColorLabel::Paint(HDC given) {
     }
     ::SetTextColor(target, m_textColour);
     ::DrawTextW(target, text.c_str(), length, &client, format);
-    ::SelectObject(target, old);
+    selection.Restore();
 }
 
 LRESULT KColorLabel::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

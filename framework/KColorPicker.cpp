@@ -3,6 +3,7 @@
 #include "framework/FrameworkResources.h"
 #include "framework/KColorDialog.h"
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "framework/KString.h"
 #include "framework/KSubclass.h"
 #include "framework/KWindowUtil.h"
@@ -128,12 +129,11 @@ void KColorPicker::Layout(int x, int y) {
     more.LoadString(IDS_COLOR_PICKER_MORE);
     SIZE autoSize{};
     SIZE moreSize{};
-    if (HDC dc = ::GetDC(nullptr)) {
-        HGDIOBJ old = m_font.IsNull() ? nullptr : ::SelectObject(dc, m_font.Font());
+    if (KClientDC screenDc; HDC dc = screenDc.Dc()) {
+        KSelectObject selection(dc, m_font.Font());
         ::GetTextExtentPoint32W(dc, automatic, automatic.GetLength(), &autoSize);
         ::GetTextExtentPoint32W(dc, more, more.GetLength(), &moreSize);
-        if (old) ::SelectObject(dc, old);
-        ::ReleaseDC(nullptr, dc);
+        selection.Restore();
     }
     const int buttonWidth = (autoSize.cx > moreSize.cx ? autoSize.cx : moreSize.cx) + 2 * m;
     const int bh = (autoSize.cy > moreSize.cy ? autoSize.cy : moreSize.cy) + 4 * m + 2;
@@ -212,13 +212,13 @@ void KColorPicker::DrawButton(HDC dc, int item) const {
     if (selected) ::DrawEdge(dc, &face, BDR_SUNKENOUTER, BF_RECT);
     KString text;
     text.LoadString(item == kAutoItem ? IDS_COLOR_PICKER_AUTOMATIC : IDS_COLOR_PICKER_MORE);
-    HGDIOBJ oldFont = m_font.IsNull() ? nullptr : ::SelectObject(dc, m_font.Font());
+    KSelectObject useFont(dc, m_font.Font());
     const int oldMode = ::SetBkMode(dc, TRANSPARENT);
     const COLORREF oldText = ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
     ::DrawTextW(dc, text, -1, &face, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     ::SetTextColor(dc, oldText);
     ::SetBkMode(dc, oldMode);
-    if (oldFont) ::SelectObject(dc, oldFont);
+    useFont.Restore();
 }
 
 void KColorPicker::Paint(HDC dc) {

@@ -4,7 +4,9 @@
 #include "framework/KBuffer.h"
 #include "framework/KRecordset.h"
 #include "framework/KSqlite16.h"
+#include "framework/KStatement.h"
 #include "framework/KString.h"
+#include "framework/KUniqueHandle.h"
 #include "framework/KWin32.h"
 #include "framework/PageCodec.h"
 
@@ -40,12 +42,9 @@ bool FileSize(const std::wstring& path, std::int64_t& size) {
 }
 
 bool FlushToDisk(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = ::FlushFileBuffers(file) != 0;
-    ::CloseHandle(file);
-    return ok;
+    const KFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && ::FlushFileBuffers(file.Get()) != 0;
 }
 
 }  // namespace
@@ -183,12 +182,10 @@ bool KDatabase::ExecF(const wchar_t* format, ...) {
 
 sqlite3_stmt* KDatabase::Prepare(const wchar_t* sql) {
     if (m_db == nullptr || sql == nullptr) return nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare16_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    return stmt;
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare16_v2(m_db, sql, -1, &prepared, nullptr);
+    KStatement stmt(prepared);
+    return rc == SQLITE_OK ? stmt.Release() : nullptr;
 }
 
 sqlite3_stmt* KDatabase::PrepareF(const wchar_t* format, ...) {
@@ -218,9 +215,9 @@ bool KDatabase::BindInt(sqlite3_stmt* stmt, int index, int value) {
 }
 
 bool KDatabase::StepAndFinalize(sqlite3_stmt* stmt) {
-    if (stmt == nullptr) return false;
-    int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
+    const KStatement held(stmt);
+    if (!held) return false;
+    const int rc = sqlite3_step(held.Get());
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
@@ -368,15 +365,10 @@ bool KDatabase::RemoveKey() { return Rewrite(CipherKey()); }
 bool KDatabase::TableExists(const wchar_t* name) {
     if (name == nullptr) return false;
     // SQLite resolves table names without regard to ASCII case, as NOCASE compares.
-    sqlite3_stmt* stmt =
-        Prepare(L"select count(type) from sqlite_master where type='table' and name=?1 collate nocase");
-    if (!BindText(stmt, 1, name)) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    bool exists = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0;
-    sqlite3_finalize(stmt);
-    return exists;
+    const KStatement stmt(
+        Prepare(L"select count(type) from sqlite_master where type='table' and name=?1 collate nocase"));
+    if (!BindText(stmt.Get(), 1, name)) return false;
+    return sqlite3_step(stmt.Get()) == SQLITE_ROW && sqlite3_column_int(stmt.Get(), 0) > 0;
 }
 
 bool KDatabase::AddColumn(const wchar_t* table, const wchar_t* definition) {

@@ -14,48 +14,6 @@ constexpr UINT kHideFlags = SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_N
 
 HINSTANCE ProgramModule() { return GetInstanceHandle(); }
 
-// The modal loop both dialog classes share.
-int RunDialogLoop(HWND dialog, int flags, KModalState& modal) {
-    int& modalFlags = modal.flags;
-    bool showPending = (flags & 4) && !::IsWindowVisible(dialog);
-    HWND parent = ::GetParent(dialog);
-    modalFlags |= kModalContinue | kModalRunning;
-    KIdleTracker idle;
-    bool idlePending = true;
-    auto show = [&] {
-        if (!showPending) return;
-        showPending = false;
-        ::ShowWindow(dialog, SW_SHOWNORMAL);
-        ::UpdateWindow(dialog);
-    };
-    for (;;) {
-        MSG peek;
-        if (idlePending && !::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
-            show();
-            if (!(flags & 1) && parent)
-                ::SendMessageW(parent, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
-            idlePending = false;
-        }
-        do {
-            MSG* msg = kwin::detail::CurrentMessage();
-            if (!::GetMessageW(msg, nullptr, 0, 0)) {
-                // Keep the code: the outer loop ends the program with it.
-                ::PostQuitMessage(static_cast<int>(msg->wParam));
-                modalFlags = 0;
-                return -1;
-            }
-            MSG copy = *msg;
-            if (copy.message != kMsgKickIdle) PreTranslateAndDispatch(&copy);
-            if (copy.message == kCaretTimer || copy.message == WM_SYSKEYDOWN) show();
-            if (!(modalFlags & kModalContinue) || !::IsWindow(dialog)) {
-                modalFlags &= ~(kModalContinue | kModalRunning);
-                return modal.result;
-            }
-            if (idle.Rearms(copy)) idlePending = true;
-        } while (::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE));
-    }
-}
-
 // Steps shared by both modal entries around creation and the loop.
 template <class Dialog, class Make>
 int RunModal(Dialog& dialog, KModalState& modal, bool hideAfterLoop, Make make) {
@@ -147,6 +105,47 @@ bool HandleEscapeInMultiLineEdit(HWND dialog, const MSG* msg) {
 
 }  // namespace
 
+int RunDialogLoop(HWND dialog, int flags, KModalState& modal) {
+    int& modalFlags = modal.flags;
+    bool showPending = (flags & 4) && !::IsWindowVisible(dialog);
+    HWND parent = ::GetParent(dialog);
+    modalFlags |= kModalContinue | kModalRunning;
+    KIdleTracker idle;
+    bool idlePending = true;
+    auto show = [&] {
+        if (!showPending) return;
+        showPending = false;
+        ::ShowWindow(dialog, SW_SHOWNORMAL);
+        ::UpdateWindow(dialog);
+    };
+    for (;;) {
+        MSG peek;
+        if (idlePending && !::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+            show();
+            if (!(flags & 1) && parent)
+                ::SendMessageW(parent, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            idlePending = false;
+        }
+        do {
+            MSG* msg = kwin::detail::CurrentMessage();
+            if (!::GetMessageW(msg, nullptr, 0, 0)) {
+                // Keep the code: the outer loop ends the program with it.
+                ::PostQuitMessage(static_cast<int>(msg->wParam));
+                modalFlags = 0;
+                return -1;
+            }
+            MSG copy = *msg;
+            if (copy.message != kMsgKickIdle) PreTranslateAndDispatch(&copy);
+            if (copy.message == kCaretTimer || copy.message == WM_SYSKEYDOWN) show();
+            if (!(modalFlags & kModalContinue) || !::IsWindow(dialog)) {
+                modalFlags &= ~(kModalContinue | kModalRunning);
+                return modal.result;
+            }
+            if (idle.Rearms(copy)) idlePending = true;
+        } while (::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE));
+    }
+}
+
 INT_PTR CALLBACK KDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return GuardedCall([&]() -> LRESULT {
         if (msg == WM_ACTIVATE) {
@@ -202,8 +201,6 @@ void KDialog::EndDialog(int code) {
     ::SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0, kHideFlags);
 }
 
-int KDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modal); }
-
 bool KDialog::PreTranslateMessage(MSG* msg) {
     KWindow::PreTranslateMessage(msg);
     if (HandleEscapeInMultiLineEdit(Hwnd(), msg)) return true;
@@ -217,11 +214,6 @@ LRESULT KDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_WINDOWPOSCHANGING && m_modal.endedBeforeShown) SuppressShow(lParam);
     return KWindow::WindowProc(msg, wParam, lParam);
 }
-
-bool KDialog::OnInitDialog() { return true; }
-bool KDialog::OnInitDialog(LPARAM) { return OnInitDialog(); }
-void KDialog::OnOK() { EndDialog(IDOK); }
-void KDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 KIndirectDialog::~KIndirectDialog() {
     HWND hwnd = Hwnd();
@@ -243,8 +235,6 @@ void KIndirectDialog::EndDialog(int code) {
     // Hidden by the modal run once its loop has left, not here.
     if (!EndModalRun(Hwnd(), code, m_modal)) DestroyWindow();
 }
-
-int KIndirectDialog::RunModalLoop(int flags) { return RunDialogLoop(Hwnd(), flags, m_modal); }
 
 bool KIndirectDialog::PreTranslateMessage(MSG* msg) {
     if (HandleEscapeInMultiLineEdit(Hwnd(), msg)) return true;
@@ -273,8 +263,3 @@ LRESULT KIndirectDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     return DefWindowProc(msg, wParam, lParam);
 }
-
-bool KIndirectDialog::OnInitDialog() { return true; }
-bool KIndirectDialog::OnInitDialog(LPARAM) { return OnInitDialog(); }
-void KIndirectDialog::OnOK() { EndDialog(IDOK); }
-void KIndirectDialog::OnCancel() { EndDialog(IDCANCEL); }

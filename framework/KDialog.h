@@ -28,7 +28,30 @@ struct KModalState {
     bool endedBeforeShown = false;
 };
 
-class KDialog : public KWindow {
+// The modal loop of a dialog window: the EndDialog code, or -1 when WM_QUIT
+// ended it. flags bit 0: no WM_ENTERIDLE; bit 2: show the dialog when the
+// queue first runs empty.
+int RunDialogLoop(HWND dialog, int flags, KModalState& modal);
+
+// The modal interface both dialog classes share: the loop, the state, and the
+// default answers, OK and Cancel ending the dialog through Derived's EndDialog.
+template <class Derived, class Window>
+class KModalInterface : public Window {
+public:
+    int RunModalLoop(int flags) { return RunDialogLoop(this->Hwnd(), flags, m_modal); }
+
+    virtual bool OnInitDialog() { return true; }
+    virtual bool OnInitDialog(LPARAM) { return OnInitDialog(); }
+    virtual void OnOK() { static_cast<Derived*>(this)->EndDialog(IDOK); }
+    virtual void OnCancel() { static_cast<Derived*>(this)->EndDialog(IDCANCEL); }
+
+    int ModalFlags() const { return m_modal.flags; }
+
+protected:
+    KModalState m_modal;
+};
+
+class KDialog : public KModalInterface<KDialog, KWindow> {
     K_DECLARE_MESSAGE_MAP()
 
 public:
@@ -48,28 +71,17 @@ public:
     int DoModalIndirect(const DLGTEMPLATE* dialogTemplate, LPARAM initParam = 0);
 
     void EndDialog(int code);
-    // flags bit 0: no WM_ENTERIDLE; bit 2: show the dialog when the queue first runs empty.
-    int RunModalLoop(int flags);
 
     bool PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-    virtual bool OnInitDialog();
-    virtual bool OnInitDialog(LPARAM initParam);
-    virtual void OnOK();
-    virtual void OnCancel();
-
-    int ModalFlags() const { return m_modal.flags; }
-
 private:
     void OnOKCommand() { OnOK(); }
     void OnCancelCommand() { OnCancel(); }
-
-    KModalState m_modal;
 };
 
 // A lighter dialog without message maps, from an in-memory template.
-class KIndirectDialog : public KWindowBase {
+class KIndirectDialog : public KModalInterface<KIndirectDialog, KWindowBase> {
 public:
     KIndirectDialog() = default;
     ~KIndirectDialog() override;
@@ -77,20 +89,9 @@ public:
     bool Create(const DLGTEMPLATE* dialogTemplate, HWND parent, LPARAM initParam = 0);
     int DoModal(const DLGTEMPLATE* dialogTemplate, LPARAM initParam = 0);
     void EndDialog(int code);
-    int RunModalLoop(int flags);
 
     bool PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-    virtual bool OnInitDialog();
-    virtual bool OnInitDialog(LPARAM initParam);
-    virtual void OnOK();
-    virtual void OnCancel();
-
-    int ModalFlags() const { return m_modal.flags; }
-
-private:
-    KModalState m_modal;
 };
 
 // The dialog procedure Windows calls for every KDialog.

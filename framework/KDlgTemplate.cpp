@@ -1,5 +1,7 @@
 #include "framework/KDlgTemplate.h"
 
+#include "framework/KGdi.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -48,9 +50,9 @@ KDlgTemplate::KDlgTemplate(const wchar_t* title, DWORD exStyle, DWORD style, sho
     } else {
         ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
     }
-    HDC screen = ::GetDC(nullptr);
+    KClientDC screenDc;
+    HDC screen = screenDc.Dc();
     const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ::ReleaseDC(nullptr, screen);
     const auto pointSize = static_cast<uint16_t>(-::MulDiv(font.lfHeight, 72, dpi));
 
     const size_t needed = 18 + 2 + 2 + TextBytes(title) + 2 + TextBytes(font.lfFaceName);

@@ -1,5 +1,7 @@
 #include "framework/KDraw.h"
 
+#include "framework/KGdi.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,21 +21,15 @@ COLORREF FillSolidRectXY(HDC dc, int x, int y, int cx, int cy, COLORREF colour) 
 }
 
 void Draw3dRect(HDC dc, const RECT* rect, COLORREF topLeft, COLORREF bottomRight) {
-    HPEN pen = ::CreatePen(PS_SOLID, 1, topLeft);
-    HGDIOBJ previous = ::SelectObject(dc, pen);
+    KGdiObject first(::CreatePen(PS_SOLID, 1, topLeft));
+    KGdiObject second(topLeft != bottomRight ? ::CreatePen(PS_SOLID, 1, bottomRight) : nullptr);
+    KSelectObject useFirst(dc, first.Pen());
     ::MoveToEx(dc, rect->left, rect->bottom - 1, nullptr);
     ::LineTo(dc, rect->left, rect->top);
     ::LineTo(dc, rect->right - 1, rect->top);
-    if (topLeft != bottomRight) {
-        HPEN second = ::CreatePen(PS_SOLID, 1, bottomRight);
-        ::SelectObject(dc, second);
-        ::DeleteObject(pen);
-        pen = second;
-    }
+    KSelectObject useSecond(dc, second.Pen());  // none: the first pen draws on
     ::LineTo(dc, rect->right - 1, rect->bottom - 1);
     ::LineTo(dc, rect->left, rect->bottom - 1);
-    ::SelectObject(dc, previous);
-    ::DeleteObject(pen);
 }
 
 void Draw3dRectXY(HDC dc, int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
@@ -42,10 +38,10 @@ void Draw3dRectXY(HDC dc, int x, int y, int cx, int cy, COLORREF topLeft, COLORR
 }
 
 void DrawLineWithPen(HDC dc, int x1, int y1, int x2, int y2, HPEN pen) {
-    HGDIOBJ previous = ::SelectObject(dc, pen);
+    KSelectObject selection(dc, pen);
     ::MoveToEx(dc, x1, y1, nullptr);
     ::LineTo(dc, x2, y2);
-    ::SelectObject(dc, previous);
+    selection.Restore();
 }
 
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour, int width) {
@@ -117,7 +113,7 @@ bool TintSelectedBitmap(HDC memoryDC, COLORREF light, COLORREF dark, int percent
         ::DeleteDC(work);
         return false;
     }
-    HGDIOBJ previous = ::SelectObject(work, section);
+    KSelectObject selection(work, section);
     ::BitBlt(work, 0, 0, bm.bmWidth, bm.bmHeight, memoryDC, 0, 0, SRCCOPY);
     ::GdiFlush();
     const int alpha = static_cast<int>(percent * 2.55);
@@ -136,7 +132,7 @@ bool TintSelectedBitmap(HDC memoryDC, COLORREF light, COLORREF dark, int percent
         pixel[3] = 0;
     }
     ::BitBlt(memoryDC, 0, 0, bm.bmWidth, bm.bmHeight, work, 0, 0, SRCCOPY);
-    ::SelectObject(work, previous);
+    selection.Restore();
     ::DeleteObject(section);
     ::DeleteDC(work);
     return true;
@@ -203,11 +199,11 @@ BOOL DrawArrow(HDC dc, int left, int top, int right, int bottom, int direction, 
         }
     }
     HBRUSH brush = ::CreateSolidBrush(colour);
-    HGDIOBJ previousBrush = ::SelectObject(dc, brush);
-    HGDIOBJ previousPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    KSelectObject useBrush(dc, brush);
+    KSelectObject usePen(dc, ::GetStockObject(NULL_PEN));
     BOOL ok = ::Polygon(dc, pt, 4);
-    ::SelectObject(dc, previousPen);
-    ::SelectObject(dc, previousBrush);
+    usePen.Restore();
+    useBrush.Restore();
     ::DeleteObject(brush);
     return ok;
 }

@@ -1,6 +1,8 @@
 #include "framework/KGdi.h"
 
 #include "framework/KDraw.h"
+#include "framework/KGlobalMemory.h"
+#include "framework/KUniqueHandle.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -200,10 +202,9 @@ void KBitmapDC::Release() {
 }
 
 HGDIOBJ KSelectObject::Restore() {
-    const HGDIOBJ done = reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(-1));
-    if (m_previous == done) return nullptr;
+    if (m_previous == Done()) return nullptr;
     HGDIOBJ selectedOut = ::SelectObject(m_dc, m_previous);
-    m_previous = done;
+    m_previous = Done();
     return selectedOut;
 }
 
@@ -217,15 +218,8 @@ void SetFallbackPictureDecoder(KPictureDecoder decoder) { g_fallbackDecoder = de
 
 IPicture* LoadOlePicture(const void* bytes, size_t length) {
     if (!bytes || length == 0) return nullptr;
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, length);
+    HGLOBAL block = CopyToGlobalMemory(bytes, length);
     if (!block) return nullptr;
-    void* p = ::GlobalLock(block);
-    if (!p) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    memcpy(p, bytes, length);
-    ::GlobalUnlock(block);
     IStream* stream = nullptr;
     if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
         ::GlobalFree(block);
@@ -258,21 +252,20 @@ HBITMAP BitmapFromPictureData(const void* bytes, size_t length) {
 
 HBITMAP BitmapFromPictureFile(const wchar_t* path) {
     if (!path) return nullptr;
-    HANDLE file =
-        ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    const KFileHandle file(
+        ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
     HBITMAP result = nullptr;
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < 0x7FFFFFFF) {
-        if (HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
-            if (const void* view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+    if (::GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart < 0x7FFFFFFF) {
+        if (const KKernelHandle mapping(::CreateFileMappingW(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+            mapping) {
+            if (const void* view = ::MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0)) {
                 result = BitmapFromPictureData(view, static_cast<size_t>(size.QuadPart));
                 ::UnmapViewOfFile(view);
             }
-            ::CloseHandle(mapping);
         }
     }
-    ::CloseHandle(file);
     return result;
 }
 

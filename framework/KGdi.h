@@ -151,16 +151,19 @@ private:
 };
 
 // A selection into a DC; Restore selects the previous object back, once, and
-// the guard's end does it when Restore was not called.
+// the guard's end does it when Restore was not called. A null object selects
+// nothing, and then nothing is put back.
 class KSelectObject {
 public:
-    KSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(::SelectObject(dc, object)) {}
+    KSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(object ? ::SelectObject(dc, object) : Done()) {}
     ~KSelectObject() { Restore(); }
     KSelectObject(const KSelectObject&) = delete;
     KSelectObject& operator=(const KSelectObject&) = delete;
     HGDIOBJ Restore();
 
 private:
+    static HGDIOBJ Done() { return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(-1)); }
+
     HDC m_dc;
     HGDIOBJ m_previous;
 };

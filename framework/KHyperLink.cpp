@@ -1,5 +1,6 @@
 #include "framework/KHyperLink.h"
 
+#include "framework/KGdi.h"
 #include "framework/KLaunchSeam.h"
 #include "framework/KWindowUtil.h"
 
@@ -92,12 +93,12 @@ void KHyperLink::AutoSize() {
     int length = ::GetWindowTextLengthW(hwnd);
     std::wstring text(size_t(length) + 1, L'\0');
     ::GetWindowTextW(hwnd, text.data(), length + 1);
-    HDC dc = ::GetDC(hwnd);
-    HGDIOBJ old = ::SelectObject(dc, m_underlineFont.Font() ? m_underlineFont.Font() : m_normalFont);
+    KClientDC windowDc(hwnd);
+    HDC dc = windowDc.Dc();
+    KSelectObject selection(dc, m_underlineFont.Font() ? m_underlineFont.Font() : m_normalFont);
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(hwnd, dc);
+    selection.Restore();
 
     const int width = extent.cx + (window.right - window.left) - client.right;
     const int height = extent.cy + (window.bottom - window.top) - client.bottom;

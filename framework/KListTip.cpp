@@ -1,5 +1,6 @@
 #include "framework/KListTip.h"
 
+#include "framework/KGdi.h"
 #include "framework/KSubclass.h"
 #include "framework/KWindowUtil.h"
 
@@ -59,26 +60,24 @@ void KListTip::Show(RECT cell, const wchar_t* text, int inset) {
     ::ClientToScreen(m_owner, &topLeft);
     HFONT font = GetWindowFont(m_owner);
     SIZE size{};
-    if (HDC dc = ::GetDC(m_hwnd)) {
-        HGDIOBJ old = ::SelectObject(dc, font);
+    if (KClientDC windowDc(m_hwnd); HDC dc = windowDc.Dc()) {
+        KSelectObject selection(dc, font);
         ::GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(m_hwnd, dc);
+        selection.Restore();
     }
     if (size.cx + 2 * inset + 3 <= width) return;
     m_text = text;
     ::SetWindowPos(m_hwnd, HWND_TOPMOST, topLeft.x + inset, topLeft.y, size.cx + 3, height,
                    SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    if (HDC dc = ::GetDC(m_hwnd)) {
+    if (KClientDC windowDc(m_hwnd); HDC dc = windowDc.Dc()) {
         RECT client{};
         ::GetClientRect(m_hwnd, &client);
-        HGDIOBJ old = ::SelectObject(dc, font);
+        KSelectObject selection(dc, font);
         const int oldMode = ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
         ::DrawTextW(dc, m_text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
         ::SetBkMode(dc, oldMode);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(m_hwnd, dc);
+        selection.Restore();
     }
     ::SetCapture(m_hwnd);
 }
@@ -113,11 +112,11 @@ LRESULT KListTip::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         HDC dc = ::BeginPaint(hwnd, &ps);
         RECT client{};
         ::GetClientRect(hwnd, &client);
-        HGDIOBJ old = ::SelectObject(dc, GetWindowFont(m_owner));
+        KSelectObject selection(dc, GetWindowFont(m_owner));
         ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
         ::DrawTextW(dc, m_text, -1, &client, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
-        ::SelectObject(dc, old);
+        selection.Restore();
         ::EndPaint(hwnd, &ps);
         return 0;
     }

@@ -228,13 +228,13 @@ void KListViewSorter::DrawHeaderItem(const DRAWITEMSTRUCT* item) const {
             ::MoveToEx(dc, r - 2 * m, m, nullptr);
             ::LineTo(dc, r - m, b - m - 1);
             ::LineTo(dc, r - 3 * m - 2, b - m - 1);
-            ::SelectObject(dc, shadow.Pen());
+            KSelectObject dark(dc, shadow.Pen());
             ::MoveToEx(dc, r - 3 * m - 1, b - m - 1, nullptr);
             ::LineTo(dc, r - 2 * m, m - 1);
         } else {
             ::MoveToEx(dc, r - m - 1, m, nullptr);
             ::LineTo(dc, r - 2 * m - 1, b - m);
-            ::SelectObject(dc, shadow.Pen());
+            KSelectObject dark(dc, shadow.Pen());
             ::MoveToEx(dc, r - 2 * m - 2, b - m, nullptr);
             ::LineTo(dc, r - 3 * m - 1, m);
             ::LineTo(dc, r - m - 1, m);

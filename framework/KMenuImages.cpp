@@ -1,6 +1,7 @@
 #include "framework/KMenuImages.h"
 
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "framework/KToolBar.h"
 
 #include <algorithm>
@@ -100,11 +101,11 @@ bool KMenuImages::MeasureItem(MEASUREITEMSTRUCT* item) {
         item->itemHeight = static_cast<UINT>(m_imageSize.cy + 5);
         return true;
     }
-    HDC dc = ::GetDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, m_font ? m_font : ::GetStockObject(DEFAULT_GUI_FONT));
+    KClientDC screenDc;
+    HDC dc = screenDc.Dc();
+    KSelectObject selection(dc, m_font ? m_font : ::GetStockObject(DEFAULT_GUI_FONT));
     DWORD extent = ::GetTabbedTextExtentW(dc, record->text.c_str(), static_cast<int>(record->text.size()), 0, nullptr);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
+    selection.Restore();
     const int height = std::max<int>(m_imageSize.cy + 5, HIWORD(extent));
     item->itemHeight = static_cast<UINT>(height);
     item->itemWidth = static_cast<UINT>(LOWORD(extent) + 17 + std::max<int>(height, m_imageSize.cx));
@@ -130,7 +131,7 @@ bool KMenuImages::DrawItem(DRAWITEMSTRUCT* item) {
 
     const int oldMode = ::SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = ::GetTextColor(dc);
-    HGDIOBJ oldFont = ::SelectObject(dc, m_font ? m_font : ::GetStockObject(DEFAULT_GUI_FONT));
+    KSelectObject useFont(dc, m_font ? m_font : ::GetStockObject(DEFAULT_GUI_FONT));
 
     const bool hasPicture = record->imageIndex >= 0 && m_imageList;
     const COLORREF fill = selected ? m_highlight : m_menu;
@@ -190,7 +191,7 @@ bool KMenuImages::DrawItem(DRAWITEMSTRUCT* item) {
         ::SetTextColor(dc, m_grayText);
         drawText(t);
     }
-    ::SelectObject(dc, oldFont);
+    useFont.Restore();
     ::SetTextColor(dc, oldColour);
     ::SetBkMode(dc, oldMode);
     return true;

@@ -5,6 +5,7 @@
 #include "framework/KGdi.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KSystem.h"
+#include "framework/KUniqueHandle.h"
 #include "framework/KWindowUtil.h"
 
 #include <algorithm>
@@ -138,25 +139,25 @@ std::wstring ProgramKeyPath() { return std::wstring(L"Software\\") + static_cast
 DWORD ReadRememberedAnswer(const wchar_t* text) {
     wchar_t name[16];
     RememberedAnswerName(text, name);
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return 0;
+    const KRegKeyHandle key(opened);
     DWORD value = 0, type = 0, size = sizeof(value);
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+    if (::RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
         type != REG_DWORD)
         value = 0;
-    ::RegCloseKey(key);
     return value;
 }
 
 void WriteRememberedAnswer(const wchar_t* text, DWORD value) {
     wchar_t name[16];
     RememberedAnswerName(text, name);
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+    HKEY created = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, ProgramKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created,
                           nullptr) != ERROR_SUCCESS)
         return;
-    ::RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    ::RegCloseKey(key);
+    const KRegKeyHandle key(created);
+    ::RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 // A ticked answer goes to the caller's answer cell when one is given, else to the registry.
@@ -289,9 +290,10 @@ private:
     bool HasCancel() const { return m_set.escapeAnswer != 0; }
 
     KDlgTemplate* BuildTemplate(const LOGFONTW& font) {
-        HDC dc = ::GetDC(nullptr);
+        KClientDC screenDc;
+        HDC dc = screenDc.Dc();
         if (!dc) return nullptr;
-        HGDIOBJ previous = ::SelectObject(dc, m_font.Object());
+        KSelectObject selection(dc, m_font.Object());
         TEXTMETRICW tm{};
         ::GetTextMetricsW(dc, &tm);
         SIZE abc{};
@@ -323,8 +325,7 @@ private:
             row += width;
         }
         row += 6 * static_cast<int>(widths.size() > 0 ? widths.size() - 1 : 0);
-        ::SelectObject(dc, previous);
-        ::ReleaseDC(nullptr, dc);
+        selection.Restore();
 
         const int contentBottom = std::max(textTop + textHeight, m_icon ? 8 + iconSize : 0);
         const int buttonTop = contentBottom + (m_icon ? 14 : 5);

@@ -1,5 +1,6 @@
 #include "framework/KPasswordEdit.h"
 
+#include "framework/KGlobalMemory.h"
 #include "framework/KWindowUtil.h"
 
 #include <imm.h>
@@ -99,14 +100,14 @@ LRESULT KPasswordEdit::OnPaste() {
     ::MultiByteToWideChar(CP_ACP, 0, ansi, -1, converted.data(), units);
     converted.resize(wcslen(converted.c_str()));
     ::GlobalUnlock(data);
-    HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, (converted.size() + 1) * sizeof(wchar_t));
+    std::wstring pasted = converted;
+    for (wchar_t& c : pasted)
+        if (c == L'*') c = kStarStandIn;
+    HGLOBAL copy = CopyToGlobalMemory(pasted.c_str(), (pasted.size() + 1) * sizeof(wchar_t));
     if (!copy) {
         ::CloseClipboard();
         return KControl::WindowProc(WM_PASTE, 0, 0);
     }
-    auto* p = static_cast<wchar_t*>(::GlobalLock(copy));
-    for (size_t i = 0; i <= converted.size(); ++i) p[i] = converted[i] == L'*' ? kStarStandIn : converted[i];
-    ::GlobalUnlock(copy);
     ::EmptyClipboard();
     ::SetClipboardData(CF_UNICODETEXT, copy);
     ::CloseClipboard();

@@ -51,11 +51,10 @@ void KProgressDlg::Layout(int textLines, int widthPixels) {
     text.right = 10 + widthPixels;
 
     SIZE extent{};
-    if (HDC dc = ::GetDC(dialog)) {
+    if (KClientDC windowDc(dialog); HDC dc = windowDc.Dc()) {
         KSelectObject font(dc, GetWindowFont(dialog));
         ::GetTextExtentPoint32W(dc, kButtonMeasure, 6, &extent);
         font.Restore();
-        ::ReleaseDC(dialog, dc);
     }
     const int edgeX = ::GetSystemMetrics(SM_CXEDGE);
     const int edgeY = ::GetSystemMetrics(SM_CYEDGE);

@@ -6,6 +6,7 @@
 #include "framework/KColorDialog.h"
 #include "framework/KColorPicker.h"
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "framework/KWindowUtil.h"
 #include "framework/detail/PropListWalk.h"
 
@@ -253,7 +254,8 @@ void KPropList::OnLButtonDown(int x, int y) {
 }
 
 void KPropList::DrawSplitterLine() {
-    HDC dc = ::GetDC(m_hwnd);
+    KClientDC windowDc(m_hwnd);
+    HDC dc = windowDc.Dc();
     if (!dc) return;
     const int oldRop = ::SetROP2(dc, R2_NOTXORPEN);
     KGdiObject pen(::CreatePen(PS_SOLID, 2, RGB(0, 0, 0)));
@@ -263,7 +265,6 @@ void KPropList::DrawSplitterLine() {
     ::LineTo(dc, m_splitterX, GridBottom());
     usePen.Restore();
     ::SetROP2(dc, oldRop);
-    ::ReleaseDC(m_hwnd, dc);
 }
 
 void KPropList::OnMouseMove(int x, int y) {

@@ -3,6 +3,7 @@
 #include "framework/KPropList.h"
 
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "framework/detail/PropListWalk.h"
 
 using kwin::detail::WalkShownRows;
@@ -50,7 +51,8 @@ bool KPropList::EnsureBuffer() {
     int height = kLine * m_totalLines + 1;
     if (height < client.bottom) height = client.bottom;
     if (width <= 0 || height <= 0) return false;
-    HDC window = ::GetDC(m_hwnd);
+    KClientDC windowDc(m_hwnd);
+    HDC window = windowDc.Dc();
     if (!window) return false;
     if (!m_memDC.Dc()) {
         m_memDC.Attach(::CreateCompatibleDC(window));
@@ -70,7 +72,6 @@ bool KPropList::EnsureBuffer() {
             ok = !m_backBitmap.IsNull();
         }
     }
-    ::ReleaseDC(m_hwnd, window);
     return ok;
 }
 
@@ -94,10 +95,10 @@ void KPropList::DrawGroupRow(int line, const PropGroup* group, bool selected) {
     const int top = kLine * line;
     const COLORREF band = selected ? m_selectionColor : group->section ? m_groupColor : m_cellColor;
     FillSolidRectXY(dc, kBandLeft, top + 1, m_bufferWidth - kBandLeft, kLine - 1, band);
-    HGDIOBJ oldFont = ::SelectObject(dc, m_normalFont.Font());
+    KSelectObject useFont(dc, m_normalFont.Font());
     Text(dc, group->name, RECT{kGroupNameLeft, top + 1, m_bufferWidth, top + kLine}, kOneLine,
          selected ? m_selectionTextColor : m_textColor);
-    ::SelectObject(dc, oldFont);
+    useFont.Restore();
 }
 
 void KPropList::DrawItemName(int line, const PropItem* item, bool selected) {
@@ -113,11 +114,11 @@ void KPropList::DrawItemName(int line, const PropItem* item, bool selected) {
         text = item->enabled ? m_selectionTextColor : m_grayTextColor;
     }
     FillSolidRectXY(dc, kBandLeft, top + 1, bandRight - kBandLeft, bottom - top - 1, band);
-    HGDIOBJ oldFont = ::SelectObject(dc, m_normalFont.Font());
+    KSelectObject useFont(dc, m_normalFont.Font());
     Text(dc, item->name,
          RECT{check ? kCheckNameLeft : kItemNameLeft, top + 1, check ? m_bufferWidth : m_splitterX - 1, bottom},
          kOneLine, text);
-    ::SelectObject(dc, oldFont);
+    useFont.Restore();
     if (check) DrawCheckItem(line, item->enabled, *static_cast<const uint8_t*>(item->value) != 0, 0, 0);
 }
 
@@ -188,7 +189,7 @@ void KPropList::DrawValueText(int line, const KString& text, int erase, int inva
     HDC dc = m_memDC.Dc();
     RECT area{m_splitterX + 3, kLine * line + 1, m_bufferWidth - 1, kLine * (line + rows)};
     if (erase) FillSolidRect(dc, &area, m_cellColor);
-    HGDIOBJ oldFont = ::SelectObject(dc, m_normalFont.Font());
+    KSelectObject useFont(dc, m_normalFont.Font());
     RECT textArea = area;
     if (rows > 1) {
         textArea.top += 4;
@@ -196,7 +197,7 @@ void KPropList::DrawValueText(int line, const KString& text, int erase, int inva
     } else {
         ::DrawTextW(dc, text, -1, &textArea, kOneLine | DT_NOPREFIX);
     }
-    ::SelectObject(dc, oldFont);
+    useFont.Restore();
     if (invalidate) InvalidateBufferRect(area);
 }
 
@@ -211,10 +212,10 @@ void KPropList::DrawColorValue(int line, COLORREF colour, int erase, int invalid
     FillSolidRectXY(dc, left + 1, top + 1, 13, 13, colour);
     KString text;
     text.Format(L"RGB(%d,%d,%d)", GetRValue(colour), GetGValue(colour), GetBValue(colour));
-    HGDIOBJ oldFont = ::SelectObject(dc, m_normalFont.Font());
+    KSelectObject useFont(dc, m_normalFont.Font());
     RECT textArea{left + 17, area.top, area.right, area.bottom};
     ::DrawTextW(dc, text, -1, &textArea, kOneLine | DT_NOPREFIX);
-    ::SelectObject(dc, oldFont);
+    useFont.Restore();
     if (invalidate) InvalidateBufferRect(area);
 }
 
@@ -518,17 +519,17 @@ void KPropList::OnPaint(HDC given) {
         RECT inset{help.left + 5, help.top + 5, help.right - 5, help.bottom - 5};
         const int oldMode = ::SetBkMode(mem, TRANSPARENT);
         const COLORREF oldText = ::SetTextColor(mem, m_textColor);
-        HGDIOBJ oldFont = ::SelectObject(mem, m_boldFont.Font());
+        KSelectObject useFont(mem, m_boldFont.Font());
         RECT nameRect = inset;
         ::DrawTextW(mem, name, -1, &nameRect, DT_SINGLELINE | DT_NOPREFIX);
         TEXTMETRICW metrics{};
         ::GetTextMetricsW(mem, &metrics);
         if (!helpText.IsEmpty()) {
-            ::SelectObject(mem, m_normalFont.Font());
+            KSelectObject normalFont(mem, m_normalFont.Font());
             RECT helpRect{inset.left, inset.top + metrics.tmHeight + 3, inset.right, inset.bottom};
             ::DrawTextW(mem, helpText, -1, &helpRect, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
         }
-        ::SelectObject(mem, oldFont);
+        useFont.Restore();
         ::SetTextColor(mem, oldText);
         ::SetBkMode(mem, oldMode);
     }

@@ -18,11 +18,14 @@ bool KRecordset::Open(const wchar_t* sql, const wchar_t* const* texts, int count
     if (m_database == nullptr || !m_database->IsOpen() || sql == nullptr) return false;
     // The legacy prepare: a statement whose schema changed fails at its step
     // instead of being prepared again behind the caller's back.
-    if (sqlite3_prepare16(m_database->GetHandle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+    sqlite3_stmt* prepared = nullptr;
+    const int rc = sqlite3_prepare16(m_database->GetHandle(), sql, -1, &prepared, nullptr);
+    m_owned.Reset(prepared);
+    if (rc != SQLITE_OK) {
+        m_owned.Reset();
         return false;
     }
+    m_stmt = prepared;
     if (m_stmt == nullptr) return false;  // no statement in the text
     for (int i = 0; i < count; ++i) {
         if (!KDatabase::BindText(m_stmt, i + 1, texts[i] ? texts[i] : L"")) {
@@ -62,13 +65,9 @@ bool KRecordset::OpenPrepared(sqlite3_stmt* stmt) {
 }
 
 void KRecordset::Close() {
-    if (m_stmt != nullptr) {
-        if (m_borrowed)
-            sqlite3_reset(m_stmt);
-        else
-            sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-    }
+    if (m_stmt != nullptr && m_borrowed) sqlite3_reset(m_stmt);
+    m_owned.Reset();
+    m_stmt = nullptr;
     m_borrowed = false;
     m_eof = true;
     m_columnCount = 0;
@@ -83,10 +82,8 @@ bool KRecordset::MoveNext() {
         return true;
     }
     if (rc == SQLITE_DONE) return true;
-    if (m_borrowed)
-        sqlite3_reset(m_stmt);
-    else
-        sqlite3_finalize(m_stmt);
+    if (m_borrowed) sqlite3_reset(m_stmt);
+    m_owned.Reset();
     m_stmt = nullptr;
     m_borrowed = false;
     m_columnCount = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // KRecordset: a forward-only cursor over the rows of one query on a KDatabase.
 // It must not outlive its database's connection.
+#include "framework/KStatement.h"
+
 #include <sqlite3.h>
 
 class KBuffer;
@@ -44,8 +46,9 @@ private:
     bool HasValue(int index) const;
 
     KDatabase* m_database;
-    sqlite3_stmt* m_stmt = nullptr;
-    bool m_borrowed = false;  // m_stmt belongs to the caller (OpenPrepared)
+    KStatement m_owned;              // the statement Open prepared
+    sqlite3_stmt* m_stmt = nullptr;  // the one stepped: m_owned's or the caller's
+    bool m_borrowed = false;         // m_stmt belongs to the caller (OpenPrepared)
     bool m_eof = true;
     int m_columnCount = 0;
 };

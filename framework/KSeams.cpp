@@ -1,6 +1,7 @@
 // The message-box and launch seams.
 #include "framework/KLaunchSeam.h"
 #include "framework/KMessageSeam.h"
+#include "framework/KUniqueHandle.h"
 
 #include <shellapi.h>
 
@@ -76,12 +77,9 @@ bool StartProcess(const KProcessRequest& request) {
     if (!::CreateProcessW(request.program, commandLine.empty() ? nullptr : commandLine.data(), nullptr, nullptr, FALSE,
                           0, nullptr, nullptr, &startup, &process))
         return false;
-    bool ok = true;
-    if (request.wait) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
-        if (request.exitCode) ok = ::GetExitCodeProcess(process.hProcess, request.exitCode) != FALSE;
-    }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return ok;
+    const KKernelHandle processHandle(process.hProcess);
+    const KKernelHandle threadHandle(process.hThread);
+    if (!request.wait) return true;
+    ::WaitForSingleObject(processHandle.Get(), INFINITE);
+    return request.exitCode == nullptr || ::GetExitCodeProcess(processHandle.Get(), request.exitCode) != FALSE;
 }

@@ -1,7 +1,10 @@
 #include "framework/KSplitter.h"
 
+#include "framework/KGdi.h"
+#include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowUtil.h"
+#include "framework/detail/SplitterProbe.h"
 
 #include <windowsx.h>
 
@@ -12,6 +15,8 @@ namespace {
 constexpr wchar_t kSideBySideClass[] = L"QZV_HSplitter";
 constexpr wchar_t kStackedClass[] = L"QZV_VSplitter";
 constexpr int kBarThickness = 2;
+
+SplitterMessageProbe g_probe = nullptr;
 
 struct KSplitter {
     HWND pane1 = nullptr;  // left or upper
@@ -44,10 +49,11 @@ void SetArea(KSplitter* s, const RECT& area) {
 }
 
 void DrawDragLine(const KSplitter* s) {
-    HDC dc = ::GetDC(s->parent);
+    KClientDC windowDc(s->parent);
+    HDC dc = windowDc.Dc();
     if (!dc) return;
     const int oldRop = ::SetROP2(dc, R2_NOTXORPEN);
-    HGDIOBJ oldPen = ::SelectObject(dc, s->dragPen);
+    KSelectObject usePen(dc, s->dragPen);
     const int p = static_cast<int>(s->position);
     if (s->sideBySide) {
         ::MoveToEx(dc, p, static_cast<int>(s->areaTop), nullptr);
@@ -56,9 +62,8 @@ void DrawDragLine(const KSplitter* s) {
         ::MoveToEx(dc, static_cast<int>(s->areaLeft), p, nullptr);
         ::LineTo(dc, static_cast<int>(s->areaRight), p);
     }
-    ::SelectObject(dc, oldPen);
+    usePen.Restore();
     ::SetROP2(dc, oldRop);
-    ::ReleaseDC(s->parent, dc);
 }
 
 // pane1's current width (side by side) or height (stacked).
@@ -101,7 +106,8 @@ void EndDrag(KSplitter* s, HWND bar) {
     if (::GetCapture() == bar) ::ReleaseCapture();
 }
 
-LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT SplitterProcBody(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (g_probe) g_probe(hwnd, msg);
     auto* s = reinterpret_cast<KSplitter*>(::GetWindowLongPtrW(hwnd, 0));
     switch (msg) {
     case WM_CREATE: {
@@ -158,7 +164,17 @@ LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+LRESULT CALLBACK SplitterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return GuardedCall([&] { return SplitterProcBody(hwnd, msg, wParam, lParam); });
+}
+
 }  // namespace
+
+SplitterMessageProbe SetSplitterMessageProbe(SplitterMessageProbe probe) {
+    const SplitterMessageProbe previous = g_probe;
+    g_probe = probe;
+    return previous;
+}
 
 HWND CreateSplitterWindow(HWND parent, HWND pane1, HWND pane2, bool sideBySide, const RECT* area, int percent) {
     if (!parent) return nullptr;

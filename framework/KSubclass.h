@@ -62,8 +62,12 @@ LRESULT CALLBACK SharedWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 // its loop has ended (each code's message id is in the program's table).
 enum class KFatalCode : int {
     HandedToUpdater = 0,  // the program gave way to the updater: it ends without a word
+    // The thread-slot table could not be made. It is made while the statics
+    // are, before any entry can catch it, so the program ends at once.
+    NoThreadSlots = 0,
     Exception = 2,        // anything unexpected thrown through our code
     NotEnoughRights = 3,  // the user may not do what the program must
+    ArchiveFault = 111,   // a short read or full storage in a KArchive that its reader did not catch
 };
 [[noreturn]] inline void ThrowFatal(KFatalCode code) { throw static_cast<int>(code); }
 void ParkFatal(int code);

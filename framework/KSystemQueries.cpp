@@ -1,5 +1,7 @@
 #include "framework/KSystemQueries.h"
 
+#include "framework/KUniqueHandle.h"
+
 #include <vector>
 
 bool IsAllDigits(const KString& text) {
@@ -52,20 +54,20 @@ KString FormatSystemErrorText(DWORD code) {
 
 bool ReadRegistryString(HKEY root, const wchar_t* subKey, const wchar_t* valueName, KString& out) {
     out.Empty();
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+    const KRegKeyHandle key(opened);
     DWORD type = 0, size = 0;
-    bool ok = ::RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    bool ok = ::RegQueryValueExW(key.Get(), valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
               (type == REG_SZ || type == REG_EXPAND_SZ);
     if (ok) {
         // One unit more than asked for, so the text ends even when the stored
         // value carries no terminator.
         std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2, L'\0');
         DWORD got = static_cast<DWORD>(buffer.size() * sizeof(wchar_t)) - sizeof(wchar_t);
-        ok = ::RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) ==
+        ok = ::RegQueryValueExW(key.Get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got) ==
              ERROR_SUCCESS;
         if (ok) out = buffer.data();
     }
-    ::RegCloseKey(key);
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "framework/KThreadState.h"
 
 #include "framework/KCriticalSection.h"
+#include "framework/KSubclass.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@ KThreadState g_threadState __attribute__((init_priority(102)));
 
 KThreadSlots::KThreadSlots() {
     m_tlsIndex = ::TlsAlloc();
-    if (m_tlsIndex == TLS_OUT_OF_INDEXES) throw 0;
+    if (m_tlsIndex == TLS_OUT_OF_INDEXES) ThrowFatal(KFatalCode::NoThreadSlots);
     ::InitializeCriticalSection(&m_lock);
 }
 

@@ -1,5 +1,6 @@
 #include "framework/KToolBar.h"
 
+#include "framework/KGdi.h"
 #include "framework/KWindowUtil.h"
 
 #include <shlwapi.h>
@@ -34,12 +35,12 @@ int DropDownArrowWidth() {
     lf.lfCharSet = SYMBOL_CHARSET;
     lstrcpyW(lf.lfFaceName, L"Marlett");
     HFONT font = ::CreateFontIndirectW(&lf);
-    HDC dc = ::GetDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, font);
+    KClientDC screenDc;
+    HDC dc = screenDc.Dc();
+    KSelectObject selection(dc, font);
     int width = 0;
     ::GetCharWidthW(dc, L'6', L'6', &width);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(nullptr, dc);
+    selection.Restore();
     ::DeleteObject(font);
     return width;
 }
@@ -185,10 +186,10 @@ bool KToolBar::LoadBitmap(const wchar_t* name) {
         info.colours[i] = q;
     }
     const void* bits = reinterpret_cast<const BYTE*>(table) + sizeof(RGBQUAD) * tableEntries;
-    HDC screen = ::GetDC(nullptr);
+    KClientDC screenDc;
+    HDC screen = screenDc.Dc();
     HBITMAP bitmap = ::CreateDIBitmap(screen, &info.header, CBM_INIT, bits, reinterpret_cast<const BITMAPINFO*>(&info),
                                       DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
     if (!bitmap) return false;
     const int images = m_imageSize.cx > 0 ? header->biWidth / m_imageSize.cx : 0;
     bool ok;

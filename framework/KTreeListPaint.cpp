@@ -4,6 +4,7 @@
 #include "framework/KTreeList.h"
 
 #include "framework/KDraw.h"
+#include "framework/KGdi.h"
 #include "framework/KThreadState.h"
 
 #include <cwchar>
@@ -63,8 +64,8 @@ void KTreeList::DrawRow(DRAWITEMSTRUCT* dis) {
     bounds.left = LVIR_BOUNDS;
     Raw(LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds));
     const int saved = ::SaveDC(dc);
-    ::SelectObject(dc, m_gridPen.Pen());
-    if (!m_font.IsNull()) ::SelectObject(dc, m_font.Font());
+    KSelectObject usePen(dc, m_gridPen.Pen());
+    KSelectObject useFont(dc, m_font.Font());
     ::SetBkMode(dc, TRANSPARENT);
     const TreeListItem* item = record->item;
     COLORREF text = ::GetSysColor(COLOR_BTNTEXT);
@@ -102,6 +103,8 @@ void KTreeList::DrawRow(DRAWITEMSTRUCT* dis) {
                 Line(dc, x - 1, bounds.top, x - 1, bounds.bottom);
             }
         }
+        useFont.Restore();
+        usePen.Restore();
         ::RestoreDC(dc, saved);
         return;
     }
@@ -154,6 +157,8 @@ void KTreeList::DrawRow(DRAWITEMSTRUCT* dis) {
         ::SetBkColor(dc, RGB(255, 255, 255));
         if (KThreadState* state = KThreadState::Get()) ::FrameRect(dc, &focus, state->GetHalftoneBrush());
     }
+    useFont.Restore();
+    usePen.Restore();
     ::RestoreDC(dc, saved);
 }
 
@@ -166,20 +171,20 @@ void KTreeList::PaintEmptyText() {
         ::GetWindowRect(m_header, &header);
         ::MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&header), 2);
     }
-    HDC dc = ::GetDC(m_hwnd);
+    KClientDC windowDc(m_hwnd);
+    HDC dc = windowDc.Dc();
     if (!dc) return;
     RECT area{client.left, header.bottom + 2, client.right, client.bottom};
     FillSolidRect(dc, &area, m_textBackColor);
     if (m_emptyText && *m_emptyText) {
-        HGDIOBJ old = m_font.IsNull() ? nullptr : ::SelectObject(dc, m_font.Font());
+        KSelectObject selection(dc, m_font.Font());
         const int oldMode = ::SetBkMode(dc, TRANSPARENT);
         const COLORREF oldText = ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
         ::DrawTextW(dc, m_emptyText, -1, &area, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
         ::SetTextColor(dc, oldText);
         ::SetBkMode(dc, oldMode);
-        if (old) ::SelectObject(dc, old);
+        selection.Restore();
     }
-    ::ReleaseDC(m_hwnd, dc);
 }
 
 void KTreeList::RepaintCell(int row, int) {

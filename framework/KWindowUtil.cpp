@@ -1,5 +1,7 @@
 #include "framework/KWindowUtil.h"
 
+#include "framework/KGlobalMemory.h"
+
 #include <cwchar>
 #include <cstring>
 
@@ -36,16 +38,8 @@ bool SetClipboardText(const wchar_t* text) {
         ::CloseClipboard();
         return true;
     }
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+    HGLOBAL block = CopyToGlobalMemory(text, (wcslen(text) + 1) * sizeof(wchar_t));
     if (!block) return false;
-    void* p = ::GlobalLock(block);
-    if (!p) {
-        ::GlobalFree(block);
-        return false;
-    }
-    memcpy(p, text, bytes);
-    ::GlobalUnlock(block);
     if (!::OpenClipboard(nullptr)) {
         ::GlobalFree(block);
         return false;

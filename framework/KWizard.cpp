@@ -1,6 +1,7 @@
 #include "framework/KWizard.h"
 
 #include "framework/KDlgTemplate.h"
+#include "framework/KGdi.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWindowUtil.h"
@@ -113,15 +114,15 @@ bool KWizard::DoModal(const wchar_t* title, HBITMAP picture, int startPage, bool
     const bool withPicture = picture && ::GetObjectW(picture, sizeof(bitmap), &bitmap) == sizeof(bitmap);
     if (withPicture) {
         // Dialog units of the GUI font on the screen.
-        HDC screen = ::GetDC(nullptr);
-        HGDIOBJ old = ::SelectObject(screen, GetWindowFont(nullptr));
+        KClientDC screenDc;
+        HDC screen = screenDc.Dc();
+        KSelectObject selection(screen, GetWindowFont(nullptr));
         const wchar_t* alphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
         SIZE extent{};
         ::GetTextExtentPoint32W(screen, alphabet, 52, &extent);
         TEXTMETRICW metrics{};
         ::GetTextMetricsW(screen, &metrics);
-        ::SelectObject(screen, old);
-        ::ReleaseDC(nullptr, screen);
+        selection.Restore();
         const int averageWidth = std::max<int>(1, (extent.cx / 26 + 1) / 2);
         const int charHeight = std::max<int>(1, metrics.tmHeight);
         pictureWidth = bitmap.bmWidth * 4 / averageWidth;

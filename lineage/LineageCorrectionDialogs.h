@@ -10,6 +10,7 @@
 #include "framework/KColorLabel.h"
 #include "framework/KDialog.h"
 #include "framework/KGdi.h"
+#include "lineage/LineageResources.h"
 #include "textengine/LinkingDialogs.h"
 #include "textengine/PersonRecord.h"
 
@@ -50,7 +51,7 @@ public:
     // that name are left out), or empty.
     BindSameNameDialog(const LinkingContext& context, std::vector<FatherCandidate> candidates, std::wstring newName);
 
-    int Run() { return DoModal(132); }
+    int Run() { return DoModal(IDD_BIND_SAME_NAME); }
     bool OnInitDialog() override;
     void OnOK() override;
 
@@ -71,7 +72,7 @@ class ChooseFatherLineageDialog : public PersonPreviewDialog {
 public:
     ChooseFatherLineageDialog(const LinkingContext& context, std::vector<FatherCandidate> candidates);
 
-    int Run() { return DoModal(255); }
+    int Run() { return DoModal(IDD_CHOOSE_FATHER_LINEAGE); }
     bool OnInitDialog() override;
     void OnOK() override;
 
@@ -92,7 +93,7 @@ public:
     CorrectLineageDialog(const LinkingContext& context, std::vector<FatherCandidate> candidates,
                          const PersonRecord& person);
 
-    int Run() { return DoModal(146); }
+    int Run() { return DoModal(IDD_CORRECT_LINEAGE); }
     bool OnInitDialog() override;
     void OnOK() override;
 

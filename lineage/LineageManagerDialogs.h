@@ -10,6 +10,7 @@
 // return what the user chose; the caller applies it.
 #include "entry/ZpLineageDialog.h"
 #include "framework/KDialog.h"
+#include "lineage/LineageResources.h"
 
 #include <functional>
 #include <string>
@@ -50,7 +51,7 @@ private:
 
 class GenerationInputDialog : public KDialog {
 public:
-    int Run() { return DoModal(1003); }
+    int Run() { return DoModal(IDD_GENERATION_INPUT); }
     bool OnInitDialog(LPARAM initParam) override;
     void OnOK() override;
 
@@ -72,7 +73,7 @@ public:
     MergeOldLineageDialog(KDatabase& db, const LayoutSettings& layout, std::vector<MergeLineageRow> rows)
         : m_db(db), m_layout(layout), m_rows(std::move(rows)) {}
 
-    int Run() { return DoModal(175); }
+    int Run() { return DoModal(IDD_MERGE_OLD_LINEAGE); }
     bool OnInitDialog(LPARAM initParam) override;
     void OnOK() override;
 
@@ -99,7 +100,7 @@ public:
     explicit RevokeSplitDialog(const LinkingContext& context, FindDialogRunner find = {})
         : m_context(context), m_find(std::move(find)) {}
 
-    int Run() { return DoModal(292); }
+    int Run() { return DoModal(IDD_REVOKE_SPLIT); }
     bool OnInitDialog(LPARAM initParam) override;
     void OnOK() override;
 
@@ -127,7 +128,7 @@ public:
     AddZpLineageDialog(const LinkingContext& context, KDatabase& document, int volumeNumber)
         : ZpLineageDialog(document, volumeNumber), m_context(context) {}
 
-    int Run() { return DoModal(1012); }
+    int Run() { return DoModal(IDD_ADD_ZP_LINEAGE); }
 
 protected:
     bool AsksStartGeneration() const override;

@@ -4,21 +4,8 @@
 
 namespace {
 
-struct Delimiters {
-    wchar_t open;
-    wchar_t close;
-};
-
-// Parts 2 to 10, in their order in the text.
-constexpr Delimiters kChartName{0x0005, 0x0006};
-constexpr Delimiters kMarginTitle{L'[', L']'};
-constexpr Delimiters kTopBarTitle{L'{', L'}'};
-constexpr Delimiters kTocTitle{L'<', L'>'};
-constexpr Delimiters kChartTocTitle{0x0007, 0x0008};
-constexpr Delimiters kResidence{0x2018, 0x2019};
-constexpr Delimiters kPrefix{0x0001, 0x0002};
-constexpr Delimiters kSuffix{0x0003, 0x0004};
-constexpr Delimiters kChartMarginTitle{0x0009, 0x000A};
+using Delimiters = LineageNameDelimiters;
+using namespace lineagename;
 
 constexpr Delimiters kAllParts[] = {kChartName, kMarginTitle, kTopBarTitle, kTocTitle,        kChartTocTitle,
                                     kResidence, kPrefix,      kSuffix,      kChartMarginTitle};
@@ -38,34 +25,12 @@ std::wstring Part(std::wstring_view text, Delimiters d) {
     return std::wstring(text.substr(open + 1, close - open - 1));
 }
 
-void Wrap(std::wstring& out, Delimiters d, const std::wstring& part) {
-    out += d.open;
-    out += part;
-    out += d.close;
-}
-
 std::wstring WithoutStars(std::wstring text) {
     text.erase(std::remove(text.begin(), text.end(), L'*'), text.end());
     return text;
 }
 
 }  // namespace
-
-std::wstring PackLineageName(const LineageNameParts& p) {
-    std::wstring out;
-    out.reserve(128);
-    out += p.name;
-    Wrap(out, kChartName, p.chartName);
-    Wrap(out, kMarginTitle, p.marginTitle);
-    Wrap(out, kTopBarTitle, p.topBarTitle);
-    Wrap(out, kTocTitle, p.tocTitle);
-    Wrap(out, kChartTocTitle, p.chartTocTitle);
-    Wrap(out, kResidence, p.residence);
-    Wrap(out, kPrefix, p.prefix);
-    Wrap(out, kSuffix, p.suffix);
-    Wrap(out, kChartMarginTitle, p.chartMarginTitle);
-    return out;
-}
 
 std::wstring GetLineagePlainName(std::wstring_view text) {
     std::wstring name(text);

@@ -9,24 +9,10 @@
 // Nothing escapes a delimiter inside a part. A reader takes the characters
 // strictly between the first opening character of its part and the first
 // closing character of that part after it; a missing part reads as empty.
+#include "entry/LineageNamePacking.h"
+
 #include <string>
 #include <string_view>
-
-struct LineageNameParts {
-    std::wstring name;
-    std::wstring chartName;
-    std::wstring marginTitle;
-    std::wstring chartMarginTitle;
-    std::wstring topBarTitle;
-    std::wstring tocTitle;
-    std::wstring chartTocTitle;
-    std::wstring residence;
-    std::wstring prefix;
-    std::wstring suffix;
-};
-
-// Writes all ten parts with all their delimiters (the text ends with LF).
-std::wstring PackLineageName(const LineageNameParts& parts);
 
 // Part 1: the text with every delimited part removed, one after the other
 // (from the first opening character of any part to the nearest closing

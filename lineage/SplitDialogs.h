@@ -7,6 +7,7 @@
 // same start generation he joins, showing its first-column members. Neither
 // writes anything.
 #include "framework/KDialog.h"
+#include "lineage/LineageResources.h"
 
 struct LinkingContext;
 
@@ -15,7 +16,7 @@ class SplitPlacementDialog : public KDialog {
 
 public:
     // IDOK or IDCANCEL; after IDOK firstColumn tells the choice.
-    int Run() { return DoModal(295); }
+    int Run() { return DoModal(IDD_SPLIT_PLACEMENT); }
     bool OnInitDialog() override;
     void OnOK() override;
 
@@ -33,7 +34,7 @@ public:
         : m_context(context), m_startGeneration(startGeneration) {}
 
     // IDOK or IDCANCEL; after IDOK target tells the choice.
-    int Run() { return DoModal(1018); }
+    int Run() { return DoModal(IDD_SPLIT_TARGET); }
     bool OnInitDialog() override;
     void OnOK() override;
 

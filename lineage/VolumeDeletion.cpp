@@ -1,6 +1,7 @@
 #include "lineage/VolumeDeletion.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KTransaction.h"
 
 #include <cwchar>
@@ -11,11 +12,10 @@ namespace {
 
 std::vector<int> CatalogueIds(KDatabase& db, const wchar_t* lineageTable, int kind, int volumeId) {
     std::vector<int> ids;
-    sqlite3_stmt* stmt =
-        db.PrepareF(L"SELECT -sx_zhi FROM [%s] WHERE sx_yi=%d AND sx_book=%d", lineageTable, kind, volumeId);
+    KStatement stmt(
+        db.PrepareF(L"SELECT -sx_zhi FROM [%s] WHERE sx_yi=%d AND sx_book=%d", lineageTable, kind, volumeId));
     if (!stmt) return ids;
-    while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt, 0));
-    sqlite3_finalize(stmt);
+    while (sqlite3_step(stmt.Get()) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt.Get(), 0));
     return ids;
 }
 
@@ -55,17 +55,16 @@ bool DeleteVolumeCatalogues(KDatabase& db, const wchar_t* catalogueTable, const 
 bool VolumePersonTable(KDatabase& db, int bkid, wchar_t* out, int capacity) {
     if (!out || capacity < 1) return false;
     out[0] = L'\0';
-    sqlite3_stmt* stmt = db.Prepare(L"SELECT tblname FROM [BOOKID] WHERE bkid=?1");
+    KStatement stmt(db.Prepare(L"SELECT tblname FROM [BOOKID] WHERE bkid=?1"));
     if (!stmt) return false;
-    KDatabase::BindInt(stmt, 1, bkid);
+    KDatabase::BindInt(stmt.Get(), 1, bkid);
     bool found = false;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
+    if (sqlite3_step(stmt.Get()) == SQLITE_ROW) {
         found = true;
-        const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt, 0));
+        const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt.Get(), 0));
         if (name && std::wcscmp(name, L"tblShiBiao") != 0 && static_cast<int>(std::wcslen(name)) < capacity)
             std::wcscpy(out, name);
     }
-    sqlite3_finalize(stmt);
     return found;
 }
 

@@ -47,7 +47,7 @@ bool EditRecordDialog::OnInitDialog(LPARAM initParam) {
     HWND rich = ::GetDlgItem(Hwnd(), IDC_EDIT_TEXT);
     PrepareRichEditBox(rich, 0x95);
     InstallEntryRichEditFilter(rich, 0x95);
-    InstallEntryEditFilter(::GetDlgItem(Hwnd(), IDC_EDIT_NOTE), 0x20000000);
+    InstallEntryEditFilter(::GetDlgItem(Hwnd(), IDC_EDIT_NOTE), inputfilter::kPlainPunctuation);
     ::SetDlgItemTextW(Hwnd(), IDC_EDIT_NOTE, note);
     ::SetDlgItemTextW(Hwnd(), IDC_EDIT_HOUSE, house);
     ::SetDlgItemTextW(Hwnd(), IDC_EDIT_BRANCH, branch);

@@ -1,15 +1,10 @@
 #include "scrivlet/EntryHelperDialogs.h"
 
 #include "entry/EntryResources.h"
+#include "entry/LineageNamePacking.h"
 #include "scrivlet/EntryFilters.h"
 #include "scrivlet/EntrySession.h"
 #include "scrivlet/ScrivletResources.h"
-
-std::wstring PackLineageName(const ScrivletLineageName& p) {
-    return p.name + L'\x05' + p.chartName + L'\x06' + L'[' + p.marginTitle + L"]{" + p.topBarTitle + L"}<" +
-           p.tocTitle + L'>' + L'\x07' + p.chartTocTitle + L'\x08' + L'\x2018' + p.residence + L'\x2019' + L'\x01' +
-           p.prefix + L'\x02' + L'\x03' + p.suffix + L'\x04';
-}
 
 int AddZpLineageDialog::Run() { return DoModal(IDD_ADD_LINEAGE); }
 
@@ -22,8 +17,8 @@ int AddZpLineageDialog::TypedStartGeneration() const {
 bool AddZpLineageDialog::MayAddRow() const { return EntrySession::Current().laopuMode; }
 
 std::wstring AddZpLineageDialog::PackName(const ZpLineageTyped& typed) const {
-    return PackLineageName(LineageNamePartsFrom<ScrivletLineageName>(typed));
+    return PackLineageNameWithoutChartMargin(LineageNamePartsFrom<LineageNameParts>(typed));
 }
 
 // A text the program sets into an edit passes the filter too.
-void AddZpLineageDialog::FilterEdit(HWND edit) { InstallEntryEditFilter(edit, 0x20000000); }
+void AddZpLineageDialog::FilterEdit(HWND edit) { InstallEntryEditFilter(edit, inputfilter::kPlainPunctuation); }

@@ -6,15 +6,6 @@
 
 #include <string>
 
-// The packed lineage name as the entry program writes it: name U+0005 chart
-// name U+0006 "[" margin title "]{" top-bar title "}<" contents title ">"
-// U+0007 chart contents title U+0008 "‘" residence "’" U+0001 prefix U+0002
-// U+0003 suffix U+0004 (no chart-margin part).
-struct ScrivletLineageName {
-    std::wstring name, chartName, marginTitle, topBarTitle, tocTitle, chartTocTitle, residence, prefix, suffix;
-};
-std::wstring PackLineageName(const ScrivletLineageName& parts);
-
 // Dialog 239 "添加世系信息": adds a row to 原系表 of the volume. The start
 // generation is asked only in the lineage-group arrangement, a row is added
 // only in the old-book mode, a name is required and the name text is packed

@@ -3,6 +3,7 @@
 #include "entry/ExchangeDocument.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KFindFile.h"
+#include "framework/KGdi.h"
 #include "framework/KNumericEdit.h"
 #include "framework/KPathHelpers.h"
 #include "framework/KSubclass.h"
@@ -51,7 +52,7 @@ LRESULT EntryBannerProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam,
     CallNextSubclassProc(node, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     RECT client;
     ::GetClientRect(hwnd, &client);
-    HGDIOBJ old = ::SelectObject(dc, dialog->BannerFont());
+    KSelectObject selection(dc, dialog->BannerFont());
     ::SetBkMode(dc, TRANSPARENT);
     TEXTMETRICW metrics = {};
     ::GetTextMetricsW(dc, &metrics);
@@ -59,7 +60,7 @@ LRESULT EntryBannerProc(KSubclassNode* node, HWND hwnd, UINT msg, WPARAM wParam,
     const int first = (client.bottom - client.top - 2 * h - 5) / 2;
     DrawBannerLine(dc, client, first, EntrySession::Current().settings.title);
     DrawBannerLine(dc, client, first + h + 5, L"专用Scrivlet");
-    ::SelectObject(dc, old);
+    selection.Restore();
     ::EndPaint(hwnd, &ps);
     return 0;
 }

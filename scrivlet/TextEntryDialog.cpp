@@ -42,7 +42,7 @@ bool TextEntryDialog::OnInitDialog(LPARAM initParam) {
     HWND rich = Item(IDC_ENTRY_TEXT);
     PrepareRichEditBox(rich, 0x15);
     InstallEntryRichEditFilter(rich, 0x95);
-    InstallEntryEditFilter(Item(IDC_ENTRY_NOTE), 0x20000000);
+    InstallEntryEditFilter(Item(IDC_ENTRY_NOTE), inputfilter::kPlainPunctuation);
     ::SendDlgItemMessageW(Hwnd(), IDC_ENTRY_RECENT, LB_SETITEMHEIGHT, 0, 20);
     {
         const std::wstring sql =

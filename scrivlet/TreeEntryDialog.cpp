@@ -137,9 +137,10 @@ bool TreeEntryDialog::OnInitDialog(LPARAM initParam) {
     HWND rich = Item(IDC_ENTRY_TEXT);
     PrepareRichEditBox(rich, 0x95);
     InstallEntryRichEditFilter(rich, 0x95);
-    InstallEntryEditFilter(Item(IDC_ENTRY_NOTE), 0x20000090);
+    InstallEntryEditFilter(Item(IDC_ENTRY_NOTE), inputfilter::kPlainPunctuation | inputfilter::kEnterInsertsMark |
+                                                     inputfilter::kCtrlEnterPressesOk);
     for (int id : {IDC_ENTRY_BRANCH, IDC_ENTRY_SIDE_TITLE, IDC_ENTRY_HOUSE})
-        InstallEntryEditFilter(Item(id), 0x10000010);
+        InstallEntryEditFilter(Item(id), inputfilter::kPlainNoPunctuation | inputfilter::kCtrlEnterPressesOk);
     m_images.LoadBitmap(MAKEINTRESOURCEW(IDB_SCRIVLET_TREE_NODE), 20, 1, RGB(0, 0, 0));
     TreeView_SetImageList(m_tree.Hwnd(), m_images.List(), TVSIL_NORMAL);
     TreeView_SetItemHeight(m_tree.Hwnd(), 24);

@@ -3,6 +3,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "framework/KSqlFunctions.h"
+#include "framework/KStatement.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
 #include "framework/KWin32.h"
@@ -195,11 +196,8 @@ bool VerifyGenealogyPassword(KDatabase& db, const wchar_t* typed) {
     if (GenealogyPassword::Classify(stored.GetString()) == GenealogyPassword::StoredKind::Plain) {
         std::wstring record;
         if (GenealogyPassword::MakeRecord(typed, record)) {
-            sqlite3_stmt* stmt = db.Prepare(L"UPDATE [config] SET 口令=?");
-            if (stmt && KDatabase::BindText(stmt, 1, record.c_str()))
-                KDatabase::StepAndFinalize(stmt);
-            else if (stmt)
-                sqlite3_finalize(stmt);
+            KStatement stmt(db.Prepare(L"UPDATE [config] SET 口令=?"));
+            if (stmt && KDatabase::BindText(stmt.Get(), 1, record.c_str())) KDatabase::StepAndFinalize(stmt.Release());
         }
     }
     return true;

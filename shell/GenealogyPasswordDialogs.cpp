@@ -2,6 +2,7 @@
 
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KSystem.h"
 #include "framework/KPasswordEdit.h"
 #include "shell/GenealogyOpening.h"
@@ -51,13 +52,12 @@ int RunGenealogyPasswordDialog(KDatabase& db) {
 bool StoreGenealogyPassword(KDatabase& db, const wchar_t* password) {
     std::wstring value;
     if (password && *password && !GenealogyPassword::MakeRecord(password, value)) return false;
-    sqlite3_stmt* stmt = db.Prepare(L"UPDATE [config] SET 口令=?");
+    KStatement stmt(db.Prepare(L"UPDATE [config] SET 口令=?"));
     if (!stmt) return false;
-    if (!KDatabase::BindText(stmt, 1, value.c_str())) {
-        sqlite3_finalize(stmt);
+    if (!KDatabase::BindText(stmt.Get(), 1, value.c_str())) {
         return false;
     }
-    return KDatabase::StepAndFinalize(stmt);
+    return KDatabase::StepAndFinalize(stmt.Release());
 }
 
 bool SetPasswordDialog::OnInitDialog() {

@@ -210,10 +210,11 @@ void BuildUnusualCharacterList(const RecordListSource& source, const std::wstrin
 
 std::wstring UnusualCharacterPattern() {
     std::wstring pattern = L"[^\\u0009\\u000A\\u000D";
-    HDC screen = ::GetDC(nullptr);
+    KClientDC screenDc;
+    HDC screen = screenDc.Dc();
     KGdiObject font;
     if (screen && font.CreatePointFont(90, L"宋体")) {
-        HGDIOBJ old = ::SelectObject(screen, font.Font());
+        KSelectObject selection(screen, font.Font());
         const DWORD size = ::GetFontUnicodeRanges(screen, nullptr);
         if (size >= sizeof(GLYPHSET)) {
             std::vector<unsigned char> bytes(size);
@@ -232,9 +233,8 @@ std::wstring UnusualCharacterPattern() {
                 }
             }
         }
-        ::SelectObject(screen, old);
+        selection.Restore();
     }
-    if (screen) ::ReleaseDC(nullptr, screen);
     return pattern + L"]+";
 }
 

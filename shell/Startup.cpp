@@ -50,9 +50,18 @@ struct FatalMessage {
     UINT messageId;
 };
 constexpr FatalMessage kFatalMessages[] = {
+    {KFatalCode::HandedToUpdater, 0},  // ends without a word
     {KFatalCode::Exception, IDS_FATAL_EXCEPTION},
     {KFatalCode::NotEnoughRights, IDS_NOT_ENOUGH_RIGHTS},
+    {KFatalCode::ArchiveFault, IDS_FATAL_EXCEPTION},
 };
+
+// A code of no row is a failure all the same: it speaks as an exception does.
+UINT FatalMessageId(int code) {
+    for (const FatalMessage& m : kFatalMessages)
+        if (static_cast<int>(m.code) == code) return m.messageId;
+    return IDS_FATAL_EXCEPTION;
+}
 
 }  // namespace
 
@@ -66,9 +75,7 @@ UINT RunGuarded(KDatabase& db, const std::function<void()>& body) {
         if (TakeParkedFatal(&parked)) throw parked;
         failed = false;
     } catch (int code) {
-        // Any other integer (0: the program was handed to the updater) ends quietly.
-        for (const FatalMessage& m : kFatalMessages)
-            if (static_cast<int>(m.code) == code) shown = m.messageId;
+        shown = FatalMessageId(code);
     } catch (...) {
         shown = IDS_FATAL_EXCEPTION;
     }

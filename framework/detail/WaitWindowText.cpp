@@ -20,7 +20,8 @@ RECT MeasureTextLines(HWND window, int lines, int x, int y) {
     std::wstring text = L"M";
     for (int i = 1; i < lines; ++i) text += L"\nM";
     RECT rect{x, y, x, y};
-    HDC dc = ::GetDC(window);
+    KClientDC windowDc(window);
+    HDC dc = windowDc.Dc();
     if (!dc) return rect;
     {
         // The window's DC starts with the system font; the text control draws
@@ -29,7 +30,6 @@ RECT MeasureTextLines(HWND window, int lines, int x, int y) {
         ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_NOPREFIX | DT_NOCLIP);
         font.Restore();
     }
-    ::ReleaseDC(window, dc);
     return rect;
 }
 

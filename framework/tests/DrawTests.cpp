@@ -2,6 +2,7 @@
 #include "framework/KGdi.h"
 
 #include "testsupport/GdiCount.h"
+#include "testsupport/PixelCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -10,58 +11,7 @@
 
 namespace {
 
-// A 32-bit top-down surface whose pixels the test reads directly.
-class Surface {
-public:
-    Surface(int width, int height, COLORREF fill = RGB(255, 255, 255)) : m_width(width), m_height(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        m_dc = ::CreateCompatibleDC(nullptr);
-        m_bitmap = ::CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_previous = ::SelectObject(m_dc, m_bitmap);
-        RECT all{0, 0, width, height};
-        FillSolidRect(m_dc, &all, fill);
-    }
-    ~Surface() {
-        ::SelectObject(m_dc, m_previous);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_dc);
-    }
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-
-    HDC Dc() const { return m_dc; }
-    COLORREF At(int x, int y) const {
-        ::GdiFlush();
-        const uint32_t p = m_bits[y * m_width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    void Set(int x, int y, COLORREF c) {
-        ::GdiFlush();
-        m_bits[y * m_width + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    }
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    // Pixels of one row as text, '#' for ink and '.' for the background.
-    std::string Row(int y, COLORREF ink) const {
-        std::string s;
-        for (int x = 0; x < m_width; ++x) s += At(x, y) == ink ? '#' : '.';
-        return s;
-    }
-
-private:
-    int m_width;
-    int m_height;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_previous;
-    uint32_t* m_bits = nullptr;
-};
+using Surface = testsupport::PixelCanvas;
 
 unsigned GdiCount() { return testsupport::LiveGdiObjects(); }
 

@@ -3,6 +3,7 @@
 #include "framework/Blowfish.h"
 #include "framework/KBuffer.h"
 #include "framework/KString.h"
+#include "framework/KSubclass.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ TEST_P(ArchiveShortStrings, ThrowAndLeaveTheTextAndCursorAlone) {
         in.ReadString(text);
         FAIL() << "no throw";
     } catch (int code) {
+        EXPECT_EQ(code, static_cast<int>(KFatalCode::ArchiveFault));
         EXPECT_EQ(code, 111);
     }
     EXPECT_STREQ(text.GetString(), L"kept");

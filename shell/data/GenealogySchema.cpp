@@ -1,6 +1,7 @@
 #include "shell/data/GenealogySchema.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KTransaction.h"
 
 #include <string>
@@ -167,19 +168,18 @@ bool CreatePersonTable(KDatabase& db, const wchar_t* table, bool ownVolume) {
 }
 
 bool InsertLineageOne(KDatabase& db, const wchar_t* table, int book, const NewGenealogyRows& rows) {
-    sqlite3_stmt* stmt = db.Prepare((L"INSERT INTO " + Bracketed(table) +
-                                     L"(sx_id, sx_shi, sx_yi, sx_zhi, sx_name, sx_book, sx_memo, sx_prnord) "
-                                     L"VALUES(1, ?1, -1, 1, ?2, ?3, ?4, 1)")
-                                        .c_str());
-    bool ok = KDatabase::BindInt(stmt, 1, rows.founderGeneration) &&
-              KDatabase::BindText(stmt, 2, rows.founderLineageText ? rows.founderLineageText : L"") &&
-              KDatabase::BindInt(stmt, 3, book) &&
-              KDatabase::BindText(stmt, 4, rows.lineageNotes ? rows.lineageNotes : L"");
+    KStatement stmt(db.Prepare((L"INSERT INTO " + Bracketed(table) +
+                                L"(sx_id, sx_shi, sx_yi, sx_zhi, sx_name, sx_book, sx_memo, sx_prnord) "
+                                L"VALUES(1, ?1, -1, 1, ?2, ?3, ?4, 1)")
+                                   .c_str()));
+    bool ok = KDatabase::BindInt(stmt.Get(), 1, rows.founderGeneration) &&
+              KDatabase::BindText(stmt.Get(), 2, rows.founderLineageText ? rows.founderLineageText : L"") &&
+              KDatabase::BindInt(stmt.Get(), 3, book) &&
+              KDatabase::BindText(stmt.Get(), 4, rows.lineageNotes ? rows.lineageNotes : L"");
     if (!ok) {
-        sqlite3_finalize(stmt);
         return false;
     }
-    return KDatabase::StepAndFinalize(stmt);
+    return KDatabase::StepAndFinalize(stmt.Release());
 }
 
 const wchar_t* OrEmpty(const wchar_t* text) { return text ? text : L""; }
@@ -207,13 +207,12 @@ bool WriteInitialRows(KDatabase& db, const NewGenealogyRows& rows) {
         return false;
     }
     for (const NameKind& kind : kNameKinds) {
-        sqlite3_stmt* stmt = db.Prepare(L"INSERT INTO [MZHHORD](id, po_id, po_name, po_order) VALUES(?1, ?1, ?2, ?3)");
-        if (!KDatabase::BindInt(stmt, 1, kind.id) || !KDatabase::BindText(stmt, 2, kind.name) ||
-            !KDatabase::BindInt(stmt, 3, kind.order)) {
-            sqlite3_finalize(stmt);
+        KStatement stmt(db.Prepare(L"INSERT INTO [MZHHORD](id, po_id, po_name, po_order) VALUES(?1, ?1, ?2, ?3)"));
+        if (!KDatabase::BindInt(stmt.Get(), 1, kind.id) || !KDatabase::BindText(stmt.Get(), 2, kind.name) ||
+            !KDatabase::BindInt(stmt.Get(), 3, kind.order)) {
             return false;
         }
-        if (!KDatabase::StepAndFinalize(stmt)) return false;
+        if (!KDatabase::StepAndFinalize(stmt.Release())) return false;
     }
     if (!db.Exec(L"INSERT INTO [BOOKID](bkid, name, tblname, pgstart, type, bkord, func) VALUES"
                  L"(1, '卷一', 'tblShiBiao', 0, 1, 1, 3), (2, '卷一', 'tblShiBiao', 0, 2, 1, 3)") ||
@@ -223,24 +222,25 @@ bool WriteInitialRows(KDatabase& db, const NewGenealogyRows& rows) {
     }
     if (rows.withOldLineages && !InsertLineageOne(db, L"tblYuanXi", 1, rows)) return false;
 
-    sqlite3_stmt* stmt = db.Prepare(
+    KStatement stmt(db.Prepare(
         L"INSERT INTO [config]([姓氏], [宗谱名称], [起始世数], [行辈], [始祖世系名称], [设置], [版本], [DPMC], "
         L"[flags], [workmode], [SXN], [SXT], [PGL], [TPB], [MUL1], [MUL2], [zpindf]) "
         L"VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?2, 0, ?8, 'xx后裔yy支下世系', 'xx后裔yy支下世系*世系图', "
-        L"'xx后裔yy支下世系', 'yy世系', 'yy支下世系', 'yy支下世系图', ?9)");
-    bool ok = KDatabase::BindText(stmt, 1, OrEmpty(rows.surname)) && KDatabase::BindText(stmt, 2, OrEmpty(rows.name)) &&
-              KDatabase::BindInt(stmt, 3, rows.founderGeneration) &&
-              KDatabase::BindText(stmt, 4, OrEmpty(rows.generationPoem)) &&
-              KDatabase::BindText(stmt, 5, OrEmpty(rows.founderLineageName)) &&
+        L"'xx后裔yy支下世系', 'yy世系', 'yy支下世系', 'yy支下世系图', ?9)"));
+    bool ok = KDatabase::BindText(stmt.Get(), 1, OrEmpty(rows.surname)) &&
+              KDatabase::BindText(stmt.Get(), 2, OrEmpty(rows.name)) &&
+              KDatabase::BindInt(stmt.Get(), 3, rows.founderGeneration) &&
+              KDatabase::BindText(stmt.Get(), 4, OrEmpty(rows.generationPoem)) &&
+              KDatabase::BindText(stmt.Get(), 5, OrEmpty(rows.founderLineageName)) &&
               (rows.layoutSettings == nullptr ||
-               KDatabase::BindBlob(stmt, 6, rows.layoutSettings, rows.layoutSettingsSize)) &&
-              stmt != nullptr && sqlite3_bind_int64(stmt, 7, kCurrentDatabaseStamp) == SQLITE_OK &&
-              KDatabase::BindInt(stmt, 8, rows.workMode) && sqlite3_bind_int64(stmt, 9, rows.randomStamp) == SQLITE_OK;
+               KDatabase::BindBlob(stmt.Get(), 6, rows.layoutSettings, rows.layoutSettingsSize)) &&
+              stmt && sqlite3_bind_int64(stmt.Get(), 7, kCurrentDatabaseStamp) == SQLITE_OK &&
+              KDatabase::BindInt(stmt.Get(), 8, rows.workMode) &&
+              sqlite3_bind_int64(stmt.Get(), 9, rows.randomStamp) == SQLITE_OK;
     if (!ok) {
-        sqlite3_finalize(stmt);
         return false;
     }
-    return KDatabase::StepAndFinalize(stmt);
+    return KDatabase::StepAndFinalize(stmt.Release());
 }
 
 bool CreateGenealogyDatabase(KDatabase& db, const wchar_t* path, const void* key, int keyLength,

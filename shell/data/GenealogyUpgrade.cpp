@@ -1,6 +1,7 @@
 #include "shell/data/GenealogyUpgrade.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KTransaction.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySchema.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,14 +74,10 @@ public:
     bool Exec(const std::wstring& sql) { return Allowed() && m_db.Exec(sql.c_str()); }
 
     // A statement with bound parameters; null statements fail.
-    bool Run(sqlite3_stmt* stmt) {
+    bool Run(KStatement stmt) {
         if (!stmt) return false;
-        if (!Allowed()) {
-            sqlite3_finalize(stmt);
-            return false;
-        }
-        int rc = sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
+        if (!Allowed()) return false;
+        const int rc = sqlite3_step(stmt.Get());
         return rc == SQLITE_DONE || rc == SQLITE_ROW;
     }
 
@@ -96,9 +94,8 @@ public:
 
     std::vector<std::wstring> Columns(const std::wstring& table) {
         std::vector<std::wstring> names;
-        sqlite3_stmt* stmt = m_db.Prepare((L"PRAGMA table_info(" + Quoted(table) + L")").c_str());
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) names.push_back(ColumnText(stmt, 1));
-        sqlite3_finalize(stmt);
+        KStatement stmt(m_db.Prepare((L"PRAGMA table_info(" + Quoted(table) + L")").c_str()));
+        while (stmt && sqlite3_step(stmt.Get()) == SQLITE_ROW) names.push_back(ColumnText(stmt.Get(), 1));
         return names;
     }
 
@@ -110,10 +107,9 @@ public:
 
     // -1 when the query fails.
     long long Count(const std::wstring& table) {
-        sqlite3_stmt* stmt = m_db.Prepare((L"SELECT COUNT(*) FROM " + Quoted(table)).c_str());
+        KStatement stmt(m_db.Prepare((L"SELECT COUNT(*) FROM " + Quoted(table)).c_str()));
         long long count = -1;
-        if (stmt && sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
+        if (stmt && sqlite3_step(stmt.Get()) == SQLITE_ROW) count = sqlite3_column_int64(stmt.Get(), 0);
         return count;
     }
 
@@ -166,13 +162,12 @@ bool RebuildPersonTables(UpgradeRun& run, int workMode) {
     if (workMode == 0) {
         tables.push_back(L"tblShiBiao");
     } else {
-        sqlite3_stmt* stmt = run.Db().Prepare(L"SELECT DISTINCT tblname FROM [BOOKID] ORDER BY bkid");
+        KStatement stmt(run.Db().Prepare(L"SELECT DISTINCT tblname FROM [BOOKID] ORDER BY bkid"));
         if (!stmt) return false;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::wstring name = ColumnText(stmt, 0);
+        while (sqlite3_step(stmt.Get()) == SQLITE_ROW) {
+            std::wstring name = ColumnText(stmt.Get(), 0);
             if (!name.empty()) tables.push_back(name);
         }
-        sqlite3_finalize(stmt);
     }
     for (const std::wstring& table : tables)
         if (!RebuildPersonTable(run, table)) return false;
@@ -191,26 +186,24 @@ struct Catalogue {
 
 bool MoveToCatalogue(UpgradeRun& run, const Catalogue& c, bool withYuanXi) {
     auto lineage = [&](const wchar_t* table) {
-        sqlite3_stmt* stmt = run.Db().Prepare(
+        KStatement stmt(run.Db().Prepare(
             (std::wstring(L"UPDATE [") + table + L"] SET sx_yi=?1, sx_zhi=-1, sx_name=?2 WHERE sx_yi=-1 AND sx_zhi=?3")
-                .c_str());
-        if (stmt && (sqlite3_bind_int(stmt, 1, c.lineageKind) != SQLITE_OK ||
-                     sqlite3_bind_text16(stmt, 2, c.name, -1, SQLITE_TRANSIENT) != SQLITE_OK ||
-                     sqlite3_bind_int(stmt, 3, c.oldZhi) != SQLITE_OK)) {
-            sqlite3_finalize(stmt);
+                .c_str()));
+        if (stmt && (sqlite3_bind_int(stmt.Get(), 1, c.lineageKind) != SQLITE_OK ||
+                     sqlite3_bind_text16(stmt.Get(), 2, c.name, -1, SQLITE_TRANSIENT) != SQLITE_OK ||
+                     sqlite3_bind_int(stmt.Get(), 3, c.oldZhi) != SQLITE_OK)) {
             return false;
         }
-        return run.Run(stmt);
+        return run.Run(std::move(stmt));
     };
     // The catalogue's first row, prepared once its table exists.
     auto insertFirst = [&] {
-        sqlite3_stmt* insert = run.Db().Prepare(
-            (std::wstring(L"INSERT INTO [") + c.catalogueTable + L"](id, _name, _mulu) VALUES(1, ?1, 0)").c_str());
-        if (insert && sqlite3_bind_text16(insert, 1, c.name, -1, SQLITE_TRANSIENT) != SQLITE_OK) {
-            sqlite3_finalize(insert);
+        KStatement insert(run.Db().Prepare(
+            (std::wstring(L"INSERT INTO [") + c.catalogueTable + L"](id, _name, _mulu) VALUES(1, ?1, 0)").c_str()));
+        if (insert && sqlite3_bind_text16(insert.Get(), 1, c.name, -1, SQLITE_TRANSIENT) != SQLITE_OK) {
             return false;
         }
-        return run.Run(insert);
+        return run.Run(std::move(insert));
     };
     return run.Schema([&] { return CreateCatalogueTable(run.Db(), c.catalogueTable); }) &&
            run.Exec(L"UPDATE [PRNORD] SET po_id=" + std::to_wstring(c.printOrderId) + L" WHERE po_id=" +
@@ -233,11 +226,10 @@ bool MakeGraveAndOriginCatalogues(UpgradeRun& run, bool withYuanXi) {
 
 // The person table of a volume: BOOKID's tblname, tblShiBiao when it has none.
 std::wstring VolumeTable(KDatabase& db, int bkid) {
-    sqlite3_stmt* stmt = db.Prepare(L"SELECT tblname FROM [BOOKID] WHERE bkid=?1");
+    KStatement stmt(db.Prepare(L"SELECT tblname FROM [BOOKID] WHERE bkid=?1"));
     std::wstring table;
-    if (stmt && sqlite3_bind_int(stmt, 1, bkid) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-        table = ColumnText(stmt, 0);
-    sqlite3_finalize(stmt);
+    if (stmt && sqlite3_bind_int(stmt.Get(), 1, bkid) == SQLITE_OK && sqlite3_step(stmt.Get()) == SQLITE_ROW)
+        table = ColumnText(stmt.Get(), 0);
     return table.empty() ? std::wstring(L"tblShiBiao") : table;
 }
 
@@ -271,14 +263,14 @@ bool RenumberLineages(UpgradeRun& run, const wchar_t* table, const wchar_t* pers
 
     // old id -> new id, by the person table of the lineage's volume.
     std::map<std::wstring, std::vector<std::pair<int, int>>> moves;
-    sqlite3_stmt* stmt = run.Db().Prepare(
-        L"SELECT new_id, old_id, sx_book FROM temp.[temp_sx] WHERE new_id<>old_id AND sx_zhi>=0 AND sx_shi>0");
+    KStatement stmt(run.Db().Prepare(
+        L"SELECT new_id, old_id, sx_book FROM temp.[temp_sx] WHERE new_id<>old_id AND sx_zhi>=0 AND sx_shi>0"));
     if (!stmt) return false;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const int newId = sqlite3_column_int(stmt, 0), oldId = sqlite3_column_int(stmt, 1);
-        moves[VolumeTable(run.Db(), sqlite3_column_int(stmt, 2))].push_back({oldId, newId});
+    while (sqlite3_step(stmt.Get()) == SQLITE_ROW) {
+        const int newId = sqlite3_column_int(stmt.Get(), 0), oldId = sqlite3_column_int(stmt.Get(), 1);
+        moves[VolumeTable(run.Db(), sqlite3_column_int(stmt.Get(), 2))].push_back({oldId, newId});
     }
-    sqlite3_finalize(stmt);
+    stmt.Reset();
 
     for (const auto& [personTable, pairs] : moves) {
         if (!run.Exec(L"CREATE TEMP TABLE [temp_map](old_id integer primary key, new_id integer)")) return false;
@@ -308,21 +300,20 @@ bool RenumberLineages(UpgradeRun& run, const wchar_t* table, const wchar_t* pers
 }
 
 bool ReadSettings(KDatabase& db, LayoutSettings& settings) {
-    sqlite3_stmt* stmt = db.Prepare(L"SELECT [设置] FROM [config] LIMIT 0,1");
+    KStatement stmt(db.Prepare(L"SELECT [设置] FROM [config] LIMIT 0,1"));
     if (!stmt) return false;
-    bool ok = sqlite3_step(stmt) == SQLITE_ROW;
-    if (ok) settings.AssignBlob(sqlite3_column_blob(stmt, 0), size_t(sqlite3_column_bytes(stmt, 0)));
-    sqlite3_finalize(stmt);
+    bool ok = sqlite3_step(stmt.Get()) == SQLITE_ROW;
+    if (ok) settings.AssignBlob(sqlite3_column_blob(stmt.Get(), 0), size_t(sqlite3_column_bytes(stmt.Get(), 0)));
     return ok;
 }
 
 bool WriteSettings(UpgradeRun& run, const LayoutSettings& settings) {
-    sqlite3_stmt* stmt = run.Db().Prepare(L"UPDATE [config] SET [设置]=?1");
-    if (stmt && sqlite3_bind_blob(stmt, 1, settings.Data(), int(settings.Size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
+    KStatement stmt(run.Db().Prepare(L"UPDATE [config] SET [设置]=?1"));
+    if (stmt &&
+        sqlite3_bind_blob(stmt.Get(), 1, settings.Data(), int(settings.Size()), SQLITE_TRANSIENT) != SQLITE_OK) {
         return false;
     }
-    return run.Run(stmt);
+    return run.Run(std::move(stmt));
 }
 
 bool RunSteps(UpgradeRun& run, std::uint32_t stamp) {

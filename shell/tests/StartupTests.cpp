@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FatalHandler,
     ::testing::Values(FatalCase{"two", 2, IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
                       FatalCase{"three", 3, IDS_NOT_ENOUGH_RIGHTS, L"您的操作权限不够，请以管理员身份登录！"},
-                      FatalCase{"zeroIsSilent", 0, 0, nullptr}, FatalCase{"otherIntIsSilent", 111, 0, nullptr},
+                      FatalCase{"zeroIsSilent", 0, 0, nullptr},
+                      FatalCase{"archiveFault", 111, IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
+                      FatalCase{"unknownCodeSpeaks", 77, IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
                       FatalCase{"otherException", -100, IDS_FATAL_EXCEPTION, L"应用程序发生异常，系统强制退出！"},
                       FatalCase{"nothingThrown", -200, 0, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -74,14 +74,12 @@ BoundQuery::BoundQuery(KDatabase& db, const wchar_t* format, ...) {
             return;
         }
     }
-    m_stmt = db.Prepare(sql);
+    m_owned.Reset(db.Prepare(sql));
+    m_stmt = m_owned.Get();
 }
 
 BoundQuery::~BoundQuery() {
-    if (m_cache)
-        m_cache->Give(m_stmt);
-    else if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    if (m_cache) m_cache->Give(m_stmt);
 }
 
 BoundQuery& BoundQuery::Bind(int index, const wchar_t* text) {

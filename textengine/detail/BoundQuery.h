@@ -4,6 +4,8 @@
 // formatted from table names and numbers only; every text from a user or a
 // record is bound. Finalized when the object goes, or handed back to the
 // StatementCache of the connection when one lives.
+#include "framework/KStatement.h"
+
 #include <sqlite3.h>
 
 #include <cstdarg>
@@ -40,7 +42,8 @@ public:
     void Reset();
 
 private:
-    sqlite3_stmt* m_stmt = nullptr;
+    KStatement m_owned;                 // a statement prepared for this query alone
+    sqlite3_stmt* m_stmt = nullptr;     // the one run: m_owned's or the cache's
     StatementCache* m_cache = nullptr;  // the cache m_stmt came from
     bool m_failed = false;
 };

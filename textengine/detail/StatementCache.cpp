@@ -2,6 +2,8 @@
 
 #include "framework/KDatabase.h"
 
+#include <utility>
+
 namespace {
 
 // The innermost living cache; SQLite runs single-threaded in this program.
@@ -14,7 +16,7 @@ StatementCache::StatementCache(KDatabase& db) : m_db(db), m_handle(db.GetHandle(
 }
 
 StatementCache::~StatementCache() {
-    for (auto& [sql, entry] : m_statements) sqlite3_finalize(entry.stmt);
+    // The entries finalize their statements as the map goes.
     // Caches end in the reverse order of their making (they live on the stack).
     if (s_innermost == this) s_innermost = m_outer;
 }
@@ -29,15 +31,16 @@ sqlite3_stmt* StatementCache::Take(std::wstring_view sql) {
     auto found = m_statements.find(sql);
     if (found == m_statements.end()) {
         std::wstring text(sql);
-        sqlite3_stmt* stmt = m_db.Prepare(text.c_str());
+        KStatement stmt(m_db.Prepare(text.c_str()));
         if (!stmt) return nullptr;
-        found = m_statements.emplace(std::move(text), Entry{stmt, false}).first;
-        m_byStatement[stmt] = &found->second;
+        sqlite3_stmt* prepared = stmt.Get();
+        found = m_statements.emplace(std::move(text), Entry{std::move(stmt), false}).first;
+        m_byStatement[prepared] = &found->second;
     }
     Entry& entry = found->second;
     if (entry.inUse) return nullptr;
     entry.inUse = true;
-    return entry.stmt;
+    return entry.stmt.Get();
 }
 
 void StatementCache::Give(sqlite3_stmt* stmt) {

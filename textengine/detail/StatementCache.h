@@ -15,6 +15,8 @@
 //     anew meanwhile (ChangeKey, Compact) prepares as without a cache.
 //  4. Every statement the cache prepared is finalized when it ends; a
 //     BoundQuery made while it lives ends before it.
+#include "framework/KStatement.h"
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -42,7 +44,7 @@ public:
 
 private:
     struct Entry {
-        sqlite3_stmt* stmt = nullptr;
+        KStatement stmt;
         bool inUse = false;
     };
     KDatabase& m_db;

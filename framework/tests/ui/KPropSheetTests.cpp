@@ -2,6 +2,7 @@
 
 #include "framework/KSubclass.h"
 
+#include "UiTestSupport.h"
 #include "testsupport/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -240,22 +241,6 @@ public:
     }
 };
 
-// The WM_QUIT the guard posted, taken off the queue so later tests keep their loops.
-bool TakeQuit(int* code) {
-    MSG msg;
-    bool quit = false;
-    for (int i = 0; i < 50 && !quit; ++i) {
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = true;
-                *code = int(msg.wParam);
-            }
-        }
-        if (!quit) ::Sleep(5);
-    }
-    return quit;
-}
-
 }  // namespace
 
 TEST(KPropSheet, AFatalCodeThrownInAPageIsParkedAndEndsTheLoop) {
@@ -276,6 +261,6 @@ TEST(KPropSheet, AFatalCodeThrownInAPageIsParkedAndEndsTheLoop) {
     ASSERT_TRUE(TakeParkedFatal(&parked));
     EXPECT_EQ(parked, 3);
     int quit = -1;
-    EXPECT_TRUE(TakeQuit(&quit)) << "the guard posts a quit";
+    EXPECT_TRUE(uitest::TakeQuit(&quit)) << "the guard posts a quit";
     EXPECT_EQ(quit, 3);
 }

@@ -1,6 +1,8 @@
 #include "framework/KSplitter.h"
 
 #include "ChildRect.h"
+#include "framework/KSubclass.h"
+#include "framework/detail/SplitterProbe.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +149,40 @@ TEST_F(Splitter, ASecondDragStartsFromWhereTheFirstLeftTheBar) {
     Drag(bar, true, 100);
     Drag(bar, true, -20);
     ExpectLayout(bar, true, area, 280);
+}
+
+namespace {
+
+constexpr UINT kFailHere = WM_APP + 41;
+
+void FailOnProbeMessage(HWND, UINT msg) {
+    if (msg == kFailHere) ThrowFatal(KFatalCode::NotEnoughRights);
+}
+
+}  // namespace
+
+TEST_F(Splitter, AFailureInsideItsProcedureIsParkedAndEndsTheLoop) {
+    const RECT area{0, 0, 402, 200};
+    HWND bar = CreateSplitterWindow(m_parent, m_pane1, m_pane2, true, &area, 50);
+    ASSERT_NE(bar, nullptr);
+    int parked = -1;
+    TakeParkedFatal(&parked);  // nothing left over from elsewhere
+    uitest::DrainQueue();
+    const SplitterMessageProbe previous = SetSplitterMessageProbe(&FailOnProbeMessage);
+    bool escaped = false;
+    try {
+        EXPECT_EQ(::SendMessageW(bar, kFailHere, 0, 0), 0);
+    } catch (...) {
+        escaped = true;
+    }
+    SetSplitterMessageProbe(previous);
+    EXPECT_FALSE(escaped) << "nothing unwinds out of the splitter's procedure";
+    ASSERT_TRUE(TakeParkedFatal(&parked));
+    EXPECT_EQ(parked, static_cast<int>(KFatalCode::NotEnoughRights));
+    int quit = -1;
+    EXPECT_TRUE(uitest::TakeQuit(&quit));
+    EXPECT_EQ(quit, static_cast<int>(KFatalCode::NotEnoughRights));
+    // The bar lives on and still drags.
+    Drag(bar, true, 30);
+    ExpectLayout(bar, true, area, 230);
 }

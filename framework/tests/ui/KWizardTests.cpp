@@ -2,6 +2,7 @@
 
 #include "framework/KSubclass.h"
 
+#include "UiTestSupport.h"
 #include "testsupport/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -249,21 +250,6 @@ protected:
     }
 };
 
-bool TakeQuit(int* code) {
-    MSG msg;
-    bool quit = false;
-    for (int i = 0; i < 50 && !quit; ++i) {
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = true;
-                *code = int(msg.wParam);
-            }
-        }
-        if (!quit) ::Sleep(5);
-    }
-    return quit;
-}
-
 }  // namespace
 
 TEST(KWizard, AFatalCodeThrownInAPageIsParkedAndEndsTheLoop) {
@@ -282,6 +268,6 @@ TEST(KWizard, AFatalCodeThrownInAPageIsParkedAndEndsTheLoop) {
     ASSERT_TRUE(TakeParkedFatal(&parked)) << "the code was parked for the program's entry";
     EXPECT_EQ(parked, 3);
     int quit = -1;
-    EXPECT_TRUE(TakeQuit(&quit));
+    EXPECT_TRUE(uitest::TakeQuit(&quit));
     EXPECT_EQ(quit, 3);
 }

@@ -27,6 +27,23 @@ bool PumpUntil(Condition done, DWORD timeoutMs = 3000) {
     return true;
 }
 
+// The WM_QUIT a guard posted, taken off the queue so later tests keep their
+// loops; false when none came within a quarter of a second.
+inline bool TakeQuit(int* code) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                *code = static_cast<int>(msg.wParam);
+                return true;
+            }
+        }
+        if (::GetTickCount() - start > 250) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
 inline void DrainQueue() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
