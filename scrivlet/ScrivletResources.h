@@ -9,8 +9,8 @@
 #define IDS_PROJECT_GENERATIONS 5
 
 // Start dialog.
-#define IDD_SCRIVLET_START      1000
-#define IDB_SCRIVLET_BANNER     212
+#define IDD_SCRIVLET_START  1000
+#define IDB_SCRIVLET_BANNER 212
 // The member tree's node image of the data-entry library (entry/Entry.rc).
 #define IDB_SCRIVLET_TREE_NODE  225
 #define IDC_START_BANNER        10001
@@ -81,18 +81,18 @@
 #define IDC_TREE_LEVEL_DOWN  2201
 #define IDC_TREE_SAVE_MOVES  2243
 // Labels of the tree dialog's right-hand column (they follow a change of size).
-#define IDC_TREE_LABEL_BRANCH       2160
-#define IDC_TREE_LABEL_HOUSE        2161
-#define IDC_TREE_LABEL_SIDE_TITLE   2162
-#define IDC_TREE_LABEL_NOTE         2163
-#define IDC_TREE_LABEL_LINEAGE      2164
-#define IDC_TREE_LABEL_NAME         2165
-#define IDC_TREE_LABEL_REQUIRED     2166
-#define IDC_TREE_LABEL_QUICK_NAME   2167
-#define IDC_TREE_LABEL_QUICK_NOTE   2168
-#define IDC_TREE_LABEL_FATHER       2169
-#define IDC_TREE_LABEL_FATHER_NOTE  2170
-#define IDC_TREE_GENERATION  2198
+#define IDC_TREE_LABEL_BRANCH      2160
+#define IDC_TREE_LABEL_HOUSE       2161
+#define IDC_TREE_LABEL_SIDE_TITLE  2162
+#define IDC_TREE_LABEL_NOTE        2163
+#define IDC_TREE_LABEL_LINEAGE     2164
+#define IDC_TREE_LABEL_NAME        2165
+#define IDC_TREE_LABEL_REQUIRED    2166
+#define IDC_TREE_LABEL_QUICK_NAME  2167
+#define IDC_TREE_LABEL_QUICK_NOTE  2168
+#define IDC_TREE_LABEL_FATHER      2169
+#define IDC_TREE_LABEL_FATHER_NOTE 2170
+#define IDC_TREE_GENERATION        2198
 
 // Controls of the record edit dialogs.
 #define IDC_EDIT_TEXT            20
