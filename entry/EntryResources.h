@@ -7,9 +7,15 @@
 #define IDS_SIBLING_ORDER_UNAVAILABLE     57592
 
 // The member tree's node image and the icons of the buttons over the tree.
-#define IDB_MEMBER_NODE        225
-#define IDI_MEMBER_EXPAND      289
-#define IDI_MEMBER_FIND        102
+// Scrivlet's tree dialog shows them too, under these ids (its tree picture,
+// bitmap 225, is this library's).
+#define IDB_MEMBER_NODE   225
+#define IDI_MEMBER_EXPAND 289
+// The system numbers the find button's icon 102, the number of the family-tree
+// frame's icon (shell) as well; Kinloom carries both, so the find picture has
+// an id of this library's range (entry/res/tool102.ico keeps the system's
+// number in its name).
+#define IDI_MEMBER_FIND        22000
 #define IDI_MEMBER_EDIT        215
 #define IDI_MEMBER_DELETE      219
 #define IDI_ENTRY_SYNC_LINEAGE 306
@@ -35,6 +41,9 @@
 #define IDR_PHOTO_KEEP_PLACE    212
 #define IDR_PHOTO_TWO_INCH      268
 // ---- The entry form (111, 251 in the old-lineage arrangement) ----------------
+// The system numbers Scrivlet's text-entry dialog 111 as well (scrivlet/
+// ScrivletResources.h): each keeps the system's number, and Scrivlet carries
+// this library's resources without its forms (KINLOOM_ENTRY_WITHOUT_FORMS).
 #define IDD_DATA_ENTRY              111
 #define IDD_DATA_ENTRY_OLD_LINEAGES 251
 #define IDC_ENTRY_TEXT              1000

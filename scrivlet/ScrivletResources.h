@@ -9,10 +9,8 @@
 #define IDS_PROJECT_GENERATIONS 5
 
 // Start dialog.
-#define IDD_SCRIVLET_START  1000
-#define IDB_SCRIVLET_BANNER 212
-// The member tree's node image of the data-entry library (entry/Entry.rc).
-#define IDB_SCRIVLET_TREE_NODE  225
+#define IDD_SCRIVLET_START      1000
+#define IDB_SCRIVLET_BANNER     212
 #define IDC_START_BANNER        10001
 #define IDC_START_DATA_FILE     2038
 #define IDC_START_NEW_DATA_FILE 2010
@@ -25,7 +23,10 @@
 #define IDC_INPUT_PROMPT   10000
 #define IDC_INPUT_TEXT     20
 
-// Text-list entry dialogs (1001 with the lineage choice, 111 without).
+// Text-list entry dialogs (1001 with the lineage choice, 111 without). The
+// system numbers the data-entry library's form 111 too (entry/EntryResources.h):
+// each keeps the system's number, and this program takes the data-entry
+// library's resources without its forms (KINLOOM_ENTRY_WITHOUT_FORMS).
 #define IDD_TEXT_ENTRY_LINEAGES 1001
 #define IDD_TEXT_ENTRY          111
 // Family-tree entry dialogs.
