@@ -17,7 +17,7 @@
 #include "textengine/PrintEntry.h"
 #include "textengine/SampleGenealogyText.h"
 #include "textengine/TextFormatRules.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <richedit.h>
 

@@ -7,7 +7,7 @@
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PrintOrder.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <cstdio>
 

@@ -23,7 +23,7 @@
 #include "textengine/LinkingDialogs.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/VolumeInvariants.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <cstdint>

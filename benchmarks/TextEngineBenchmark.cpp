@@ -8,7 +8,7 @@
 #include "shell/data/GenealogySchema.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/SampleGenealogyText.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <cstdio>
 #include <string>

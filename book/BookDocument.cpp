@@ -16,7 +16,7 @@
 #include "lineage/LineageTitles.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,6 +1,6 @@
 #include "book/BookEntry.h"
 
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "book/BookSource.h"
 
 #include "framework/KDatabase.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 BookSource BookSource::Read(KDatabase& db, const wchar_t* personTable, LayoutSettings& layout) {
     BookSource s;

@@ -6,7 +6,7 @@
 #include "framework/KBusyWnd.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <map>

@@ -5,7 +5,7 @@
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/ChineseNumerals.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 using namespace book;
 

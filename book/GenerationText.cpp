@@ -11,7 +11,7 @@
 #include "settings/LayoutSettings.h"
 #include "textengine/KinshipTerms.h"
 #include "textengine/PersonRows.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <ctime>
 

@@ -11,7 +11,7 @@
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/ChineseNumerals.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -13,7 +13,7 @@
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/PersonRows.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <set>
 #include <unordered_map>

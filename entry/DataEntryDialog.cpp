@@ -14,7 +14,7 @@
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <commctrl.h>
 #include <cwctype>

@@ -7,34 +7,43 @@
 #define IDS_SIBLING_ORDER_UNAVAILABLE     57592
 
 // The member tree's node image and the icons of the buttons over the tree.
-#define IDB_MEMBER_NODE        225
-#define IDI_MEMBER_EXPAND      289
-#define IDI_MEMBER_FIND        102
+// Scrivlet's tree dialog shows them too, under these ids (its tree picture,
+// bitmap 225, is this library's).
+#define IDB_MEMBER_NODE   225
+#define IDI_MEMBER_EXPAND 289
+// The system numbers the find button's icon 102, the number of the family-tree
+// frame's icon (shell) as well; Kinloom carries both, so the find picture has
+// an id of this library's range (entry/res/tool102.ico keeps the system's
+// number in its name).
+#define IDI_MEMBER_FIND        22000
 #define IDI_MEMBER_EDIT        215
 #define IDI_MEMBER_DELETE      219
 #define IDI_ENTRY_SYNC_LINEAGE 306
 
 // Dialog 226 "行几信息管理": the sibling orders generation by generation.
-#define IDD_SIBLING_ORDER 226
-#define IDC_SIBLING_PREVIEW 20
+#define IDD_SIBLING_ORDER      226
+#define IDC_SIBLING_PREVIEW    20
 #define IDC_SIBLING_GENERATION 2038
-#define IDC_SIBLING_LIST 2051
-#define IDC_SIBLING_TYPE 2058
+#define IDC_SIBLING_LIST       2051
+#define IDC_SIBLING_TYPE       2058
 
 // ---- Photos of an entry (dialog 195 and the record editor's photo slots) ----
-#define IDD_ENTRY_PHOTOS         195
-#define IDC_PHOTO1_PICTURE       2035
-#define IDC_PHOTO2_PICTURE       2036
-#define IDC_ENTRY_PHOTO1_SET     2015
-#define IDC_ENTRY_PHOTO1_DELETE  2016
-#define IDC_ENTRY_PHOTO2_SET     2017
-#define IDC_ENTRY_PHOTO2_DELETE  2018
-#define IDC_PHOTO1_KEEP_PLACE    2037
-#define IDC_PHOTO2_KEEP_PLACE    2068
-#define IDR_PHOTO_EMPTY_FRAME    208
-#define IDR_PHOTO_KEEP_PLACE     212
-#define IDR_PHOTO_TWO_INCH       268
+#define IDD_ENTRY_PHOTOS        195
+#define IDC_PHOTO1_PICTURE      2035
+#define IDC_PHOTO2_PICTURE      2036
+#define IDC_ENTRY_PHOTO1_SET    2015
+#define IDC_ENTRY_PHOTO1_DELETE 2016
+#define IDC_ENTRY_PHOTO2_SET    2017
+#define IDC_ENTRY_PHOTO2_DELETE 2018
+#define IDC_PHOTO1_KEEP_PLACE   2037
+#define IDC_PHOTO2_KEEP_PLACE   2068
+#define IDR_PHOTO_EMPTY_FRAME   208
+#define IDR_PHOTO_KEEP_PLACE    212
+#define IDR_PHOTO_TWO_INCH      268
 // ---- The entry form (111, 251 in the old-lineage arrangement) ----------------
+// The system numbers Scrivlet's text-entry dialog 111 as well (scrivlet/
+// ScrivletResources.h): each keeps the system's number, and Scrivlet carries
+// this library's resources without its forms (KINLOOM_ENTRY_WITHOUT_FORMS).
 #define IDD_DATA_ENTRY              111
 #define IDD_DATA_ENTRY_OLD_LINEAGES 251
 #define IDC_ENTRY_TEXT              1000

@@ -9,8 +9,8 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
 #include "textengine/TextFormatRules.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/NamePatterns.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/NamePatterns.h"
 
 #include <commctrl.h>
 

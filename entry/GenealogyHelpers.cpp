@@ -4,7 +4,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "textengine/PersonRecord.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <cwchar>
 

@@ -7,7 +7,7 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/LinkingDialogs.h"
 #include "textengine/PersonRecord.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <string>
 #include <vector>

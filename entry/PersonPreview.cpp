@@ -13,7 +13,7 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
 #include "textengine/PersonRows.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <vector>
 

@@ -17,7 +17,7 @@
 #include "lineage/LineageTitles.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <climits>

@@ -10,7 +10,7 @@
 #include "lineage/VolumeDialog.h"
 #include "lineage/VolumeNames.h"
 #include "textengine/LinkingContext.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 namespace {
 

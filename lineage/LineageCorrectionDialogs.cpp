@@ -19,7 +19,7 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/TextFormatRules.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <cwctype>
 #include <utility>

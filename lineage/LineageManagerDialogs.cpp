@@ -11,7 +11,7 @@
 #include "lineage/LineageResources.h"
 #include "lineage/detail/ListBoxItems.h"
 #include "textengine/LinkingContext.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <cwctype>
 #include <unordered_set>

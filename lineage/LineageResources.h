@@ -131,7 +131,7 @@
 
 // ---- A lineage row of an exchange document's 原系表 (1012) -------------------
 // Its controls are entry's IDC_ZP_LINEAGE_* (entry/EntryResources.h).
-#define IDD_ADD_ZP_LINEAGE          1012
+#define IDD_ADD_ZP_LINEAGE 1012
 
 // ---- Help texts of the lineage name's parts, and the volume tip ---------------
 #define IDS_HELP_LINEAGE_NAME       57713

@@ -8,8 +8,8 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
 #include "textengine/PrintOrder.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/WideText.h"
 
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonCache.h"
 #include "textengine/PrintOrder.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <cwctype>
 #include <string>

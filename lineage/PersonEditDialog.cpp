@@ -21,8 +21,8 @@
 #include "textengine/PersonCache.h"
 #include "textengine/PersonRows.h"
 #include "textengine/RelationCodes.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/WideText.h"
 
 #include <commdlg.h>
 #include <richedit.h>

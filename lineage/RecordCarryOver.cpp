@@ -5,8 +5,8 @@
 #include "lineage/PersonDeletion.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/RelationCodes.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <utility>

@@ -5,7 +5,7 @@
 #include "lineage/LineageLabels.h"
 #include "lineage/LineageResources.h"
 #include "textengine/LinkingContext.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 namespace {
 

@@ -14,12 +14,13 @@
 #define IDC_PREVIEW_FIND        65288
 #define IDC_PREVIEW_IMPOSITION  65286
 
-// --- messages of the preview and the print job (string table, 61100-61199) ---
-#define IDS_PRINT_NO_PRINTER         61100
-#define IDS_PRINT_NO_DEFAULT_PRINTER 61101
-#define IDS_PRINT_SETUP_FAILED       61102
-#define IDS_PRINT_TURN_THE_STACK     61103
-#define IDS_FIND_ENTER_TEXT          61110
-#define IDS_FIND_ONLY_CURRENT_SIDE   61111
-#define IDS_FIND_NOT_FOUND           61112
-#define IDS_FIND_FROM_THE_START      61113
+// --- messages of the preview and the print job (string table, ids of the
+// printing library's range, README) ---
+#define IDS_PRINT_NO_PRINTER         23000
+#define IDS_PRINT_NO_DEFAULT_PRINTER 23001
+#define IDS_PRINT_SETUP_FAILED       23002
+#define IDS_PRINT_TURN_THE_STACK     23003
+#define IDS_FIND_ENTER_TEXT          23010
+#define IDS_FIND_ONLY_CURRENT_SIDE   23011
+#define IDS_FIND_NOT_FOUND           23012
+#define IDS_FIND_FROM_THE_START      23013

@@ -11,8 +11,6 @@
 // Start dialog.
 #define IDD_SCRIVLET_START      1000
 #define IDB_SCRIVLET_BANNER     212
-// The member tree's node image of the data-entry library (entry/Entry.rc).
-#define IDB_SCRIVLET_TREE_NODE  225
 #define IDC_START_BANNER        10001
 #define IDC_START_DATA_FILE     2038
 #define IDC_START_NEW_DATA_FILE 2010
@@ -25,7 +23,10 @@
 #define IDC_INPUT_PROMPT   10000
 #define IDC_INPUT_TEXT     20
 
-// Text-list entry dialogs (1001 with the lineage choice, 111 without).
+// Text-list entry dialogs (1001 with the lineage choice, 111 without). The
+// system numbers the data-entry library's form 111 too (entry/EntryResources.h):
+// each keeps the system's number, and this program takes the data-entry
+// library's resources without its forms (KINLOOM_ENTRY_WITHOUT_FORMS).
 #define IDD_TEXT_ENTRY_LINEAGES 1001
 #define IDD_TEXT_ENTRY          111
 // Family-tree entry dialogs.
@@ -81,18 +82,18 @@
 #define IDC_TREE_LEVEL_DOWN  2201
 #define IDC_TREE_SAVE_MOVES  2243
 // Labels of the tree dialog's right-hand column (they follow a change of size).
-#define IDC_TREE_LABEL_BRANCH       2160
-#define IDC_TREE_LABEL_HOUSE        2161
-#define IDC_TREE_LABEL_SIDE_TITLE   2162
-#define IDC_TREE_LABEL_NOTE         2163
-#define IDC_TREE_LABEL_LINEAGE      2164
-#define IDC_TREE_LABEL_NAME         2165
-#define IDC_TREE_LABEL_REQUIRED     2166
-#define IDC_TREE_LABEL_QUICK_NAME   2167
-#define IDC_TREE_LABEL_QUICK_NOTE   2168
-#define IDC_TREE_LABEL_FATHER       2169
-#define IDC_TREE_LABEL_FATHER_NOTE  2170
-#define IDC_TREE_GENERATION  2198
+#define IDC_TREE_LABEL_BRANCH      2160
+#define IDC_TREE_LABEL_HOUSE       2161
+#define IDC_TREE_LABEL_SIDE_TITLE  2162
+#define IDC_TREE_LABEL_NOTE        2163
+#define IDC_TREE_LABEL_LINEAGE     2164
+#define IDC_TREE_LABEL_NAME        2165
+#define IDC_TREE_LABEL_REQUIRED    2166
+#define IDC_TREE_LABEL_QUICK_NAME  2167
+#define IDC_TREE_LABEL_QUICK_NOTE  2168
+#define IDC_TREE_LABEL_FATHER      2169
+#define IDC_TREE_LABEL_FATHER_NOTE 2170
+#define IDC_TREE_GENERATION        2198
 
 // Controls of the record edit dialogs.
 #define IDC_EDIT_TEXT            20

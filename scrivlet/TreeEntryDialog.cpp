@@ -1,6 +1,7 @@
 #include "scrivlet/TreeEntryDialog.h"
 
 #include "entry/EditFilters.h"
+#include "entry/EntryResources.h"
 #include "entry/ExchangeDocument.h"
 #include "entry/ToolButtons.h"
 #include "framework/KMessageBox.h"
@@ -141,7 +142,7 @@ bool TreeEntryDialog::OnInitDialog(LPARAM initParam) {
                                                      inputfilter::kCtrlEnterPressesOk);
     for (int id : {IDC_ENTRY_BRANCH, IDC_ENTRY_SIDE_TITLE, IDC_ENTRY_HOUSE})
         InstallEntryEditFilter(Item(id), inputfilter::kPlainNoPunctuation | inputfilter::kCtrlEnterPressesOk);
-    m_images.LoadBitmap(MAKEINTRESOURCEW(IDB_SCRIVLET_TREE_NODE), 20, 1, RGB(0, 0, 0));
+    m_images.LoadBitmap(MAKEINTRESOURCEW(IDB_MEMBER_NODE), 20, 1, RGB(0, 0, 0));
     TreeView_SetImageList(m_tree.Hwnd(), m_images.List(), TVSIL_NORMAL);
     TreeView_SetItemHeight(m_tree.Hwnd(), 24);
     TreeView_SetBkColor(m_tree.Hwnd(), kEntryBackground);

@@ -13,7 +13,7 @@
 #include "shell/MainFrame.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/DetailRecords.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/RelationCodes.h"
 #include "textengine/detail/Pattern.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <richedit.h>
 

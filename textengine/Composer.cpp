@@ -9,7 +9,7 @@
 #include "textengine/KinshipTerms.h"
 #include "textengine/TextFormatRules.h"
 #include "textengine/detail/ComposerText.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 #include "textengine/NameKindLabels.h"
 
 #include <cwchar>

@@ -9,7 +9,7 @@
 #include "textengine/RelationCodes.h"
 #include "textengine/detail/ComposerText.h"
 #include "textengine/detail/Pattern.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <vector>
 

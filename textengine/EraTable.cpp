@@ -1,7 +1,7 @@
 #include "textengine/EraTable.h"
 
 #include "textengine/ChineseNumerals.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <cwchar>
 

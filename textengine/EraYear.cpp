@@ -3,7 +3,7 @@
 #include "textengine/ChineseNumerals.h"
 #include "textengine/detail/Pattern.h"
 #include "textengine/detail/TextConvert.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <cwchar>
 #include <memory>

@@ -9,10 +9,10 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRows.h"
 #include "textengine/PrintOrder.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/NamePatterns.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/NamePatterns.h"
 #include "textengine/detail/Pattern.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <set>

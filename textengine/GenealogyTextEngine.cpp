@@ -5,7 +5,7 @@
 #include "textengine/ChineseNumerals.h"
 #include "textengine/RelationCodes.h"
 #include "textengine/detail/Pattern.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 #include "textengine/NameKindLabels.h"
 
 #include <cwchar>

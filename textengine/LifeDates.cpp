@@ -2,7 +2,7 @@
 
 #include "textengine/EraYear.h"
 #include "textengine/detail/Pattern.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <cwchar>
 

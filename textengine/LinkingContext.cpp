@@ -4,7 +4,7 @@
 #include "framework/KSqlFunctions.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 LinkingContext LinkingContext::Read(KDatabase& db, const wchar_t* table, LayoutSettings& settings) {
     LinkingContext c;

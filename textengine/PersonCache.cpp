@@ -5,7 +5,7 @@
 #include "framework/KRecordset.h"
 #include "textengine/EraYear.h"
 #include "textengine/GenealogyTextEngine.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <memory>
 #include <unordered_map>

@@ -9,10 +9,10 @@
 #include "textengine/PersonCache.h"
 #include "textengine/PersonRows.h"
 #include "textengine/PrintOrder.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/ChildListIndex.h"
-#include "textengine/detail/NamePatterns.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/ChildListIndex.h"
+#include "textengine/NamePatterns.h"
+#include "textengine/WideText.h"
 
 #include <cwchar>
 

@@ -4,7 +4,7 @@
 #include "framework/KWin32.h"
 #include "textengine/TextEngineResources.h"
 #include "textengine/detail/Pattern.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 const wchar_t* const kNameKindLabels[16] = {
     L"讳",   L"学名", L"官名",   L"法名", L"职名", L"笔名", L"官讳", L"乳名",

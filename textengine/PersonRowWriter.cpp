@@ -5,8 +5,8 @@
 #include "textengine/LifeDates.h"
 #include "textengine/PersonCache.h"
 #include "textengine/PersonRows.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/WideText.h"
 
 #include <cstdint>
 #include <initializer_list>

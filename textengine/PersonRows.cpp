@@ -3,7 +3,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "textengine/RelationCodes.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 #include "textengine/Composer.h"
 #include "textengine/detail/ComposerText.h"
 #include "textengine/detail/Pattern.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <new>
 #include <vector>

@@ -4,10 +4,10 @@
 #include "textengine/DetailRecords.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/ChildListIndex.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/ChildListIndex.h"
 #include "textengine/detail/StatementCache.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <unordered_map>

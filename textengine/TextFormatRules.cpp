@@ -3,7 +3,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "framework/KSystem.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <cwchar>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "framework/KDatabase.h"
 #include "textengine/LinkingContext.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <algorithm>
 #include <map>

@@ -24,6 +24,8 @@ PACKAGES=(
     wine wine64 xvfb xauth x11-utils imagemagick
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation2
     libopencc-data opencc python3 ca-certificates xz-utils bzip2 ccache
+    # the layout of the code (.clang-format), checked by the test suite
+    clang-format
     # printing for real: Wine's CUPS path to a PDF printer, and the PDF's text read back
     cups cups-client printer-driver-cups-pdf libcups2 poppler-utils
     # the audio fixtures of the viewer's tests (viewer/tests/data/make-audio.sh)

@@ -7,7 +7,7 @@
 #include "framework/KRecordset.h"
 #include "framework/KStatement.h"
 #include "textengine/PersonRows.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <sqlite3.h>
 

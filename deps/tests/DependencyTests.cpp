@@ -27,7 +27,8 @@ std::vector<unsigned char> Gradient(int w, int h, int channels) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c)
-                px[(static_cast<size_t>(y) * w + x) * channels + c] = static_cast<unsigned char>((x * 2 + y * 2 + c * 10) % 256);
+                px[(static_cast<size_t>(y) * w + x) * channels + c] =
+                    static_cast<unsigned char>((x * 2 + y * 2 + c * 10) % 256);
     return px;
 }
 
@@ -57,7 +58,9 @@ TEST(Zlib, CompressesAndUncompresses) {
 TEST(Sqlite, RunsQueriesInUtf16) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open16(L":memory:", &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(a INTEGER, b TEXT); INSERT INTO t VALUES(41, 'x');", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(a INTEGER, b TEXT); INSERT INTO t VALUES(41, 'x');", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare16_v2(db, L"INSERT INTO t VALUES(?, ?)", -1, &st, nullptr), SQLITE_OK);
     sqlite3_bind_int(st, 1, 1);
@@ -90,7 +93,8 @@ TEST(Png, WritesAndReadsBack) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < h; ++y) png_write_row(png, &px[static_cast<size_t>(y) * w * 3]);
     png_write_end(png, nullptr);

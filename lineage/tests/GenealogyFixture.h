@@ -7,7 +7,7 @@
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySchema.h"
 #include "testsupport/TestFiles.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "textengine/LinkingContext.h"
 #include "textengine/LinkingDialogs.h"
 #include "textengine/VolumeInvariants.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "lineage/tests/LinkingTestSupport.h"
 #include "textengine/PrintOrder.h"
-#include "textengine/detail/ChildListIndex.h"
+#include "textengine/ChildListIndex.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 #include "textengine/Colorize.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/SampleGenealogyText.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 #include "textengine/tests/ParserTable.h"
 
 #include <gtest/gtest.h>

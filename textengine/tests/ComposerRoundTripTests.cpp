@@ -3,7 +3,7 @@
 #include "textengine/Composer.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/SampleGenealogyText.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 #include "textengine/tests/ParserTable.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "settings/LayoutSettings.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/RelationCodes.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 

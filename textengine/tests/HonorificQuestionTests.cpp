@@ -1,6 +1,6 @@
 #include "framework/KMessageSeam.h"
 #include "textengine/PersonRecord.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LifeDates.h"
 #include "textengine/RelationCodes.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 

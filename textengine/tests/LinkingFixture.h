@@ -6,7 +6,7 @@
 #include "shell/data/GenealogySchema.h"
 #include "testsupport/TestFiles.h"
 #include "textengine/LinkingContext.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "textengine/GenealogyTextEngine.h"
 
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 #include "textengine/tests/ParserTable.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "textengine/LifeDates.h"
 #include "textengine/SampleGenealogyText.h"
 
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // test checks every row; the composer's round trip and the fault marking read
 // the same rows.
 #include "textengine/PersonRecord.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/PersonCache.h"
 #include "textengine/PersonRows.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 
 #include "settings/LayoutSettings.h"
 #include "textengine/Composer.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 

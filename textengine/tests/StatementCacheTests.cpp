@@ -3,7 +3,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KString.h"
 #include "testsupport/TestFiles.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "shell/data/GenealogySchema.h"
 #include "textengine/Composer.h"
 #include "testsupport/TestFiles.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 #include <gtest/gtest.h>
 

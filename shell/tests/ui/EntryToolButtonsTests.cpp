@@ -7,6 +7,8 @@
 #include "testsupport/ToolButtonProbes.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,17 +19,31 @@ struct ToolButtonCase {
     int button;
     int icon;
     const wchar_t* tip;
+    const wchar_t* picture;  // the icon's file, from the top of the source tree
 };
 
 const ToolButtonCase kTreeButtons[] = {
-    {IDC_MEMBER_EXPAND, IDI_MEMBER_EXPAND, L"将当前所选节点的子节点全部展开"},
-    {IDC_MEMBER_FIND, IDI_MEMBER_FIND, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名"},
-    {IDC_MEMBER_EDIT, IDI_MEMBER_EDIT, L"修改当前所选节点"},
-    {IDC_MEMBER_DELETE, IDI_MEMBER_DELETE, L"删除当前所选节点"},
+    {IDC_MEMBER_EXPAND, IDI_MEMBER_EXPAND, L"将当前所选节点的子节点全部展开", L"entry\\res\\tool289.ico"},
+    {IDC_MEMBER_FIND, IDI_MEMBER_FIND, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名",
+     L"entry\\res\\tool102.ico"},
+    {IDC_MEMBER_EDIT, IDI_MEMBER_EDIT, L"修改当前所选节点", L"entry\\res\\tool215.ico"},
+    {IDC_MEMBER_DELETE, IDI_MEMBER_DELETE, L"删除当前所选节点", L"entry\\res\\tool219.ico"},
 };
 
 const ToolButtonCase kSyncButton = {IDC_ENTRY_SYNC_LINEAGE, IDI_ENTRY_SYNC_LINEAGE,
-                                    L"在左侧“所属世系”列表中选择当前所选节点对应的世系"};
+                                    L"在左侧“所属世系”列表中选择当前所选节点对应的世系", L"entry\\res\\tool306.ico"};
+
+// The pixels of an icon file of the source tree loaded at 16 x 16; empty without it.
+// A test that compared with the program's resource of the same id would pass
+// when another library's resource had taken that id.
+std::vector<std::uint32_t> IconFilePixels(const wchar_t* picture) {
+    const std::wstring path = std::wstring(KINLOOM_TEST_SOURCE_DIR) + L"\\..\\..\\" + picture;
+    HICON icon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels = IconPixels(icon, &width, &height);
+    if (icon) DestroyIcon(icon);
+    return pixels;
+}
 
 }  // namespace
 
@@ -52,6 +68,9 @@ protected:
         int w = 0, h = 0;
         EXPECT_EQ(pixels, IconPixels(expected, &w, &h)) << "the button shows icon " << c.icon;
         DestroyIcon(expected);
+        const std::vector<std::uint32_t> own = IconFilePixels(c.picture);
+        ASSERT_FALSE(own.empty()) << "no picture in " << c.picture;
+        EXPECT_EQ(pixels, own) << "the button shows the picture of " << c.picture;
         EXPECT_EQ(TipOf(m_form->Hwnd(), button), c.tip);
     }
 };
@@ -71,6 +90,25 @@ TEST_F(EntryToolButtonsTest, TheTreeButtonsShowTheirOwnIconsAndKeepTheirTips) {
     }
     Pump(20);
     EXPECT_FALSE(testsupport::SaveWindowScreenshot(m_frame->Hwnd(), L"entry-tool-buttons").empty());
+}
+
+// The family-tree frame's icon is the system's 102, the number the system
+// gives the find button's picture as well: in the program that carries both,
+// the find button still shows its own magnifier, not the frame's icon.
+TEST_F(EntryToolButtonsTest, TheFindButtonShowsItsOwnPictureNotTheFramesIcon) {
+    MakeWizardGenealogy();
+    OpenEntryWindow();
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> shown =
+        IconPixels(reinterpret_cast<HICON>(SendMessageW(Control(IDC_MEMBER_FIND), BM_GETIMAGE, IMAGE_ICON, 0)), &w, &h);
+    const std::vector<std::uint32_t> find = IconFilePixels(L"entry\\res\\tool102.ico");
+    const std::vector<std::uint32_t> frame = IconFilePixels(L"shell\\res\\frame102.ico");
+    ASSERT_FALSE(find.empty());
+    ASSERT_FALSE(frame.empty());
+    ASSERT_NE(find, frame) << "the two pictures differ";
+    EXPECT_EQ(shown, find);
+    EXPECT_NE(shown, frame);
+    EXPECT_EQ(testsupport::ResourceIconPixels(IDR_FAMILYTREE_FRAME), frame) << "the frame keeps its icon 102";
 }
 
 TEST_F(EntryToolButtonsTest, TheOldBookFormAlsoShowsTheSynchronisationIcon) {

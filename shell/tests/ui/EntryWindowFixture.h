@@ -16,7 +16,7 @@
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/VolumeInvariants.h"
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include <commctrl.h>
 

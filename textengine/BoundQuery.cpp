@@ -1,4 +1,4 @@
-#include "textengine/detail/BoundQuery.h"
+#include "textengine/BoundQuery.h"
 
 #include "framework/KDatabase.h"
 #include "framework/KString.h"

@@ -1,4 +1,4 @@
-#include "textengine/detail/NamePatterns.h"
+#include "textengine/NamePatterns.h"
 
 #include "framework/KRegExp.h"
 

@@ -1,4 +1,4 @@
-#include "textengine/detail/WideText.h"
+#include "textengine/WideText.h"
 
 int CharCount(const std::wstring& s) {
     int n = 0;

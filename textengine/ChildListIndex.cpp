@@ -1,10 +1,10 @@
-#include "textengine/detail/ChildListIndex.h"
+#include "textengine/ChildListIndex.h"
 
 #include "framework/KDatabase.h"
 #include "framework/KWin32.h"
 #include "textengine/PersonRecord.h"
-#include "textengine/detail/BoundQuery.h"
-#include "textengine/detail/WideText.h"
+#include "textengine/BoundQuery.h"
+#include "textengine/WideText.h"
 
 #include <algorithm>
 #include <cstring>
