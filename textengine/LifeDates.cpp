@@ -16,7 +16,7 @@ namespace {
 #define K_DATE_EXCLUDED_TAIL L"\n，。！；※？、,\\.\\<^{&STYAMZJ\u0001名字号讳先监監禀贡貢廪廕膳增庠继娶原适配妣室聘"
 #define K_DATE_EXCLUDED      L"\u3000 " K_DATE_EXCLUDED_TAIL
 #define K_DATE_START \
-    L"(^|[氏生殁歿卒，。！；※？、,\\.])[^" K_DATE_EXCLUDED L"]+(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([一二三四五六七八九十廿卅0-9０-９]年))[^" K_DATE_EXCLUDED_TAIL L"]*"
+    L"(^|[氏生殁歿卒，。！；※？、,\\.])[^" K_DATE_EXCLUDED L"]+(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([元一二三四五六七八九十廿卅0-9０-９]年))[^" K_DATE_EXCLUDED_TAIL L"]*"
 #define K_DATE_VERB_END L"([\n，。！；※？、,\\.\\<^{&STYAMZJ\u0001继娶原适配妣室聘]|$)"
 
 Pattern& BirthPattern() {

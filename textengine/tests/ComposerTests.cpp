@@ -221,6 +221,9 @@ TEST(EraDates, VerbWithYuAndAnExistingGanzhi) {
     std::wstring bracketed = L"，生于乾隆四十五年（1780）";
     AnnotateEraDates(bracketed, true, 5, 0);
     EXPECT_EQ(bracketed, L"，生于乾隆四十五年庚子（1780）");
+    std::wstring firstYear = L"，咸丰元年生";
+    AnnotateEraDates(firstYear, true, 5, 0);
+    EXPECT_EQ(firstYear, L"，咸丰元年辛亥（公元一八五一年）生");
     std::wstring commonEra = L"，生于一九四九年";
     AnnotateEraDates(commonEra, true, 5, 0);
     EXPECT_EQ(commonEra.find(L"（"), std::wstring::npos);
