@@ -200,6 +200,28 @@ TEST(SpouseLifeDates, DeathToldLaterUnderTheSpouseMarker) {
     EXPECT_EQ(spouses[1].deathYear, -100000);
 }
 
+// The spouse's key comes from her name as typed: a character that a pattern
+// reads as syntax is still only that character.
+TEST(SpouseLifeDates, DeathToldLaterMatchesTheKeyLiterally) {
+    const struct {
+        const wchar_t* text;
+        int first, second;
+    } cases[] = {
+        {L"配.氏，继配李氏，李妣殁于嘉庆元年", -100000, 1796},
+        {L"配.氏，继配李氏，.妣殁于嘉庆元年", 1796, -100000},
+        {L"配[氏，继配李氏，[妣殁于嘉庆元年", 1796, -100000},
+        {L"配*氏，继配李氏，李妣殁于嘉庆元年", -100000, 1796},
+    };
+    for (const auto& c : cases) {
+        LifeDates own;
+        SpouseList spouses;
+        ExtractPersonFields(c.text, own, &spouses, false);
+        ASSERT_EQ(spouses.size(), 2u) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(spouses[0].deathYear, c.first) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(spouses[1].deathYear, c.second) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
 struct PackedCase {
     const char* name;
     const wchar_t* text;
