@@ -336,10 +336,15 @@ bool KDatabase::Rewrite(const CipherKey& key) {
     ::DeleteFileW((fresh + L"-journal").c_str());
     const std::string fresh8 = Utf8(fresh);
     if (PageCodec::ExpectKeyDigest(fresh8.c_str(), key.Digest()) != SQLITE_OK) return false;
-    sqlite3_stmt* stmt = Prepare(L"VACUUM INTO ?1");
-    bool ok = BindText(stmt, 1, fresh.c_str());
+    // VACUUM INTO gives the new file the page size last set on the connection,
+    // which is the temporary tables' 4 KB: the copy keeps the cipher's pages,
+    // with or without a key, and the connection's setting is put back after.
+    bool ok = ExecF(L"PRAGMA main.page_size=%d", PageCodec::kPageSize);
+    sqlite3_stmt* stmt = ok ? Prepare(L"VACUUM INTO ?1") : nullptr;
+    ok = BindText(stmt, 1, fresh.c_str()) && ok;
     ok = StepAndFinalize(stmt) && ok;
     PageCodec::ForgetExpectedKey(fresh8.c_str());
+    Exec(L"PRAGMA temp.page_size=4096");
     if (!ok || !FlushToDisk(fresh)) {
         ::DeleteFileW(fresh.c_str());
         ::DeleteFileW((fresh + L"-journal").c_str());
