@@ -9,6 +9,7 @@
 #include "framework/PageCodec.h"
 
 #include <cstdarg>
+#include <utility>
 
 KDatabase ApplicationDatabase;
 
@@ -273,12 +274,14 @@ bool KDatabase::CommitTransaction(bool began) {
     if (!began || m_db == nullptr || !m_inTransaction) return false;
     if (Exec(L"commit transaction")) {
         m_inTransaction = 0;
+        RunAfterCommit();
         return true;
     }
     // A commit that failed leaves SQLite's transaction open: undo it, so neither
     // half of the unit of work is kept and the next unit gets its own transaction.
     if (!sqlite3_get_autocommit(m_db)) Exec(L"rollback transaction");
     m_inTransaction = 0;
+    m_afterCommit.clear();
     return false;
 }
 
@@ -287,7 +290,28 @@ bool KDatabase::RollbackTransaction(bool began) {
     bool ok = Exec(L"rollback transaction");
     // SQLite may already have rolled back by itself after an error.
     if (ok || sqlite3_get_autocommit(m_db)) m_inTransaction = 0;
+    m_afterCommit.clear();
     return ok;
+}
+
+void KDatabase::AfterCommit(std::function<void()> action) {
+    if (!action) return;
+    if (!m_inTransaction) {
+        action();
+        return;
+    }
+    m_afterCommit.push_back(std::move(action));
+}
+
+void KDatabase::DropAfterCommit(std::size_t mark) {
+    if (mark < m_afterCommit.size()) m_afterCommit.resize(mark);
+}
+
+void KDatabase::RunAfterCommit() {
+    // An action may begin work of its own that queues more: take the list first.
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_afterCommit);
+    for (const auto& action : actions) action();
 }
 
 std::wstring KDatabase::QuoteIdentifier(const wchar_t* name) {

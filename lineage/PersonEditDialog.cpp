@@ -276,7 +276,7 @@ void PersonEditDialog::OnOK() {
     m_context.familyTreeMode = m_familyTree;
     const bool saved = m_familyTree ? SaveFamilyTreeRecordEdit() : SaveRecordEdit();
     if (!saved) return;
-    PersonCache::Refresh(record);
+    PersonCache::RefreshWhenCommitted(*m_context.db, record);
     EndDialog(IDOK);
 }
 

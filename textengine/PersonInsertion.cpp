@@ -31,7 +31,7 @@ int GenealogyTextEngine::InsertPerson(const LinkingContext& c, PersonRecord* per
         *person = before;
         return RefuseInsert(kErrSaveFailed);
     }
-    PersonCache::Add(*person);
+    PersonCache::AddWhenCommitted(*c.db, *person);
     return id;
 }
 
