@@ -57,9 +57,11 @@ bool CollectSplitMembers(const LinkingContext& context, const std::vector<int>& 
                 BoundQuery start(*context.db, L"SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=?1");
                 start.Bind(1, oldLineage);
                 // A lineage without a start generation (0, as the professional
-                // work mode adds them) starts where he stands.
+                // work mode adds them) starts where he stands; so does one whose
+                // stored start lies below him (no placeholders can stand above
+                // its first member).
                 int first = start.Next() ? start.Int(0) : generation;
-                if (first < 1) first = generation;
+                if (first < 1 || first > generation) first = generation;
                 if (generation == first + 1 && IsOneBelow(code))
                     reference = *startGeneration = generation - 1;
                 else if (generation == first + 2 && code == 5000)

@@ -48,6 +48,7 @@ protected:
         ASSERT_EQ(Column(m_guang, L"sb_yxid"), 1);
         ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblYuanXi] SET sx_shi=1 WHERE sx_id=1"));
     }
+    void SplitWhereThePersonStands();
     int Lineage(int id, const wchar_t* column) {
         return ApplicationDatabase.QueryIntF(L"SELECT %s FROM [tblYuanXi] WHERE sx_id=%d", column, id);
     }
@@ -165,6 +166,18 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
 TEST_F(OldBookSplitTest, ALineageWithoutAStartGenerationStartsWhereThePersonStands) {
     MakeFamily();
     ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblYuanXi] SET sx_shi=0 WHERE sx_id=1"));
+    SplitWhereThePersonStands();
+}
+
+// A stored start below the person (generation 5 for 李光 of generation 3) is
+// no start either: the split goes on as above instead of stopping without a word.
+TEST_F(OldBookSplitTest, AStoredStartBelowThePersonStartsWhereThePersonStands) {
+    MakeFamily();
+    ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblYuanXi] SET sx_shi=5 WHERE sx_id=1"));
+    SplitWhereThePersonStands();
+}
+
+void OldBookSplitTest::SplitWhereThePersonStands() {
     const int persons = PersonCount();
     DialogScript target({{L"另立世系的去向", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }}});
     Split(m_guang);
@@ -175,6 +188,7 @@ TEST_F(OldBookSplitTest, ALineageWithoutAStartGenerationStartsWhereThePersonStan
     EXPECT_EQ(Lineage(lineage, L"sx_shi"), 3);
     EXPECT_EQ(Lineage(lineage, L"sx_zhi"), m_guang);
     EXPECT_EQ(Column(m_guang, L"sb_yxid"), lineage);
+    ExpectSound();
 }
 
 // 李德 stands first in an old lineage that starts at generation 2; a second
