@@ -638,6 +638,10 @@ int CorrectPersonLineage(const LinkingContext& c, int personId) {
     const std::set<int> own(subtree.begin(), subtree.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const FatherCandidate& r) { return own.count(r.id) > 0; }),
                rows.end());
-    if (rows.empty() || !c.dialogs) return 0;
+    if (!c.dialogs) return 0;
+    if (rows.empty()) {
+        c.dialogs->Warn(L"与之相关的资料都是该人自己的后代，不能作为他的父辈！\n\n世系没有修正。");
+        return 0;
+    }
     return c.dialogs->CorrectLineage(c, rows, person);
 }
