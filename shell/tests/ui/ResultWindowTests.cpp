@@ -188,6 +188,14 @@ TEST_F(ResultWindowTest, ThePictureWalksToTheFatherAndTheChildrenAndStopsAtTheTo
     DoubleClickPicture(Active(), 0, false);
     EXPECT_EQ(m_messages.back(), L"没有子女信息与之绑定！");
     EXPECT_EQ(Active()->RowCount(), 1);
+    // A query that fails says so instead of telling of no children.
+    ASSERT_TRUE(ApplicationDatabase.Exec(L"ALTER TABLE [tblShiBiao] RENAME TO [tblAway]"));
+    const size_t shown = m_messages.size();
+    DoubleClickPicture(Active(), 0, false);
+    ASSERT_TRUE(ApplicationDatabase.Exec(L"ALTER TABLE [tblAway] RENAME TO [tblShiBiao]"));
+    ASSERT_EQ(m_messages.size(), shown + 1);
+    EXPECT_EQ(m_messages.back(), L"数据库更新失败！");
+    EXPECT_EQ(Active()->RowCount(), 1);
 }
 
 TEST_F(ResultWindowTest, ASecondF3WhileAnotherChildIsActiveOnlyBringsTheWindowBack) {
