@@ -8,6 +8,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KProgressDlg.h"
 #include "framework/KRecordset.h"
+#include "framework/KSystem.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/LayoutSettingsStore.h"
@@ -359,7 +360,8 @@ void FamilyTreeDialog::OnFilterBox(int bit) {
     std::uint8_t options = settings.Get(layout::kEntryFormOptions);
     options = static_cast<std::uint8_t>(on ? options | (1u << bit) : options & ~(1u << bit));
     settings.Set(layout::kEntryFormOptions, options);
-    if (m_host && m_host->Context().db) (void)SaveLayoutSettings(*m_host->Context().db, settings, false);
+    if (m_host && m_host->Context().db && !SaveLayoutSettings(*m_host->Context().db, settings, false))
+        AppMessageBoxId(IDS_RENAME_UPDATE_FAILED, MB_OK | MB_ICONWARNING);
     HWND rich = ::GetDlgItem(Hwnd(), IDC_ENTRY_TEXT);
     if (KSubclassNode* node = FindRichEditFilter(rich)) {
         const std::uint32_t flag = bit == 0 ? inputfilter::kChineseNumerals : inputfilter::kNoBlanks;
