@@ -446,7 +446,9 @@ void ResultWindow::ShiftPersonIds(const std::vector<PersonIdShift>& shifts) {
         ListView_SetItem(m_list, &item);
         list.SetItemText(row, 0, std::to_wstring(moved).c_str());
     }
-    for (int row = 0; row < RowCount(); ++row) RefreshRow(row);
+    // A moved number may stand anywhere in a row's chain of ancestors: every
+    // row is shown with the ancestors it has now.
+    for (int row = 0; row < RowCount(); ++row) RefreshRow(row, true);
 }
 
 void ResultWindow::RecalcLayout() {
