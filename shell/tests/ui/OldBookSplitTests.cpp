@@ -138,6 +138,7 @@ TEST_F(OldBookSplitTest, CancellingThePlacementLeavesEverythingAsItWas) {
     ASSERT_TRUE(cancel.Done());
     EXPECT_TRUE(OldBookSnapshot() == before);
     EXPECT_EQ(m_form->SelectedPersonId(), m_guang);
+    ExpectSound();
 }
 
 TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
@@ -158,6 +159,7 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
     EXPECT_EQ(Column(m_guang, L"sb_fuid"), m_de);
     EXPECT_EQ(Column(m_xing, L"sb_yxid"), lineage);
     EXPECT_EQ(Column(m_de, L"sb_yxid"), 1);
+    ExpectSound();
 }
 
 // A lineage without a start generation (sx_shi 0, as the professional work
@@ -200,7 +202,7 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
     for (const wchar_t* name : {L"德公支", L"仁公支"}) {
         BoundQuery insert(ApplicationDatabase,
                           L"INSERT INTO [tblYuanXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord,sx_peoples) "
-                          L"VALUES(2,-1,0,?1,?2,9,0)");
+                          L"VALUES(2,-1,0,?1,?2,(SELECT IFNULL(MAX(sx_prnord),0)+1 FROM [tblYuanXi]),0)");
         insert.Bind(1, name).Bind(2, volume);
         ASSERT_TRUE(insert.Run());
     }
@@ -212,6 +214,8 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
                                           renLineage, m_ren));
     ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=3 WHERE sx_id=%d", deLineage));
     ASSERT_TRUE(ApplicationDatabase.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=1 WHERE sx_id=%d", renLineage));
+    ASSERT_TRUE(ApplicationDatabase.Exec(L"UPDATE [tblYuanXi] SET sx_peoples=1 WHERE sx_id=1"));  // the founder
+    ExpectSound();
     const int lineages = LineageCount();
 
     int offered = 0;
@@ -263,4 +267,5 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
     EXPECT_EQ(Lineage(renLineage, L"sx_peoples"), 4);
     EXPECT_EQ(Lineage(deLineage, L"sx_peoples"), 0);
     EXPECT_EQ(Column(m_de, L"sb_fuid"), 1) << "he keeps his father";
+    ExpectSound();
 }
