@@ -419,11 +419,13 @@ int FindPersonCandidates(const LinkingContext& c, PersonRecord* person, std::vec
     std::wstring blockCondition;
     if (c.hasOldLineages && excludeId == 0 && c.oldBookGenerationsPerLineage != 0 && blockSize > 0) {
         const int k = code == 5000 ? 2 : step == 2 ? 1 : 0;
-        const std::wstring place =
-            L"Mod(p.sb_shi-(SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=p.sb_yxid)," + std::to_wstring(blockSize) + L")";
-        blockCondition = L" AND (p.sb_yxid=" + std::to_wstring(oldLineage) + L" OR " + place +
-                         (k == 0 ? L"=" + std::to_wstring(blockSize - 1) : L">" + std::to_wstring(blockSize - k - 2)) +
-                         L")";
+        // Mod takes 16-bit unsigned operands: a candidate above his lineage's
+        // start would wrap into a block's end, so he is left out first.
+        const std::wstring start = L"(SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=p.sb_yxid)";
+        const std::wstring place = L"Mod(p.sb_shi-" + start + L"," + std::to_wstring(blockSize) + L")";
+        blockCondition =
+            L" AND (p.sb_yxid=" + std::to_wstring(oldLineage) + L" OR (p.sb_shi>=" + start + L" AND " + place +
+            (k == 0 ? L"=" + std::to_wstring(blockSize - 1) : L">" + std::to_wstring(blockSize - k - 2)) + L"))";
     }
     const std::wstring order = L" ORDER BY +p.sb_prnord";
 
