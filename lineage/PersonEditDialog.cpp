@@ -67,15 +67,6 @@ KString DisplayOf(const KString& stored) {
     return shown;
 }
 
-// The father box: the father's shown name and the relation term, kept apart
-// by a "\\" where they would read back as another name and rank.
-KString FatherBoxText(const PersonRecord& record) {
-    wchar_t term[16] = {};
-    FormatRelationTerm(record.sb_bei, term);
-    const KString father = DisplayOf(record.sb_fu);
-    return KString(FatherAndRelationTerm(father.GetString(), term).c_str());
-}
-
 bool EndsInHonorific(const KString& s, const wchar_t* set) {
     return !s.IsEmpty() && std::wcschr(set, s.GetAt(s.GetLength() - 1)) != nullptr;
 }
@@ -210,7 +201,9 @@ void PersonEditDialog::ShowFatherAndRelation() {
     HWND button = ::GetDlgItem(dialog, IDC_EDIT_HONORIFIC);
     relationEditable = 0;
     if (record.sb_fuid != -1 && !m_familyTree && record.sb_bei < 20000) {
-        ::SetWindowTextW(father, FatherBoxText(record));
+        wchar_t term[16] = {};
+        FormatRelationTerm(record.sb_bei, term, KinshipTermOptions::From(m_context.Layout()));
+        ::SetWindowTextW(father, DisplayOf(record.sb_fu) + term);
         const int summary =
             m_context.db->QueryIntF(L"SELECT sb_bx FROM %s WHERE sb_id=%d", m_context.Table().c_str(), record.sb_fuid);
         relationEditable = (record.sb_bei >= 2000 && record.sb_bei <= 2099) || summary != 0 ? 1 : 0;
@@ -235,7 +228,9 @@ void PersonEditDialog::OnToggleHonorific() {
     }
     honorificAddMode = honorificAddMode ? 0 : 1;
     ::SetDlgItemTextW(Hwnd(), IDC_EDIT_HONORIFIC, honorificAddMode ? L"加公" : L"去公");
-    ::SetDlgItemTextW(Hwnd(), IDC_EDIT_FATHER, FatherBoxText(record));
+    wchar_t term[16] = {};
+    FormatRelationTerm(record.sb_bei, term, KinshipTermOptions::From(m_context.Layout()));
+    ::SetDlgItemTextW(Hwnd(), IDC_EDIT_FATHER, DisplayOf(record.sb_fu) + term);
 }
 
 void PersonEditDialog::OnTextChanged() {
@@ -275,7 +270,7 @@ void PersonEditDialog::OnOK() {
     m_context.familyTreeMode = m_familyTree;
     const bool saved = m_familyTree ? SaveFamilyTreeRecordEdit() : SaveRecordEdit();
     if (!saved) return;
-    PersonCache::RefreshWhenCommitted(*m_context.db, record);
+    PersonCache::Refresh(record);
     EndDialog(IDOK);
 }
 
