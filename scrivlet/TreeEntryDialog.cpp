@@ -35,10 +35,10 @@ std::wstring VolumeTable() { return KDatabase::QuoteIdentifier(EntrySession::Cur
 }  // namespace
 
 const TreeEntryDialog::ToolButton TreeEntryDialog::kToolButtons[11] = {
-    {IDC_TREE_EXPAND, 289, L"将当前所选节点的子节点全部展开"},
-    {IDC_TREE_FIND, 102, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名"},
-    {IDC_TREE_EDIT, 215, L"修改当前所选节点"},
-    {IDC_TREE_DELETE, 219, L"删除当前所选节点"},
+    {IDC_TREE_EXPAND, IDI_MEMBER_EXPAND, L"将当前所选节点的子节点全部展开"},
+    {IDC_TREE_FIND, IDI_MEMBER_FIND, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名"},
+    {IDC_TREE_EDIT, IDI_MEMBER_EDIT, L"修改当前所选节点"},
+    {IDC_TREE_DELETE, IDI_MEMBER_DELETE, L"删除当前所选节点"},
     {IDC_TREE_TO_TOP, 278, L"将当前所选节点从父节点断开，并移至顶层"},
     {IDC_TREE_UP, 220, L"将当前所选节点向上移"},
     {IDC_TREE_DOWN, 221, L"将当前所选节点向下移"},
