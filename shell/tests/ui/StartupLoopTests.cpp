@@ -55,7 +55,7 @@ TEST_P(FatalInTheLoop, IsShownOnceTheLoopHasEnded) {
 INSTANTIATE_TEST_SUITE_P(Table, FatalInTheLoop,
                          ::testing::Values(LoopCase{"two", 2, IDS_FATAL_EXCEPTION},
                                            LoopCase{"three", 3, IDS_NOT_ENOUGH_RIGHTS},
-                                           LoopCase{"otherIsSilent", 9, 0}),
+                                           LoopCase{"unknownIsTold", 9, IDS_FATAL_EXCEPTION}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
