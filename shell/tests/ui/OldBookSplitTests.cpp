@@ -5,6 +5,7 @@
 #include "shell/tests/ui/EntryWindowFixture.h"
 
 #include "framework/KBalloonTip.h"
+#include "lineage/LineageLabels.h"
 #include "lineage/LineageResources.h"
 #include "shell/LineageSplit.h"
 #include "testsupport/DialogScript.h"
@@ -267,5 +268,63 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
     EXPECT_EQ(Lineage(renLineage, L"sx_peoples"), 4);
     EXPECT_EQ(Lineage(deLineage, L"sx_peoples"), 0);
     EXPECT_EQ(Column(m_de, L"sb_fuid"), 1) << "he keeps his father";
+    ExpectSound();
+}
+
+// A person typed into an old lineage that has no head yet founds it: the
+// lineage takes his generation as its start, him as head and its place after
+// the last old lineage of its volume, and the entry form's lineage list shows
+// it with its new start at once.
+TEST_F(OldBookSplitTest, APersonTypedIntoAHeadlessOldLineageFoundsItAndTheListShowsIt) {
+    MakeWizardGenealogy(L"李始祖，生子二/李德/李仁/", 1, true);
+    Start();
+    KDatabase& db = m_session.database;
+    const int volume = db.QueryInt(L"SELECT sx_book FROM [tblYuanXi] WHERE sx_id=1");
+    ASSERT_TRUE(
+        db.ExecF(L"INSERT INTO [tblYuanXi](sx_id,sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord,sx_peoples) "
+                 L"VALUES(2,0,-1,0,'仁公支',%d,0,0)",
+                 volume));
+    // Old lineages of one block each: a father in another old lineage is
+    // found without the question of his old lineage (dialog 255).
+    m_session.layout.Set(layout::kOldBookGenerationsPerLineage, static_cast<std::uint8_t>(0));
+    // The entry window of the frame just started: its list reads the new row.
+    Command(ID_EDIT_ENTER_RECORDS);
+    m_window = static_cast<DataEntryWindow*>(m_frame->entryWindow);
+    ASSERT_NE(m_window, nullptr);
+    m_form = m_window->Form();
+    ASSERT_NE(m_form, nullptr);
+    Enter(L"李德，李始祖长子");
+    ASSERT_GT(IdOf(L"李德"), 0);
+    HWND combo = Control(IDC_ENTRY_LINEAGE_COMBO);
+    int item = -1;
+    for (int i = 0; i < static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); ++i)
+        if (SendMessageW(combo, CB_GETITEMDATA, i, 0) == 2) item = i;
+    ASSERT_GE(item, 0) << "the headless lineage is offered";
+    const auto label = [combo](int index) {
+        std::wstring text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(text.size() - 1);
+        return text;
+    };
+    const std::wstring before = label(item);
+    SendMessageW(combo, CB_SETCURSEL, item, 0);
+    SendMessageW(m_form->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_ENTRY_LINEAGE_COMBO, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(combo));
+    Enter(L"李仁，李始祖次子");
+    const int ren = IdOf(L"李仁");
+    ASSERT_GT(ren, 0);
+    EXPECT_EQ(Column(ren, L"sb_yxid"), 2);
+    EXPECT_EQ(Column(ren, L"sb_shizu"), 2);
+    EXPECT_EQ(Lineage(2, L"sx_zhi"), ren);
+    EXPECT_EQ(Lineage(2, L"sx_shi"), 2);
+    EXPECT_EQ(Lineage(2, L"sx_peoples"), 1);
+    EXPECT_EQ(Lineage(2, L"sx_prnord"), Lineage(1, L"sx_prnord") + 1);
+    const std::wstring expected = FormatLineageLabel(db, m_session.layout, volume, 2, L"仁公支");
+    EXPECT_NE(expected, before) << "the start generation shows in the label";
+    int shown = -1;
+    for (int i = 0; i < static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); ++i)
+        if (SendMessageW(combo, CB_GETITEMDATA, i, 0) == 2) shown = i;
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(label(shown), expected) << Utf8(label(shown));
     ExpectSound();
 }
