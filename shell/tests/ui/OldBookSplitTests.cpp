@@ -101,19 +101,25 @@ TEST_F(OldBookSplitTest, TheFirstColumnOfANewLineageGetsPlaceholderAncestorsInTh
                                            L"sx_name='光公世系' AND sx_id=%d",
                                            lineage),
               1);
-    // The placeholders hold the freed numbers and print orders, one generation each.
-    const int guang = m_guang + 2, xing = m_xing + 2;
+    // The placeholders hold the freed numbers, one generation each. They head
+    // a tree of their own, which as one block follows the founder's tree: 李仁,
+    // after 李光's block before, takes its place, so every block stays whole.
+    const int guang = m_guang + 2, xing = m_xing + 2, ren = m_ren;
+    ASSERT_LT(ren, m_guang) << "李仁 keeps his number";
+    EXPECT_EQ(Text(ren, L"sb_min"), L"李仁");
+    EXPECT_EQ(Column(ren, L"sb_prnord"), printOrder);
     for (int i = 0; i < 2; ++i) {
         const int placeholder = m_guang + i;
         EXPECT_EQ(Column(placeholder, L"sb_shi"), 1 + i);
         EXPECT_EQ(Column(placeholder, L"sb_fuid"), i == 0 ? -1 : m_guang);
-        EXPECT_EQ(Column(placeholder, L"sb_prnord"), printOrder + i);
+        EXPECT_EQ(Column(placeholder, L"sb_prnord"), printOrder + 1 + i);
         EXPECT_EQ(Column(placeholder, L"sb_yxid"), lineage);
         EXPECT_EQ(Column(placeholder, L"sb_children"), 1);
     }
     EXPECT_EQ(Text(guang, L"sb_min"), L"李光");
     EXPECT_EQ(Column(guang, L"sb_fuid"), m_guang + 1);
-    EXPECT_EQ(Column(guang, L"sb_prnord"), printOrder + 2);
+    EXPECT_EQ(Column(guang, L"sb_prnord"), printOrder + 3);
+    EXPECT_EQ(Column(xing, L"sb_prnord"), printOrder + 4);
     EXPECT_EQ(Column(xing, L"sb_fuid"), guang);
     for (int id : {guang, xing}) {
         EXPECT_EQ(Column(id, L"sb_yxid"), lineage);
@@ -129,6 +135,7 @@ TEST_F(OldBookSplitTest, TheFirstColumnOfANewLineageGetsPlaceholderAncestorsInTh
     // The entry tree follows the moved numbers.
     EXPECT_EQ(m_form->SelectedPersonId(), guang);
     EXPECT_EQ(PersonOf(m_form->ItemOfPerson(xing)), xing);
+    ExpectSound();
 }
 
 TEST_F(OldBookSplitTest, CancellingThePlacementLeavesEverythingAsItWas) {
