@@ -48,6 +48,16 @@ protected:
                     DialogScript::Press(editor, IDOK);
                 }};
     }
+    // 李德 under the founder and his son 李光, entered through the form.
+    void EnterFatherAndSon(int* de, int* guang) {
+        MakeWizardGenealogy();
+        OpenEntryWindow();
+        Enter(L"李德，李始祖长子，生子一/李光/");
+        Enter(L"李光，李德之子，生于道光元年");
+        *de = IdOf(L"李德");
+        *guang = IdOf(L"李光");
+        ASSERT_GT(*guang, *de);
+    }
     static DialogScript EditTo(const wchar_t* text, std::wstring* shown) {
         return DialogScript({EditorStep(text, false, nullptr, shown)});
     }
@@ -116,16 +126,40 @@ TEST_F(EntryRecordCommandTest, TheDateTableAndDeleteActOnTheSelectedPersonOnlyWh
     ExpectSound();
 }
 
+// 另立世系 carries the new lineage down to the person's descendants; a write of
+// that walk that fails is told and the whole split is rolled back.
+TEST_F(EntryRecordCommandTest, ASplitWhoseDescendantCannotBeWrittenIsToldAndKeepsNothing) {
+    int de = 0, guang = 0;
+    EnterFatherAndSon(&de, &guang);
+    if (HasFatalFailure()) return;
+    const std::wstring before = Snapshot();
+    ASSERT_TRUE(
+        m_session.database.ExecF(L"CREATE TEMP TRIGGER [no_son] BEFORE UPDATE OF sb_shi ON main.[tblShiBiao] "
+                                 L"WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); END",
+                                 guang));
+    const LineageInfoQuestion question = SplitLineageQuestion();
+    SplitLineageQuestion() = [](LineageInfo& info) {
+        info.name = L"德公世系";
+        return true;
+    };
+    m_boxTexts.clear();
+    SelectPerson(de);
+    Command(ID_EDIT_SPLIT_LINEAGE);
+    SplitLineageQuestion() = question;
+    ASSERT_TRUE(m_session.database.Exec(L"DROP TRIGGER [no_son]"));
+    EXPECT_EQ(m_boxTexts, std::vector<std::wstring>{L"数据库更新失败！"});
+    EXPECT_TRUE(Snapshot() == before) << "the split is rolled back whole";
+    EXPECT_EQ(m_form->SelectedPersonId(), de);
+    ExpectSound();
+}
+
 // 另立世系 of the selected person with 原世表仍保留: his record number moves up
 // by one (a copy stays with the father); the tree's items follow, so that F2
 // on his item afterwards edits the moved record, not the copy.
 TEST_F(EntryRecordCommandTest, SplitKeepingTheFormerPlaceRenumbersTheTreeAndF2ReachesTheMovedPerson) {
-    MakeWizardGenealogy();
-    OpenEntryWindow();
-    Enter(L"李德，李始祖长子，生子一/李光/");
-    Enter(L"李光，李德之子，生于道光元年");
-    const int de = IdOf(L"李德"), guang = IdOf(L"李光");
-    ASSERT_GT(guang, de);
+    int de = 0, guang = 0;
+    EnterFatherAndSon(&de, &guang);
+    if (HasFatalFailure()) return;
     const LineageInfoQuestion question = SplitLineageQuestion();
     SplitLineageQuestion() = [](LineageInfo& info) {
         info.name = L"德公世系";

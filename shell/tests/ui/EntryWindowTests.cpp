@@ -287,6 +287,29 @@ TEST_F(EntryWindowTest, CorrectLineageMovesTheSubtreeUnderTheChosenFatherAndNeve
     ASSERT_EQ(listed.size(), 1u) << "his own grandson 李德 is never offered";
     EXPECT_EQ(listed[0].find(L"李始祖 -> 李仁 -> 李德"), 0u) << Utf8(listed[0]);
 
+    // A write of the move that fails (his son's new generation) is told, and
+    // the move is rolled back whole; the dialog stays for another choice.
+    ASSERT_TRUE(
+        m_session.database.ExecF(L"CREATE TEMP TRIGGER [no_generation] BEFORE UPDATE OF sb_shi ON "
+                                 L"main.[tblShiBiao] WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); "
+                                 L"END",
+                                 grandson));
+    m_boxTexts.clear();
+    {
+        DialogScript refused({{L"修正世系",
+                               [&](HWND dialog) {
+                                   SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_SETCURSEL, 0, 0);
+                                   DialogScript::Press(dialog, IDOK);
+                               }},
+                              {L"修正世系", [&](HWND dialog) { DialogScript::Press(dialog, IDCANCEL); }}});
+        SelectPerson(guang);
+        Command(ID_EDIT_CORRECT_LINEAGE);
+        EXPECT_TRUE(refused.Done()) << "steps run: " << refused.StepsRun();
+    }
+    ASSERT_TRUE(m_session.database.Exec(L"DROP TRIGGER [no_generation]"));
+    EXPECT_EQ(m_boxTexts, std::vector<std::wstring>{L"数据库更新失败！"});
+    EXPECT_TRUE(Snapshot() == before) << "the failed move is rolled back";
+
     DialogScript choose({{L"修正世系", [&](HWND dialog) {
                               SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_SETCURSEL, 0, 0);
                               DialogScript::Press(dialog, IDOK);
