@@ -5,6 +5,7 @@
 #include "lineage/tests/LinkingTestSupport.h"
 
 #include "framework/KTransaction.h"
+#include "lineage/PersonDeletion.h"
 #include "textengine/PersonCache.h"
 #include "textengine/PersonRows.h"
 
@@ -192,5 +193,21 @@ TEST_F(PersonInsertFaults, TheCacheFollowsOnlyCommittedInserts) {
     }
     ASSERT_NE(PersonCache::Find(kept), nullptr);
     EXPECT_EQ(PersonCache::Find(kept)->dates.birthYear, 1780);
+    // A deletion likewise: the cache keeps him while the deletion can still
+    // be rolled back, and after a rollback.
+    {
+        KTransaction caller(m_db);
+        ASSERT_TRUE(DeletePersonRow(m_context, kept, true));
+        EXPECT_NE(PersonCache::Find(kept), nullptr) << "not before the caller commits";
+        // The caller rolls back.
+    }
+    EXPECT_NE(PersonCache::Find(kept), nullptr);
+    {
+        KTransaction caller(m_db);
+        ASSERT_TRUE(DeletePersonRow(m_context, kept, true));
+        ASSERT_TRUE(caller.Commit());
+    }
+    EXPECT_EQ(PersonCache::Find(kept), nullptr);
+    ExpectSound();
     PersonCache::End();
 }
