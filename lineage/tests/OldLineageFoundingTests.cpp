@@ -3,6 +3,7 @@
 // in the old lineages' print order after the last numbered old lineage of its
 // volume, or of the nearest earlier volume that has one, or first of all when
 // none has.
+#include "lineage/PersonDeletion.h"
 #include "lineage/tests/LinkingTestSupport.h"
 
 namespace {
@@ -108,5 +109,27 @@ TEST_F(OldLineageFounding, AnEmptiedOldLineageFoundedAgainLeavesNoGap) {
     ASSERT_GT(de, 0) << engine.GetErrorCode();
     EXPECT_EQ(Lineage(2, L"sx_prnord"), 3) << "after the last of its volume, lineage 3 moved up";
     EXPECT_EQ(Lineage(3, L"sx_prnord"), 2);
+    ExpectSound();
+}
+
+// Deleting the head of an old lineage writes the lineage too; a failure of
+// that write fails the deletion, which then leaves everything as it was.
+TEST_F(OldLineageFounding, ADeletionWhoseOldLineageCannotBeWrittenKeepsEverything) {
+    AddOldLineage(2, 1, 0);
+    GenealogyTextEngine engine;
+    PersonRecord son = ChosenFatherRecord(L"王德", 1, 2, 1, 2);
+    const int de = engine.InsertPerson(m_context, &son, 1, 0, 0, false, -1, 0, 0);
+    ASSERT_GT(de, 0) << engine.GetErrorCode();
+    const int persons = m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]");
+    ASSERT_TRUE(
+        m_db.Exec(L"CREATE TEMP TRIGGER [no_lineage] BEFORE UPDATE ON main.[tblYuanXi] BEGIN SELECT RAISE(ABORT, "
+                  L"'injected'); END"));
+    EXPECT_FALSE(DeletePersonRow(m_context, de, false));
+    ASSERT_TRUE(m_db.Exec(L"DROP TRIGGER [no_lineage]"));
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"), persons);
+    EXPECT_EQ(Lineage(2, L"sx_zhi"), de);
+    ExpectSound();
+    ASSERT_TRUE(DeletePersonRow(m_context, de, false));
+    EXPECT_EQ(Lineage(2, L"sx_zhi"), 0) << "kept empty for a later head";
     ExpectSound();
 }
