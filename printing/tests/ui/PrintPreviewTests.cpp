@@ -292,12 +292,14 @@ TEST(PrintPreview, FailedPaginationShowsNoWindowAndSaysSo) {
 
 // Printing for real: through Wine's printer driver to the PDF printer of
 // the test set-up. The job's name and the page texts go to the checking
-// script (print-to-pdf.sh), which reads the PDF back.
+// script (print-to-pdf.sh), which reads the PDF back; the ordinary run of
+// this program leaves these cases to it (GTEST_FILTER), and outside it they
+// fail rather than pass unprinted.
 TEST(RealPrint, PrintsThePrefaceToThePdfPrinter) {
     wchar_t job[128] = {}, expect[MAX_PATH] = {};
-    if (!::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128) ||
-        !::GetEnvironmentVariableW(L"KINLOOM_PRINT_EXPECT", expect, MAX_PATH))
-        GTEST_SKIP() << "run by print-to-pdf.sh with the test set-up's PDF printer";
+    ASSERT_TRUE(::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128) &&
+                ::GetEnvironmentVariableW(L"KINLOOM_PRINT_EXPECT", expect, MAX_PATH))
+        << "run by print-to-pdf.sh, which names the job for the test set-up's PDF printer";
     TestBook book(TestPreface(24));
     book.printerName = L"KinloomPDF";
     const int result = book.Print(false, job);
@@ -319,8 +321,8 @@ TEST(RealPrint, PrintsThePrefaceToThePdfPrinter) {
 
 TEST(RealPrint, FailedPaginationIsReported) {
     wchar_t job[128] = {};
-    if (!::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128))
-        GTEST_SKIP() << "needs the test set-up's PDF printer";
+    ASSERT_TRUE(::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128))
+        << "run by print-to-pdf.sh with the test set-up's PDF printer";
     TestBook book(TestPreface(1));
     book.failPagination = true;
     book.printerName = L"KinloomPDF";
