@@ -39,4 +39,10 @@ std::unique_ptr<BodyStyle> MakeBodyStyle(PageStyle style, BookDocument& book) {
     return Unplaced(book, style);
 }
 
+bool HasBodyLayout(PageStyle style) {
+    for (const Row& row : kRows)
+        if (row.style == style) return row.make != Unplaced;
+    return false;
+}
+
 void AttachBodyStyle(BookDocument& book) { book.SetBodyStyle(MakeBodyStyle(book.styleCode, book)); }

@@ -14,3 +14,6 @@ class BookDocument;
 std::unique_ptr<BodyStyle> MakeBodyStyle(PageStyle style, BookDocument& book);
 // The book's own style object made for it and handed to it.
 void AttachBodyStyle(BookDocument& book);
+// True when the style's lineage-body pages have a layout (its row names one);
+// the preview refuses a style without, rather than show a book of no pages.
+bool HasBodyLayout(PageStyle style);
