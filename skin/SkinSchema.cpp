@@ -1,6 +1,7 @@
 #include "skin/SkinSchema.h"
 
 #include "framework/KGdi.h"
+#include "skin/SkinFrame.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinMetrics.h"
 #include "skin/SkinResourceTheme.h"
@@ -161,9 +162,10 @@ std::vector<std::uint32_t> SkinPropertyStore::KeysInBucket(unsigned bucket) cons
     return keys;
 }
 
-SkinSchema::SkinSchema() = default;
+SkinSchema::SkinSchema() : m_frame(std::make_unique<SkinFrame>(this)) {}
 
 SkinSchema::~SkinSchema() {
+    m_frame.reset();
     for (auto& bucket : m_classes) bucket.clear();
     if (m_loader) m_loader->Release();
 }
@@ -203,6 +205,7 @@ std::size_t SkinSchema::ClassCount() const {
 }
 
 void SkinSchema::Reset(int features) {
+    m_frame->Reset();
     if (!m_metrics) m_metrics = std::make_unique<SkinMetrics>(this);
     m_metrics->Reload(features);
 }

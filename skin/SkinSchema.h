@@ -21,6 +21,7 @@
 class SkinMetrics;
 class SkinResourceTheme;
 class SkinThemeClass;
+class SkinFrame;
 
 // Where the schema reads its scheme INI from, one line at a time.
 class SkinSchemeSource {
@@ -116,6 +117,9 @@ public:
     // Whether the handle is one of this schema's classes.
     bool OwnsClass(const void* handle) const;
     std::size_t ClassCount() const;
+    // The non-client frame drawing of this theme (its region cache is
+    // emptied by Reset).
+    SkinFrame* Frame() const { return m_frame.get(); }
 
     static SkinSectionName ParseSectionName(const std::wstring& name);
     // Parses a value text (upper case) of a kind; false when it gives none.
@@ -132,6 +136,7 @@ private:
     SkinResourceTheme* m_loader = nullptr;
     static constexpr unsigned kClassBuckets = 17;
     std::vector<std::unique_ptr<SkinThemeClass>> m_classes[kClassBuckets];
+    std::unique_ptr<SkinFrame> m_frame;
     bool m_alpha = true;
     std::unique_ptr<SkinMetrics> m_metrics;
 };
