@@ -2,6 +2,7 @@
 
 #include "book/BookDocument.h"
 #include "layouts/ClassicStyles.h"
+#include "layouts/ModernStyles.h"
 
 namespace {
 
@@ -9,6 +10,9 @@ using Maker = std::unique_ptr<BodyStyle> (*)(BookDocument& book, PageStyle style
 
 std::unique_ptr<BodyStyle> Classic(BookDocument& book, PageStyle style) {
     return std::make_unique<ClassicStyle>(book, style);
+}
+std::unique_ptr<BodyStyle> Modern(BookDocument& book, PageStyle style) {
+    return std::make_unique<ModernStyle>(book, style);
 }
 std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
 
@@ -22,10 +26,10 @@ constexpr Row kRows[] = {
     {PageStyle::kOuTurnBack, Classic},
     {PageStyle::kHangingLineTurnBack, Classic},
     {PageStyle::kSu, Unplaced},
-    {PageStyle::kModernOu, Unplaced},
-    {PageStyle::kModernHangingLine, Unplaced},
-    {PageStyle::kModernOuTurnBack, Unplaced},
-    {PageStyle::kModernHangingLineTurnBack, Unplaced},
+    {PageStyle::kModernOu, Modern},
+    {PageStyle::kModernHangingLine, Modern},
+    {PageStyle::kModernOuTurnBack, Modern},
+    {PageStyle::kModernHangingLineTurnBack, Modern},
     {PageStyle::kBook, Unplaced},
     {PageStyle::kBookColumns, Unplaced},
 };

@@ -1,10 +1,12 @@
-// The page layout chosen for each page style code: the classic chart styles
-// get the classic layout with their own hanging-line and carry-over rules,
-// every other code (and a code past the table) one that places nothing.
+// The page layout chosen for each page style code: the classic and the
+// modern chart styles get their family's layout with their own hanging-line
+// and carry-over rules, every other code (and a code past the table) one
+// that places nothing.
 #include "book/BookDocument.h"
 #include "framework/KDatabase.h"
 #include "layouts/BodyStyles.h"
 #include "layouts/ClassicStyles.h"
+#include "layouts/ModernStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +31,12 @@ TEST_F(BodyStyles, EveryStyleCodeGetsTheLayoutOfItsFamily) {
         doc.styleCode = PageStyleOf(code);
         AttachBodyStyle(doc);
         const bool classic = code <= CodeOf(PageStyle::kHangingLineTurnBack);
+        const bool modern =
+            code >= CodeOf(PageStyle::kModernOu) && code <= CodeOf(PageStyle::kModernHangingLineTurnBack);
         EXPECT_EQ(dynamic_cast<ClassicStyle*>(&doc.Style()) != nullptr, classic);
-        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, !classic);
-        if (classic) continue;
+        EXPECT_EQ(dynamic_cast<ModernStyle*>(&doc.Style()) != nullptr, modern);
+        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, !classic && !modern);
+        if (classic || modern) continue;
         // No layout yet: the page places nothing and measures nothing.
         BookEntry entry;
         RECT area = {0, 0, 20000, 20000};
