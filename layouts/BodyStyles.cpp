@@ -3,6 +3,8 @@
 #include "book/BookDocument.h"
 #include "layouts/ClassicStyles.h"
 #include "layouts/ModernStyles.h"
+#include "layouts/SuStyle.h"
+#include "settings/LayoutFields.h"
 
 namespace {
 
@@ -15,6 +17,11 @@ std::unique_ptr<BodyStyle> Modern(BookDocument& book, PageStyle style) {
     return std::make_unique<ModernStyle>(book, style);
 }
 std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
+// 苏式 in free column widths; its fixed columns are not laid out yet.
+std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle style) {
+    if (book.layout.Get(layout::kSuColumnLayout) != 0) return Unplaced(book, style);
+    return std::make_unique<SuStyle>(book);
+}
 
 struct Row {
     PageStyle style;
@@ -25,7 +32,7 @@ constexpr Row kRows[] = {
     {PageStyle::kHangingLine, Classic},
     {PageStyle::kOuTurnBack, Classic},
     {PageStyle::kHangingLineTurnBack, Classic},
-    {PageStyle::kSu, Unplaced},
+    {PageStyle::kSu, Su},
     {PageStyle::kModernOu, Modern},
     {PageStyle::kModernHangingLine, Modern},
     {PageStyle::kModernOuTurnBack, Modern},

@@ -15,6 +15,8 @@
 #include "book/BookDocument.h"
 #include "framework/KDraw.h"
 #include "framework/KGdi.h"
+#include "layouts/detail/BodyText.h"
+#include "layouts/detail/LayoutHolds.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
 
@@ -22,38 +24,15 @@
 #include <string>
 #include <vector>
 
+using layouts::LineSpacingHold;
+using FontHold = layouts::PageFontHold;
+
 namespace {
 
 int Percent(int value, int percent) { return static_cast<int>((static_cast<long long>(value) * percent + 50) / 100); }
 
 // The run mark that ends the carry-over heading (the end of format run 3).
 constexpr wchar_t kHeadingEnd[] = L"\x02\x03";
-
-// The line spacing of the renderer for one entry, given back when the walk
-// leaves it (also when it unwinds).
-struct LineSpacingHold {
-    KTextRenderer& renderer;
-    const std::uint8_t saved;
-    explicit LineSpacingHold(KTextRenderer& r) : renderer(r), saved(r.lineSpacingPercent) {}
-    ~LineSpacingHold() { renderer.lineSpacingPercent = saved; }
-    void Use(int spacing) { renderer.lineSpacingPercent = static_cast<std::uint8_t>(std::clamp(spacing, 1, 255)); }
-    LineSpacingHold(const LineSpacingHold&) = delete;
-    LineSpacingHold& operator=(const LineSpacingHold&) = delete;
-};
-
-struct FontHold {
-    KTextRenderer& renderer;
-    HDC dc;
-    HGDIOBJ old = nullptr;
-    FontHold(KTextRenderer& r, HDC d, KFont* font) : renderer(r), dc(d) {
-        if (dc && font) old = renderer.SelectFont(dc, font);
-    }
-    ~FontHold() {
-        if (dc && old) renderer.RestoreObject(dc, old);
-    }
-    FontHold(const FontHold&) = delete;
-    FontHold& operator=(const FontHold&) = delete;
-};
 
 std::uint64_t TextHash(const KString& text) {
     std::uint64_t h = 1469598103934665603ull;
@@ -163,17 +142,10 @@ int ModernStyle::GetModernFixedWidth(const BookEntry* e, bool evenIfPlaced) cons
 }
 
 int ModernStyle::LayOut(const BookEntry* e, int start, const RECT& area, int* height) {
-    if (height) *height = 0;
-    const int length = e->body.GetLength();
-    if (start >= length) return length;
-    if (!doc.bodyFont || area.right <= area.left || area.bottom <= area.top) return start;
-    doc.currentFont = doc.bodyFont;
     int size[2] = {0, 0};
-    const int n = doc.DrawFormattedText(nullptr, e->body.GetString(), length, start, &area,
-                                        doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
-                                        static_cast<int>(doc.formatRuns.size()), kTextMeasureOnly, size);
+    const int next = layouts::MeasureBodyText(doc, e, start, area, size);
     if (height) *height = size[1];
-    return start + std::max(0, n);
+    return next;
 }
 
 int ModernStyle::FitModernTextWidth(int maxWidth, int height, const BookEntry* e, int start, bool atLeastSix,

@@ -3,9 +3,7 @@
 // built by the book, the body paginated on a screen DC and the pages drawn
 // into a picture in memory.
 #include "layouts/ModernStyles.h"
-#include "layouts/tests/ClassicFixture.h"
-#include "testsupport/PixelCanvas.h"
-#include "testsupport/Screenshot.h"
+#include "layouts/tests/StylePagesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,43 +22,8 @@ std::wstring LongText(int n) {
 
 constexpr int kModernStyles[] = {5, 6, 7, 8};
 
-class ModernPages : public ClassicBook {
+class ModernPages : public StylePages {
 protected:
-    void SetUp() override {
-        ClassicBook::SetUp();
-        m_dc = ::GetDC(nullptr);
-        m_responder = std::make_unique<KScopedMessageBoxResponder>([this](const KMessageBoxRequest& r) {
-            m_shown.push_back(r.text);
-            return IDOK;
-        });
-    }
-    void TearDown() override {
-        if (m_doc) m_doc->ReleasePageFonts();
-        m_responder.reset();
-        ::ReleaseDC(nullptr, m_dc);
-        ClassicBook::TearDown();
-    }
-
-    // Everything the measuring pass writes of an entry, part widths included.
-    struct Placed {
-        std::wstring name;
-        int page, column, parts;
-        std::vector<int> starts, widths;
-        bool operator==(const Placed&) const = default;
-    };
-    static std::vector<Placed> Placements(const BookDocument& doc) {
-        std::vector<Placed> out;
-        for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
-            Placed p{Wide(e->displayName), e->page, e->columnPosition, e->partCount, {}, {}};
-            for (int i = 0; i <= e->partCount; ++i) {
-                p.starts.push_back(e->PartStart(i));
-                p.widths.push_back(e->Position(i));
-            }
-            out.push_back(p);
-        }
-        return out;
-    }
-
     // The clan in that style, its model built and its body paginated by the
     // book at the fixture's page size; false when the pagination failed.
     bool PaginateClan(int style, int* pages, const std::wstring& longText = {}) {
@@ -69,52 +32,7 @@ protected:
         EXPECT_TRUE(Build(doc));
         return Repaginate(doc, pages);
     }
-    bool Repaginate(BookDocument& doc, int* pages, int width = kPageWidth, int height = kPageHeight) {
-        doc.ReleasePageFonts();
-        *pages = 0;
-        return doc.Paginate(m_dc, width, height, pages);
-    }
     static ModernStyle& Modern(BookDocument& doc) { return static_cast<ModernStyle&>(doc.Style()); }
-
-    // The body area of a page after its frame.
-    RECT BodyArea(BookDocument& doc, int page) {
-        RECT r = {0, 0, kPageWidth, kPageHeight};
-        doc.DrawPageFrame(doc.FindEntryOnPage(page), page, &r, nullptr, nullptr, false, true);
-        return r;
-    }
-
-    HDC m_dc = nullptr;
-    std::unique_ptr<KScopedMessageBoxResponder> m_responder;
-    std::vector<std::wstring> m_shown;
-};
-
-// A page drawn into a picture at 1/scale of the logical units.
-struct PagePicture {
-    static constexpr int kScale = 20;
-    testsupport::PixelCanvas canvas;
-    PagePicture(int width, int height) : canvas(width / kScale, height / kScale) {
-        ::SetMapMode(canvas.Dc(), MM_ANISOTROPIC);
-        ::SetWindowExtEx(canvas.Dc(), kScale, kScale, nullptr);
-        ::SetViewportExtEx(canvas.Dc(), 1, 1, nullptr);
-    }
-    // Dark pixels in a logical rectangle.
-    int Ink(const RECT& r) const {
-        ::SetMapMode(canvas.Dc(), MM_TEXT);
-        int n = 0;
-        for (int y = std::max(0L, r.top / kScale); y < r.bottom / kScale && y < canvas.Height(); ++y)
-            for (int x = std::max(0L, r.left / kScale); x < r.right / kScale && x < canvas.Width(); ++x) {
-                const COLORREF c = canvas.At(x, y);
-                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) ++n;
-            }
-        ::SetMapMode(canvas.Dc(), MM_ANISOTROPIC);
-        ::SetWindowExtEx(canvas.Dc(), kScale, kScale, nullptr);
-        ::SetViewportExtEx(canvas.Dc(), 1, 1, nullptr);
-        return n;
-    }
-    void Save(const wchar_t* name) {
-        ::SetMapMode(canvas.Dc(), MM_TEXT);
-        testsupport::SaveDcPicture(canvas.Dc(), canvas.Width(), canvas.Height(), name);
-    }
 };
 
 TEST_F(ModernPages, EachStylePlacesEveryEntryOnceAndPaginatesStably) {
