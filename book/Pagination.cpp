@@ -11,6 +11,7 @@
 #include "book/BookDocument.h"
 #include "book/detail/BookQueries.h"
 #include "book/detail/BookStyles.h"
+#include "book/detail/RestartGuard.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KString.h"
 #include "framework/KSystem.h"
@@ -389,7 +390,7 @@ void BookDocument::ClearPlacement(BookEntry* e) {
     e->page = -1;
     e->partCount = 0;
     std::fill(e->positions.begin(), e->positions.end(), 0);
-    std::fill(e->partStarts.begin(), e->partStarts.end(), static_cast<std::int16_t>(0));
+    std::fill(e->partStarts.begin(), e->partStarts.end(), 0);
     e->lineSpacing = e->defaultLineSpacing;
     e->measuredExtent = 0;
     e->columnPosition = -1;
@@ -431,6 +432,9 @@ int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
     // cannot place text at this page size at all: the pagination stops with
     // a message instead of looping or forcing every entry onto a page.
     bool forcedSincePlacement = false;
+    // A restart that comes round again with the same placements and texts
+    // would repeat for ever.
+    RestartGuard restarts;
     m_walkFromHint = true;
     m_keepTitles = true;
     struct HintOff {
@@ -481,6 +485,13 @@ int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
         if (placed && pageNumbers) {
             const int restart = FillPlacedPageNumbers(placed, next, dc, width, height);
             if (restart != -1) {
+                if (restarts.Repeats(restart, firstEntry)) {
+                    AppMessageBox(
+                        Printf(L"父子页码无法稳定：分页第二次以同样的排版从第 %u 页重新开始。分页已停止。", restart)
+                            .c_str(),
+                        MB_OK | MB_ICONWARNING);
+                    return -1;
+                }
                 page = restart;
                 continue;
             }

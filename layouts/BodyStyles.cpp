@@ -2,6 +2,9 @@
 
 #include "book/BookDocument.h"
 #include "layouts/ClassicStyles.h"
+#include "layouts/ModernStyles.h"
+#include "layouts/SuStyle.h"
+#include "settings/LayoutFields.h"
 
 namespace {
 
@@ -10,7 +13,15 @@ using Maker = std::unique_ptr<BodyStyle> (*)(BookDocument& book, PageStyle style
 std::unique_ptr<BodyStyle> Classic(BookDocument& book, PageStyle style) {
     return std::make_unique<ClassicStyle>(book, style);
 }
+std::unique_ptr<BodyStyle> Modern(BookDocument& book, PageStyle style) {
+    return std::make_unique<ModernStyle>(book, style);
+}
 std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
+// 苏式 in free column widths; its fixed columns are not laid out yet.
+std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle style) {
+    if (book.layout.Get(layout::kSuColumnLayout) != 0) return Unplaced(book, style);
+    return std::make_unique<SuStyle>(book);
+}
 
 struct Row {
     PageStyle style;
@@ -21,11 +32,11 @@ constexpr Row kRows[] = {
     {PageStyle::kHangingLine, Classic},
     {PageStyle::kOuTurnBack, Classic},
     {PageStyle::kHangingLineTurnBack, Classic},
-    {PageStyle::kSu, Unplaced},
-    {PageStyle::kModernOu, Unplaced},
-    {PageStyle::kModernHangingLine, Unplaced},
-    {PageStyle::kModernOuTurnBack, Unplaced},
-    {PageStyle::kModernHangingLineTurnBack, Unplaced},
+    {PageStyle::kSu, Su},
+    {PageStyle::kModernOu, Modern},
+    {PageStyle::kModernHangingLine, Modern},
+    {PageStyle::kModernOuTurnBack, Modern},
+    {PageStyle::kModernHangingLineTurnBack, Modern},
     {PageStyle::kBook, Unplaced},
     {PageStyle::kBookColumns, Unplaced},
 };

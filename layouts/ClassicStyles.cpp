@@ -359,7 +359,7 @@ void ClassicStyle::LayOutContinuation(PageWork& w, BookEntry* e) {
         const int extent = TextExtent(e, start, area, &next);
         e->SetPosition(k, extent);
         if (next < e->body.GetLength() && next > start && k < 0x7FFF) {
-            e->SetPartStart(k, static_cast<std::int16_t>(next));
+            e->SetPartStart(k, next);
             e->partCount = static_cast<std::int16_t>(k + 1);
             w.room[v] = 0;
         } else if (next <= start && next < e->body.GetLength()) {
@@ -538,7 +538,7 @@ bool ClassicStyle::PlaceEntry(PageWork& w, BookEntry* e) {
         }
     }
     // The text runs on over the following pages.
-    e->SetPartStart(0, static_cast<std::int16_t>(std::min(consumed, 0x7FFF)));
+    e->SetPartStart(0, consumed);
     e->partCount = 1;
     e->lineSpacing = e->defaultLineSpacing;
     return finish(E, 0);
