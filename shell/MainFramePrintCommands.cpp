@@ -44,8 +44,8 @@ BookSource OpenGenealogyBookSource(GenealogySession& session) {
 // A style whose lineage-body pages have no layout yet would preview as a
 // book of no pages, which a user cannot tell from missing data: the command
 // says so, naming the style, and opens no preview. False then.
-bool StyleCanBePreviewed(int styleCode) {
-    if (HasBodyLayout(PageStyleOf(styleCode))) return true;
+bool StyleCanBePreviewed(int styleCode, const LayoutSettings& layout) {
+    if (HasBodyLayout(PageStyleOf(styleCode), layout)) return true;
     const wchar_t* name = L"";
     for (int i = 0; i < kWizardStyleCount; ++i)
         if (GetWizardStyle(i).code == styleCode) name = GetWizardStyle(i).name;
@@ -92,7 +92,7 @@ void MainFrame::OnPrintPreview() {
     }
 
     session.previewRedNames = dialog.redNames;
-    if (!StyleCanBePreviewed(layout.Get(layout::kStyleCode))) return;
+    if (!StyleCanBePreviewed(layout.Get(layout::kStyleCode), layout)) return;
     std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(session), dialog.volumeId,
                                                           dialog.redNames, dialog.openReferences == 0);
     book->Run(false, 1, nullptr);

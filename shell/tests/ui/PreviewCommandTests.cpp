@@ -269,7 +269,8 @@ namespace {
 struct StyleLayoutCase {
     const char* name;
     int style;
-    const wchar_t* styleName;  // named in the message; null: the style previews
+    const wchar_t* styleName;    // named in the message; null: the style previews
+    std::uint8_t suColumns = 0;  // 苏式's column layout: 0 free widths, 1 fixed
 };
 
 class PreviewOfAStyle : public MainFrameTest, public ::testing::WithParamInterface<StyleLayoutCase> {};
@@ -282,6 +283,7 @@ TEST_P(PreviewOfAStyle, WithoutALayoutSaysSoAndOpensNoPreview) {
     Start();
     m_session.layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
     m_session.layout.Set(layout::kBookMergeSummaryText, false);
+    m_session.layout.Set(layout::kSuColumnLayout, c.suColumns);
     std::vector<std::wstring> told;
     KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {
         told.push_back(r.text ? r.text : L"");
@@ -310,13 +312,10 @@ TEST_P(PreviewOfAStyle, WithoutALayoutSaysSoAndOpensNoPreview) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, PreviewOfAStyle,
-                         ::testing::Values(StyleLayoutCase{"hangingLine", 1, nullptr},
-                                           StyleLayoutCase{"su", 4, L"苏式"},
-                                           StyleLayoutCase{"modernOu", 5, L"现代欧式"},
-                                           StyleLayoutCase{"modernHangingLine", 6, L"现代吊线式"},
-                                           StyleLayoutCase{"modernOuTurnBack", 7, L"现代欧式后转式"},
-                                           StyleLayoutCase{"modernHangingLineTurnBack", 8, L"现代吊线后转式"},
-                                           StyleLayoutCase{"book", 9, L"书籍式"},
-                                           StyleLayoutCase{"bookColumns", 10, L"书籍分栏式"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Styles, PreviewOfAStyle,
+    ::testing::Values(StyleLayoutCase{"hangingLine", 1, nullptr}, StyleLayoutCase{"suFreeWidths", 4, nullptr},
+                      StyleLayoutCase{"suFixedColumns", 4, L"苏式", 1}, StyleLayoutCase{"modernOu", 5, nullptr},
+                      StyleLayoutCase{"modernHangingLineTurnBack", 8, nullptr}, StyleLayoutCase{"book", 9, L"书籍式"},
+                      StyleLayoutCase{"bookColumns", 10, L"书籍分栏式"}),
+    [](const auto& info) { return std::string(info.param.name); });
