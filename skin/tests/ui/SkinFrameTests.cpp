@@ -428,6 +428,53 @@ TEST_F(SkinFrameTest, AMirroredFrameHasItsButtonsOnTheLeft) {
     EXPECT_TRUE(testsupport::SaveDcPicture(mirrored.Dc(), size.cx, size.cy, L"skin-frame-mirrored.png"));
 }
 
+TEST_F(SkinFrameTest, PlainBordersAndClientEdgesInTheThemesColours) {
+    const COLORREF back = RGB(1, 2, 3);
+    const auto letter = [&](COLORREF c) {
+        const struct {
+            COLORREF colour;
+            char name;
+        } known[] = {{SkinColour(COLOR_WINDOWFRAME), 'F'}, {RGB(250, 250, 250), 'W'},
+                     {metrics->EdgeColour(2), 'S'},        {metrics->EdgeColour(3), 'D'},
+                     {metrics->EdgeColour(0), 'L'},        {metrics->EdgeColour(1), 'H'},
+                     {SkinColour(COLOR_BTNFACE), 'C'},     {back, '.'}};
+        for (const auto& k : known)
+            if (k.colour == c) return k.name;
+        return '?';
+    };
+    const int bw = metrics->BorderWidth();
+    const std::string thick(static_cast<std::size_t>(bw), 'C');
+    const struct {
+        const char* name;
+        const wchar_t* className;
+        DWORD style;
+        DWORD ex;
+        std::string left;   // the first pixels of the middle row, from the left edge
+        std::string right;  // the last ones, from the right edge inwards
+    } cases[] = {
+        // The edit class's BorderFill client edge: its border colour, then the window's background brush.
+        {"bordered edit", L"EDIT", WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE, "FFW.", "FFW."},
+        // A class without one: the two-pixel sunken edge.
+        {"bordered static", L"STATIC", WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE, "FSD.", "FHL."},
+        {"static edge", L"STATIC", WS_POPUP, WS_EX_STATICEDGE, "S.", "H."},
+        {"raised thick", L"STATIC", WS_POPUP | WS_THICKFRAME, WS_EX_WINDOWEDGE, "LH" + thick + ".", "DS" + thick + "."},
+        {"dialog frame", L"STATIC", WS_POPUP | WS_DLGFRAME, WS_EX_WINDOWEDGE, "LHC.", "DSC."},
+    };
+    for (const auto& c : cases) {
+        StandIn frame(c.style, c.ex, 40, 30, L"", c.className);
+        const DWORD ex = static_cast<DWORD>(::GetWindowLongW(frame.Window(), GWL_EXSTYLE));
+        ASSERT_EQ(ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE), c.ex) << c.name;
+        PixelCanvas canvas(40, 30, back);
+        const SkinCaptionLayout layout = StandIn::Frame()->DrawFrame(canvas.Dc(), frame);
+        EXPECT_FALSE(layout.drawn) << c.name;  // no caption
+        std::string left, right;
+        for (std::size_t i = 0; i < c.left.size(); ++i) left += letter(canvas.At(static_cast<int>(i), 15));
+        for (std::size_t i = 0; i < c.right.size(); ++i) right += letter(canvas.At(39 - static_cast<int>(i), 15));
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(right, c.right) << c.name;
+    }
+}
+
 TEST_F(SkinFrameTest, FramesForAPersonToLookAt) {
     const auto saveAll = [] {
         StandIn active(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE, 260, 140,
