@@ -396,4 +396,35 @@ TEST_F(ModernPages, AnEmptyBandLeadingToTheNextPageIsRuledAcross) {
     }
 }
 
+TEST_F(ModernPages, AnUnnamedMemberLeftOutTakesNoSpaceAndIsNeverSplit) {
+    m_settings.Set(layout::kNoUnnamedMembers, true);
+    MakeClan(5);
+    BookDocument& doc = Book();
+    ASSERT_TRUE(Build(doc));
+    BookEntry* unnamed = const_cast<BookEntry*>(Find(doc.firstEntry, L"王甲乙"));
+    ASSERT_NE(unnamed, nullptr);
+    unnamed->displayName = L"失讳";
+    unnamed->body += LongText(3000).c_str();  // would run over pages if it were placed
+    int pages = 0;
+    ASSERT_TRUE(Repaginate(doc, &pages));
+    EXPECT_NE(unnamed->page, -1);
+    EXPECT_EQ(unnamed->columnPosition, -1);
+    EXPECT_EQ(unnamed->partCount, 0);
+    EXPECT_EQ(unnamed->measuredExtent, 0);
+    // The entry after it takes the page and band room it would have had.
+    const BookEntry* next = unnamed->Next();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->page, unnamed->page);
+    // With the unnamed members printed its long text runs on.
+    m_settings.Set(layout::kNoUnnamedMembers, false);
+    BookDocument& printed = Book();
+    ASSERT_TRUE(Build(printed));
+    BookEntry* shown = const_cast<BookEntry*>(Find(printed.firstEntry, L"王甲乙"));
+    shown->displayName = L"失讳";
+    shown->body += LongText(3000).c_str();
+    ASSERT_TRUE(Repaginate(printed, &pages));
+    EXPECT_GT(shown->partCount, 0);
+    EXPECT_GE(shown->columnPosition, 0);
+}
+
 }  // namespace
