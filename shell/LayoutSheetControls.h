@@ -1,0 +1,47 @@
+#pragma once
+// Small helpers the pages of the layout-settings sheet share: combo boxes
+// whose items carry their stored values, check boxes, numbers typed into
+// edits and the balloon a refused value is shown in.
+#include "framework/KWin32.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace layoutsheet {
+
+struct ComboItem {
+    const wchar_t* text;
+    std::int32_t value;
+};
+
+// Fills the combo with the items and selects the one whose value is
+// `selected`; no item is selected when none has that value.
+template <std::size_t N>
+void FillCombo(HWND page, int id, const ComboItem (&items)[N], std::int32_t selected);
+void FillCombo(HWND page, int id, const ComboItem* items, std::size_t count, std::int32_t selected);
+// Selects the item carrying the value; false (and no selection) when none does.
+bool SelectComboValue(HWND page, int id, std::int32_t value);
+// The value of the selected item; nullopt when nothing is selected.
+std::optional<std::int32_t> ComboValue(HWND page, int id);
+
+bool Checked(HWND page, int id);
+void SetChecked(HWND page, int id, bool checked);
+void Show(HWND page, int id, bool shown);
+void Enable(HWND page, int id, bool enabled);
+
+std::wstring EditText(HWND page, int id);
+// The text as a whole decimal number (surrounding blanks allowed); nullopt for
+// anything else, an empty text included.
+std::optional<long> ParseWholeNumber(const std::wstring& text);
+
+// Shows the message as a balloon at the control, selects its text and gives
+// it the focus: the page then stays active.
+void RefuseAt(HWND page, int id, const wchar_t* message);
+
+template <std::size_t N>
+void FillCombo(HWND page, int id, const ComboItem (&items)[N], std::int32_t selected) {
+    FillCombo(page, id, items, N, selected);
+}
+
+}  // namespace layoutsheet
