@@ -2,11 +2,14 @@
 
 #include "framework/KBalloonTip.h"
 #include "settings/LayoutFields.h"
+#include "shell/LayoutContentsPage.h"
 #include "shell/LayoutGeneralPage.h"
+#include "shell/ShellResources.h"
 
 LayoutSettingsSheet::LayoutSettingsSheet(const LayoutSettings& record, const LayoutSheetContext& context)
     : KPropSheet(kMaxPages), m_record(record), m_context(context) {
     if (int first = LayoutGeneralPage::DialogFor(m_record.Get(layout::kStyleCode))) AddPage(UINT(first), 0, L"常规");
+    AddPage(IDD_LAYOUT_CONTENTS, 0, L"目录");
 }
 
 LayoutSettingsSheet::~LayoutSettingsSheet() = default;
@@ -23,7 +26,12 @@ std::optional<LayoutSettings> LayoutSettingsSheet::Run() {
 std::unique_ptr<LayoutSheetPage> LayoutSettingsSheet::MakePage(int pageId) {
     if (pageId == LayoutGeneralPage::DialogFor(m_record.Get(layout::kStyleCode)))
         return std::make_unique<LayoutGeneralPage>(m_record, m_context);
-    return nullptr;
+    switch (pageId) {
+    case IDD_LAYOUT_CONTENTS:
+        return std::make_unique<LayoutContentsPage>(m_record, m_context);
+    default:
+        return nullptr;
+    }
 }
 
 bool LayoutSettingsSheet::OnApply(int pageId, HWND page) {
@@ -48,6 +56,11 @@ INT_PTR LayoutSettingsSheet::PageProc(int pageId, HWND page, UINT msg, WPARAM wP
     case WM_COMMAND: {
         auto found = m_pages.find(pageId);
         if (found != m_pages.end()) found->second->Command(page, LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    }
+    case KM_LS_FONT_LINK: {
+        auto found = m_pages.find(pageId);
+        if (found != m_pages.end()) found->second->FontLink(page, int(wParam));
         return 0;
     }
     default:

@@ -1,6 +1,8 @@
 #include "shell/LayoutSheetControls.h"
 
 #include "framework/KBalloonTip.h"
+#include "framework/KString.h"
+#include "shell/ShellResources.h"
 
 #include <cwchar>
 
@@ -58,6 +60,30 @@ std::optional<long> ParseWholeNumber(const std::wstring& text) {
         value = value * 10 + (text[i] - L'0');
     }
     return value;
+}
+
+void FillSpacingCombo(HWND page, int id, unsigned percent) {
+    HWND combo = ::GetDlgItem(page, id);
+    ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    for (unsigned p = 80; p <= 200; p += 5)
+        ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((std::to_wstring(p) + L"%").c_str()));
+    ::SetWindowTextW(combo, (std::to_wstring(percent) + L"%").c_str());
+}
+
+std::optional<long> SpacingValue(HWND page, int id) {
+    std::wstring text = EditText(page, id);
+    std::size_t end = text.find_first_not_of(L"0123456789", text.find_first_not_of(L' '));
+    if (end != std::wstring::npos) text.resize(end);
+    return ParseWholeNumber(text);
+}
+
+bool CheckSpacing(HWND page, int id, bool lineSpacing) {
+    const std::optional<long> value = SpacingValue(page, id);
+    if (value && *value >= 80 && *value <= 255) return true;
+    wchar_t message[128] = {};
+    LoadResourceText(lineSpacing ? IDS_LS_LINE_SPACING_RANGE : IDS_LS_CHAR_SPACING_RANGE, message, 128);
+    RefuseAt(page, id, message);
+    return false;
 }
 
 void RefuseAt(HWND page, int id, const wchar_t* message) {

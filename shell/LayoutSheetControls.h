@@ -35,6 +35,14 @@ std::wstring EditText(HWND page, int id);
 // anything else, an empty text included.
 std::optional<long> ParseWholeNumber(const std::wstring& text);
 
+// A spacing combo: 80% to 200% in steps of 5, showing the stored percent.
+void FillSpacingCombo(HWND page, int id, unsigned percent);
+// The number at the start of the combo's text (chosen or typed).
+std::optional<long> SpacingValue(HWND page, int id);
+// Refuses a line or character spacing outside 80 to 255 (the stored byte);
+// false after the balloon.
+bool CheckSpacing(HWND page, int id, bool lineSpacing);
+
 // Shows the message as a balloon at the control, selects its text and gives
 // it the focus: the page then stays active.
 void RefuseAt(HWND page, int id, const wchar_t* message);

@@ -6,12 +6,18 @@
 // stored genealogy: the frame saves what the sheet returns.
 #include "framework/KWin32.h"
 
+#include <string>
+
+class KDatabase;
 class LayoutSettings;
 
 // What the pages read besides the record.
 struct LayoutSheetContext {
-    int firstGeneration = 1;  // the genealogy's first generation number
-    bool familyTree = false;  // the family-tree work mode
+    KDatabase* db = nullptr;                   // the open genealogy (lists of generations, the print order)
+    std::wstring personTable = L"tblShiBiao";  // the current person table
+    std::wstring generationPoem;               // config.行辈
+    int firstGeneration = 1;                   // the genealogy's first generation number
+    bool familyTree = false;                   // the family-tree work mode
 };
 
 class LayoutSheetPage {
@@ -26,6 +32,8 @@ public:
     // False after showing why at the offending control; the page stays.
     virtual bool Validate(HWND /*page*/) { return true; }
     virtual void Apply(HWND page) = 0;
+    // A "更改..." link of the page was clicked.
+    virtual void FontLink(HWND /*page*/, int /*link*/) {}
 
 protected:
     LayoutSettings& m_record;

@@ -52,6 +52,9 @@ void MainFrame::OnSiblingOrders() {
 
 void MainFrame::OnPageLayout() {
     LayoutSheetContext context;
+    context.db = &m_session.database;
+    if (!m_session.personTable.IsEmpty()) context.personTable = m_session.personTable.GetString();
+    context.generationPoem = m_session.generationPoem.GetString();
     context.firstGeneration = m_session.generationBase + 1;
     context.familyTree = m_session.FamilyTreeMode();
     LayoutSettingsSheet sheet(m_session.layout, context);

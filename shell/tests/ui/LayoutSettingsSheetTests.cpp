@@ -91,6 +91,14 @@ protected:
         Pump(50);
         return shown && script.Done();
     }
+    // Runs 40011 through the steps (the sheet's and its choosers'); false
+    // when some step never ran.
+    bool RunSteps(std::vector<DialogScript::Step> steps) {
+        DialogScript script(std::move(steps));
+        Command(ID_GENEALOGY_PAGE_LAYOUT);
+        Pump(50);
+        return script.Done();
+    }
 };
 
 struct StylePageCase {
@@ -335,4 +343,183 @@ TEST_F(LayoutSheetTest, ValuesNoListOffersStoreTheNewGenealogyValue) {
     EXPECT_EQ(s.Get(kHangingLineThickness), defaults.Get(kHangingLineThickness));
     EXPECT_EQ(s.Get(kHangingLineColour), defaults.Get(kHangingLineColour));
     EXPECT_EQ(s.Get(kEntryCharsPerLine), defaults.Get(kEntryCharsPerLine));
+}
+
+namespace {
+
+std::vector<std::wstring> ComboTexts(HWND page, int id) {
+    std::vector<std::wstring> texts;
+    HWND combo = GetDlgItem(page, id);
+    for (int i = 0, n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+        wchar_t text[64] = {};
+        SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The sheet's page at the tab, made current as a click on the tab makes it.
+HWND ShowPage(HWND sheet, int index) {
+    PropSheet_SetCurSel(sheet, nullptr, index);
+    return CurrentPage(sheet);
+}
+
+// A click on a "更改..." link as the mouse gives it, posted: the link runs a
+// dialog of its own, which a later step answers.
+void PostClickOnLink(HWND page, int id) {
+    HWND link = GetDlgItem(page, id);
+    PostMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+}  // namespace
+
+// 开始世数或字辈 runs from the first generation as far as the persons reach,
+// each with its poem character while the poem lasts; a blank in the poem
+// gives the plain text.
+TEST_F(LayoutSheetTest, GenerationListFollowsThePersonsAndThePoem) {
+    Open(0);
+    ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_shi) VALUES('李乙', 30)"));
+    m_session.generationPoem = L"文章华国\u3000家声远大忠孝传";
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        HWND page = ShowPage(sheet, 1);
+        EXPECT_EQ(WindowText(page), L"目录设置");
+        const std::vector<std::wstring> texts = ComboTexts(page, IDC_LS_QUICK_FIRST_GENERATION);
+        ASSERT_EQ(texts.size(), 30u);
+        EXPECT_EQ(texts[0], L"第 1 世(文)");
+        EXPECT_EQ(texts[3], L"第 4 世(国)");
+        EXPECT_EQ(texts[4], L"第 5 世") << "a blank of the poem";
+        EXPECT_EQ(texts[11], L"第 12 世(传)");
+        EXPECT_EQ(texts[12], L"第 13 世");
+        EXPECT_EQ(texts[29], L"第 30 世");
+        EXPECT_EQ(Shown(page, IDC_LS_QUICK_FIRST_GENERATION), L"第 1 世(文)");
+        EXPECT_EQ(ComboTexts(page, IDC_LS_QUICK_NAME_ORDER).size(), 16u);
+        Choose(page, IDC_LS_QUICK_FIRST_GENERATION, L"第 3 世(华)");
+        PressOk(sheet);
+    }));
+    EXPECT_EQ(Stored().Get(kQuickIndexFirstGeneration), 2) << "stored from the first generation";
+
+    // One slip of 60,000 keeps the list to what occurs.
+    ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_shi) VALUES('李丙', 60000)"));
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        HWND page = ShowPage(sheet, 1);
+        const std::vector<std::wstring> texts = ComboTexts(page, IDC_LS_QUICK_FIRST_GENERATION);
+        EXPECT_LE(texts.size(), 15u);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), L"第 60000 世");
+        EXPECT_EQ(Shown(page, IDC_LS_QUICK_FIRST_GENERATION), L"第 3 世(华)");
+        PressCancel(sheet);
+    }));
+}
+
+TEST_F(LayoutSheetTest, FamilyTreeModeExtractsOnlyTheBookName) {
+    Open(0, 1);
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        HWND page = ShowPage(sheet, 1);
+        EXPECT_EQ(ComboTexts(page, IDC_LS_QUICK_NAME_ORDER), std::vector<std::wstring>{L"谱名"});
+        PressCancel(sheet);
+    }));
+}
+
+// A font link opens dialog 141 with its title; its OK rewrites the label and,
+// with the sheet's OK, the stored font; its Cancel leaves the font.
+TEST_F(LayoutSheetTest, FontLinksOpenTheChooserWithTheirTitles) {
+    Open(0);
+    const FontSpec before = Stored().Get(kContentsTitleFont);
+    std::wstring textLabel, labelAfterOk;
+    bool cancelled = false, chosen = false;
+    ASSERT_TRUE(RunSteps({
+        {L"版面设置",
+         [&](HWND sheet) {
+             HWND page = ShowPage(sheet, 1);
+             textLabel = WindowText(GetDlgItem(page, IDC_LS_CONTENTS_TEXT_FONT));
+             EXPECT_EQ(textLabel, FormatFontText(m_session.layout.Get(kContentsTextFont)));
+             PostClickOnLink(page, IDC_LS_CONTENTS_TEXT_LINK);
+         }},
+        {L"字体设置 -【目录正文】",
+         [&](HWND dialog) {
+             cancelled = true;
+             DialogScript::Press(dialog, IDCANCEL);
+         }},
+        {L"版面设置",
+         [&](HWND sheet) {
+             HWND page = CurrentPage(sheet);
+             EXPECT_EQ(WindowText(GetDlgItem(page, IDC_LS_CONTENTS_TEXT_FONT)), textLabel);
+             PostClickOnLink(page, IDC_LS_CONTENTS_TITLE_LINK);
+         }},
+        {L"字体设置 -【目录标题】",
+         [&](HWND dialog) {
+             chosen = true;
+             SendMessageW(GetDlgItem(dialog, 2038), CB_SETCURSEL, 0, 0);  // 一号
+             SendDlgItemMessageW(dialog, 2037, BM_SETCHECK, BST_CHECKED, 0);
+             DialogScript::Press(dialog, IDOK);
+         }},
+        {L"版面设置",
+         [&](HWND sheet) {
+             labelAfterOk = WindowText(GetDlgItem(CurrentPage(sheet), IDC_LS_CONTENTS_TITLE_FONT));
+             PressOk(sheet);
+         }},
+    }));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(chosen);
+    const LayoutSettings stored = Stored();
+    const FontSpec title = stored.Get(kContentsTitleFont);
+    EXPECT_EQ(title.face, before.face);
+    EXPECT_EQ(fontword::SizeCode(title.word), 0u);
+    EXPECT_TRUE(title.word & fontword::kBold);
+    EXPECT_EQ(labelAfterOk, FormatFontText(title));
+    EXPECT_EQ(stored.Get(kContentsTextFont), m_session.layout.Get(kContentsTextFont));
+    EXPECT_EQ(PersonOneLink(), 0) << "a larger title moves pages";
+}
+
+// The contents page's checks, each at its control; then a sound page stores.
+TEST_F(LayoutSheetTest, ContentsPageRefusesSpacingsAndLongNumbers) {
+    Open(0);
+    struct Refusal {
+        int id;
+        const wchar_t* text;
+        const wchar_t* message;
+    };
+    const bool chineseBefore = Stored().Get(kChapterNumberChinese);
+    const Refusal refusals[] = {
+        {IDC_LS_CONTENTS_LINE_SPACING, L"79", L"行间距的值必须在80～255之间。"},
+        {IDC_LS_CONTENTS_LINE_SPACING, L"abc", L"行间距的值必须在80～255之间。"},
+        {IDC_LS_CONTENTS_LINE_SPACING, L"0", L"行间距的值必须在80～255之间。"},
+        {IDC_LS_CONTENTS_CHAR_SPACING, L"999", L"字间距的值必须在80～255之间。"},
+        {IDC_LS_CHAPTER_PREFIX, L"第一二三", L"长度不能超过3个汉字！"},
+        {IDC_LS_CHAPTER_SUFFIX, L"部分之一二三", L"长度不能超过5个汉字！"},
+    };
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        HWND page = ShowPage(sheet, 1);
+        Click(page, IDC_LS_HORIZONTAL_CONTENTS);  // the spacings are those of a horizontal table
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(r.text)));
+            SetDlgItemTextW(page, IDC_LS_CONTENTS_LINE_SPACING, L"120%");
+            SetDlgItemTextW(page, IDC_LS_CONTENTS_CHAR_SPACING, L"100%");
+            SetDlgItemTextW(page, IDC_LS_CHAPTER_PREFIX, L"第");
+            SetDlgItemTextW(page, IDC_LS_CHAPTER_SUFFIX, L"部分");
+            SetDlgItemTextW(page, r.id, r.text);
+            PressOk(sheet);
+            EXPECT_TRUE(IsWindowVisible(sheet));
+            EXPECT_STREQ(KBalloonTip::Text(), r.message);
+            EXPECT_EQ(KBalloonTip::Target(), GetDlgItem(page, r.id));
+            KBalloonTip::Close();
+            // Leaving for another page is refused the same way.
+            PropSheet_SetCurSel(sheet, nullptr, 0);
+            EXPECT_EQ(CurrentPage(sheet), page);
+            KBalloonTip::Close();
+        }
+        SetDlgItemTextW(page, IDC_LS_CHAPTER_PREFIX, L"第");
+        SetDlgItemTextW(page, IDC_LS_CHAPTER_SUFFIX, L"部分");
+        Click(page, IDC_LS_CHAPTER_CHINESE);
+        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-contents").empty());
+        PressOk(sheet);
+    }));
+    const LayoutSettings s = Stored();
+    EXPECT_EQ(s.Get(kContentsLineSpacing), 120);
+    EXPECT_EQ(s.Get(kContentsCharSpacing), 100);
+    EXPECT_EQ(s.Get(kChapterSuffixText), L"部分");
+    EXPECT_TRUE(s.Get(kHorizontalContents));
+    EXPECT_NE(s.Get(kChapterNumberChinese), chineseBefore);
 }
