@@ -121,7 +121,7 @@ bool LayoutContentsPage::Validate(HWND page) {
     return true;
 }
 
-void LayoutContentsPage::Apply(HWND page) {
+bool LayoutContentsPage::Apply(HWND page) {
     LayoutSettings& r = m_record;
     if (Traditional()) r.Set(kHorizontalContents, Checked(page, IDC_LS_HORIZONTAL_CONTENTS));
     for (const PlainBox& box : kBoxes) r.Set(box.field, Checked(page, box.id));
@@ -138,4 +138,5 @@ void LayoutContentsPage::Apply(HWND page) {
     if (std::optional<std::int32_t> g = layoutsheet::ComboValue(page, IDC_LS_QUICK_FIRST_GENERATION))
         r.Set(kQuickIndexFirstGeneration, std::uint16_t(*g - m_context.firstGeneration));
     r.Set(kQuickIndexNameOrder, std::uint8_t(layoutsheet::ComboValue(page, IDC_LS_QUICK_NAME_ORDER).value_or(0)));
+    return true;
 }

@@ -11,7 +11,7 @@ public:
     void Init(HWND page) override;
     void Command(HWND page, int id, int code) override;
     bool Validate(HWND page) override;
-    void Apply(HWND page) override;
+    bool Apply(HWND page) override;
     void FontLink(HWND page, int link) override;
 
 private:

@@ -14,6 +14,9 @@ using layoutsheet::ComboItem;
 using layoutsheet::ComboValue;
 using layoutsheet::Enable;
 using layoutsheet::FillCombo;
+using layoutsheet::kCharsPerLine;
+using layoutsheet::kLineColours;
+using layoutsheet::kLineThicknesses;
 using layoutsheet::SetChecked;
 using layoutsheet::Show;
 
@@ -32,18 +35,11 @@ constexpr ComboItem kTopBarTexts[] = {
 };
 constexpr bool IsLineageTopBar(int value) { return value >= 3 && value <= 5; }
 
-constexpr ComboItem kLineThicknesses[] = {
-    {L" 最细", 50}, {L" 很细", 70}, {L" 较细", 100}, {L" 标准", 150}, {L" 较粗", 180}, {L" 很粗", 220}, {L" 最粗", 254},
-};
-constexpr ComboItem kLineColours[] = {{L" 黑色", 0}, {L" 红色", 255}, {L" 蓝色", 0xFF0000}, {L" 橙色", 0x0080FF}};
-
 constexpr ComboItem kLeaders[] = {
     {L"▲", 9650}, {L"△", 9651}, {L"▼", 9660}, {L"▽", 9661}, {L"◆", 9670},        {L"◇", 9671},
     {L"●", 9679}, {L"○", 9675}, {L"■", 9632}, {L"□", 9633}, {L"◎", 9678},        {L"☉", 9737},
     {L"◢", 9698}, {L"◣", 9699}, {L"◤", 9700}, {L"◥", 9701}, {L"<空格>", 0x3000}, {L"<无>", 0},
 };
-constexpr ComboItem kCharsPerLine[] = {{L"自动", 0},    {L" 4 个字", 4}, {L" 5 个字", 5}, {L" 6 个字", 6},
-                                       {L" 7 个字", 7}, {L" 8 个字", 8}, {L" 9 个字", 9}};
 constexpr ComboItem kRelationPlaces[] = {{L"显示在谱文起始处", 0}, {L"显示在谱名上方", 1}};
 constexpr ComboItem kNameDisplays[] = {{L"顶端对齐", 1}, {L"居中", 0}, {L"顶端对齐并下沉", 2}};
 constexpr ComboItem kNameDisplaysHanging[] = {{L"顶端对齐", 1}, {L"顶端对齐并下沉", 2}};
@@ -334,12 +330,13 @@ bool LayoutGeneralPage::Validate(HWND page) {
     return true;
 }
 
-void LayoutGeneralPage::Apply(HWND page) {
+bool LayoutGeneralPage::Apply(HWND page) {
     if (Hanging()) ApplyHangingLine(page);
     if (Modern())
         ApplyModern(page);
     else
         ApplyEuropean(page);
+    return true;
 }
 
 void LayoutGeneralPage::ApplyHangingLine(HWND page) {

@@ -16,7 +16,7 @@ public:
     void Init(HWND page) override;
     void Command(HWND page, int id, int code) override;
     bool Validate(HWND page) override;
-    void Apply(HWND page) override;
+    bool Apply(HWND page) override;
 
 private:
     bool Modern() const;

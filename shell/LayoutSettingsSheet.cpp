@@ -4,12 +4,15 @@
 #include "settings/LayoutFields.h"
 #include "shell/LayoutContentsPage.h"
 #include "shell/LayoutGeneralPage.h"
+#include "shell/LayoutPrefacePage.h"
 #include "shell/ShellResources.h"
 
 LayoutSettingsSheet::LayoutSettingsSheet(const LayoutSettings& record, const LayoutSheetContext& context)
     : KPropSheet(kMaxPages), m_record(record), m_context(context) {
     if (int first = LayoutGeneralPage::DialogFor(m_record.Get(layout::kStyleCode))) AddPage(UINT(first), 0, L"常规");
     AddPage(IDD_LAYOUT_CONTENTS, 0, L"目录");
+    AddPage(IDD_LAYOUT_PREFACE, 0, L"谱序");
+    AddPage(IDD_LAYOUT_ORIGIN_CHART, 0, L"源流图");
 }
 
 LayoutSettingsSheet::~LayoutSettingsSheet() = default;
@@ -29,6 +32,10 @@ std::unique_ptr<LayoutSheetPage> LayoutSettingsSheet::MakePage(int pageId) {
     switch (pageId) {
     case IDD_LAYOUT_CONTENTS:
         return std::make_unique<LayoutContentsPage>(m_record, m_context);
+    case IDD_LAYOUT_PREFACE:
+        return std::make_unique<LayoutPrefacePage>(m_record, m_context);
+    case IDD_LAYOUT_ORIGIN_CHART:
+        return std::make_unique<LayoutOriginChartPage>(m_record, m_context);
     default:
         return nullptr;
     }
@@ -36,8 +43,7 @@ std::unique_ptr<LayoutSheetPage> LayoutSettingsSheet::MakePage(int pageId) {
 
 bool LayoutSettingsSheet::OnApply(int pageId, HWND page) {
     auto found = m_pages.find(pageId);
-    if (found != m_pages.end()) found->second->Apply(page);
-    return true;
+    return found == m_pages.end() || found->second->Apply(page);
 }
 
 bool LayoutSettingsSheet::OnKillActive(int pageId, HWND page) {

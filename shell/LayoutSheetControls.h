@@ -15,6 +15,16 @@ struct ComboItem {
     std::int32_t value;
 };
 
+// The lists several pages offer: line thicknesses, line colours and the
+// characters of an entry line.
+inline constexpr ComboItem kLineThicknesses[] = {
+    {L" 最细", 50}, {L" 很细", 70}, {L" 较细", 100}, {L" 标准", 150}, {L" 较粗", 180}, {L" 很粗", 220}, {L" 最粗", 254},
+};
+inline constexpr ComboItem kLineColours[] = {
+    {L" 黑色", 0}, {L" 红色", 255}, {L" 蓝色", 0xFF0000}, {L" 橙色", 0x0080FF}};
+inline constexpr ComboItem kCharsPerLine[] = {{L"自动", 0},    {L" 4 个字", 4}, {L" 5 个字", 5}, {L" 6 个字", 6},
+                                              {L" 7 个字", 7}, {L" 8 个字", 8}, {L" 9 个字", 9}};
+
 // Fills the combo with the items and selects the one whose value is
 // `selected`; no item is selected when none has that value.
 template <std::size_t N>

@@ -31,7 +31,8 @@ public:
     virtual void Command(HWND /*page*/, int /*id*/, int /*code*/) {}
     // False after showing why at the offending control; the page stays.
     virtual bool Validate(HWND /*page*/) { return true; }
-    virtual void Apply(HWND page) = 0;
+    // False keeps the sheet open (after telling the user why).
+    virtual bool Apply(HWND page) = 0;
     // A "更改..." link of the page was clicked.
     virtual void FontLink(HWND /*page*/, int /*link*/) {}
 

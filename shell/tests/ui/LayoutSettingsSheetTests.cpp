@@ -6,6 +6,7 @@
 
 #include "framework/KBalloonTip.h"
 #include "framework/KMessageSeam.h"
+#include "framework/KRecordset.h"
 #include "settings/LayoutFields.h"
 #include "shell/ShellResources.h"
 #include "shell/data/LayoutSettingsStore.h"
@@ -522,4 +523,126 @@ TEST_F(LayoutSheetTest, ContentsPageRefusesSpacingsAndLongNumbers) {
     EXPECT_EQ(s.Get(kChapterSuffixText), L"部分");
     EXPECT_TRUE(s.Get(kHorizontalContents));
     EXPECT_NE(s.Get(kChapterNumberChinese), chineseBefore);
+}
+
+namespace {
+
+std::vector<std::wstring> PrintOrder(KDatabase& db) {
+    std::vector<std::wstring> names;
+    KRecordset rows(&db);
+    if (rows.Open(L"SELECT po_name FROM [PRNORD] ORDER BY po_order, id"))
+        for (; !rows.IsEOF(); rows.MoveNext()) names.push_back(rows.GetText(0) ? rows.GetText(0) : L"");
+    return names;
+}
+
+void SelectOnly(HWND page, int id, int index) {
+    HWND list = GetDlgItem(page, id);
+    SendMessageW(list, LB_SETSEL, FALSE, -1);
+    SendMessageW(list, LB_SETSEL, TRUE, index);
+}
+
+}  // namespace
+
+// The print order is written on OK only, each section numbered from 1;
+// Cancel leaves the table as it was.
+TEST_F(LayoutSheetTest, PrintOrderIsStoredOnOkOnly) {
+    Open(0);
+    const std::vector<std::wstring> before = PrintOrder(m_session.database);
+    ASSERT_EQ(before, (std::vector<std::wstring>{L"目录", L"速查表", L"世表"}));
+    auto moveTableToTop = [&](HWND sheet) {
+        HWND page = ShowPage(sheet, 2);
+        EXPECT_EQ(WindowText(page), L"谱序设置");
+        EXPECT_EQ(ListBoxTexts(page, IDC_LS_PRINT_ORDER), before);
+        SelectOnly(page, IDC_LS_PRINT_ORDER, 2);
+        Click(page, IDC_LS_PRINT_ORDER_UP);
+        Click(page, IDC_LS_PRINT_ORDER_UP);
+        Click(page, IDC_LS_PRINT_ORDER_UP);  // already at the top
+        EXPECT_EQ(ListBoxTexts(page, IDC_LS_PRINT_ORDER), (std::vector<std::wstring>{L"世表", L"目录", L"速查表"}));
+        return page;
+    };
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        moveTableToTop(sheet);
+        PressCancel(sheet);
+    }));
+    EXPECT_EQ(PrintOrder(m_session.database), before);
+
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        HWND page = moveTableToTop(sheet);
+        // Two together move down as one block.
+        SelectOnly(page, IDC_LS_PRINT_ORDER, 0);
+        SendDlgItemMessageW(page, IDC_LS_PRINT_ORDER, LB_SETSEL, TRUE, 1);
+        Click(page, IDC_LS_PRINT_ORDER_DOWN);
+        EXPECT_EQ(ListBoxTexts(page, IDC_LS_PRINT_ORDER), (std::vector<std::wstring>{L"速查表", L"世表", L"目录"}));
+        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-preface").empty());
+        PressOk(sheet);
+    }));
+    EXPECT_EQ(PrintOrder(m_session.database), (std::vector<std::wstring>{L"速查表", L"世表", L"目录"}));
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT po_order FROM [PRNORD] WHERE po_name='速查表'"), 1);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(DISTINCT po_order) FROM [PRNORD]"), 3);
+}
+
+// A row that cannot be written keeps every row as it was: the user is told
+// and the sheet stays open, so OK cannot leave stale or doubled places.
+TEST_F(LayoutSheetTest, APrintOrderThatFailsIsRolledBackAndTheSheetStays) {
+    Open(0);
+    ASSERT_TRUE(m_session.database.Exec(
+        L"CREATE TRIGGER refuse_last BEFORE UPDATE ON [PRNORD] WHEN NEW.id=3 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    const std::vector<std::wstring> before = PrintOrder(m_session.database);
+    std::vector<std::wstring> told;
+    KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {
+        told.push_back(r.text);
+        return IDOK;
+    });
+    const LayoutSettings stored = Stored();
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        HWND page = ShowPage(sheet, 2);
+        SelectOnly(page, IDC_LS_PRINT_ORDER, 2);
+        Click(page, IDC_LS_PRINT_ORDER_UP);
+        PressOk(sheet);
+        EXPECT_TRUE(IsWindowVisible(sheet)) << "the sheet stays open";
+        EXPECT_EQ(told.size(), 1u);
+        PressCancel(sheet);
+    }));
+    EXPECT_EQ(PrintOrder(m_session.database), before);
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT po_order FROM [PRNORD] WHERE id=1"), 3)
+        << "the first row's update undone";
+    EXPECT_EQ(std::memcmp(Stored().Data(), stored.Data(), LayoutSettings::kSize), 0);
+}
+
+// The preface grid's cell count and the origin chart's spacings are checked
+// at their controls; a sound page stores its values.
+TEST_F(LayoutSheetTest, PrefaceAndOriginChartPagesCheckAndStore) {
+    Open(0);
+    ASSERT_TRUE(RunSheet([&](HWND sheet) {
+        HWND page = ShowPage(sheet, 2);
+        if (!Ticked(page, IDC_LS_PREFACE_GRID)) Click(page, IDC_LS_PREFACE_GRID);
+        EXPECT_TRUE(Enabled(page, IDC_LS_PREFACE_CELLS));
+        SetDlgItemTextW(page, IDC_LS_PREFACE_CELLS, L"4");
+        PressOk(sheet);
+        EXPECT_STREQ(KBalloonTip::Text(), L"每面的单元格个数必须在5～50之间！");
+        KBalloonTip::Close();
+        SetDlgItemTextW(page, IDC_LS_PREFACE_CELLS, L"12");
+        Choose(page, IDC_LS_PREFACE_GRID_THICKNESS, L" 较粗");
+
+        page = ShowPage(sheet, 3);
+        EXPECT_EQ(WindowText(page), L"源流图设置");
+        SetDlgItemTextW(page, IDC_LS_SPACING_CHAR, L"79");
+        PressOk(sheet);
+        EXPECT_STREQ(KBalloonTip::Text(), L"字间距的值必须在80～255之间。");
+        EXPECT_EQ(KBalloonTip::Target(), GetDlgItem(page, IDC_LS_SPACING_CHAR));
+        KBalloonTip::Close();
+        SetDlgItemTextW(page, IDC_LS_SPACING_CHAR, L"150%");
+        Choose(page, IDC_LS_ORIGIN_LINE_COLOUR, L" 蓝色");
+        Choose(page, IDC_LS_ORIGIN_CHARS_PER_LINE, L" 7 个字");
+        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-origin-chart").empty());
+        PressOk(sheet);
+    }));
+    const LayoutSettings s = Stored();
+    EXPECT_EQ(s.Get(kPrefaceGridCells), 12);
+    EXPECT_EQ(s.Get(kPrefaceGridThickness), 180);
+    EXPECT_EQ(s.Get(kOriginChartCharSpacing), 150);
+    EXPECT_EQ(s.Get(kOriginChartLineColour), 0xFF0000u);
+    EXPECT_EQ(s.Get(kOriginChartCharsPerLine), 7);
 }
