@@ -120,6 +120,9 @@ private:
     // 行几信息管理: dialog 226 on the current person table, the record editor
     // behind a double click.
     void OnSiblingOrders();
+    // 版面设置: the layout-settings sheet on a copy of the record; OK stores
+    // the copy, resetting the page links when pagination can change.
+    void OnPageLayout();
     // Tools and help (MainFrameToolsCommands.cpp)
     void OnWebSite();
     void OnOnlineHelp();
