@@ -147,6 +147,21 @@
 // The row picture of the find lists: 父 (left half) and 子 (right half), 40 x 20.
 #define IDB_FATHER_SON 270
 
+// ---- Export to an exchange document ----------------------------------------
+#define IDD_ZP_EXPORT               241
+#define IDC_ZP_EXPORT_PATH          20
+#define IDC_ZP_EXPORT_CHOOSE        2010
+#define IDC_ZP_EXPORT_ORDER         2038
+#define IDC_ZP_EXPORT_BY_GENERATION 2176
+#define IDC_ZP_EXPORT_FATHER_LINKS  2177
+#define IDC_ZP_EXPORT_VOLUMES       2051
+#define IDC_ZP_EXPORT_PREFACES      2037
+#define IDC_ZP_EXPORT_PHOTOS        2068
+#define IDC_ZP_EXPORT_GRAVE_MAPS    2096
+#define IDC_ZP_EXPORT_ORIGIN_CHARTS 2158
+#define IDC_ZP_EXPORT_CHECK_ALL     2276
+#define IDC_ZP_EXPORT_CHECK_NONE    2277
+
 // ---- New-genealogy wizard -------------------------------------------------
 // Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.
 #define IDD_WIZARD_WELCOME      10
