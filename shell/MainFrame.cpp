@@ -277,7 +277,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
     UINT title = 0;
     switch (kind) {
     case SingletonKind::Import:
-        child = new ImportWindow(slot);
+        child = new ImportWindow(slot, m_session);
         title = IDS_IMPORT_WINDOW_TITLE;
         break;
     case SingletonKind::Proofing:
