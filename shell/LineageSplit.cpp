@@ -238,8 +238,14 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
             printPosition = q.Int(1) + 1;
         }
     }
+    // A write that fails is told (a cancelled question is not); the unit
+    // rolls every write of the split back as it goes.
+    const auto failed = [] {
+        AppMessageBoxId(IDS_RENAME_UPDATE_FAILED, MB_OK | MB_ICONWARNING);
+        return false;
+    };
     KTransaction unit(db);
-    if (!unit.IsOpen()) return false;
+    if (!unit.IsOpen()) return failed();
     int firstColumn = 0;
     if (start != first) {
         SplitPlacementDialog placement;
@@ -254,7 +260,7 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
         lineage = InsertOldLineage(context, start, 0, info, volume, printPosition, placeholders);
         const int firstId = members[0].id;
         const int printOrder = db.QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", table.c_str(), firstId);
-        if (lineage < 0 || printOrder < 0 || !MakeRoomForRecords(context, firstId, placeholders)) return false;
+        if (lineage < 0 || printOrder < 0 || !MakeRoomForRecords(context, firstId, placeholders)) return failed();
         shifts->push_back({firstId, placeholders});
         for (SplitMember& member : members) member.id = ShiftedPersonId(member.id, {{firstId, placeholders}});
         const int originHead = TreeHeadOf(context, members[0].id);
@@ -266,22 +272,22 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
                           L"VALUES(%d,%d,%d,-1,%d,%d,%d,%d)",
                           table.c_str(), id, generation, father, lineage, lineage, children,
                           printOrder + generation - start))
-                return false;
+                return failed();
             father = id;
         }
-        if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_zhi=%d WHERE sx_id=%d", firstId, lineage)) return false;
+        if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_zhi=%d WHERE sx_id=%d", firstId, lineage)) return failed();
         for (const SplitMember& member : members) {
             // His former father keeps one child less.
             if (!db.ExecF(L"UPDATE %s SET sb_children=sb_children-1 WHERE sb_id=(SELECT sb_fuid FROM %s WHERE "
                           L"sb_id=%d) AND sb_children>0",
                           table.c_str(), table.c_str(), member.id) ||
                 !db.ExecF(L"UPDATE %s SET sb_fuid=%d WHERE sb_id=%d", table.c_str(), father, member.id))
-                return false;
+                return failed();
         }
-        if (!PlaceNewTreeAfterItsOrigin(context, firstId, originHead)) return false;
+        if (!PlaceNewTreeAfterItsOrigin(context, firstId, originHead)) return failed();
     } else if (target < 0) {
         lineage = InsertOldLineage(context, first, members[0].id, info, volume, printPosition, 0);
-        if (lineage < 0) return false;
+        if (lineage < 0) return failed();
     }
     int moved = 0;
     for (const SplitMember& member : members) {
@@ -289,13 +295,13 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
         int count = 0;
         if (!ReassignOldLineage(context, member.id, member.lineage, lineage, &count) ||
             !db.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-%d WHERE sx_id=%d", count, member.lineage))
-            return false;
+            return failed();
         moved += count;
     }
     if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+%d WHERE sx_id=%d", moved, lineage) ||
         !unit.Commit()) {
         shifts->clear();
-        return false;
+        return failed();
     }
     ShowLineageInEntryForm(context, lineage);
     AppMessageBox(L"世系另立成功！", MB_ICONINFORMATION);

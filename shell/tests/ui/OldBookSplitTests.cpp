@@ -170,6 +170,29 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
     ExpectSound();
 }
 
+// A write of the split that fails (his son's move to the new lineage) is told,
+// not passed over as a cancel, and the split keeps nothing.
+TEST_F(OldBookSplitTest, AFailedWriteOfTheSplitIsToldAndKeepsNothing) {
+    MakeFamily();
+    const std::wstring before = OldBookSnapshot();
+    ASSERT_TRUE(
+        m_session.database.ExecF(L"CREATE TEMP TRIGGER [no_move] BEFORE UPDATE OF sb_yxid ON "
+                                 L"main.[tblShiBiao] WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); "
+                                 L"END",
+                                 m_xing));
+    DialogScript keep({{L"另立世系", [](HWND dialog) {
+                            CheckRadioButton(dialog, IDC_SPLIT_FIRST, IDC_SPLIT_OTHER, IDC_SPLIT_OTHER);
+                            DialogScript::Press(dialog, IDOK);
+                        }}});
+    m_boxTexts.clear();
+    Split(m_guang);
+    ASSERT_TRUE(m_session.database.Exec(L"DROP TRIGGER [no_move]"));
+    ASSERT_TRUE(keep.Done());
+    EXPECT_EQ(m_boxTexts, std::vector<std::wstring>{L"数据库更新失败！"});
+    EXPECT_TRUE(OldBookSnapshot() == before);
+    ExpectSound();
+}
+
 // A lineage without a start generation (sx_shi 0, as the professional work
 // mode adds them) starts where the person stands: no placeholders, dialog
 // 1018 asks, and a new lineage begins at his generation.
