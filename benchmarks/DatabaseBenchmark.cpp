@@ -9,6 +9,7 @@
 #include "framework/Xxtea.h"
 #include "shell/data/GenealogySchema.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -173,12 +174,34 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring folder(temp);
-    std::printf("%d person rows of about 250 characters, 74 columns, 9 indexes, one transaction\n", rows);
-    const Figures cipher = Run(folder + L"kinloom-bench-cipher.zpd", true, rows);
-    const Figures plain = Run(folder + L"kinloom-bench-plain.zpd", false, rows);
-    if (!cipher.ok || !plain.ok) {
-        std::printf("a run failed (cipher %d, plain %d)\n", int(cipher.ok), int(plain.ok));
-        return 1;
+    // The two files take turns, and each side keeps its best insert and its
+    // best scan: a busy machine slows one single run or the other, and the
+    // best of several is the figure nearest to the work itself, for both alike.
+    constexpr int kRounds = 3;
+    std::printf(
+        "%d person rows of about 250 characters, 74 columns, 9 indexes, one transaction; best of %d "
+        "runs taken in turn\n",
+        rows, kRounds);
+    Figures cipher, plain;
+    const auto keepBest = [](Figures& best, const Figures& run) {
+        if (!best.ok) {
+            best = run;
+            return;
+        }
+        best.insertSeconds = std::min(best.insertSeconds, run.insertSeconds);
+        best.scanSeconds = std::min(best.scanSeconds, run.scanSeconds);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const Figures c = Run(folder + L"kinloom-bench-cipher.zpd", true, rows);
+        const Figures p = Run(folder + L"kinloom-bench-plain.zpd", false, rows);
+        if (!c.ok || !p.ok) {
+            std::printf("a run failed (cipher %d, plain %d)\n", int(c.ok), int(p.ok));
+            return 1;
+        }
+        std::printf("run %d: insert %.3f / %.3f s, scan %.3f / %.3f s (cipher / plain)\n", round + 1, c.insertSeconds,
+                    p.insertSeconds, c.scanSeconds, p.scanSeconds);
+        keepBest(cipher, c);
+        keepBest(plain, p);
     }
     std::printf("%-8s %12s %12s %14s %12s\n", "file", "insert s", "scan s", "text units", "file MB");
     std::printf("%-8s %12.3f %12.3f %14lld %12.1f\n", "cipher", cipher.insertSeconds, cipher.scanSeconds,

@@ -16,6 +16,9 @@
 #include "textengine/DetailRecords.h"
 #include "textengine/BoundQuery.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 // Relation codes that stand one generation below the others of a split.
@@ -128,6 +131,76 @@ int InsertOldLineage(const LinkingContext& context, int start, int firstColumn, 
     return ok ? static_cast<int>(db.LastInsertRowId()) : -1;
 }
 
+// The head of the tree the person stands in (his oldest stored ancestor), or
+// -1 when the walk up does not end.
+int TreeHeadOf(const LinkingContext& context, int personId) {
+    BoundQuery q(*context.db, L"SELECT sb_fuid FROM %s WHERE sb_id=?1", context.Table().c_str());
+    int id = personId;
+    for (int steps = 0; steps < kMaxAncestorWalk; ++steps) {
+        q.Reset();
+        q.Bind(1, id);
+        if (!q.Next()) return -1;
+        const int father = q.Int(0);
+        if (father == -1) return id;
+        id = father;
+    }
+    return -1;
+}
+
+// Placeholder ancestors head a tree of their own. Left where the first member
+// stood they would cut the block of the tree he came from in two: the persons
+// after him there would follow another tree's head. The new tree therefore
+// leaves that block as one block, in its own order, and follows the last
+// person of the tree it came from; everyone else keeps his order.
+bool PlaceNewTreeAfterItsOrigin(const LinkingContext& context, int newHead, int originHead) {
+    struct Row {
+        int id, father, order;
+    };
+    std::vector<Row> rows;
+    std::unordered_map<int, int> fatherOf;
+    {
+        BoundQuery q(*context.db, L"SELECT sb_id, sb_fuid, sb_prnord FROM %s ORDER BY sb_prnord",
+                     context.Table().c_str());
+        while (q.Next()) {
+            rows.push_back({q.Int(0), q.Int(1), q.Int(2)});
+            fatherOf[q.Int(0)] = q.Int(1);
+        }
+        if (!q.Ok()) return false;
+    }
+    const auto headOf = [&](int id) {
+        for (int steps = 0; steps < kMaxAncestorWalk; ++steps) {
+            const auto father = fatherOf.find(id);
+            if (father == fatherOf.end() || father->second == -1) return id;
+            id = father->second;
+        }
+        return -1;
+    };
+    std::vector<const Row*> moved, kept;
+    size_t after = 0;  // the kept persons up to the origin's last one
+    for (const Row& row : rows) {
+        const int head = headOf(row.id);
+        if (head == newHead) {
+            moved.push_back(&row);
+            continue;
+        }
+        kept.push_back(&row);
+        if (head == originHead) after = kept.size();
+    }
+    if (after == 0 || moved.empty()) return true;
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(after), moved.begin(), moved.end());
+    // Changed places are parked first, so no two rows meet on one print order.
+    constexpr int kPark = 20000000;
+    BoundQuery write(*context.db, L"UPDATE %s SET sb_prnord=?1 WHERE sb_id=?2", context.Table().c_str());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const int order = static_cast<int>(k) + 1;
+        if (kept[k]->order == order) continue;
+        write.Bind(1, kPark + order).Bind(2, kept[k]->id);
+        if (!write.Run()) return false;
+    }
+    return context.db->ExecF(L"UPDATE %s SET sb_prnord=sb_prnord-%d WHERE sb_prnord>%d", context.Table().c_str(), kPark,
+                             kPark);
+}
+
 // The open entry form's lineage list names the lineage as it is stored now.
 void ShowLineageInEntryForm(const LinkingContext& context, int lineage) {
     MainFrame* frame = MainFrame::Instance();
@@ -165,8 +238,14 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
             printPosition = q.Int(1) + 1;
         }
     }
+    // A write that fails is told (a cancelled question is not); the unit
+    // rolls every write of the split back as it goes.
+    const auto failed = [] {
+        AppMessageBoxId(IDS_RENAME_UPDATE_FAILED, MB_OK | MB_ICONWARNING);
+        return false;
+    };
     KTransaction unit(db);
-    if (!unit.IsOpen()) return false;
+    if (!unit.IsOpen()) return failed();
     int firstColumn = 0;
     if (start != first) {
         SplitPlacementDialog placement;
@@ -181,9 +260,10 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
         lineage = InsertOldLineage(context, start, 0, info, volume, printPosition, placeholders);
         const int firstId = members[0].id;
         const int printOrder = db.QueryIntF(L"SELECT sb_prnord FROM %s WHERE sb_id=%d", table.c_str(), firstId);
-        if (lineage < 0 || printOrder < 0 || !MakeRoomForRecords(context, firstId, placeholders)) return false;
+        if (lineage < 0 || printOrder < 0 || !MakeRoomForRecords(context, firstId, placeholders)) return failed();
         shifts->push_back({firstId, placeholders});
         for (SplitMember& member : members) member.id = ShiftedPersonId(member.id, {{firstId, placeholders}});
+        const int originHead = TreeHeadOf(context, members[0].id);
         int father = -1;
         for (int generation = start; generation < first; ++generation) {
             const int id = firstId - start + generation;
@@ -192,21 +272,22 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
                           L"VALUES(%d,%d,%d,-1,%d,%d,%d,%d)",
                           table.c_str(), id, generation, father, lineage, lineage, children,
                           printOrder + generation - start))
-                return false;
+                return failed();
             father = id;
         }
-        if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_zhi=%d WHERE sx_id=%d", firstId, lineage)) return false;
+        if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_zhi=%d WHERE sx_id=%d", firstId, lineage)) return failed();
         for (const SplitMember& member : members) {
             // His former father keeps one child less.
             if (!db.ExecF(L"UPDATE %s SET sb_children=sb_children-1 WHERE sb_id=(SELECT sb_fuid FROM %s WHERE "
                           L"sb_id=%d) AND sb_children>0",
                           table.c_str(), table.c_str(), member.id) ||
                 !db.ExecF(L"UPDATE %s SET sb_fuid=%d WHERE sb_id=%d", table.c_str(), father, member.id))
-                return false;
+                return failed();
         }
+        if (!PlaceNewTreeAfterItsOrigin(context, firstId, originHead)) return failed();
     } else if (target < 0) {
         lineage = InsertOldLineage(context, first, members[0].id, info, volume, printPosition, 0);
-        if (lineage < 0) return false;
+        if (lineage < 0) return failed();
     }
     int moved = 0;
     for (const SplitMember& member : members) {
@@ -214,13 +295,13 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
         int count = 0;
         if (!ReassignOldLineage(context, member.id, member.lineage, lineage, &count) ||
             !db.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-%d WHERE sx_id=%d", count, member.lineage))
-            return false;
+            return failed();
         moved += count;
     }
     if (!db.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+%d WHERE sx_id=%d", moved, lineage) ||
         !unit.Commit()) {
         shifts->clear();
-        return false;
+        return failed();
     }
     ShowLineageInEntryForm(context, lineage);
     AppMessageBox(L"世系另立成功！", MB_ICONINFORMATION);

@@ -475,6 +475,7 @@ int GenealogyTextEngine::PickFatherCandidate(const LinkingContext& c, PersonReco
         id = c.dialogs ? c.dialogs->BindSameName(c, rows, *person) : 0;
         if (id == 0) return 0;
     }
+    if (!BeginInsertionUnit(c)) return Refuse(kErrSaveFailed);
     SyncHonorificSuffixes(c, id, person->sb_fu, person->sb_min);
     m_code = ResolveRelationFromFather(c, id, WithoutMarker(Wide(person->sb_min)).c_str(), &person->sb_bei);
     return m_code != 0 ? 0 : id;
@@ -484,6 +485,7 @@ bool GenealogyTextEngine::SettleChosenFather(const LinkingContext& c, PersonReco
                                              bool resolve) {
     if (sync) SyncHonorificSuffixes(c, fatherId, person->sb_fu, person->sb_min);
     if (resolve) {
+        if (!BeginInsertionUnit(c)) return Fail(kErrSaveFailed);
         m_code = ResolveRelationFromFather(c, fatherId, WithoutMarker(Wide(person->sb_min)).c_str(), &person->sb_bei);
         if (m_code != 0) return false;
     }

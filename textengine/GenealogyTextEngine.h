@@ -16,10 +16,12 @@
 #include "textengine/ParseErrors.h"
 #include "textengine/PersonRecord.h"
 
+#include <optional>
 #include <string>
 
 class KBuffer;
 class KDatabase;
+class KTransaction;
 struct LinkingContext;
 
 class GenealogyTextEngine {
@@ -52,8 +54,11 @@ public:
     // Writes the person as a new row linked to the father, in the print
     // order, counted in the father and the lineage: one unit of work (a
     // transaction, or a savepoint inside the caller's) that either completes
-    // or leaves the database as it was. The new sb_id, or -1 with the code set
-    // (or after a cancelled question).
+    // or leaves the database as it was, the father's list entries the search
+    // completed included. What the user confirmed in a dialog of the search
+    // before the unit began (an edit of a candidate, a renamed list entry) is
+    // the user's own and is kept. The new sb_id, or -1 with the code set (or
+    // after a cancelled question).
     int InsertPerson(const LinkingContext& context, PersonRecord* person, int fatherId, int volumeA, int volumeB,
                      bool link, int generation, int printOrder, int volumeId);
     // A partial text: a placeholder 失讳 for every generation missing between
@@ -82,6 +87,14 @@ private:
     bool Link(const LinkingContext& context, PersonRecord* person, int fatherId, int step);
     int InsertLinked(const LinkingContext& context, PersonRecord* person, int fatherId, int volumeA, int volumeB,
                      bool link, int generation, int printOrder, int volumeId);
+    // Inside InsertPerson: begins the insertion's unit (a savepoint inside the
+    // caller's transaction) unless it has begun; false when it cannot. Called
+    // before the insertion's first write, which is the father search's first
+    // completed list entry or else the print-order step: the questions of the
+    // search before it run outside the unit, so what the user confirmed there
+    // (an edit of a candidate in the record editor, a renamed list entry) is
+    // kept whatever becomes of the insertion. Outside InsertPerson: true.
+    bool BeginInsertionUnit(const LinkingContext& context);
     bool Fail(int code) {
         m_code = code;
         return false;
@@ -96,6 +109,7 @@ private:
     }
 
     int m_code = 0;
+    std::optional<KTransaction>* m_insertionUnit = nullptr;  // the running InsertPerson's unit
 };
 
 // The old lineage (sx_id of tblYuanXi) of a placeholder of the generation

@@ -15,24 +15,37 @@
 #include "textengine/WideText.h"
 
 #include <cwchar>
+#include <optional>
+#include <utility>
 
 int GenealogyTextEngine::InsertPerson(const LinkingContext& c, PersonRecord* person, int fatherId, int volumeA,
                                       int volumeB, bool link, int generation, int printOrder, int volumeId) {
     if (!c.db || !c.lineages || !person) return RefuseInsert(kErrSaveFailed);
-    KTransaction unit(*c.db, KTransaction::Savepoint);
-    if (!unit.IsOpen()) return RefuseInsert(kErrSaveFailed);
     const PersonRecord before = *person;
-    const int id = InsertLinked(c, person, fatherId, volumeA, volumeB, link, generation, printOrder, volumeId);
-    if (id < 0) {
-        unit.Rollback();
-        return -1;
+    std::optional<KTransaction> unit;
+    int id = -1;
+    {
+        // The insertion's unit begins at its first write (BeginInsertionUnit).
+        struct Scope {
+            std::optional<KTransaction>*& current;
+            std::optional<KTransaction>* outer;
+            ~Scope() { current = outer; }
+        } scope{m_insertionUnit, std::exchange(m_insertionUnit, &unit)};
+        id = InsertLinked(c, person, fatherId, volumeA, volumeB, link, generation, printOrder, volumeId);
     }
-    if (!unit.Commit()) {
+    if (id < 0) return -1;  // the unit, when it began, rolls back as it goes
+    if (!unit || !unit->Commit()) {
         *person = before;
         return RefuseInsert(kErrSaveFailed);
     }
     PersonCache::AddWhenCommitted(*c.db, *person);
     return id;
+}
+
+bool GenealogyTextEngine::BeginInsertionUnit(const LinkingContext& c) {
+    if (!m_insertionUnit) return true;  // outside an insertion the caller's unit holds the writes
+    if (!*m_insertionUnit) m_insertionUnit->emplace(*c.db, KTransaction::Savepoint);
+    return (*m_insertionUnit)->IsOpen();
 }
 
 namespace {
@@ -77,6 +90,9 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
     }
     if (c.hasOldLineages && p->sb_yxid == -1) return RefuseInsert(kErrNoOldLineage);
 
+    // The father search began the unit when it completed a list entry of the
+    // father; otherwise it begins here, with the insertion's first write.
+    if (!BeginInsertionUnit(c)) return RefuseInsert(kErrSaveFailed);
     int order = printOrder;
     if (order == 0 && c.batch) {
         order = c.batch->Append();

@@ -184,11 +184,7 @@ struct OldMoveCase {
 class OldLineageMove : public ::testing::TestWithParam<OldMoveCase> {
 protected:
     void SetUp() override {
-        NewGenealogyRows rows;
-        rows.surname = L"王";
-        rows.name = L"王氏宗谱";
-        rows.withOldLineages = true;
-        ASSERT_TRUE(CreateGenealogyDatabase(m_db, m_folder.File(L"old.ZPD").c_str(), nullptr, 0, rows));
+        ASSERT_TRUE(CreateOldBookGenealogy(m_db, m_folder.File(L"old.ZPD")));
         m_settings.Set(layout::kOldGenealogyMode, GetParam().arrangement);
         m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
         ASSERT_TRUE(m_db.Exec(L"DELETE FROM [tblYuanXi]"));

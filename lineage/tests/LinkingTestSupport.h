@@ -40,6 +40,28 @@ inline std::string NarrowText(const std::wstring& w) {
     return out;
 }
 
+// A genealogy of the 王 clan with the old book's lineages (tblYuanXi) at path.
+inline bool CreateOldBookGenealogy(KDatabase& db, const std::wstring& path) {
+    NewGenealogyRows rows;
+    rows.surname = L"王";
+    rows.name = L"王氏宗谱";
+    rows.withOldLineages = true;
+    return CreateGenealogyDatabase(db, path.c_str(), nullptr, 0, rows);
+}
+
+// A record as a caller that chose the father itself hands it to InsertPerson
+// (link false): father, generation, relation code and old lineage set.
+inline PersonRecord ChosenFatherRecord(const wchar_t* name, int father, int generation, int code, int oldLineage) {
+    PersonRecord r;
+    r.sb_min = name;
+    r.sb_fu = father == -1 ? L"" : L"王始";
+    r.sb_fuid = father;
+    r.sb_shi = static_cast<std::int16_t>(generation);
+    r.sb_bei = static_cast<std::int16_t>(code);
+    r.sb_yxid = oldLineage;
+    return r;
+}
+
 // Answers every question of the linking as the test scripted it and records
 // what was asked.
 class ScriptedDialogs : public LinkingDialogs {
@@ -97,6 +119,20 @@ public:
         return 0;
     }
 };
+
+// The context of the person table with the scripted dialogs and the real
+// lineage assignment, and the founder 王始 (generation 1, old lineage 1, record
+// 1) inserted into it as a caller that needs no father search inserts him.
+inline void ReadContextWithFounder(KDatabase& db, LayoutSettings& settings, ScriptedDialogs& dialogs,
+                                   LinkingContext& context, std::unique_ptr<BlockLineageAssigner>& assigner) {
+    context = LinkingContext::Read(db, L"tblShiBiao", settings);
+    context.dialogs = &dialogs;
+    assigner = std::make_unique<BlockLineageAssigner>(context);
+    context.lineages = assigner.get();
+    PersonRecord founder = ChosenFatherRecord(L"王始", -1, 1, -1, 1);
+    GenealogyTextEngine engine;
+    ASSERT_EQ(engine.InsertPerson(context, &founder, -1, 0, 0, false, -1, 0, 0), 1) << engine.GetErrorCode();
+}
 
 class LinkingGenealogy : public ::testing::Test {
 protected:

@@ -7,13 +7,8 @@ namespace {
 class OldLineageGuards : public ::testing::Test {
 protected:
     void Make(int oldBookGenerations, int styleCode) {
-        NewGenealogyRows rows;
-        rows.surname = L"王";
-        rows.name = L"王氏宗谱";
-        rows.withOldLineages = true;
         static int serial = 0;
-        const std::wstring path = m_folder.File((L"o" + std::to_wstring(++serial) + L".ZPD").c_str());
-        ASSERT_TRUE(CreateGenealogyDatabase(m_db, path.c_str(), nullptr, 0, rows));
+        ASSERT_TRUE(CreateOldBookGenealogy(m_db, m_folder.File((L"o" + std::to_wstring(++serial) + L".ZPD").c_str())));
         m_settings.Set(layout::kOldBookGenerationsPerLineage, static_cast<std::uint8_t>(oldBookGenerations));
         m_settings.Set(layout::kStyleCode, static_cast<std::uint8_t>(styleCode));
         m_settings.Set(layout::kOldGenealogyMode, true);
@@ -35,16 +30,33 @@ protected:
 };
 
 TEST_F(OldLineageGuards, SearchesWithZeroOrOneGenerationsPerOldLineageStayDefined) {
-    const struct { int m, style; } cases[] = {{0, 0}, {1, 0}, {1, 2}, {0, 2}, {5, 2}};
+    // linked: the summary quick path takes 王德, two generations into an old
+    // lineage that starts at generation 1, unless that is the last generation
+    // of a block (M of 1: every generation is); the candidate search then
+    // needs the person's own old lineage and refuses without one (63).
+    const struct {
+        int m, style;
+        bool linked;
+    } cases[] = {{0, 0, true}, {1, 0, false}, {1, 2, false}, {0, 2, true}, {5, 2, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "M " << c.m << ", style " << c.style);
         Make(c.m, c.style);
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblYuanXi] SET sx_shi=1 WHERE sx_id=1"));
         GenealogyTextEngine engine;
         // The summary quick path: P without an old lineage takes the candidate's.
         PersonRecord son;
         KString text(L"王明，王德长子");
         ASSERT_TRUE(engine.ParseEntry(text, &son, false));
         son.sb_yxid = -1;
-        engine.FindFather(m_context, &son, -1, 0, 0, -1);
+        EXPECT_EQ(engine.FindFather(m_context, &son, -1, 0, 0, -1), c.linked);
+        if (c.linked) {
+            EXPECT_EQ(son.sb_fuid, 2);
+            EXPECT_EQ(son.sb_shi, 3);
+            EXPECT_EQ(son.sb_yxid, 1) << "the candidate's old lineage";
+        } else {
+            EXPECT_EQ(engine.GetErrorCode(), kErrOldLineageGeneration);
+            EXPECT_EQ(son.sb_yxid, -1);
+        }
         // The candidate query with its block condition.
         PersonRecord grandson;
         KString text2(L"王光，王德长子");

@@ -5,6 +5,7 @@
 #include "lineage/tests/LinkingTestSupport.h"
 
 #include "framework/KTransaction.h"
+#include "lineage/PersonDeletion.h"
 #include "textengine/PersonCache.h"
 #include "textengine/PersonRows.h"
 
@@ -29,22 +30,13 @@ protected:
     void Make(bool oldLineageArrangement) {
         m_assigner.reset();
         m_db.Close();
-        NewGenealogyRows rows;
-        rows.surname = L"王";
-        rows.name = L"王氏宗谱";
-        rows.withOldLineages = true;
         static int serial = 0;
-        const std::wstring path = m_folder.File((L"f" + std::to_wstring(++serial) + L".ZPD").c_str());
-        ASSERT_TRUE(CreateGenealogyDatabase(m_db, path.c_str(), nullptr, 0, rows));
+        ASSERT_TRUE(CreateOldBookGenealogy(m_db, m_folder.File((L"f" + std::to_wstring(++serial) + L".ZPD").c_str())));
         m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(2));
         m_settings.Set(layout::kOldGenealogyMode, oldLineageArrangement);
-        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
-        m_context.dialogs = &m_dialogs;
-        m_assigner = std::make_unique<BlockLineageAssigner>(m_context);
-        m_context.lineages = m_assigner.get();
-        PersonRecord founder = Person(L"王始", -1, 1, -1, 1);
+        ReadContextWithFounder(m_db, m_settings, m_dialogs, m_context, m_assigner);
+        if (HasFatalFailure()) return;
         GenealogyTextEngine engine;
-        ASSERT_EQ(engine.InsertPerson(m_context, &founder, -1, 0, 0, false, -1, 0, 0), 1) << engine.GetErrorCode();
         PersonRecord son = Person(L"王德", 1, 2, 1, 1);
         ASSERT_EQ(engine.InsertPerson(m_context, &son, 1, 0, 0, false, -1, 0, 0), 2) << engine.GetErrorCode();
         // Lineage 1 is made counting the founder's record, which the wizard
@@ -76,13 +68,7 @@ protected:
     }
 
     static PersonRecord Person(const wchar_t* name, int father, int generation, int code, int oldLineage) {
-        PersonRecord r;
-        r.sb_min = name;
-        r.sb_fu = father == -1 ? L"" : L"王始";
-        r.sb_fuid = father;
-        r.sb_shi = static_cast<std::int16_t>(generation);
-        r.sb_bei = static_cast<std::int16_t>(code);
-        r.sb_yxid = oldLineage;
+        PersonRecord r = ChosenFatherRecord(name, father, generation, code, oldLineage);
         r.sb_text = L"，生于乾隆四十五年";
         return r;
     }
@@ -207,5 +193,21 @@ TEST_F(PersonInsertFaults, TheCacheFollowsOnlyCommittedInserts) {
     }
     ASSERT_NE(PersonCache::Find(kept), nullptr);
     EXPECT_EQ(PersonCache::Find(kept)->dates.birthYear, 1780);
+    // A deletion likewise: the cache keeps him while the deletion can still
+    // be rolled back, and after a rollback.
+    {
+        KTransaction caller(m_db);
+        ASSERT_TRUE(DeletePersonRow(m_context, kept, true));
+        EXPECT_NE(PersonCache::Find(kept), nullptr) << "not before the caller commits";
+        // The caller rolls back.
+    }
+    EXPECT_NE(PersonCache::Find(kept), nullptr);
+    {
+        KTransaction caller(m_db);
+        ASSERT_TRUE(DeletePersonRow(m_context, kept, true));
+        ASSERT_TRUE(caller.Commit());
+    }
+    EXPECT_EQ(PersonCache::Find(kept), nullptr);
+    ExpectSound();
     PersonCache::End();
 }

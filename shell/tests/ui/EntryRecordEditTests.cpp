@@ -9,6 +9,8 @@
 #include "shell/ShellResources.h"
 #include "testsupport/DialogScript.h"
 
+#include <sqlite3.h>
+
 using testsupport::DialogScript;
 
 namespace {
@@ -45,6 +47,16 @@ protected:
                     SetDlgItemTextW(editor, IDC_EDIT_TEXT, (prepend ? newText + shownText : newText).c_str());
                     DialogScript::Press(editor, IDOK);
                 }};
+    }
+    // 李德 under the founder and his son 李光, entered through the form.
+    void EnterFatherAndSon(int* de, int* guang) {
+        MakeWizardGenealogy();
+        OpenEntryWindow();
+        Enter(L"李德，李始祖长子，生子一/李光/");
+        Enter(L"李光，李德之子，生于道光元年");
+        *de = IdOf(L"李德");
+        *guang = IdOf(L"李光");
+        ASSERT_GT(*guang, *de);
     }
     static DialogScript EditTo(const wchar_t* text, std::wstring* shown) {
         return DialogScript({EditorStep(text, false, nullptr, shown)});
@@ -114,16 +126,40 @@ TEST_F(EntryRecordCommandTest, TheDateTableAndDeleteActOnTheSelectedPersonOnlyWh
     ExpectSound();
 }
 
+// 另立世系 carries the new lineage down to the person's descendants; a write of
+// that walk that fails is told and the whole split is rolled back.
+TEST_F(EntryRecordCommandTest, ASplitWhoseDescendantCannotBeWrittenIsToldAndKeepsNothing) {
+    int de = 0, guang = 0;
+    EnterFatherAndSon(&de, &guang);
+    if (HasFatalFailure()) return;
+    const std::wstring before = Snapshot();
+    ASSERT_TRUE(
+        m_session.database.ExecF(L"CREATE TEMP TRIGGER [no_son] BEFORE UPDATE OF sb_shi ON main.[tblShiBiao] "
+                                 L"WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); END",
+                                 guang));
+    const LineageInfoQuestion question = SplitLineageQuestion();
+    SplitLineageQuestion() = [](LineageInfo& info) {
+        info.name = L"德公世系";
+        return true;
+    };
+    m_boxTexts.clear();
+    SelectPerson(de);
+    Command(ID_EDIT_SPLIT_LINEAGE);
+    SplitLineageQuestion() = question;
+    ASSERT_TRUE(m_session.database.Exec(L"DROP TRIGGER [no_son]"));
+    EXPECT_EQ(m_boxTexts, std::vector<std::wstring>{L"数据库更新失败！"});
+    EXPECT_TRUE(Snapshot() == before) << "the split is rolled back whole";
+    EXPECT_EQ(m_form->SelectedPersonId(), de);
+    ExpectSound();
+}
+
 // 另立世系 of the selected person with 原世表仍保留: his record number moves up
 // by one (a copy stays with the father); the tree's items follow, so that F2
 // on his item afterwards edits the moved record, not the copy.
 TEST_F(EntryRecordCommandTest, SplitKeepingTheFormerPlaceRenumbersTheTreeAndF2ReachesTheMovedPerson) {
-    MakeWizardGenealogy();
-    OpenEntryWindow();
-    Enter(L"李德，李始祖长子，生子一/李光/");
-    Enter(L"李光，李德之子，生于道光元年");
-    const int de = IdOf(L"李德"), guang = IdOf(L"李光");
-    ASSERT_GT(guang, de);
+    int de = 0, guang = 0;
+    EnterFatherAndSon(&de, &guang);
+    if (HasFatalFailure()) return;
     const LineageInfoQuestion question = SplitLineageQuestion();
     SplitLineageQuestion() = [](LineageInfo& info) {
         info.name = L"德公世系";
@@ -159,7 +195,8 @@ TEST_F(EntryRecordCommandTest, SplitKeepingTheFormerPlaceRenumbersTheTreeAndF2Re
 
 // A double click in the same-name dialog (132) opens the record editor on the
 // candidate; his saved text shows in the dialog's preview, and the choice
-// goes on.
+// goes on. The edit is the user's own, confirmed with OK in the editor: it is
+// kept when the choice is then cancelled, and nothing else is written.
 TEST_F(EntryRecordCommandTest, ADoubleClickInTheSameNameDialogEditsTheCandidate) {
     MakeWizardGenealogy();
     OpenEntryWindow();
@@ -170,47 +207,60 @@ TEST_F(EntryRecordCommandTest, ADoubleClickInTheSameNameDialogEditsTheCandidate)
     const int second = IdOf(L"李光", 1);
     ASSERT_GT(second, 0);
     const wchar_t* const sameName = L"严重警告！请勿必认真处理！否则后果不堪设想!!!";
-    std::wstring shown, preview;
-    DialogScript script({{sameName,
-                          [](HWND dialog) {
-                              HWND list = GetDlgItem(dialog, IDC_LINEAGE_CHOICE_LIST);
-                              SendMessageW(list, LB_SETCURSEL, 1, 0);
-                              SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LINEAGE_CHOICE_LIST, LBN_SELCHANGE),
-                                           reinterpret_cast<LPARAM>(list));
-                              // Posted: the editor it opens is the next step.
-                              PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LINEAGE_CHOICE_LIST, LBN_DBLCLK),
-                                           reinterpret_cast<LPARAM>(list));
-                          }},
-                         EditorStep(L"生于道光元年，", true, &shown, nullptr),
-                         {sameName, [&preview](HWND dialog) {
-                              wchar_t text[300] = {};
-                              GetDlgItemTextW(dialog, IDC_LINEAGE_PREVIEW, text, 300);
-                              preview = text;
-                              DialogScript::Press(dialog, IDOK);
-                          }}});
-    Enter(L"李兴，李光之子");
-    for (int i = 0; i < 50 && !script.Done(); ++i) Pump(10);
-    ASSERT_TRUE(script.Done()) << "steps run: " << script.StepsRun();
-    EXPECT_EQ(shown, L"李光");
-    EXPECT_NE(preview.find(L"道光元年"), std::wstring::npos) << Utf8(preview);
-    EXPECT_EQ(Text(second, L"sb_text").rfind(L"生于道光元年", 0), 0u) << Utf8(Text(second, L"sb_text"));
-    const int xing = IdOf(L"李兴");
-    ASSERT_GT(xing, 0);
-    EXPECT_EQ(Column(xing, L"sb_fuid"), second);
-    ExpectSound();
+    for (const int ending : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(ending == IDOK ? "OK" : "Cancel");
+        const std::wstring textBefore = Text(second, L"sb_text");
+        std::wstring shown, preview, afterEdit;
+        DialogScript script({{sameName,
+                              [](HWND dialog) {
+                                  HWND list = GetDlgItem(dialog, IDC_LINEAGE_CHOICE_LIST);
+                                  SendMessageW(list, LB_SETCURSEL, 1, 0);
+                                  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LINEAGE_CHOICE_LIST, LBN_SELCHANGE),
+                                               reinterpret_cast<LPARAM>(list));
+                                  // Posted: the editor it opens is the next step.
+                                  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LINEAGE_CHOICE_LIST, LBN_DBLCLK),
+                                               reinterpret_cast<LPARAM>(list));
+                              }},
+                             EditorStep(L"生于道光元年，", true, &shown, nullptr),
+                             {sameName, [&, ending](HWND dialog) {
+                                  wchar_t text[300] = {};
+                                  GetDlgItemTextW(dialog, IDC_LINEAGE_PREVIEW, text, 300);
+                                  preview = text;
+                                  afterEdit = Snapshot();
+                                  DialogScript::Press(dialog, ending);
+                              }}});
+        Enter(L"李兴，李光之子");
+        for (int i = 0; i < 50 && !script.Done(); ++i) Pump(10);
+        ASSERT_TRUE(script.Done()) << "steps run: " << script.StepsRun();
+        EXPECT_EQ(shown, L"李光");
+        EXPECT_NE(preview.find(L"道光元年"), std::wstring::npos) << Utf8(preview);
+        const std::wstring saved = Text(second, L"sb_text");
+        EXPECT_EQ(saved.rfind(L"生于道光元年", 0), 0u) << Utf8(saved);
+        EXPECT_NE(saved, textBefore);
+        EXPECT_NE(sqlite3_get_autocommit(m_session.database.GetHandle()), 0) << "no unit is left open";
+        if (ending == IDCANCEL) {
+            EXPECT_TRUE(Snapshot() == afterEdit) << "the cancelled entry wrote nothing and kept the edit";
+            EXPECT_EQ(IdOf(L"李兴"), -1);
+        } else {
+            const int xing = IdOf(L"李兴");
+            ASSERT_GT(xing, 0);
+            EXPECT_EQ(Column(xing, L"sb_fuid"), second);
+        }
+        ExpectSound();
+    }
 }
 
 // A double click on a candidate father in dialog 123 opens the record editor
-// on him; the preview shows what was saved. Cancelling 123 then abandons the
-// whole entry, the edit made inside it too.
+// on him; the preview shows what was saved. The user confirmed that edit with
+// OK in the editor: cancelling 123 then abandons the entry but keeps the edit.
 TEST_F(EntryRecordCommandTest, ADoubleClickInTheFatherChoiceEditsTheCandidate) {
     MakeWizardGenealogy(L"李始祖，生子二/李德/李仁/", 11);
     OpenEntryWindow();
     Enter(L"李德，李始祖长子，生子一/李明/");
     const int de = IdOf(L"李德");
     ASSERT_GT(de, 0);
-    const std::wstring before = Snapshot();
-    std::wstring edited, preview;
+    const std::wstring before = Snapshot(), textBefore = Text(de, L"sb_text");
+    std::wstring edited, preview, afterEdit;
     DialogScript script({{L"请选择正确的父辈",
                           [](HWND dialog) {
                               HWND list = GetDlgItem(dialog, IDC_CHOICE_LIST);
@@ -226,10 +276,11 @@ TEST_F(EntryRecordCommandTest, ADoubleClickInTheFatherChoiceEditsTheCandidate) {
                               PostMessageW(list, WM_LBUTTONUP, 0, at);
                           }},
                          EditorStep(L"生于道光元年，", true, &edited, nullptr),
-                         {L"请选择正确的父辈", [&preview](HWND dialog) {
+                         {L"请选择正确的父辈", [&](HWND dialog) {
                               wchar_t text[300] = {};
                               GetDlgItemTextW(dialog, IDC_CHOICE_PREVIEW, text, 300);
                               preview = text;
+                              afterEdit = Snapshot();
                               DialogScript::Press(dialog, IDCANCEL);
                           }}});
     Enter(L"李亮，李德之子");
@@ -237,5 +288,12 @@ TEST_F(EntryRecordCommandTest, ADoubleClickInTheFatherChoiceEditsTheCandidate) {
     ASSERT_TRUE(script.Done()) << "steps run: " << script.StepsRun();
     EXPECT_EQ(edited, L"李德");
     EXPECT_NE(preview.find(L"道光元年"), std::wstring::npos) << Utf8(preview);
-    EXPECT_TRUE(Snapshot() == before) << "the cancelled entry took the edit with it";
+    const std::wstring saved = Text(de, L"sb_text");
+    EXPECT_EQ(saved.rfind(L"生于道光元年", 0), 0u) << "the confirmed edit is kept: " << Utf8(saved);
+    EXPECT_NE(saved, textBefore);
+    EXPECT_FALSE(afterEdit == before);
+    EXPECT_TRUE(Snapshot() == afterEdit) << "the cancelled entry wrote nothing else";
+    EXPECT_EQ(IdOf(L"李亮"), -1);
+    EXPECT_NE(sqlite3_get_autocommit(m_session.database.GetHandle()), 0) << "no unit is left open";
+    ExpectSound();
 }

@@ -5,6 +5,7 @@
 
 #include "entry/FatherChoiceDialogs.h"
 #include "lineage/PersonDeletion.h"
+#include "lineage/UserLinkingDialogs.h"
 #include "lineage/LineageResources.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KWindowUtil.h"
@@ -286,6 +287,29 @@ TEST_F(EntryWindowTest, CorrectLineageMovesTheSubtreeUnderTheChosenFatherAndNeve
     ASSERT_EQ(listed.size(), 1u) << "his own grandson 李德 is never offered";
     EXPECT_EQ(listed[0].find(L"李始祖 -> 李仁 -> 李德"), 0u) << Utf8(listed[0]);
 
+    // A write of the move that fails (his son's new generation) is told, and
+    // the move is rolled back whole; the dialog stays for another choice.
+    ASSERT_TRUE(
+        m_session.database.ExecF(L"CREATE TEMP TRIGGER [no_generation] BEFORE UPDATE OF sb_shi ON "
+                                 L"main.[tblShiBiao] WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); "
+                                 L"END",
+                                 grandson));
+    m_boxTexts.clear();
+    {
+        DialogScript refused({{L"修正世系",
+                               [&](HWND dialog) {
+                                   SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_SETCURSEL, 0, 0);
+                                   DialogScript::Press(dialog, IDOK);
+                               }},
+                              {L"修正世系", [&](HWND dialog) { DialogScript::Press(dialog, IDCANCEL); }}});
+        SelectPerson(guang);
+        Command(ID_EDIT_CORRECT_LINEAGE);
+        EXPECT_TRUE(refused.Done()) << "steps run: " << refused.StepsRun();
+    }
+    ASSERT_TRUE(m_session.database.Exec(L"DROP TRIGGER [no_generation]"));
+    EXPECT_EQ(m_boxTexts, std::vector<std::wstring>{L"数据库更新失败！"});
+    EXPECT_TRUE(Snapshot() == before) << "the failed move is rolled back";
+
     DialogScript choose({{L"修正世系", [&](HWND dialog) {
                               SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_SETCURSEL, 0, 0);
                               DialogScript::Press(dialog, IDOK);
@@ -372,6 +396,53 @@ TEST_F(EntryWindowTest, AChildTheFatherDoesNotListIsSettledInDialogs123And124) {
     ASSERT_FALSE(m_boxTexts.empty());
     EXPECT_EQ(m_boxTexts[0], L"警告：您确定要更改其父名下子女的名字吗？");
     ExpectSound();
+}
+
+// Dialog 123 given the father's generation (as an import gives it) lists the
+// father's namesakes of that generation only: 李德 of generation 12 and his
+// namesake of generation 13 (李仁's son) both list a son without a record.
+TEST_F(EntryWindowTest, Dialog123LeavesOutTheFathersNamesakeOfAnotherGeneration) {
+    MakeWizardGenealogy(L"李始祖，生子二/李德/李仁/", 11);
+    OpenEntryWindow();
+    Enter(L"李德，李始祖长子，生子一/李明/");
+    Enter(L"李仁，李始祖次子，生子一/李德/");
+    AnswerBoxes(IDOK);
+    Enter(L"李德，李仁之子，生子一/李明/");
+    ASSERT_TRUE(m_boxTexts.empty()) << Utf8(m_boxTexts[0]);
+    ASSERT_EQ(Column(IdOf(L"李德"), L"sb_shi"), 12);
+    ASSERT_EQ(Column(IdOf(L"李德", 1), L"sb_shi"), 13);
+    ExpectSound();
+    GenealogyTextEngine engine;
+    PersonRecord person;
+    KString text(L"李亮，李德之子");
+    ASSERT_TRUE(engine.ParseEntry(text, &person, false));
+    const LinkingContext context = Context();
+    const std::wstring before = Snapshot();
+    // The ancestor chains the dialog lists for a father's generation (-1: none given).
+    const auto listed = [&](int generation) {
+        std::vector<std::wstring> chains;
+        DialogScript script({{L"请选择正确的父辈", [&chains](HWND dialog) {
+                                  HWND list = GetDlgItem(dialog, IDC_CHOICE_LIST);
+                                  for (int i = 0; i < ListView_GetItemCount(list); ++i) {
+                                      wchar_t chain[200] = {};
+                                      ListView_GetItemText(list, i, 0, chain, 200);
+                                      chains.push_back(chain);
+                                  }
+                                  DialogScript::Press(dialog, IDCANCEL);
+                              }}});
+        UserLinkingDialogs dialogs;
+        EXPECT_EQ(dialogs.ChooseFather(context, person, 0, 0, generation), 0);
+        EXPECT_TRUE(script.Done()) << "generation " << generation;
+        return chains;
+    };
+    EXPECT_EQ(listed(-1).size(), 2u) << "without a generation both namesakes are candidates";
+    const std::vector<std::wstring> of12 = listed(12);
+    ASSERT_EQ(of12.size(), 1u);
+    EXPECT_EQ(of12[0].find(L"李仁"), std::wstring::npos) << Utf8(of12[0]);
+    const std::vector<std::wstring> of13 = listed(13);
+    ASSERT_EQ(of13.size(), 1u);
+    EXPECT_NE(of13[0].find(L"李仁"), std::wstring::npos) << Utf8(of13[0]);
+    EXPECT_TRUE(Snapshot() == before);
 }
 
 // The entry filters are kept in the genealogy's layout settings: a save that

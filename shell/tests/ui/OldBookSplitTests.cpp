@@ -5,6 +5,7 @@
 #include "shell/tests/ui/EntryWindowFixture.h"
 
 #include "framework/KBalloonTip.h"
+#include "lineage/LineageLabels.h"
 #include "lineage/LineageResources.h"
 #include "shell/LineageSplit.h"
 #include "testsupport/DialogScript.h"
@@ -100,19 +101,25 @@ TEST_F(OldBookSplitTest, TheFirstColumnOfANewLineageGetsPlaceholderAncestorsInTh
                                            L"sx_name='光公世系' AND sx_id=%d",
                                            lineage),
               1);
-    // The placeholders hold the freed numbers and print orders, one generation each.
-    const int guang = m_guang + 2, xing = m_xing + 2;
+    // The placeholders hold the freed numbers, one generation each. They head
+    // a tree of their own, which as one block follows the founder's tree: 李仁,
+    // after 李光's block before, takes its place, so every block stays whole.
+    const int guang = m_guang + 2, xing = m_xing + 2, ren = m_ren;
+    ASSERT_LT(ren, m_guang) << "李仁 keeps his number";
+    EXPECT_EQ(Text(ren, L"sb_min"), L"李仁");
+    EXPECT_EQ(Column(ren, L"sb_prnord"), printOrder);
     for (int i = 0; i < 2; ++i) {
         const int placeholder = m_guang + i;
         EXPECT_EQ(Column(placeholder, L"sb_shi"), 1 + i);
         EXPECT_EQ(Column(placeholder, L"sb_fuid"), i == 0 ? -1 : m_guang);
-        EXPECT_EQ(Column(placeholder, L"sb_prnord"), printOrder + i);
+        EXPECT_EQ(Column(placeholder, L"sb_prnord"), printOrder + 1 + i);
         EXPECT_EQ(Column(placeholder, L"sb_yxid"), lineage);
         EXPECT_EQ(Column(placeholder, L"sb_children"), 1);
     }
     EXPECT_EQ(Text(guang, L"sb_min"), L"李光");
     EXPECT_EQ(Column(guang, L"sb_fuid"), m_guang + 1);
-    EXPECT_EQ(Column(guang, L"sb_prnord"), printOrder + 2);
+    EXPECT_EQ(Column(guang, L"sb_prnord"), printOrder + 3);
+    EXPECT_EQ(Column(xing, L"sb_prnord"), printOrder + 4);
     EXPECT_EQ(Column(xing, L"sb_fuid"), guang);
     for (int id : {guang, xing}) {
         EXPECT_EQ(Column(id, L"sb_yxid"), lineage);
@@ -128,6 +135,7 @@ TEST_F(OldBookSplitTest, TheFirstColumnOfANewLineageGetsPlaceholderAncestorsInTh
     // The entry tree follows the moved numbers.
     EXPECT_EQ(m_form->SelectedPersonId(), guang);
     EXPECT_EQ(PersonOf(m_form->ItemOfPerson(xing)), xing);
+    ExpectSound();
 }
 
 TEST_F(OldBookSplitTest, CancellingThePlacementLeavesEverythingAsItWas) {
@@ -159,6 +167,29 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
     EXPECT_EQ(Column(m_guang, L"sb_fuid"), m_de);
     EXPECT_EQ(Column(m_xing, L"sb_yxid"), lineage);
     EXPECT_EQ(Column(m_de, L"sb_yxid"), 1);
+    ExpectSound();
+}
+
+// A write of the split that fails (his son's move to the new lineage) is told,
+// not passed over as a cancel, and the split keeps nothing.
+TEST_F(OldBookSplitTest, AFailedWriteOfTheSplitIsToldAndKeepsNothing) {
+    MakeFamily();
+    const std::wstring before = OldBookSnapshot();
+    ASSERT_TRUE(
+        m_session.database.ExecF(L"CREATE TEMP TRIGGER [no_move] BEFORE UPDATE OF sb_yxid ON "
+                                 L"main.[tblShiBiao] WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); "
+                                 L"END",
+                                 m_xing));
+    DialogScript keep({{L"另立世系", [](HWND dialog) {
+                            CheckRadioButton(dialog, IDC_SPLIT_FIRST, IDC_SPLIT_OTHER, IDC_SPLIT_OTHER);
+                            DialogScript::Press(dialog, IDOK);
+                        }}});
+    m_boxTexts.clear();
+    Split(m_guang);
+    ASSERT_TRUE(m_session.database.Exec(L"DROP TRIGGER [no_move]"));
+    ASSERT_TRUE(keep.Done());
+    EXPECT_EQ(m_boxTexts, std::vector<std::wstring>{L"数据库更新失败！"});
+    EXPECT_TRUE(OldBookSnapshot() == before);
     ExpectSound();
 }
 
@@ -267,5 +298,63 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
     EXPECT_EQ(Lineage(renLineage, L"sx_peoples"), 4);
     EXPECT_EQ(Lineage(deLineage, L"sx_peoples"), 0);
     EXPECT_EQ(Column(m_de, L"sb_fuid"), 1) << "he keeps his father";
+    ExpectSound();
+}
+
+// A person typed into an old lineage that has no head yet founds it: the
+// lineage takes his generation as its start, him as head and its place after
+// the last old lineage of its volume, and the entry form's lineage list shows
+// it with its new start at once.
+TEST_F(OldBookSplitTest, APersonTypedIntoAHeadlessOldLineageFoundsItAndTheListShowsIt) {
+    MakeWizardGenealogy(L"李始祖，生子二/李德/李仁/", 1, true);
+    Start();
+    KDatabase& db = m_session.database;
+    const int volume = db.QueryInt(L"SELECT sx_book FROM [tblYuanXi] WHERE sx_id=1");
+    ASSERT_TRUE(
+        db.ExecF(L"INSERT INTO [tblYuanXi](sx_id,sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord,sx_peoples) "
+                 L"VALUES(2,0,-1,0,'仁公支',%d,0,0)",
+                 volume));
+    // Old lineages of one block each: a father in another old lineage is
+    // found without the question of his old lineage (dialog 255).
+    m_session.layout.Set(layout::kOldBookGenerationsPerLineage, static_cast<std::uint8_t>(0));
+    // The entry window of the frame just started: its list reads the new row.
+    Command(ID_EDIT_ENTER_RECORDS);
+    m_window = static_cast<DataEntryWindow*>(m_frame->entryWindow);
+    ASSERT_NE(m_window, nullptr);
+    m_form = m_window->Form();
+    ASSERT_NE(m_form, nullptr);
+    Enter(L"李德，李始祖长子");
+    ASSERT_GT(IdOf(L"李德"), 0);
+    HWND combo = Control(IDC_ENTRY_LINEAGE_COMBO);
+    int item = -1;
+    for (int i = 0; i < static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); ++i)
+        if (SendMessageW(combo, CB_GETITEMDATA, i, 0) == 2) item = i;
+    ASSERT_GE(item, 0) << "the headless lineage is offered";
+    const auto label = [combo](int index) {
+        std::wstring text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(text.size() - 1);
+        return text;
+    };
+    const std::wstring before = label(item);
+    SendMessageW(combo, CB_SETCURSEL, item, 0);
+    SendMessageW(m_form->Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_ENTRY_LINEAGE_COMBO, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(combo));
+    Enter(L"李仁，李始祖次子");
+    const int ren = IdOf(L"李仁");
+    ASSERT_GT(ren, 0);
+    EXPECT_EQ(Column(ren, L"sb_yxid"), 2);
+    EXPECT_EQ(Column(ren, L"sb_shizu"), 2);
+    EXPECT_EQ(Lineage(2, L"sx_zhi"), ren);
+    EXPECT_EQ(Lineage(2, L"sx_shi"), 2);
+    EXPECT_EQ(Lineage(2, L"sx_peoples"), 1);
+    EXPECT_EQ(Lineage(2, L"sx_prnord"), Lineage(1, L"sx_prnord") + 1);
+    const std::wstring expected = FormatLineageLabel(db, m_session.layout, volume, 2, L"仁公支");
+    EXPECT_NE(expected, before) << "the start generation shows in the label";
+    int shown = -1;
+    for (int i = 0; i < static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0)); ++i)
+        if (SendMessageW(combo, CB_GETITEMDATA, i, 0) == 2) shown = i;
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(label(shown), expected) << Utf8(label(shown));
     ExpectSound();
 }
