@@ -108,6 +108,10 @@ public:
     int lineHeight = 0;
     LineBuffer buffer;
 
+protected:
+    int TakeForRules(CharSet set, int* units, int*& advances) override;
+    bool IsRunMark(int index) const override;
+
 private:
     int TakeRunChars(CharSet set, int* units);
     void MoveBack(const wchar_t* start, int* units, int count);

@@ -174,6 +174,17 @@ RunLineBreaker::RunLineBreaker(KFont* baseFont, const wchar_t* text, int length,
     buffer.Reserve(std::min(length, 1024));
 }
 
+int RunLineBreaker::TakeForRules(CharSet set, int* units, int*& advances) {
+    const int taken = TakeRunChars(set, units);
+    advances = buffer.advances.data();
+    return taken;
+}
+
+bool RunLineBreaker::IsRunMark(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < buffer.kinds.size() &&
+           buffer.kinds[static_cast<size_t>(index)] == 0xFF;
+}
+
 int RunLineBreaker::TakeRunChars(CharSet set, int* units) {
     int count = 0;
     while (remaining > 0 && set(*cur)) {
@@ -317,39 +328,14 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                 remaining -= 2;
             }
         }
-        int appended = 0;
         if (remaining > 0 && visible > 0) {
             int last = n - 1;
             while (last >= 0 && kinds[last] == 0xFF) --last;
             font = m_state.font;
-            if (last == n - 1 && IsNoLineEnd(start[last]) && visible > 1) {
-                MoveBack(start, &n, 1);
-                cut = true;
-            } else if (last == n - 1 && IsWordChar(start[last]) && IsWordChar(*cur)) {
-                const int original = n;
-                appended = TakeRunChars(IsWordOrClosing, &n);
-                refresh();
-                if (appended > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
-                    int j = original - 2;
-                    while (j >= 0 && kinds[j] != 0xFF && IsWordOrOpening(start[j])) --j;
-                    if (j >= 0) {
-                        MoveBack(start, &n, appended + (original - 1 - j));
-                        appended = 0;
-                    }
-                }
-                cut = true;
-            } else {
-                // Closing punctuation hangs on the line, also behind the marks
-                // that end it; in lines it goes back with the character before
-                // it (and those marks) when squeezing does not make room, in
-                // columns the fitting below moves the two together.
-                const int original = n;
-                const int taken = TakeRunChars(IsNoLineStart, &n);
-                refresh();
-                if (taken > 0 && !vertical && !SqueezeLine(start, n, advances, maxWidth))
-                    MoveBack(start, &n, original > 1 ? n - last : taken);
-                cut = true;
-            }
+            const int back = EndOfLineRules(start, &n, advances, last, visible > 1, true, vertical);
+            refresh();
+            MoveBack(start, &n, back);
+            cut = true;
         } else if (remaining > 0) {
             cut = true;
         }

@@ -166,6 +166,26 @@ void LineBreaker::Justify(const wchar_t* first, int units, int* advances, int me
         }
 }
 
+int LineBreaker::EndOfLineRules(const wchar_t* start, int* units, int*& advances, int last, bool keepsOne,
+                                bool fitsLater, bool columns) {
+    const int original = *units;
+    const bool atEnd = last == original - 1;  // no run mark after the last character
+    if (atEnd && IsNoLineEnd(start[last]) && keepsOne) return 1;
+    if (atEnd && IsWordChar(start[last]) && remaining > 0 && IsWordChar(*cur)) {
+        const int taken = TakeForRules(IsWordOrClosing, units, advances);
+        if (taken == 0 || SqueezeLine(start, *units, advances, maxWidth)) return 0;
+        int j = original - 2;
+        while (j >= 0 && !IsRunMark(j) && IsWordOrOpening(start[j])) --j;
+        if (j >= 0) return taken + (original - 1 - j);
+        return fitsLater ? 0 : taken;  // one word longer than the line: cut at the measure
+    }
+    // In columns a breaker with a fitting step leaves the hung mark to it
+    // (it squeezes against the column's own measure, raised or not).
+    const int taken = TakeForRules(IsNoLineStart, units, advances);
+    if (taken == 0 || (fitsLater && columns) || SqueezeLine(start, *units, advances, maxWidth)) return 0;
+    return original > 1 ? *units - last : taken;
+}
+
 const wchar_t* LineBreaker::NextLine(int* units, int* advances) {
     const wchar_t* start = cur;
     int n = 0;
@@ -194,22 +214,7 @@ const wchar_t* LineBreaker::NextLine(int* units, int* advances) {
     if (atBreak) {
         ConsumeBreak();
     } else if (remaining > 0 && n > 0) {
-        int back = 0;
-        const int original = n;
-        const wchar_t last = start[n - 1];
-        if (IsNoLineEnd(last)) {
-            back = 1;
-        } else if (IsWordChar(last) && IsWordChar(*cur)) {
-            const int taken = TakeChars(IsWordOrClosing, &n, advances, nullptr);
-            if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
-                int j = original - 2;
-                while (j >= 0 && IsWordOrOpening(start[j])) --j;
-                back = j < 0 ? taken : taken + (original - 1 - j);
-            }
-        } else {
-            const int taken = TakeChars(IsNoLineStart, &n, advances, nullptr);
-            if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth)) back = taken + (original > 1 ? 1 : 0);
-        }
+        int back = EndOfLineRules(start, &n, advances, n - 1, n > 1, false, false);
         if (back > 0 && back < n && IsLowSurrogate(start[n - back])) ++back;
         // Moving back never empties the line (at least one character a line).
         if (back > 0 && back < n) {

@@ -67,6 +67,10 @@ public:
           font(font),
           remaining(length) {}
 
+    virtual ~LineBreaker() = default;
+    LineBreaker(const LineBreaker&) = delete;
+    LineBreaker& operator=(const LineBreaker&) = delete;
+
     // The next line: its start, with units and advances filled; null when
     // nothing was consumed (the end of the text).
     const wchar_t* NextLine(int* units, int* advances);
@@ -91,6 +95,24 @@ public:
     LineBuffer* lineBuffer = nullptr;
 
 protected:
+    // The rules at the end of a line that neither a break nor the text
+    // ended, one set for plain and formatted text: an opening mark moves
+    // down (when the line keeps something: keepsOne); a word or number split
+    // at the end takes its rest and any closing marks behind it, or moves
+    // down with its opening marks; closing punctuation hangs on the line, or
+    // goes down with the character before it. Squeezing is tried before
+    // anything moves. last is the line's last character (run marks after it
+    // are passed over). Returns the units to move down now; a breaker with
+    // a fitting step of its own (fitsLater) leaves a word longer than the
+    // line, and in columns a hung closing mark, to that step.
+    int EndOfLineRules(const wchar_t* start, int* units, int*& advances, int last, bool keepsOne, bool fitsLater,
+                       bool columns);
+    // What the rules take onto the line (the formatted breaker takes in its
+    // run's font and keeps the kinds) and which units are run marks.
+    virtual int TakeForRules(CharSet set, int* units, int*& advances) {
+        return TakeChars(set, units, advances, nullptr);
+    }
+    virtual bool IsRunMark(int) const { return false; }
     int ConsumeBreak();
     // The advance of a character of width; most characters of a text share
     // one width, so the last answer is kept.

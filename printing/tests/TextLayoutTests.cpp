@@ -152,6 +152,26 @@ TEST_P(BookFaces, ClosingPunctuationNeverStartsAFormattedLineOrColumn) {
     }
 }
 
+// Plain and formatted text share the rules at a line's end: a text without
+// marks, words shorter than the line and no column hanging breaks into the
+// same lines in both.
+TEST_P(BookFaces, PlainAndFormattedTextBreakAlike) {
+    FontFixture f(GetParam());
+    ASSERT_NE(f.font, nullptr);
+    const std::wstring text =
+        L"吾族《宗谱》修于1921年，凡三卷；始迁祖自江右来，居城南。Genealogy of the clan, volume two."
+        L"“谱以明一族之源流”，此之谓也！丁口日繁（约三百人），支派莫辨？";
+    int lines = 0;
+    for (int cells = 5; cells <= 14; ++cells) {
+        SCOPED_TRACE(cells);
+        const int measure = cells * f.font->cellWidth;
+        const std::vector<std::wstring> plain = Lines(f.font, text, measure);
+        EXPECT_EQ(FormattedLines(f.font, text, measure, false, nullptr, 0), plain);
+        lines += static_cast<int>(plain.size());
+    }
+    EXPECT_GT(lines, 40);
+}
+
 TEST_P(BookFaces, CommaHangsWhenSqueezingCoversIt) {
     FontFixture f(GetParam());
     // Eight characters fill the measure and the comma follows: it stays on
