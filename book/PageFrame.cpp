@@ -104,6 +104,20 @@ int BookDocument::PrintedPageNumber(int n) const {
     return n;
 }
 
+int BookDocument::SecondPageNumber(int n) const {
+    int from = n;
+    for (const auto& [start, second] : doublePageRanges)
+        if (start <= n) from = n + second - start;
+    return from;
+}
+
+void BookDocument::BodyPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title) {
+    if (BookStyle(styleCode))
+        DrawBookStyleFrame(first, dc, rect, page, title, dc != nullptr);
+    else if (Framed(styleCode))
+        DrawPageFrame(first, page, rect, dc, title, false, dc == nullptr);
+}
+
 std::wstring BookDocument::ChinesePageNumber(int page) const {
     int n = pageOffset + page;
     if (layout.Get(layout::kOnePageNumberBothSides)) n = (n - 1) / 2 + 1;

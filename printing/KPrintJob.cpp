@@ -221,7 +221,9 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     if (IsPaginated()) last = std::min(last, static_cast<int>(static_cast<uint16_t>(sheetSideCount)));
     const bool skipping = pageSubset != 0 || manualDuplex != 0;
     progress.SetRange(0, pageSubset ? (last - first) / 2 + 1 : last - first + 1);
-    const bool previousOutline = SetOutlineText(textAsCurves != 0);
+    // The text of the pages goes out as outlines while the job runs.
+    KTextRenderer& pageText = Pages().TextRenderer() ? *Pages().TextRenderer() : *this;
+    const bool previousOutline = pageText.SetOutlineText(textAsCurves != 0);
 
     const PrinterGeometry g = ReadGeometry(dc);
     const double U = UnitsPerInch;
@@ -363,7 +365,7 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     if (!cancelled && manualDuplex && pageSubset == 0 && last > first) {
         if (AppMessageBoxId(IDS_PRINT_TURN_THE_STACK, MB_OKCANCEL | MB_ICONWARNING) == IDOK) runPass(first + 1);
     }
-    SetOutlineText(previousOutline);
+    pageText.SetOutlineText(previousOutline);
     if (ownPagination) {
         Pages().ReleasePageFonts();
         FreeCustomImposition();
