@@ -376,7 +376,7 @@ void BookDocument::AppendFixedRuns() {
 
 // ---- Run ------------------------------------------------------------------------------------
 
-bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
+bool BookDocument::Run(bool branchPrint, BookRunMode mode, KBusyWnd* busy) {
     KDatabase& db = *source.db;
     progress = busy;
     if (!progress) {
@@ -483,16 +483,14 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
         BookPages pages(*this, Style(), job);
         job.SetPages(pages);
         switch (mode) {
-        case 1:
+        case BookRunMode::kPreview:
             (void)job.Preview(GetTitle().GetString(), !WritesVertically(styleCode), true);
             break;
-        case 0:
+        case BookRunMode::kPrint:
             (void)job.Print(true, GetTitle().GetString());
             break;
-        case 2:
+        case BookRunMode::kPageAnalysis:
             analysisFailed = !AnalysePageLinks(db, job, pages.Paginator());
-            break;
-        default:
             break;
         }
         cancelled = Cancelled();

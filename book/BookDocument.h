@@ -86,15 +86,22 @@ struct CatalogueRef {
     int catalogueId = 0;
 };
 
+// What Run does with the book once its model is built.
+enum class BookRunMode : std::int32_t {
+    kPrint = 0,         // print at once, through the print dialog
+    kPreview = 1,       // the preview window (which prints on request)
+    kPageAnalysis = 2,  // paginate and store every placed person's page links
+};
+
 class BookDocument : public KDocumentRenderer {
 public:
     // The document of volumeId (-1: the whole current person table).
     BookDocument(const BookSource& source, int volumeId, bool redNamesOption, bool pageLinksValid);
     ~BookDocument() override;
 
-    // Mode 0 print, 1 preview, 2 page-number analysis. The busy window is the
-    // caller's when given; otherwise an own one is shown.
-    bool Run(bool branchPrint, int mode, KBusyWnd* progress);
+    // Builds the model and prints, previews or analyses it. The busy window
+    // is the caller's when given; otherwise an own one is shown.
+    bool Run(bool branchPrint, BookRunMode mode, KBusyWnd* progress);
     KString GetTitle() const;
     KFont* CreateFontFromWord(const wchar_t* face, std::uint32_t word, bool vertical);
     KFont* CreateFontFromSpec(const FontSpec& font, bool vertical) {
@@ -215,7 +222,7 @@ public:
     std::int32_t pageOffset = 0;
     ComposeOptions composeOptions;
     bool indentFlag = true;  // the composer indents (clear in 苏式 with the punctuation mode)
-    std::int32_t runMode = 1;
+    BookRunMode runMode = BookRunMode::kPreview;
     KString volumeName;
     std::uint32_t redNamesOption = 0;
     std::uint32_t redNamesNow = 0;
@@ -392,7 +399,7 @@ private:
     void MarkSuGenerations();
     // The entry order of the style and the chart order (BuildPrintModel's step after generating).
     void OrderEntriesAndChart(int plainGenerations);
-    // The page-number analysis (run mode 2): paginates on a screen DC and
+    // The page-number analysis (BookRunMode::kPageAnalysis): paginates on a screen DC and
     // writes the page links of the placed persons in one unit; false when the
     // pagination stopped or the links could not be written.
     bool AnalysePageLinks(KDatabase& db, KPrintDocument& job, BookPaginator& paginator);

@@ -66,7 +66,7 @@ void MainFrame::OnPrintPreview() {
     choice.analyseVolume = [&session](int volumeId, KBusyWnd& busy) {
         std::unique_ptr<BookDocument> analysis =
             MakeBookDocument(OpenGenealogyBookSource(session), volumeId, false, false);
-        return analysis->Run(false, 2, &busy);
+        return analysis->Run(false, BookRunMode::kPageAnalysis, &busy);
     };
     PrintVolumeDialog dialog(choice);
     dialog.openReferences = OpenPageReferences(db, table, layout);
@@ -78,5 +78,5 @@ void MainFrame::OnPrintPreview() {
     session.previewRedNames = dialog.redNames;
     std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(session), dialog.volumeId,
                                                           dialog.redNames, dialog.openReferences == 0);
-    book->Run(false, 1, nullptr);
+    book->Run(false, BookRunMode::kPreview, nullptr);
 }
