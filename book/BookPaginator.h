@@ -27,6 +27,7 @@
 #include "framework/KWin32.h"
 
 #include <string>
+#include <vector>
 
 class BodyStyle;
 class BookDocument;
@@ -60,7 +61,7 @@ public:
     // The page of the first printed entry after afterPage with that name;
     // under booklet imposition of sheets the sheet side that holds it. -1
     // when none.
-    int FindNamePage(const wchar_t* name, int afterPage, const KPrintDocument* sheets = nullptr) const;
+    int FindNamePage(const wchar_t* name, int afterPage, const KPrintDocument* sheets = nullptr);
 
     // ---- father-child page numbers and turn-back notes --------------------------
     // Writes one page number into a slot: with childSlot entry's page into
@@ -89,6 +90,18 @@ private:
     mutable unsigned m_findHintEpoch = 0;
     unsigned m_placementEpoch = 0;
     bool m_walkFromHint = false;  // only while PaginateBody runs
+    // The entries FindNamePage may answer (printed, no repeated name, no
+    // continuation) by page, in print order on each page: made on the first
+    // find under booklet imposition after the placements were cleared, so
+    // that a find over every sheet side walks each entry once.
+    struct PagedEntry {
+        int page;
+        const BookEntry* entry;
+    };
+    std::vector<PagedEntry> m_findablePages;
+    unsigned m_findablePagesEpoch = 0;
+    bool m_findablePagesMade = false;
+    const std::vector<PagedEntry>& FindablePages();
 
     void MakePageFonts();
     void MeasurePageArea(RECT* area);
