@@ -473,16 +473,22 @@ void ModernStyle::DrawTopBar(PageWork& w, const BookEntry* e, int x) {
         chars.push_back(text.substr(i, units));
         i += units - 1;
     }
+    // Modes 1 and 7: the first half of the text over the second (an odd
+    // count gets a space in the middle of the second half), a column of two
+    // characters a step to the right; modes 2 and 8: columns of five.
     size_t perColumn = 5;
     if (mode == 1 || mode == 7) {
-        perColumn = (chars.size() + 1) / 2;
-        // An odd count: the second half gets a space in its middle.
-        if (chars.size() % 2 == 1) {
-            const size_t half = chars.size() - perColumn;
-            chars.insert(chars.begin() + static_cast<long>(perColumn + half / 2 + (half % 2)), L"\u3000");
+        perColumn = 2;
+        const size_t half = (chars.size() + 1) / 2;
+        std::vector<std::wstring> upper(chars.begin(), chars.begin() + static_cast<long>(half));
+        std::vector<std::wstring> lower(chars.begin() + static_cast<long>(half), chars.end());
+        if (lower.size() < half) lower.insert(lower.begin() + static_cast<long>(lower.size() / 2), L"\u3000");
+        chars.clear();
+        for (size_t i = 0; i < half; ++i) {
+            chars.push_back(upper[i]);
+            chars.push_back(lower[i]);
         }
     }
-    if (perColumn == 0) return;
     const int rows = static_cast<int>(std::min(perColumn, chars.size()));
     const int top = w.rect.top - offset - doc.topBandHeight + (doc.topBandHeight - rows * cellH) / 2;
     for (size_t i = 0; i < chars.size(); ++i) {

@@ -320,4 +320,111 @@ TEST_F(ModernPages, TheCarryOverHeadingStandsAboveItsBand) {
     EXPECT_EQ(inkAbove(5, true), inkAbove(5, false));
 }
 
+TEST_F(ModernPages, TheTopBarTitleInOneLineTwoColumnsOrColumnsOfFive) {
+    struct Mode {
+        int mode, style;
+    };
+    // Six characters: one line of six, two lines of three, columns of five and one.
+    const Mode modes[] = {{0, 5}, {6, 8}, {1, 6}, {7, 7}, {2, 5}, {8, 8}};
+    const int expected[][2] = {{6, 1}, {6, 1}, {3, 2}, {3, 2}, {2, 5}, {2, 5}};
+    for (size_t i = 0; i < std::size(modes); ++i) {
+        const Mode& m = modes[i];
+        SCOPED_TRACE(m.mode);
+        m_settings.Set(layout::kTopBarText, static_cast<std::int32_t>(m.mode));
+        MakeClan(m.style);
+        BookDocument& doc = Book();
+        ASSERT_TRUE(Build(doc));
+        doc.firstEntry->topBarText = L"王氏长房支系";
+        int pages = 0;
+        ASSERT_TRUE(Repaginate(doc, &pages));
+        m_titles = std::make_unique<TitleHold>(m_context);
+        PagePicture picture(kPageWidth, kPageHeight);
+        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
+        if (m.mode == 7) picture.Save(L"modern-top-bar-mode7.png");
+        const RECT area = BodyArea(doc, 1);
+        const int x = area.right - 500 - doc.firstEntry->columnPosition;
+        ASSERT_NE(doc.topBandFont, nullptr);
+        const int cell = doc.topBandFont->cellWidth, cellH = doc.topBandFont->cellHeight;
+        // The frame's top band, above the carry-over headings' line in the 后转 styles.
+        const int turn = m.style == 7 || m.style == 8 ? doc.frameFonts.headerLine->cellHeight + 500 : 0;
+        const int bandBottom = area.top - 100 - turn;
+        const RECT box =
+            picture.InkBox({x + 100, bandBottom - doc.topBandHeight + 150, x + 8 * cell, bandBottom - 150});
+        const int columns = (box.right - box.left + cell / 2) / cell, rows = (box.bottom - box.top + cellH / 2) / cellH;
+        EXPECT_EQ(columns, expected[i][0]);
+        EXPECT_EQ(rows, expected[i][1]);
+    }
+}
+
+// A band of a hanging-line page without an entry gets a line across the page
+// when the entry the next page begins with stands in that band of the same
+// lineage: the line leads to him.
+TEST_F(ModernPages, AnEmptyBandLeadingToTheNextPageIsRuledAcross) {
+    for (int style : {5, 6}) {
+        SCOPED_TRACE(style);
+        int pages = 0;
+        ASSERT_TRUE(PaginateClan(style, &pages));
+        BookDocument& doc = *m_doc;
+        const int N = doc.generationsPerTable;
+        ASSERT_GE(N, 3);
+        m_titles = std::make_unique<TitleHold>(m_context);
+        int checked = 0;
+        for (int page = 1; page < pages; ++page) {
+            const BookEntry* next = FirstOnPage(doc, page + 1);
+            if (!next || next->page != page + 1 || next->level < 1 || next->level > N - 2) continue;
+            bool used = false;
+            for (const BookEntry* e = doc.firstEntry; e; e = e->Next())
+                if (e->page == page && e->level == next->level && e->columnPosition >= 0) used = true;
+            if (used || FirstOnPage(doc, page)->lineageId != next->lineageId) continue;
+            PagePicture picture(kPageWidth, kPageHeight);
+            ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, page));
+            const RECT area = BodyArea(doc, page);
+            const int pitch = (area.bottom - area.top - N * 100 + 100) / N + 100;
+            const int y = pitch * next->level + area.top - 600;
+            // Ink along most of the width at that height.
+            int inked = 0;
+            for (int x = area.left + 1000; x < area.right - 1000; x += 1000)
+                if (picture.Ink({x, y - 40, x + 20, y + 40}) > 0) ++inked;
+            const int steps = (area.right - area.left - 2000) / 1000;
+            if (style == 6)
+                EXPECT_GT(inked, steps * 9 / 10) << "page " << page;
+            else
+                EXPECT_LT(inked, steps / 2) << "page " << page;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
+TEST_F(ModernPages, AnUnnamedMemberLeftOutTakesNoSpaceAndIsNeverSplit) {
+    m_settings.Set(layout::kNoUnnamedMembers, true);
+    MakeClan(5);
+    BookDocument& doc = Book();
+    ASSERT_TRUE(Build(doc));
+    BookEntry* unnamed = const_cast<BookEntry*>(Find(doc.firstEntry, L"王甲乙"));
+    ASSERT_NE(unnamed, nullptr);
+    unnamed->displayName = L"失讳";
+    unnamed->body += LongText(3000).c_str();  // would run over pages if it were placed
+    int pages = 0;
+    ASSERT_TRUE(Repaginate(doc, &pages));
+    EXPECT_NE(unnamed->page, -1);
+    EXPECT_EQ(unnamed->columnPosition, -1);
+    EXPECT_EQ(unnamed->partCount, 0);
+    EXPECT_EQ(unnamed->measuredExtent, 0);
+    // The entry after it takes the page and band room it would have had.
+    const BookEntry* next = unnamed->Next();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->page, unnamed->page);
+    // With the unnamed members printed its long text runs on.
+    m_settings.Set(layout::kNoUnnamedMembers, false);
+    BookDocument& printed = Book();
+    ASSERT_TRUE(Build(printed));
+    BookEntry* shown = const_cast<BookEntry*>(Find(printed.firstEntry, L"王甲乙"));
+    shown->displayName = L"失讳";
+    shown->body += LongText(3000).c_str();
+    ASSERT_TRUE(Repaginate(printed, &pages));
+    EXPECT_GT(shown->partCount, 0);
+    EXPECT_GE(shown->columnPosition, 0);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "testsupport/Screenshot.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,22 @@ struct PagePicture {
                 if (Dark(canvas.At(x, y))) ++n;
         Logical();
         return n;
+    }
+    // The logical box of the ink in r (empty when none).
+    RECT InkBox(const RECT& r) const {
+        ::SetMapMode(canvas.Dc(), MM_TEXT);
+        RECT box = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+        for (int y = std::max(0L, r.top / kScale); y < r.bottom / kScale && y < canvas.Height(); ++y)
+            for (int x = std::max(0L, r.left / kScale); x < r.right / kScale && x < canvas.Width(); ++x)
+                if (Dark(canvas.At(x, y))) {
+                    box.left = std::min<LONG>(box.left, x * kScale);
+                    box.top = std::min<LONG>(box.top, y * kScale);
+                    box.right = std::max<LONG>(box.right, (x + 1) * kScale);
+                    box.bottom = std::max<LONG>(box.bottom, (y + 1) * kScale);
+                }
+        Logical();
+        if (box.left > box.right) return RECT{0, 0, 0, 0};
+        return box;
     }
     // The first logical row with ink between left and right; -1 when none.
     int FirstInkRow(int left, int right, int top, int bottom) const {
