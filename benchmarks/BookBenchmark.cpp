@@ -115,7 +115,7 @@ bool Benchmark(const wchar_t* file) {
     }
     const double from = UnixSeconds();
     ::QueryPerformanceCounter(&t0);
-    const bool paginated = book->Run(false, 2, &busy);
+    const bool paginated = book->Run(false, BookRunMode::kPageAnalysis, &busy);
     ::QueryPerformanceCounter(&t1);
     const double to = UnixSeconds();
     if (g_profile) {

@@ -157,7 +157,7 @@ double BuildModel(KDatabase& db, LayoutSettings& settings, const wchar_t* dumpAs
     LARGE_INTEGER t0, t1;
     const double cpu0 = ThreadSeconds();
     ::QueryPerformanceCounter(&t0);
-    const bool built = doc.Run(false, 2, &busy);
+    const bool built = doc.Run(false, BookRunMode::kPageAnalysis, &busy);
     ::QueryPerformanceCounter(&t1);
     const double cpu = ThreadSeconds() - cpu0;
     int entries = 0;

@@ -41,22 +41,23 @@ struct Figures {
 };
 
 int PragmaInt(sqlite3* db, const char* pragma) {
-    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt* prepared = nullptr;
     int value = -1;
-    if (sqlite3_prepare_v2(db, pragma, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        value = sqlite3_column_int(s, 0);
-    sqlite3_finalize(s);
+    const bool ok = sqlite3_prepare_v2(db, pragma, -1, &prepared, nullptr) == SQLITE_OK;
+    const KStatement s(prepared);
+    if (ok && sqlite3_step(s.Get()) == SQLITE_ROW) value = sqlite3_column_int(s.Get(), 0);
     return value;
 }
 
 std::string PragmaText(sqlite3* db, const char* pragma) {
-    sqlite3_stmt* s = nullptr;
+    sqlite3_stmt* prepared = nullptr;
     std::string value;
-    if (sqlite3_prepare_v2(db, pragma, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(s, 0);
+    const bool ok = sqlite3_prepare_v2(db, pragma, -1, &prepared, nullptr) == SQLITE_OK;
+    const KStatement s(prepared);
+    if (ok && sqlite3_step(s.Get()) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s.Get(), 0);
         value = t ? reinterpret_cast<const char*>(t) : "";
     }
-    sqlite3_finalize(s);
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "book/BookDocument.h"
 
+#include "book/BookPages.h"
 #include "book/BookResources.h"
 #include "book/detail/BookQueries.h"
 #include "book/detail/BookStyles.h"
@@ -14,6 +15,7 @@
 #include "framework/KSystem.h"
 #include "framework/KTransaction.h"
 #include "lineage/LineageTitles.h"
+#include "printing/KPrintDocument.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/WideText.h"
@@ -82,7 +84,6 @@ BookDocument::BookDocument(const BookSource& src, int volume, bool redNames, boo
       volumeId(volume),
       m_queries(std::make_unique<Queries>(*src.db)),
       m_bodyStyle(std::make_unique<UnplacedBodyStyle>()) {
-    SetPages(m_bookPages);
     composeOptions.printLayout = true;
     composeOptions.noteWidth = 18;
     composeOptions.nextRunCode = 500;
@@ -93,7 +94,7 @@ BookDocument::BookDocument(const BookSource& src, int volume, bool redNames, boo
 
 BookDocument::~BookDocument() {
     FreeModel();
-    ReleaseFrameFonts();
+    ReleasePageFonts();  // the frame fonts with them
 }
 
 void BookDocument::FreeRuns(std::vector<FormatRun>& runs) {
@@ -128,6 +129,77 @@ KFont* BookDocument::CreateFontFromWord(const wchar_t* face, std::uint32_t word,
     if (width == 0) width = 100;
     return CreateFont(size, face, vertical, (word & fontword::kBold) != 0, (word & fontword::kItalic) != 0,
                       (word & fontword::kUnderline) != 0, (word & fontword::kStrikeOut) != 0, width);
+}
+
+KFont* BookDocument::CreateScaledFont(const FontSpec& f, int numerator, int denominator, bool withStyle,
+                                      bool vertical) {
+    const unsigned size = fontword::SizeInTenths(f.word);
+    std::uint32_t word =
+        fontword::WithExplicitSize(fontword::Make(0, fontword::WidthPercent(f.word)),
+                                   size / static_cast<unsigned>(denominator) * static_cast<unsigned>(numerator));
+    if (withStyle) word |= f.word & (fontword::kBold | fontword::kItalic);
+    return CreateFontFromWord(f.face.c_str(), word, vertical);
+}
+
+// ---- page fonts, page numbers, lineage titles ------------------------------------------
+
+void BookDocument::ReleasePageFonts() {
+    doublePageRanges.clear();
+    KFont** fonts[] = {
+        &pageNumberFont,  &upperTitleFont,       &upperSubtitleFont,
+        &volumeTitleFont, &middleTitleFont,      &lowerTitleFont,
+        &lineageNameFont, &marginTitleFont,      &headFootTitleFont,
+        &sideTitleFont,   &tocTitleFont,         &tocTextFont,
+        &tocNumberFont,   &quickTitleFont,       &quickTextFont,
+        &prefaceTextFont, &prefaceTitleFont,     &prefaceSubtitleFont,
+        &captionFont,     &itemTitleFont,        &itemSubtitleFont,
+        &originTitleFont, &originGenerationFont, &originNameFont,
+        &originTextFont,  &originMarkFont,       &bodyFont,
+        &nameFont,        &lineageNoteFont,      &generationFont,
+        &smallBodyFont,   &topBandFont,          &fatherLineFont,
+        &emphasisFont,    &smallNumberFont,
+    };
+    for (KFont** f : fonts) {
+        if (*f) DeleteFont(*f);
+        *f = nullptr;
+    }
+    ReleaseFrameFonts();
+    // The contents entries are freed here once the table of contents exists.
+}
+
+int BookDocument::ReadPageOffset() {
+    return volumeId != -1 ? m_queries->Int(L"SELECT pgstart FROM [BOOKID] WHERE bkid=?1", volumeId, 0) : 0;
+}
+
+void BookDocument::ReadDoublePageRanges() {
+    doublePageRanges.clear();
+    BoundQuery& rows = m_queries->Get(L"SELECT pgstart,pgfrom FROM [DBLPG] WHERE book=?1 ORDER BY pgstart");
+    rows.Bind(1, volumeId);
+    while (rows.Next()) doublePageRanges.emplace_back(rows.Int(0), rows.Int(1));
+    rows.Reset();
+}
+
+void BookDocument::LineageTitle(int lineageId, int kind, KString& out, KString* second) {
+    // Kinds 0, 1 and 6 give a second part; the others leave it alone.
+    const bool givesSecond = kind == 0 || kind == 1 || kind == 6;
+    if (!m_keepTitles || lineageId <= 0 || (second && !givesSecond)) {
+        GetLineageTitle(lineageId, kind, out, second);
+        return;
+    }
+    const std::int64_t key = (static_cast<std::int64_t>(lineageId) << 3) + kind;
+    auto it = m_keptTitles.find(key);
+    if (it == m_keptTitles.end()) {
+        std::pair<KString, KString> title;
+        GetLineageTitle(lineageId, kind, title.first, &title.second);
+        it = m_keptTitles.emplace(key, std::move(title)).first;
+    }
+    out = it->second.first;
+    if (second) *second = it->second.second;
+}
+
+void BookDocument::KeepLineageTitles(bool keep) {
+    m_keepTitles = keep;
+    if (!keep) m_keptTitles.clear();
 }
 
 KString BookDocument::GetTitle() const {
@@ -304,7 +376,7 @@ void BookDocument::AppendFixedRuns() {
 
 // ---- Run ------------------------------------------------------------------------------------
 
-bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
+bool BookDocument::Run(bool branchPrint, BookRunMode mode, KBusyWnd* busy) {
     KDatabase& db = *source.db;
     progress = busy;
     if (!progress) {
@@ -320,7 +392,7 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
         const int func = m_queries->Int(L"SELECT func FROM [BOOKID] WHERE bkid=?1", volumeId, 0);
         tocEnabled = (func & 1) ? 1 : 0;
         quickIndexEnabled = (func & 2) ? 1 : 0;
-        pageOffset = m_queries->Int(L"SELECT pgstart FROM [BOOKID] WHERE bkid=?1", volumeId, 0);
+        pageOffset = ReadPageOffset();
     }
 
     // Sibling ranks of the Su style.
@@ -405,17 +477,20 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     bool cancelled = false;
     bool analysisFailed = false;
     if (built) {
+        // The preview and the print job draw the model through pages of its
+        // own over a print document that holds the page settings.
+        KPrintDocument job;
+        BookPages pages(*this, Style(), job);
+        job.SetPages(pages);
         switch (mode) {
-        case 1:
-            (void)Preview(GetTitle().GetString(), !WritesVertically(styleCode), true);
+        case BookRunMode::kPreview:
+            (void)job.Preview(GetTitle().GetString(), !WritesVertically(styleCode), true);
             break;
-        case 0:
-            (void)Print(true, GetTitle().GetString());
+        case BookRunMode::kPrint:
+            (void)job.Print(true, GetTitle().GetString());
             break;
-        case 2:
-            analysisFailed = !AnalysePageLinks(db);
-            break;
-        default:
+        case BookRunMode::kPageAnalysis:
+            analysisFailed = !AnalysePageLinks(db, job, pages.Paginator());
             break;
         }
         cancelled = Cancelled();
@@ -431,15 +506,15 @@ bool BookDocument::Run(bool branchPrint, int mode, KBusyWnd* busy) {
     return built && !cancelled && !analysisFailed;
 }
 
-bool BookDocument::AnalysePageLinks(KDatabase& db) {
+bool BookDocument::AnalysePageLinks(KDatabase& db, KPrintDocument& job, BookPaginator& paginator) {
     KClientDC screen;
     int size[2] = {0, 0};
-    GetPrintableSize(size);
+    job.GetPrintableSize(size);
     int pages = 0;
     const double from = Clock();
     phaseTimes.analysisStart = from;
     // A pagination that stopped writes no links: its pages are not the book's.
-    bool analysed = Paginate(screen.Dc(), size[0], size[1], &pages);
+    bool analysed = paginator.Paginate(screen.Dc(), size[0], size[1], &pages);
     const double paginated = Clock();
     phaseTimes.paginate = paginated - from;
     if (analysed && firstEntry && !Cancelled()) {

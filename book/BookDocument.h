@@ -1,25 +1,25 @@
 #pragma once
-// BookDocument: the printable document of one genealogy book, one volume of
-// the open genealogy or (volume id -1) every lineage of the current person
-// table. Run prepares the temporary print tables, builds the print model
-// (entries in print order and in chart order, the front-matter catalogues,
-// the text-format rule runs) and then previews, prints or paginates it. The
-// page frames and the framed labels that every page layout draws with are
-// operations of the document too, since they read its measured values.
+// BookDocument: the model of one genealogy book, one volume of the open
+// genealogy or (volume id -1) every lineage of the current person table. Run
+// prepares the temporary print tables, builds the print model (entries in
+// print order and in chart order, the front-matter catalogues, the
+// text-format rule runs) and then previews, prints or paginates it. The page
+// frames and the framed labels that every page layout draws with are
+// operations of the model too, since they read its measured values; it is
+// the text renderer the styles and frames draw with.
 //
-// The pagination (Pagination.cpp) makes the page fonts, measures the
-// sections and lays the body out through the style's page function
-// (LayoutBodyPage, the style object's: BodyStyle.h, chosen by the layouts'
-// table); DrawPage (PageDrawing.cpp) draws a page or a folded sheet with the
-// same function; PageReferences.cpp fills the father-child page numbers and
-// turn-back notes. The preview and the print job reach both through the
-// document's pages (BookPages.h), not through virtual slots.
+// The model is no print document: BookPaginator (BookPaginator.h) lays its
+// pages out with the page function of its style object (BodyStyle.h, chosen
+// by the layouts' table) and writes the placements and measured sizes into
+// it; BookPainter (BookPainter.h) draws them; BookPages (BookPages.h) gives
+// both to the preview and the print job of a KPrintDocument that Run makes.
 //
 // Invariants:
 //  1. Everything the model builds lives between BuildPrintModel and the
 //     clean-up at the end of Run: entries (owned through firstEntry), the
 //     rule runs' fonts, the catalogue lists. The destructor frees what a
-//     caller that built a model without Run left behind.
+//     caller that built a model without Run left behind, the page fonts of
+//     a pagination included.
 //  2. The model never runs SQL with text from a record or the database in it
 //     except quoted identifiers of tables that exist (a volume's person table
 //     from BOOKID); every name in a pattern is escaped.
@@ -27,17 +27,11 @@
 //     cancel state, so a cycle in the stored links ends it.
 //  4. Every division the frames make is guarded: a degenerate page or a
 //     setting of 0 gives an empty figure, never a fault.
-//  5. The body pagination always ends: a page on which the page function
-//     placed nothing gets its first entry forced onto it (an even page kept
-//     blank before a lineage by the odd-page rule excepted); when the
-//     function then places nothing again before it placed anything itself,
-//     the pagination stops with a message and Paginate fails.
 #include "book/BodyStyle.h"
 #include "book/BookEntry.h"
-#include "book/BookPages.h"
 #include "book/BookSource.h"
 #include "printing/FormatRun.h"
-#include "printing/KPrintDocument.h"
+#include "printing/KDocumentRenderer.h"
 #include "settings/LayoutSettings.h"
 #include "settings/PageStyle.h"
 #include "textengine/Composer.h"
@@ -50,7 +44,9 @@
 #include <string>
 #include <vector>
 
+class BookPaginator;
 class KBusyWnd;
+class KPrintDocument;
 class KRegExp;
 class BoundQuery;
 
@@ -90,15 +86,22 @@ struct CatalogueRef {
     int catalogueId = 0;
 };
 
-class BookDocument : public KPrintDocument {
+// What Run does with the book once its model is built.
+enum class BookRunMode : std::int32_t {
+    kPrint = 0,         // print at once, through the print dialog
+    kPreview = 1,       // the preview window (which prints on request)
+    kPageAnalysis = 2,  // paginate and store every placed person's page links
+};
+
+class BookDocument : public KDocumentRenderer {
 public:
     // The document of volumeId (-1: the whole current person table).
     BookDocument(const BookSource& source, int volumeId, bool redNamesOption, bool pageLinksValid);
     ~BookDocument() override;
 
-    // Mode 0 print, 1 preview, 2 page-number analysis. The busy window is the
-    // caller's when given; otherwise an own one is shown.
-    bool Run(bool branchPrint, int mode, KBusyWnd* progress);
+    // Builds the model and prints, previews or analyses it. The busy window
+    // is the caller's when given; otherwise an own one is shown.
+    bool Run(bool branchPrint, BookRunMode mode, KBusyWnd* progress);
     KString GetTitle() const;
     KFont* CreateFontFromWord(const wchar_t* face, std::uint32_t word, bool vertical);
     KFont* CreateFontFromSpec(const FontSpec& font, bool vertical) {
@@ -106,60 +109,18 @@ public:
     }
     void BuildSectionOrder();
 
-    // ---- pagination and page numbers ---------------------------------------------
-    // Makes the page fonts and measured sizes, measures the sections and
-    // numbers every page across them in section order; *pageCount is the
-    // count of physical pages (halved in fold mode). False after a cancel or
-    // when the body could not be laid out (the fonts are then released).
-    bool Paginate(HDC dc, int width, int height, int* pageCount);
-    // Numbers all sections in sectionCodes order; the total pages, -1 on cancel.
-    int NumberPages(HDC dc, int width, int height);
-    // Lays out the lineage body from page pagesBefore + 1; the last body page
-    // plus the volume's blank pages, -1 on cancel or when it stopped.
-    int PaginateBody(HDC dc, int width, int height, int pagesBefore);
-    // The entry with which the body of the page begins (the entry continuing
-    // onto it, else the first placed on it, else on a page without a new
-    // entry the one before); null past the body. sideTitle, when given,
-    // receives the side title in force on the page.
-    BookEntry* FindEntryOnPage(int page, KString* sideTitle = nullptr) const;
+    // ---- page numbers and fonts ----------------------------------------------------
     // Removes every U+0020 and U+3000 in place.
     static void RemoveSpaces(wchar_t* text);
-    // The page of the first printed entry after afterPage with that name (a
-    // sheet side under booklet imposition); -1 when none.
-    int FindNamePage(const wchar_t* name, int afterPage);
     // The second number printed beside number n under the double page
     // numbers (doublePageRanges); n itself before the first range.
     int SecondPageNumber(int n) const;
-
-    // ---- page drawing ----------------------------------------------------------------
-    bool DrawPage(HDC dc, int width, int height, int page, bool printing);
-    // One logical page in area; false when no section holds it.
-    bool DrawBookPage(HDC dc, RECT* area, int page, bool printing);
-    // One folded sheet: its frame and pages 2 × sheet - 1 and 2 × sheet; false
-    // when the first page lies in no section or the sheet has one page only.
-    bool DrawFoldedSheet(HDC dc, RECT* area, int sheet, bool printing);
-    // The margin title of a page and, for a body page, the entry with which it
-    // begins (entry may be null); false when the page lies in no section.
-    bool GetPageTitle(int page, KString& title, BookEntry** entry);
+    // The volume's first page number (BOOKID.pgstart); 0 without a volume.
+    int ReadPageOffset();
+    // doublePageRanges from the volume's DBLPG rows, in page order.
+    void ReadDoublePageRanges();
     // Deletes every page font and the frame fonts, frees the double ranges.
     void ReleasePageFonts();
-
-    // ---- father-child page numbers and turn-back notes --------------------------
-    // Writes one page number into a slot: with childSlot entry's page into
-    // the child slot after entry's name in relative's text, else relative's
-    // page into the father slot of entry's text. The page from which the
-    // pagination must restart because the layout changed, or -1.
-    int FillRelativePage(BookEntry* entry, BookEntry* relative, bool childSlot, HDC dc, int width, int height);
-    // Before the body is laid out: keeps the slots whose relative is printed
-    // (and marks them), sets the chart references and drops the turn-back
-    // placeholders of persons without a turn-back link. The wait lists are
-    // emptied first unless the caller has done it (waitListsCleared).
-    void PreparePageReferences(bool waitListsCleared = false);
-    // The numbers of the entries placed from first up to end (exclusive);
-    // the page to restart from, or -1.
-    int FillPlacedPageNumbers(BookEntry* first, BookEntry* end, HDC dc, int width, int height);
-    // After the last body page: the turn-back notes and their forward notes.
-    void FillTurnBackNotes();
     // The regular expression that matches a person's name as the texts write
     // it (the name escaped; an optional 公 or 祖 after it).
     std::wstring NamePattern(const KString& name, bool removeAllSpaces) const;
@@ -186,9 +147,12 @@ public:
     void SetBodyStyle(std::unique_ptr<BodyStyle> style);
     BodyStyle& Style() { return *m_bodyStyle; }
 
-    // GetLineageTitle, kept per lineage and kind while PaginateBody runs (the
-    // lineage names do not change under it; it asks for them page by page).
+    // GetLineageTitle, kept per lineage and kind while the pagination keeps
+    // them (the lineage names do not change under it; it asks for them page
+    // by page).
     void LineageTitle(int lineageId, int kind, KString& out, KString* second);
+    // Starts keeping LineageTitle's answers, or stops and forgets them.
+    void KeepLineageTitles(bool keep);
 
     // ---- the print model ------------------------------------------------------
     bool BuildPrintModel(bool branchPrint);
@@ -258,7 +222,7 @@ public:
     std::int32_t pageOffset = 0;
     ComposeOptions composeOptions;
     bool indentFlag = true;  // the composer indents (clear in 苏式 with the punctuation mode)
-    std::int32_t runMode = 1;
+    BookRunMode runMode = BookRunMode::kPreview;
     KString volumeName;
     std::uint32_t redNamesOption = 0;
     std::uint32_t redNamesNow = 0;
@@ -386,12 +350,9 @@ public:
     // The year of the age tests; 0: the local clock's.
     int currentYear = 0;
 
-protected:
     // The progress text, with the volume's name in front for a volume.
     void Progress(const wchar_t* text);
     bool Cancelled();
-    void FreeModel();
-    void FreeRuns(std::vector<FormatRun>& runs);
     // A font of spec's face at numerator / denominator of its size, with its
     // bold and italic when withStyle.
     KFont* CreateScaledFont(const FontSpec& spec, int numerator, int denominator, bool withStyle, bool vertical);
@@ -399,11 +360,14 @@ protected:
     // and leaves the body area in rect.
     void BodyPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title);
 
+protected:
+    void FreeModel();
+    void FreeRuns(std::vector<FormatRun>& runs);
+
 private:
     struct Queries;
     std::unique_ptr<Queries> m_queries;
     std::unique_ptr<BodyStyle> m_bodyStyle;
-    BookPages m_bookPages{*this};  // what the preview and the print job draw
     std::unique_ptr<KBusyWnd> m_ownBusy;
     // The first entry of each person in the chain so far, and the first that
     // is not name-only: the father lookups of the model.
@@ -412,34 +376,9 @@ private:
     std::vector<BookEntry*> m_detached;   // merged 表详 entries that left the chain
     BookEntry* m_lineageFirst = nullptr;  // the current lineage's first entry while it is generated
     int m_quickThreshold = 99999;
-    // FindEntryOnPage walks on from its last answer while no placement was
-    // cleared since (m_placementEpoch counts the clearings).
-    mutable const BookEntry* m_findHint = nullptr;
-    mutable int m_findHintPage = 0;
-    mutable unsigned m_findHintEpoch = 0;
-    unsigned m_placementEpoch = 0;
-    // The entries FindNamePage may answer (printed, no repeated name, no
-    // continuation) by page, in print order on each page: made on the first
-    // find under booklet imposition after the placements were cleared, so
-    // that a find over every sheet side walks each entry once.
-    struct PagedEntry {
-        int page;
-        const BookEntry* entry;
-    };
-    std::vector<PagedEntry> m_findablePages;
-    unsigned m_findablePagesEpoch = 0;
-    bool m_findablePagesMade = false;
-    const std::vector<PagedEntry>& FindablePages();
-    bool m_walkFromHint = false;  // only while PaginateBody runs
-    // LineageTitle's answers by (lineage << 3) + kind, only while PaginateBody runs.
+    // LineageTitle's answers by (lineage << 3) + kind, only while they are kept.
     bool m_keepTitles = false;
     std::unordered_map<std::int64_t, std::pair<KString, KString>> m_keptTitles;
-
-    void MakePageFonts();
-    void MeasurePageArea(RECT* area);
-    void ClearPlacement(BookEntry* entry);
-    void ClearPlacementsFrom(int page);
-    bool TurnBackNotesWanted() const;
 
     bool CopyLineagePersons(int lineageId, int volumeOfRow, bool branchPrint);
     // The indexes of 打印表, made once a run (a later call does nothing).
@@ -460,10 +399,10 @@ private:
     void MarkSuGenerations();
     // The entry order of the style and the chart order (BuildPrintModel's step after generating).
     void OrderEntriesAndChart(int plainGenerations);
-    // The page-number analysis (run mode 2): paginates on a screen DC and
+    // The page-number analysis (BookRunMode::kPageAnalysis): paginates on a screen DC and
     // writes the page links of the placed persons in one unit; false when the
     // pagination stopped or the links could not be written.
-    bool AnalysePageLinks(KDatabase& db);
+    bool AnalysePageLinks(KDatabase& db, KPrintDocument& job, BookPaginator& paginator);
     // The page links of the placed persons, one bound statement each way;
     // false when a statement failed (the caller rolls back).
     bool WritePageLinks();

@@ -290,7 +290,8 @@ void BookDocument::OnwardNote(BookEntry* e, const PersonRecord& r) {
     auto note = [&](int volume, int page, const wchar_t* tail) {
         if (volume != volumeId)
             return Printf(L"\x01\x03后转%ls%ls\x02\x03%ls", VolumeNameOf(volume).c_str(), PageText(page).c_str(), tail);
-        if (page != 0 || runMode == 2) return Printf(L"\x01\x03后转%ls\x02\x03%ls", PageText(page).c_str(), tail);
+        if (page != 0 || runMode == BookRunMode::kPageAnalysis)
+            return Printf(L"\x01\x03后转%ls\x02\x03%ls", PageText(page).c_str(), tail);
         return std::wstring();
     };
     if (turnNotes) {
@@ -323,7 +324,8 @@ void BookDocument::BackwardNote(BookEntry* e, const PersonRecord& r) {
     auto note = [&](int volume, int page) {
         if (volume != volumeId)
             return Printf(L"\x01\x03上接%ls%ls\x02\x03\n", VolumeNameOf(volume).c_str(), PageText(page).c_str());
-        if (page != 0 || runMode == 2) return Printf(L"\x01\x03上接%ls\x02\x03\n", PageText(page).c_str());
+        if (page != 0 || runMode == BookRunMode::kPageAnalysis)
+            return Printf(L"\x01\x03上接%ls\x02\x03\n", PageText(page).c_str());
         return std::wstring();
     };
     if (turnNotes) e->body = ToKString(note(v, p)) + e->body;

@@ -1,12 +1,16 @@
-// The drawing of the paginated book: the section that holds a page, the
-// style's frame with the page's margin title, the page function of the
-// section in drawing mode; the folded sheet with its two pages side by side;
-// the margin titles; the release of the page fonts.
+// BookPainter (BookPainter.h): the drawing of the paginated book: the section
+// that holds a page, the style's frame with the page's margin title, the page
+// function of the section in drawing mode; the folded sheet with its two
+// pages side by side; the margin titles.
 //
 // Only the lineage body has a page layout so far: the table of contents, the
 // quick-lookup table, the lineage charts and the front matter measure to no
 // pages (Pagination.cpp), so no page falls into them.
+#include "book/BookPainter.h"
+
+#include "book/BodyStyle.h"
 #include "book/BookDocument.h"
+#include "book/BookPaginator.h"
 #include "book/detail/BookStyles.h"
 #include "framework/KString.h"
 #include "lineage/LineageTitles.h"
@@ -49,35 +53,35 @@ static PageSection SectionOfPage(const BookDocument& doc, int page) {
     return {};
 }
 
-bool BookDocument::DrawPage(HDC dc, int width, int height, int page, bool printing) {
-    redNamesNow = redNamesOption && !printing ? 1 : 0;
+bool BookPainter::DrawPage(HDC dc, int width, int height, int page, bool printing) {
+    m_book.redNamesNow = m_book.redNamesOption && !printing ? 1 : 0;
     RECT area = {0, 0, width, height};
-    if (foldBandWidth != 0) return DrawFoldedSheet(dc, &area, page, printing);
+    if (m_book.foldBandWidth != 0) return DrawFoldedSheet(dc, &area, page, printing);
     return DrawBookPage(dc, &area, page, printing);
 }
 
-bool BookDocument::DrawBookPage(HDC dc, RECT* area, int page, bool) {
-    const PageSection section = SectionOfPage(*this, page);
+bool BookPainter::DrawBookPage(HDC dc, RECT* area, int page, bool) {
+    const PageSection section = SectionOfPage(m_book, page);
     if (section.code != kSectionBody) return false;  // no other section has pages yet
-    if (bodyPageCount <= 0) return true;
-    const std::uint8_t line = lineSpacingPercent, chars = charSpacingPercent;
-    lineSpacingPercent = static_cast<std::uint8_t>(layout.Get(layout::kBodyLineSpacing));
-    charSpacingPercent = static_cast<std::uint8_t>(layout.Get(layout::kBodyCharSpacing));
+    if (m_book.bodyPageCount <= 0) return true;
+    const std::uint8_t line = m_book.lineSpacingPercent, chars = m_book.charSpacingPercent;
+    m_book.lineSpacingPercent = static_cast<std::uint8_t>(m_book.layout.Get(layout::kBodyLineSpacing));
+    m_book.charSpacingPercent = static_cast<std::uint8_t>(m_book.layout.Get(layout::kBodyCharSpacing));
     KString sideTitle;
-    const bool withSideTitle = WritesVertically(styleCode) && !SuStyle(styleCode);
-    BookEntry* first = FindEntryOnPage(page, withSideTitle ? &sideTitle : nullptr);
+    const bool withSideTitle = WritesVertically(m_book.styleCode) && !SuStyle(m_book.styleCode);
+    BookEntry* first = m_pages.FindEntryOnPage(page, withSideTitle ? &sideTitle : nullptr);
     RECT body = *area;
-    BodyPageFrame(first, page, &body, dc, TraditionalTable(styleCode) ? sideTitle.GetString() : nullptr);
-    LayoutBodyPage(first, dc, &body, page, nullptr);
-    lineSpacingPercent = line;
-    charSpacingPercent = chars;
+    m_book.BodyPageFrame(first, page, &body, dc, TraditionalTable(m_book.styleCode) ? sideTitle.GetString() : nullptr);
+    m_style.LayoutBodyPage(first, dc, &body, page, nullptr);
+    m_book.lineSpacingPercent = line;
+    m_book.charSpacingPercent = chars;
     return true;
 }
 
-bool BookDocument::GetPageTitle(int page, KString& title, BookEntry** entry) {
+bool BookPainter::GetPageTitle(int page, KString& title, BookEntry** entry) {
     if (entry) *entry = nullptr;
     title.Empty();
-    const PageSection section = SectionOfPage(*this, page);
+    const PageSection section = SectionOfPage(m_book, page);
     switch (section.code) {
     case kSectionContents:
         title = L"目录";
@@ -90,36 +94,36 @@ bool BookDocument::GetPageTitle(int page, KString& title, BookEntry** entry) {
     default:
         return false;
     }
-    if (bodyPageCount <= 0 || (layout.Get(layout::kEveryLineageOnOddPage) && !entry)) return true;
-    BookEntry* first = FindEntryOnPage(page);
+    if (m_book.bodyPageCount <= 0 || (m_book.layout.Get(layout::kEveryLineageOnOddPage) && !entry)) return true;
+    BookEntry* first = m_pages.FindEntryOnPage(page);
     if (first) {
-        const bool byRoot = SuStyle(styleCode) && !layout.Get(layout::kSuGenerationAtTop);
-        LineageTitle(byRoot ? static_cast<int>(first->rootId) : first->lineageId, 2, title, nullptr);
+        const bool byRoot = SuStyle(m_book.styleCode) && !m_book.layout.Get(layout::kSuGenerationAtTop);
+        m_book.LineageTitle(byRoot ? static_cast<int>(first->rootId) : first->lineageId, 2, title, nullptr);
     }
     if (entry) *entry = first;
     return true;
 }
 
-bool BookDocument::DrawFoldedSheet(HDC dc, RECT* area, int sheet, bool printing) {
+bool BookPainter::DrawFoldedSheet(HDC dc, RECT* area, int sheet, bool printing) {
     const int firstPage = 2 * sheet - 1, secondPage = 2 * sheet;
     KString firstTitle, secondTitle;
     BookEntry* first = nullptr;
     if (!GetPageTitle(firstPage, firstTitle, &first)) return false;
-    const std::wstring even = layout.Get(layout::kEvenPageTitleText);
+    const std::wstring even = m_book.layout.Get(layout::kEvenPageTitleText);
     if (!even.empty())
         secondTitle = even.c_str();
     else
         GetPageTitle(secondPage, secondTitle, nullptr);
-    if (layout.Get(layout::kTraditionalCharacters)) {
-        AssignConverted(firstTitle, KString(firstTitle).GetString());
-        AssignConverted(secondTitle, KString(secondTitle).GetString());
+    if (m_book.layout.Get(layout::kTraditionalCharacters)) {
+        m_book.AssignConverted(firstTitle, KString(firstTitle).GetString());
+        m_book.AssignConverted(secondTitle, KString(secondTitle).GetString());
     }
     RECT inner = *area;
-    DrawSheetFrame(first, sheet, &inner, dc, firstTitle.GetString(), secondTitle.GetString());
+    m_book.DrawSheetFrame(first, sheet, &inner, dc, firstTitle.GetString(), secondTitle.GetString());
     // The frame keeps 700 on every side; the two pages share what is left
     // beside the fold band.
-    const int half = (area->right - area->left - foldBandWidth - 1400) / 2;
-    const bool rightToLeft = WritesVertically(styleCode);
+    const int half = (area->right - area->left - m_book.foldBandWidth - 1400) / 2;
+    const bool rightToLeft = WritesVertically(m_book.styleCode);
     RECT pageArea = inner;
     if (rightToLeft)
         pageArea.left = pageArea.right - half;
@@ -128,35 +132,11 @@ bool BookDocument::DrawFoldedSheet(HDC dc, RECT* area, int sheet, bool printing)
     if (!DrawBookPage(dc, &pageArea, firstPage, printing)) return false;
     pageArea = inner;
     if (rightToLeft) {
-        pageArea.right = inner.right - half - foldBandWidth;
+        pageArea.right = inner.right - half - m_book.foldBandWidth;
         pageArea.left = pageArea.right - half;
     } else {
-        pageArea.left = inner.left + half + foldBandWidth;
+        pageArea.left = inner.left + half + m_book.foldBandWidth;
         pageArea.right = pageArea.left + half;
     }
     return DrawBookPage(dc, &pageArea, secondPage, printing);
-}
-
-void BookDocument::ReleasePageFonts() {
-    doublePageRanges.clear();
-    KFont** fonts[] = {
-        &pageNumberFont,  &upperTitleFont,       &upperSubtitleFont,
-        &volumeTitleFont, &middleTitleFont,      &lowerTitleFont,
-        &lineageNameFont, &marginTitleFont,      &headFootTitleFont,
-        &sideTitleFont,   &tocTitleFont,         &tocTextFont,
-        &tocNumberFont,   &quickTitleFont,       &quickTextFont,
-        &prefaceTextFont, &prefaceTitleFont,     &prefaceSubtitleFont,
-        &captionFont,     &itemTitleFont,        &itemSubtitleFont,
-        &originTitleFont, &originGenerationFont, &originNameFont,
-        &originTextFont,  &originMarkFont,       &bodyFont,
-        &nameFont,        &lineageNoteFont,      &generationFont,
-        &smallBodyFont,   &topBandFont,          &fatherLineFont,
-        &emphasisFont,    &smallNumberFont,
-    };
-    for (KFont** f : fonts) {
-        if (*f) DeleteFont(*f);
-        *f = nullptr;
-    }
-    ReleaseFrameFonts();
-    // The contents entries are freed here once the table of contents exists.
 }

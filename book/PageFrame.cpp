@@ -104,6 +104,20 @@ int BookDocument::PrintedPageNumber(int n) const {
     return n;
 }
 
+int BookDocument::SecondPageNumber(int n) const {
+    int from = n;
+    for (const auto& [start, second] : doublePageRanges)
+        if (start <= n) from = n + second - start;
+    return from;
+}
+
+void BookDocument::BodyPageFrame(BookEntry* first, int page, RECT* rect, HDC dc, const wchar_t* title) {
+    if (BookStyle(styleCode))
+        DrawBookStyleFrame(first, dc, rect, page, title, dc != nullptr);
+    else if (Framed(styleCode))
+        DrawPageFrame(first, page, rect, dc, title, false, dc == nullptr);
+}
+
 std::wstring BookDocument::ChinesePageNumber(int page) const {
     int n = pageOffset + page;
     if (layout.Get(layout::kOnePageNumberBothSides)) n = (n - 1) / 2 + 1;
@@ -328,169 +342,240 @@ void BookDocument::DrawPageFrame(BookEntry* first, int page, RECT* rect, HDC dc,
 
 // ---- margin band ------------------------------------------------------------------------------
 
+namespace {
+
+// The margin band of one page while its parts are drawn from both ends
+// inwards: the column between x1 and x2, the upper parts ending at y, the
+// lower parts beginning at yb (the free room for the margin title between).
+struct MarginBand {
+    BookDocument& book;
+    HDC dc;
+    int page;
+    const RECT& body;
+    bool right;
+    int x1, x2;
+    bool fishStyle, upperFish, lowerFish;
+    int y = 0, yb = 0;
+
+    // A fish tail across the band at height at, opening downwards when top.
+    void Fish(int at, bool top) const {
+        const int m = book.marginBandWidth;
+        if (right)
+            book.DrawFishTail(dc, body.right + 100, at, m, false, top);
+        else
+            book.DrawFishTail(dc, body.left - 50, at, m + 50, true, top);
+    }
+};
+
+// The upper fish tail, the upper main title and the subtitle from the top.
+void DrawUpperTitles(MarginBand& b) {
+    BookDocument& d = b.book;
+    const LayoutSettings& s = d.layout;
+    int o = 0;
+    if (b.upperFish && b.fishStyle) {
+        b.Fish(-100, true);
+        o = 1900;
+    }
+    const std::wstring topTitle = s.Get(layout::kFoldUpperMainTitleText);
+    if (!topTitle.empty()) {
+        const std::wstring part = PartBySeparator(topTitle, b.right);
+        const int hMax = std::max(d.titleLineHeights[0], d.titleLineHeights[1]);
+        const int hPart = HasSeparator(topTitle) ? d.titleLineHeights[b.right ? 1 : 0] : hMax;
+        d.DrawTitleColumn(b.dc, d.frameFonts.topTitle, b.x1, b.x2, b.body.top + o + 280 + (hMax - hPart) / 2,
+                          part.c_str(), static_cast<int>(part.size()), s.Get(layout::kUpperMainTitleInverse), false);
+        b.y = b.body.top + o + 280 + hMax;
+    } else {
+        b.y = o + 8000;
+    }
+    const std::wstring subtitle = s.Get(layout::kFoldUpperSubtitleText);
+    if (!subtitle.empty()) {
+        const std::wstring part = PartBySeparator(subtitle, b.right);
+        const int bottom =
+            d.DrawTitleColumn(b.dc, d.frameFonts.subtitle, b.x1, b.x2, b.y + 500, part.c_str(),
+                              static_cast<int>(part.size()), s.Get(layout::kUpperSubtitleInverse), false);
+        if (bottom > 0) b.y = bottom;
+    }
+}
+
+// The fish tails below the upper titles and above the lower one, the lower
+// main title from the foot, and the Su style's rules beside both.
+void DrawLowerTitle(MarginBand& b) {
+    BookDocument& d = b.book;
+    const LayoutSettings& s = d.layout;
+    b.yb = b.body.bottom;
+    if (b.fishStyle) {
+        if (b.upperFish) {
+            b.Fish(b.y, false);
+            b.y += 2000;
+        }
+        if (b.lowerFish) {
+            b.yb -= 2100;
+            b.Fish(b.yb, false);
+        }
+    }
+    const std::wstring bottomTitle = PartBySeparator(s.Get(layout::kFoldLowerMainTitleText), b.right);
+    const int t = d.DrawTitleColumnUp(b.dc, d.frameFonts.bottomTitle, b.x1, b.x2, b.yb - 280, bottomTitle.c_str(),
+                                      static_cast<int>(bottomTitle.size()), s.Get(layout::kLowerMainTitleInverse));
+    if (SuStyle(d.styleCode)) {
+        const int ys[6] = {b.y, b.y + 200, b.y + 800, t - 1000, t - 800, t - 200};
+        const int ws[6] = {100, 500, 100, 100, 500, 100};
+        for (int i = 0; i < 6; ++i) DrawEdgeLine(b.dc, b.x1, ys[i], b.x2, ys[i], ws[i], RGB(0, 0, 0), PS_SOLID);
+        b.yb = t - 1000;
+        b.y += 2000;
+    } else {
+        b.yb = t - 3000;
+        if (b.fishStyle) {
+            if (!b.upperFish && !b.lowerFish) {
+                b.Fish(b.y, true);
+                b.Fish(b.yb, false);
+            } else if (b.lowerFish) {
+                b.Fish(b.yb, true);
+            }
+        }
+        b.y += 4000;
+    }
+}
+
+// The middle area above the lower title, from yb upwards: its own text, else
+// the Chinese page number, else the residence of the page's lineage. True
+// when the area holds its own text.
+bool DrawMiddleArea(MarginBand& b, BookEntry* first) {
+    BookDocument& d = b.book;
+    const LayoutSettings& s = d.layout;
+    const std::wstring middle = s.Get(layout::kFoldMiddleLowerTitleText);
+    const bool middleText = !(middle.empty() || middle == L" " || middle == L"\u3000");
+    KFont* numberFont = d.frameFonts.pageNumber;
+    const int cellH = numberFont ? numberFont->cellHeight : 0;
+    if (middleText) {
+        const std::wstring part = PartBySeparator(middle, b.right);
+        const int top = d.DrawTitleColumnUp(b.dc, d.frameFonts.middleTitle, b.x1, b.x2, b.yb, part.c_str(),
+                                            static_cast<int>(part.size()), s.Get(layout::kFoldPageNumberInverse));
+        b.yb = top - 500;
+    } else if (!s.Get(layout::kFoldResidence)) {
+        const std::wstring number = d.ChinesePageNumber(b.page);
+        const int top = b.yb - Chars(number) * cellH;
+        if (!s.Get(layout::kOnePageNumberBothSides) || (d.pageOffset + b.page) % 2 == 1)
+            if (numberFont) {
+                HGDIOBJ old = d.SelectFont(b.dc, numberFont);
+                d.DrawVerticalText(b.dc, (b.x1 + b.x2 + numberFont->cellWidth) / 2, top, number.c_str(),
+                                   static_cast<int>(number.size()));
+                d.RestoreObject(b.dc, old);
+            }
+        b.yb = top;
+    } else if (first) {
+        KString name, residence;
+        d.LineageTitle(first->lineageId, 0, name, &residence);
+        b.yb = DrawResidenceColumns(d, b.dc, d.frameFonts.middleTitle, (b.x1 + b.x2) / 2, b.yb, Wide(residence));
+    }
+    return middleText;
+}
+
+// The volume's name under the upper titles, or above the middle area.
+void DrawVolumeLabel(MarginBand& b) {
+    BookDocument& d = b.book;
+    if (d.volumeId == -1 || d.volumeLabelSuppressed || !d.frameFonts.volume) return;
+    const std::wstring name = Wide(d.volumeName);
+    if (!d.layout.Get(layout::kVolumeAboveMiddleTitle)) {
+        const int bottom = d.DrawTitleColumn(b.dc, d.frameFonts.volume, b.x1, b.x2, b.y, name.c_str(),
+                                             static_cast<int>(name.size()), false, false);
+        if (bottom > 0) b.y = bottom + 2000;
+    } else {
+        const int top = d.DrawTitleColumnUp(b.dc, d.frameFonts.volume, b.x1, b.x2, b.yb - 2000, name.c_str(),
+                                            static_cast<int>(name.size()), false);
+        b.yb = top - 2000;
+    }
+}
+
+// The margin title of the page: the even pages' own text, else the caller's
+// title, else the title of the page's lineage, else 余庆录 (in traditional
+// characters when asked, the band's part of a separated text).
+std::wstring MarginTitleText(BookDocument& d, BookEntry* first, int page, const wchar_t* title, bool right) {
+    const LayoutSettings& s = d.layout;
+    const std::wstring even = s.Get(layout::kEvenPageTitleText);
+    if (page % 2 == 0 && !even.empty()) return even;
+    std::wstring marginTitle;
+    if (title && *title) {
+        marginTitle = title;
+    } else if (first) {
+        KString t;
+        const bool su = SuStyle(d.styleCode) && !s.Get(layout::kSuGenerationAtTop);
+        d.LineageTitle(su ? static_cast<int>(first->rootId) : first->lineageId, 2, t, nullptr);
+        marginTitle = Wide(t);
+    } else {
+        marginTitle = L"余庆录";
+    }
+    if (s.Get(layout::kTraditionalCharacters))
+        marginTitle = Wide(ToTraditionalChinese(marginTitle.c_str(), static_cast<int>(marginTitle.size())));
+    return PartBySeparator(marginTitle, right);
+}
+
+// The margin title in the room between y and yb: in the second margin font,
+// and in two columns, when it does not fit. False when there is no title or
+// no font for it.
+bool DrawMarginTitle(MarginBand& b, const std::wstring& marginTitle) {
+    BookDocument& d = b.book;
+    KFont* f = d.frameFonts.marginTitle;
+    if (!f || marginTitle.empty()) return false;
+    const int length = static_cast<int>(marginTitle.size());
+    if (length * f->cellHeight > b.yb - b.y && d.frameFonts.secondMarginTitle) f = d.frameFonts.secondMarginTitle;
+    HGDIOBJ old = d.SelectFont(b.dc, f);
+    if (length * f->cellHeight > b.yb - b.y) {
+        const int half = (length + 1) / 2;
+        const int centre = (b.x1 + b.x2) / 2;
+        d.DrawVerticalText(b.dc, centre + 150 + f->cellWidth, b.y, marginTitle.c_str(), half);
+        d.DrawVerticalText(b.dc, centre - 150, b.y, marginTitle.c_str() + half, length - half);
+    } else {
+        d.DrawVerticalText(b.dc, (b.x1 + b.x2 + f->cellWidth) / 2, b.y, marginTitle.c_str(), length);
+    }
+    d.RestoreObject(b.dc, old);
+    return true;
+}
+
+// The page number in figures under the frame, where the middle area holds
+// no Chinese number.
+void DrawPageNumberUnderFrame(MarginBand& b, bool middleText) {
+    BookDocument& d = b.book;
+    const LayoutSettings& s = d.layout;
+    if (!(middleText || s.Get(layout::kFoldDoublePageNumber) || s.Get(layout::kFoldResidence)) ||
+        !d.frameFonts.pageNumber || (s.Get(layout::kOnePageNumberBothSides) && (d.pageOffset + b.page) % 2 == 0))
+        return;
+    int n = d.pageOffset + b.page;
+    if (s.Get(layout::kOnePageNumberBothSides)) n = (n - 1) / 2 + 1;
+    const std::wstring text = Printf(L"%u", n);
+    const int dy = FrameMeasuresOf(d.styleCode).pageNumberDrop;
+    KFont* plain = d.CreateFontFromSpec(s.Get(layout::kPageNumberFont), false);
+    if (!plain) return;
+    HGDIOBJ was = d.SelectFont(b.dc, plain);
+    const int width = d.GetTextWidth(plain, text.c_str(), static_cast<int>(text.size()));
+    d.TextOut(b.dc, (b.x1 + b.x2 - width) / 2, b.body.bottom + dy, text.c_str(), static_cast<int>(text.size()),
+              nullptr);
+    d.RestoreObject(b.dc, was);
+    d.DeleteFont(plain);
+}
+
+}  // namespace
+
 void BookDocument::DrawMarginBand(BookEntry* first, int page, const RECT& body, HDC dc, const wchar_t* title) {
     const LayoutSettings& s = layout;
     const bool right = BandAtRight(page);
     const int m = marginBandWidth;
     const int g = FrameMeasuresOf(styleCode).marginBandGap;
-    const int x1 = right ? body.right + g : body.left - m + trimExtension;
-    const int x2 = right ? body.right + m - trimExtension : body.left - g;
-    const int T = body.top;
-    const bool fishStyle = FrameMeasuresOf(styleCode).fishTails;
-    const bool upperFish = s.Get(layout::kUpperMainTitleFishTail);
-    const bool lowerFish = s.Get(layout::kLowerMainTitleFishTail);
-    auto fish = [&](int y, bool top) {
-        if (right)
-            DrawFishTail(dc, body.right + 100, y, m, false, top);
-        else
-            DrawFishTail(dc, body.left - 50, y, m + 50, true, top);
-    };
-    int o = 0;
-    if (upperFish && fishStyle) {
-        fish(-100, true);
-        o = 1900;
-    }
-    int y;
-    const std::wstring topTitle = s.Get(layout::kFoldUpperMainTitleText);
-    if (!topTitle.empty()) {
-        const std::wstring part = PartBySeparator(topTitle, right);
-        const int hMax = std::max(titleLineHeights[0], titleLineHeights[1]);
-        const int hPart = HasSeparator(topTitle) ? titleLineHeights[right ? 1 : 0] : hMax;
-        DrawTitleColumn(dc, frameFonts.topTitle, x1, x2, T + o + 280 + (hMax - hPart) / 2, part.c_str(),
-                        static_cast<int>(part.size()), s.Get(layout::kUpperMainTitleInverse), false);
-        y = T + o + 280 + hMax;
-    } else {
-        y = o + 8000;
-    }
-    const std::wstring subtitle = s.Get(layout::kFoldUpperSubtitleText);
-    if (!subtitle.empty()) {
-        const std::wstring part = PartBySeparator(subtitle, right);
-        const int bottom = DrawTitleColumn(dc, frameFonts.subtitle, x1, x2, y + 500, part.c_str(),
-                                           static_cast<int>(part.size()), s.Get(layout::kUpperSubtitleInverse), false);
-        if (bottom > 0) y = bottom;
-    }
-    int yb = body.bottom;
-    if (fishStyle) {
-        if (upperFish) {
-            fish(y, false);
-            y += 2000;
-        }
-        if (lowerFish) {
-            yb -= 2100;
-            fish(yb, false);
-        }
-    }
-    const std::wstring bottomTitle = PartBySeparator(s.Get(layout::kFoldLowerMainTitleText), right);
-    const int t = DrawTitleColumnUp(dc, frameFonts.bottomTitle, x1, x2, yb - 280, bottomTitle.c_str(),
-                                    static_cast<int>(bottomTitle.size()), s.Get(layout::kLowerMainTitleInverse));
-    if (SuStyle(styleCode)) {
-        const int ys[6] = {y, y + 200, y + 800, t - 1000, t - 800, t - 200};
-        const int ws[6] = {100, 500, 100, 100, 500, 100};
-        for (int i = 0; i < 6; ++i) DrawEdgeLine(dc, x1, ys[i], x2, ys[i], ws[i], RGB(0, 0, 0), PS_SOLID);
-        yb = t - 1000;
-        y += 2000;
-    } else {
-        yb = t - 3000;
-        if (fishStyle) {
-            if (!upperFish && !lowerFish) {
-                fish(y, true);
-                fish(yb, false);
-            } else if (lowerFish) {
-                fish(yb, true);
-            }
-        }
-        y += 4000;
-    }
-    // Middle area, from yb upwards.
-    const std::wstring middle = s.Get(layout::kFoldMiddleLowerTitleText);
-    const bool middleText = !(middle.empty() || middle == L" " || middle == L"\u3000");
-    KFont* numberFont = frameFonts.pageNumber;
-    const int cellH = numberFont ? numberFont->cellHeight : 0;
-    if (middleText) {
-        const std::wstring part = PartBySeparator(middle, right);
-        const int top = DrawTitleColumnUp(dc, frameFonts.middleTitle, x1, x2, yb, part.c_str(),
-                                          static_cast<int>(part.size()), s.Get(layout::kFoldPageNumberInverse));
-        yb = top - 500;
-    } else if (!s.Get(layout::kFoldResidence)) {
-        const std::wstring number = ChinesePageNumber(page);
-        const int top = yb - Chars(number) * cellH;
-        if (!s.Get(layout::kOnePageNumberBothSides) || (pageOffset + page) % 2 == 1)
-            if (numberFont) {
-                HGDIOBJ old = SelectFont(dc, numberFont);
-                DrawVerticalText(dc, (x1 + x2 + numberFont->cellWidth) / 2, top, number.c_str(),
-                                 static_cast<int>(number.size()));
-                RestoreObject(dc, old);
-            }
-        yb = top;
-    } else if (first) {
-        KString name, residence;
-        LineageTitle(first->lineageId, 0, name, &residence);
-        yb = DrawResidenceColumns(*this, dc, frameFonts.middleTitle, (x1 + x2) / 2, yb, Wide(residence));
-    }
-    // Volume label.
-    if (volumeId != -1 && !volumeLabelSuppressed && frameFonts.volume) {
-        const std::wstring name = Wide(volumeName);
-        if (!s.Get(layout::kVolumeAboveMiddleTitle)) {
-            const int bottom = DrawTitleColumn(dc, frameFonts.volume, x1, x2, y, name.c_str(),
-                                               static_cast<int>(name.size()), false, false);
-            if (bottom > 0) y = bottom + 2000;
-        } else {
-            const int top = DrawTitleColumnUp(dc, frameFonts.volume, x1, x2, yb - 2000, name.c_str(),
-                                              static_cast<int>(name.size()), false);
-            yb = top - 2000;
-        }
-    }
-    // Margin title.
-    std::wstring marginTitle;
-    const std::wstring even = s.Get(layout::kEvenPageTitleText);
-    if (page % 2 == 0 && !even.empty()) {
-        marginTitle = even;
-    } else {
-        if (title && *title) {
-            marginTitle = title;
-        } else if (first) {
-            KString t;
-            const bool su = SuStyle(styleCode) && !s.Get(layout::kSuGenerationAtTop);
-            LineageTitle(su ? static_cast<int>(first->rootId) : first->lineageId, 2, t, nullptr);
-            marginTitle = Wide(t);
-        } else {
-            marginTitle = L"余庆录";
-        }
-        if (s.Get(layout::kTraditionalCharacters))
-            marginTitle = Wide(ToTraditionalChinese(marginTitle.c_str(), static_cast<int>(marginTitle.size())));
-        marginTitle = PartBySeparator(marginTitle, right);
-    }
-    KFont* f = frameFonts.marginTitle;
-    if (!f || marginTitle.empty()) return;
-    const int length = static_cast<int>(marginTitle.size());
-    if (length * f->cellHeight > yb - y && frameFonts.secondMarginTitle) f = frameFonts.secondMarginTitle;
-    HGDIOBJ old = SelectFont(dc, f);
-    if (length * f->cellHeight > yb - y) {
-        const int half = (length + 1) / 2;
-        const int centre = (x1 + x2) / 2;
-        DrawVerticalText(dc, centre + 150 + f->cellWidth, y, marginTitle.c_str(), half);
-        DrawVerticalText(dc, centre - 150, y, marginTitle.c_str() + half, length - half);
-    } else {
-        DrawVerticalText(dc, (x1 + x2 + f->cellWidth) / 2, y, marginTitle.c_str(), length);
-    }
-    RestoreObject(dc, old);
-
-    // The page number under the frame.
-    if ((middleText || s.Get(layout::kFoldDoublePageNumber) || s.Get(layout::kFoldResidence)) && numberFont &&
-        !(s.Get(layout::kOnePageNumberBothSides) && (pageOffset + page) % 2 == 0)) {
-        int n = pageOffset + page;
-        if (s.Get(layout::kOnePageNumberBothSides)) n = (n - 1) / 2 + 1;
-        const std::wstring text = Printf(L"%u", n);
-        const int dy = FrameMeasuresOf(styleCode).pageNumberDrop;
-        KFont* plain = CreateFontFromSpec(s.Get(layout::kPageNumberFont), false);
-        if (plain) {
-            HGDIOBJ was = SelectFont(dc, plain);
-            const int width = GetTextWidth(plain, text.c_str(), static_cast<int>(text.size()));
-            TextOut(dc, (x1 + x2 - width) / 2, body.bottom + dy, text.c_str(), static_cast<int>(text.size()), nullptr);
-            RestoreObject(dc, was);
-            DeleteFont(plain);
-        }
-    }
+    MarginBand band{*this,
+                    dc,
+                    page,
+                    body,
+                    right,
+                    right ? body.right + g : body.left - m + trimExtension,
+                    right ? body.right + m - trimExtension : body.left - g,
+                    FrameMeasuresOf(styleCode).fishTails,
+                    s.Get(layout::kUpperMainTitleFishTail),
+                    s.Get(layout::kLowerMainTitleFishTail)};
+    DrawUpperTitles(band);
+    DrawLowerTitle(band);
+    const bool middleText = DrawMiddleArea(band, first);
+    DrawVolumeLabel(band);
+    if (!DrawMarginTitle(band, MarginTitleText(*this, first, page, title, right))) return;
+    DrawPageNumberUnderFrame(band, middleText);
 }
 
 // ---- body furniture -----------------------------------------------------------------------------

@@ -11,6 +11,9 @@
 // is the run of code 3.
 //
 // Names go into the patterns only escaped (KRegExp::Escape).
+#include "book/BookPaginator.h"
+
+#include "book/BodyStyle.h"
 #include "book/BookDocument.h"
 #include "book/detail/BookStyles.h"
 #include "entry/GenealogyHelpers.h"
@@ -76,6 +79,14 @@ bool Printed(const BookEntry* e) { return !e->nameOnly && !e->continuation; }
 
 }  // namespace
 
+void BookDocument::RemoveSpaces(wchar_t* text) {
+    if (!text) return;
+    wchar_t* out = text;
+    for (const wchar_t* in = text; *in; ++in)
+        if (*in != L' ' && *in != L'\u3000') *out++ = *in;
+    *out = 0;
+}
+
 std::wstring BookDocument::NamePattern(const KString& name, bool removeAllSpaces) const {
     KString n = name;
     if (removeAllSpaces) {
@@ -90,36 +101,37 @@ std::wstring BookDocument::NamePattern(const KString& name, bool removeAllSpaces
     return pattern;
 }
 
-bool BookDocument::TurnBackNotesWanted() const {
-    const LayoutSettings& s = layout;
-    return !source.FamilyTreeMode() && volumeId == -1 &&
-           ((TurnBack(styleCode) && !s.Get(layout::kNoContinuationPageNumbers)) ||
+bool BookPaginator::TurnBackNotesWanted() const {
+    const LayoutSettings& s = m_book.layout;
+    return !m_book.source.FamilyTreeMode() && m_book.volumeId == -1 &&
+           ((TurnBack(m_book.styleCode) && !s.Get(layout::kNoContinuationPageNumbers)) ||
             (s.Get(layout::kChartKind) == 3 && s.Get(layout::kChartEntryPageReference) != 0));
 }
 
-void BookDocument::PreparePageReferences(bool waitListsCleared) {
-    const LayoutSettings& s = layout;
+void BookPaginator::PreparePageReferences(bool waitListsCleared) {
+    const LayoutSettings& s = m_book.layout;
     const bool autoSpace = s.Get(layout::kNameAutoSpace);
     if (!waitListsCleared)
-        for (BookEntry* e = firstEntry; e; e = e->Next()) e->waitList.clear();
+        for (BookEntry* e = m_book.firstEntry; e; e = e->Next()) e->waitList.clear();
     if (s.Get(layout::kFatherChildPageNumbers)) {
         KRegExp pattern;
-        for (BookEntry* e = firstEntry; e; e = e->Next()) {
+        for (BookEntry* e = m_book.firstEntry; e; e = e->Next()) {
             if (!Printed(e)) continue;
-            const std::wstring child = NamePattern(e->displayName, autoSpace);
+            const std::wstring child = m_book.NamePattern(e->displayName, autoSpace);
             for (BookEntry* f : FathersOf(e)) {
                 if (pattern.Compile((child + kRun8Closings + L"\x01[\u0385-\u03E7]zzz\x02[\u0385-\u03E7]").c_str()))
                     MarkSlots(pattern, f->body, L"xxx");
-                if (pattern.Compile((NamePattern(f->displayName, autoSpace) + L"\x01\u0384fff\x02\u0384").c_str()))
+                if (pattern.Compile(
+                        (m_book.NamePattern(f->displayName, autoSpace) + L"\x01\u0384fff\x02\u0384").c_str()))
                     MarkSlots(pattern, e->body, L"yyy");
             }
         }
         // Slots whose relative is not printed go.
         KRegExp unmatched(kUnmatchedSlots);
-        for (BookEntry* e = firstEntry; e; e = e->Next()) unmatched.RemoveAll(e->body);
+        for (BookEntry* e = m_book.firstEntry; e; e = e->Next()) unmatched.RemoveAll(e->body);
     }
     if (s.Get(layout::kChartKind) == 3 && s.Get(layout::kChartEntryPageReference) != 0) {
-        for (BookEntry* e = firstEntry; e; e = e->Next()) {
+        for (BookEntry* e = m_book.firstEntry; e; e = e->Next()) {
             if (!Printed(e)) continue;
             const int at = e->chartText.Find(L"见第");
             if (at >= 0) e->chartText = e->chartText.Left(at);
@@ -128,17 +140,17 @@ void BookDocument::PreparePageReferences(bool waitListsCleared) {
         }
     }
     if (TurnBackNotesWanted()) {
-        for (BookEntry* e = firstEntry; e; e = e->Next())
-            if (e->level == 0 && !turnBackLinks.count(e->personId)) e->body.Replace(kTurnBackPlaceholder, L"");
+        for (BookEntry* e = m_book.firstEntry; e; e = e->Next())
+            if (e->level == 0 && !m_book.turnBackLinks.count(e->personId)) e->body.Replace(kTurnBackPlaceholder, L"");
     }
 }
 
-int BookDocument::FillRelativePage(BookEntry* entry, BookEntry* relative, bool childSlot, HDC dc, int width,
-                                   int height) {
+int BookPaginator::FillRelativePage(BookEntry* entry, BookEntry* relative, bool childSlot, HDC dc, int width,
+                                    int height) {
     BookEntry* owner = childSlot ? relative : entry;
     const BookEntry* named = childSlot ? entry : relative;
     const BookEntry* numbered = childSlot ? entry : relative;
-    std::wstring text = NamePattern(named->displayName, false);
+    std::wstring text = m_book.NamePattern(named->displayName, false);
     if (childSlot) text += kRun8Closings;
     text += childSlot ? kChildSlotAny : kFatherSlotAny;
     KRegExp pattern(text.c_str());
@@ -149,7 +161,7 @@ int BookDocument::FillRelativePage(BookEntry* entry, BookEntry* relative, bool c
     while (open > pattern.matchStart && owner->body.GetAt(open) != L'\x01') --open;
     const int from = open + 2;
     KString number;
-    number.Format(L"%u", static_cast<unsigned>(PrintedPageNumber(numbered->page + pageOffset)));
+    number.Format(L"%u", static_cast<unsigned>(m_book.PrintedPageNumber(numbered->page + m_book.pageOffset)));
     const KString old = owner->body.Mid(from, close - from);
     if (old == number) return -1;
     owner->body.ReplaceRange(from, close, number.GetString());
@@ -160,10 +172,10 @@ int BookDocument::FillRelativePage(BookEntry* entry, BookEntry* relative, bool c
         number.GetLength() != old.GetLength()) {
         changed = true;
     } else {
-        const std::uint8_t spacing = lineSpacingPercent;
-        lineSpacingPercent = static_cast<std::uint8_t>(owner->lineSpacing);
-        const int extent = MeasureBodyEntryText(dc, width, height, owner);
-        lineSpacingPercent = spacing;
+        const std::uint8_t spacing = m_book.lineSpacingPercent;
+        m_book.lineSpacingPercent = static_cast<std::uint8_t>(owner->lineSpacing);
+        const int extent = m_style.MeasureBodyEntryText(dc, width, height, owner);
+        m_book.lineSpacingPercent = spacing;
         changed = extent != owner->measuredExtent;
     }
     if (!changed) return -1;
@@ -174,7 +186,7 @@ int BookDocument::FillRelativePage(BookEntry* entry, BookEntry* relative, bool c
     return page;
 }
 
-int BookDocument::FillPlacedPageNumbers(BookEntry* first, BookEntry* end, HDC dc, int width, int height) {
+int BookPaginator::FillPlacedPageNumbers(BookEntry* first, BookEntry* end, HDC dc, int width, int height) {
     for (BookEntry* e = first; e && e != end; e = e->Next()) {
         if (e->page == -1 || !Printed(e)) continue;
         for (BookEntry* f : FathersOf(e)) {
@@ -197,20 +209,20 @@ int BookDocument::FillPlacedPageNumbers(BookEntry* first, BookEntry* end, HDC dc
     return -1;
 }
 
-void BookDocument::FillTurnBackNotes() {
+void BookPaginator::FillTurnBackNotes() {
     // The links stay in turnBackLinks, so that a repagination fills the notes
     // again (the pattern also matches a note filled before); each person's
     // first level-0 entry takes the note.
     std::set<std::uint32_t> done;
     KRegExp note(kTurnBackNote);
-    for (BookEntry* e = firstEntry; e; e = e->Next()) {
+    for (BookEntry* e = m_book.firstEntry; e; e = e->Next()) {
         if (e->level != 0 || done.count(e->personId)) continue;
-        const auto link = turnBackLinks.find(e->personId);
-        if (link == turnBackLinks.end() || !link->second) continue;
+        const auto link = m_book.turnBackLinks.find(e->personId);
+        if (link == m_book.turnBackLinks.end() || !link->second) continue;
         done.insert(e->personId);
         BookEntry* earlier = link->second;
-        const unsigned here = static_cast<unsigned>(PrintedPageNumber(e->page + pageOffset));
-        const unsigned there = static_cast<unsigned>(PrintedPageNumber(earlier->page + pageOffset));
+        const unsigned here = static_cast<unsigned>(m_book.PrintedPageNumber(e->page + m_book.pageOffset));
+        const unsigned there = static_cast<unsigned>(m_book.PrintedPageNumber(earlier->page + m_book.pageOffset));
         earlier->body.Format(L"\x01\x03世表详第%u页%ls\x02\x03", here, Filler(here));
         KString filled;
         filled.Format(L"\x01\x03上接第%u页%ls\x02\x03\n", there, Filler(there));

@@ -17,31 +17,6 @@ KPictureDecoder g_fallbackDecoder = nullptr;
 
 }  // namespace
 
-bool KGdiHandle::Attach(HANDLE handle) {
-    if (!handle) return false;
-    m_handle = handle;
-    return true;
-}
-
-HANDLE KGdiHandle::Detach() {
-    HANDLE h = m_handle;
-    m_handle = nullptr;
-    return h;
-}
-
-KGdiObject& KGdiObject::operator=(KGdiObject&& other) noexcept {
-    if (this != &other) {
-        DeleteObject();
-        m_handle = other.Detach();
-    }
-    return *this;
-}
-
-BOOL KGdiObject::DeleteObject() {
-    HANDLE h = Detach();
-    return h ? ::DeleteObject(h) : 0;
-}
-
 bool KGdiObject::Replace(HGDIOBJ object) {
     if (!object) return false;
     DeleteObject();
@@ -90,21 +65,16 @@ bool KGdiObject::LoadPictureResource(const wchar_t* resourceType, UINT resourceI
 
 bool KGdiObject::GetBitmapSize(SIZE* out) const {
     BITMAP bm{};
-    if (!out || !m_handle || ::GetObjectW(m_handle, sizeof(bm), &bm) == 0) return false;
+    if (!out || !Get() || ::GetObjectW(Get(), sizeof(bm), &bm) == 0) return false;
     out->cx = bm.bmWidth;
     out->cy = bm.bmHeight;
     return true;
 }
 
 KRgn& KRgn::Subtract(HRGN other) {
-    if (!m_handle) Attach(::CreateRectRgn(0, 0, 0, 0));
-    if (m_handle) ::CombineRgn(Region(), Region(), other, RGN_DIFF);
+    if (!Get()) Attach(::CreateRectRgn(0, 0, 0, 0));
+    if (Get()) ::CombineRgn(Region(), Region(), other, RGN_DIFF);
     return *this;
-}
-
-BOOL KDC::DeleteDC() {
-    HANDLE h = Detach();
-    return h ? ::DeleteDC(static_cast<HDC>(h)) : 0;
 }
 
 void KDC::FillSolidRect(const RECT* rect, COLORREF colour) const { ::FillSolidRect(Dc(), rect, colour); }
@@ -128,11 +98,6 @@ bool KImageList::Create(int cx, int cy, UINT flags, int initialCount, int growBy
 bool KImageList::LoadBitmap(const wchar_t* resourceName, int cx, int growBy, COLORREF mask) {
     return Attach(
         ::ImageList_LoadImageW(ProgramModule(), resourceName, cx, growBy, mask, IMAGE_BITMAP, LR_DEFAULTCOLOR));
-}
-
-BOOL KImageList::Destroy() {
-    HANDLE h = Detach();
-    return h ? ::ImageList_Destroy(static_cast<HIMAGELIST>(h)) : 0;
 }
 
 KPaintDC::KPaintDC(HWND window, HDC given) : m_window(window) {

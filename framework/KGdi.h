@@ -4,12 +4,14 @@
 //
 // Invariants:
 //  1. A holder owns at most one handle; holders move, never copy, so a handle
-//     is released exactly once.
+//     is released exactly once. They are KUniqueHandle holders, one traits
+//     struct per release call.
 //  2. Attach never deletes what was held: callers release first. A null handle
 //     is refused and leaves the held one in place. KGdiObject's creations and
 //     loads replace: a new object deletes the held one, a failed one keeps it.
 //  3. Every scope (paint, double buffer, selection) leaves the DC with the
 //     objects it found selected in it.
+#include "framework/KUniqueHandle.h"
 #include "framework/KWin32.h"
 
 #include <commctrl.h>
@@ -19,43 +21,65 @@
 #include <cstddef>
 #include <cstdint>
 
-// The one-field root of every GDI holder. It never deletes what it holds; the
-// owning holders below delete before they detach.
-class KGdiHandle {
-public:
-    KGdiHandle() = default;
-    explicit KGdiHandle(HANDLE handle) : m_handle(handle) {}
-    KGdiHandle(const KGdiHandle&) = delete;
-    KGdiHandle& operator=(const KGdiHandle&) = delete;
-    KGdiHandle(KGdiHandle&& other) noexcept : m_handle(other.m_handle) { other.m_handle = nullptr; }
+// The GDI holders are KUniqueHandle holders (KUniqueHandle.h) with a
+// traits struct per release call, and the names the GDI callers use.
+struct KGdiObjectTraits {
+    using Handle = HGDIOBJ;
+    static Handle Invalid() { return nullptr; }
+    static BOOL Close(Handle h) { return ::DeleteObject(h); }
+};
+struct KDCTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static BOOL Close(Handle h) { return ::DeleteDC(h); }
+};
+struct KImageListTraits {
+    using Handle = HIMAGELIST;
+    static Handle Invalid() { return nullptr; }
+    static BOOL Close(Handle h) { return ::ImageList_Destroy(h); }
+};
 
-    bool Attach(HANDLE handle);
-    HANDLE Detach();
-    HANDLE Handle() const { return m_handle; }
-    bool IsNull() const { return m_handle == nullptr; }
+// The root of every GDI holder: what it holds it releases at its end (the
+// DC scopes below detach what is not theirs first).
+template <class Traits>
+class KGdiHandle : public KUniqueHandle<Traits> {
+public:
+    using KUniqueHandle<Traits>::KUniqueHandle;
+
+    // Holds handle without releasing the one held (invariant 2); a null
+    // handle is refused.
+    bool Attach(typename Traits::Handle handle) {
+        if (!handle) return false;
+        (void)this->Release();
+        this->Reset(handle);
+        return true;
+    }
+    typename Traits::Handle Detach() { return this->Release(); }
+    typename Traits::Handle Handle() const { return this->Get(); }
+    bool IsNull() const { return !this->IsValid(); }
 
 protected:
-    ~KGdiHandle() = default;
-    HANDLE m_handle = nullptr;
+    // Releases the held handle now; the release call's result, 0 when
+    // nothing was held.
+    BOOL Free() {
+        const typename Traits::Handle handle = this->Release();
+        return handle ? Traits::Close(handle) : 0;
+    }
 };
 
 // A pen, brush, font, bitmap or region that the holder deletes.
-class KGdiObject : public KGdiHandle {
+class KGdiObject : public KGdiHandle<KGdiObjectTraits> {
 public:
-    KGdiObject() = default;
-    explicit KGdiObject(HGDIOBJ object) : KGdiHandle(object) {}
-    KGdiObject(KGdiObject&&) noexcept = default;
-    KGdiObject& operator=(KGdiObject&& other) noexcept;
-    ~KGdiObject() { DeleteObject(); }
+    using KGdiHandle::KGdiHandle;
 
-    BOOL DeleteObject();
+    BOOL DeleteObject() { return Free(); }
 
-    HGDIOBJ Object() const { return m_handle; }
-    HFONT Font() const { return static_cast<HFONT>(m_handle); }
-    HBITMAP Bitmap() const { return static_cast<HBITMAP>(m_handle); }
-    HBRUSH Brush() const { return static_cast<HBRUSH>(m_handle); }
-    HPEN Pen() const { return static_cast<HPEN>(m_handle); }
-    HRGN Region() const { return static_cast<HRGN>(m_handle); }
+    HGDIOBJ Object() const { return Get(); }
+    HFONT Font() const { return static_cast<HFONT>(Get()); }
+    HBITMAP Bitmap() const { return static_cast<HBITMAP>(Get()); }
+    HBRUSH Brush() const { return static_cast<HBRUSH>(Get()); }
+    HPEN Pen() const { return static_cast<HPEN>(Get()); }
+    HRGN Region() const { return static_cast<HRGN>(Get()); }
 
     // A font of the given size in tenths of a point (90 = 9 points) for dc, or
     // for the screen when dc is null.
@@ -80,15 +104,12 @@ public:
 };
 
 // A device context the holder deletes (memory DCs and the like).
-class KDC : public KGdiHandle {
+class KDC : public KGdiHandle<KDCTraits> {
 public:
-    KDC() = default;
-    explicit KDC(HDC dc) : KGdiHandle(dc) {}
-    KDC(KDC&&) noexcept = default;
-    ~KDC() { DeleteDC(); }
+    using KGdiHandle::KGdiHandle;
 
-    BOOL DeleteDC();
-    HDC Dc() const { return static_cast<HDC>(m_handle); }
+    BOOL DeleteDC() { return Free(); }
+    HDC Dc() const { return Get(); }
 
     void FillSolidRect(const RECT* rect, COLORREF colour) const;
     COLORREF FillSolidRectXY(int x, int y, int cx, int cy, COLORREF colour) const;
@@ -96,14 +117,12 @@ public:
     void Draw3dRectXY(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) const;
 };
 
-class KImageList : public KGdiHandle {
+class KImageList : public KGdiHandle<KImageListTraits> {
 public:
-    KImageList() = default;
-    ~KImageList() { Destroy(); }
     bool Create(int cx, int cy, UINT flags, int initialCount, int growBy);
     bool LoadBitmap(const wchar_t* resourceName, int cx, int growBy, COLORREF mask);
-    BOOL Destroy();
-    HIMAGELIST List() const { return static_cast<HIMAGELIST>(m_handle); }
+    BOOL Destroy() { return Free(); }
+    HIMAGELIST List() const { return Get(); }
 };
 
 // The DC of a paint message: the one the message carries in its wParam, or

@@ -1,5 +1,6 @@
 #include "framework/KSqlite16.h"
 
+#include "framework/KStatement.h"
 #include "framework/KWin32.h"
 
 #include <cwctype>
@@ -37,8 +38,14 @@ const wchar_t* SkipSpace(const wchar_t* p) {
 int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback, void* argument, wchar_t** errorText) {
     if (errorText != nullptr) *errorText = nullptr;
     if (db == nullptr) return SQLITE_MISUSE;
-    sqlite3_mutex* mutex = sqlite3_db_mutex(db);
-    sqlite3_mutex_enter(mutex);
+    // The connection stays entered to the end, and is left on every way out.
+    struct Entered {
+        sqlite3_mutex* mutex;
+        explicit Entered(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
+        ~Entered() { sqlite3_mutex_leave(mutex); }
+        Entered(const Entered&) = delete;
+        Entered& operator=(const Entered&) = delete;
+    } entered(sqlite3_db_mutex(db));
     int rc = SQLITE_OK;
     const wchar_t* next = SkipSpace(sql != nullptr ? sql : L"");
     std::vector<wchar_t*> values;
@@ -53,6 +60,9 @@ int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback,
             next = SkipSpace(after);
             continue;
         }
+        // Finalized on every way out, a failure thrown by the callback
+        // included. Its result adds nothing: a failed step is already rc.
+        const KStatement held(stmt);
         int columns = sqlite3_column_count(stmt);
         for (;;) {
             int step = sqlite3_step(stmt);
@@ -73,8 +83,6 @@ int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback,
             if (step != SQLITE_DONE) rc = step;
             break;
         }
-        int finalized = sqlite3_finalize(stmt);
-        if (rc == SQLITE_OK) rc = finalized;
         next = SkipSpace(after);
     }
     if (rc != SQLITE_OK && errorText != nullptr) {
@@ -84,6 +92,5 @@ int KSqliteExec16(sqlite3* db, const wchar_t* sql, KSqliteExecCallback callback,
         *errorText = static_cast<wchar_t*>(sqlite3_malloc64(bytes));
         if (*errorText != nullptr) memcpy(*errorText, message, bytes);
     }
-    sqlite3_mutex_leave(mutex);
     return rc;
 }

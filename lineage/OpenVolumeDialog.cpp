@@ -1,6 +1,7 @@
 #include "lineage/OpenVolumeDialog.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KRecordset.h"
 #include "framework/KString.h"
 #include "framework/KSystem.h"
@@ -52,10 +53,8 @@ void OpenVolumeDialog::FillList(int selectBkid) {
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     m_ids.clear();
     std::vector<int> ids;
-    if (sqlite3_stmt* stmt = m_db.Prepare(L"SELECT bkid FROM [BOOKID] WHERE type=1 ORDER BY bkord")) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt, 0));
-        sqlite3_finalize(stmt);
-    }
+    if (const KStatement stmt{m_db.Prepare(L"SELECT bkid FROM [BOOKID] WHERE type=1 ORDER BY bkord")})
+        while (sqlite3_step(stmt.Get()) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt.Get(), 0));
     int selected = -1;
     for (int bkid : ids) {
         const LRESULT item =

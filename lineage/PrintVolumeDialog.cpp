@@ -2,6 +2,7 @@
 
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KMessageBox.h"
 #include "lineage/LineageResources.h"
 #include "lineage/VolumeNames.h"
@@ -16,12 +17,11 @@ bool StyleDrawsRedNames(int style) { return style >= 0 && style <= 3; }
 
 std::vector<int> PrintableVolumes(KDatabase& db, const wchar_t* lineageTable) {
     std::vector<int> ids;
-    sqlite3_stmt* stmt = db.PrepareF(
+    const KStatement stmt(db.PrepareF(
         L"SELECT DISTINCT sx_book FROM [%s] LEFT JOIN [BOOKID] ON bkid=sx_book WHERE sx_zhi<>0 ORDER BY bkord",
-        lineageTable);
+        lineageTable));
     if (!stmt) return ids;
-    while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt, 0));
-    sqlite3_finalize(stmt);
+    while (sqlite3_step(stmt.Get()) == SQLITE_ROW) ids.push_back(sqlite3_column_int(stmt.Get(), 0));
     return ids;
 }
 

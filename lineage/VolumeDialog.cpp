@@ -2,6 +2,7 @@
 
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KRecordset.h"
 #include "lineage/LineageResources.h"
 
@@ -45,36 +46,35 @@ void VolumeDialog::OnOK() {
                      (::IsDlgButtonChecked(Hwnd(), IDC_VOLUME_HAS_QUICK_TABLE) == BST_CHECKED ? 2 : 0);
     const int start = static_cast<int>(page) - 1;
     if (volumeId == -1) {
-        sqlite3_stmt* same = m_db.Prepare(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=?1 AND name=?2");
+        const KStatement same(m_db.Prepare(L"SELECT COUNT(*) FROM [BOOKID] WHERE type=?1 AND name=?2"));
         if (!same) return;
-        KDatabase::BindInt(same, 1, m_volumeType);
-        KDatabase::BindText(same, 2, typed.GetString());
-        const int existing = sqlite3_step(same) == SQLITE_ROW ? sqlite3_column_int(same, 0) : -1;
-        sqlite3_finalize(same);
+        KDatabase::BindInt(same.Get(), 1, m_volumeType);
+        KDatabase::BindText(same.Get(), 2, typed.GetString());
+        const int existing = sqlite3_step(same.Get()) == SQLITE_ROW ? sqlite3_column_int(same.Get(), 0) : -1;
         if (existing != 0) {
             if (existing > 0) KBalloonTip::Show(nameEdit, L"该分卷名称已经存在！", 0);
             return;
         }
         const int order = m_db.QueryIntF(L"SELECT MAX(bkord)+1 FROM [BOOKID] WHERE type=%d", m_volumeType);
-        sqlite3_stmt* insert = m_db.Prepare(
-            L"INSERT INTO [BOOKID](bkid,name,tblname,pgstart,type,bkord,func) VALUES(NULL,?1,'',?2,?3,?4,?5)");
+        KStatement insert(m_db.Prepare(
+            L"INSERT INTO [BOOKID](bkid,name,tblname,pgstart,type,bkord,func) VALUES(NULL,?1,'',?2,?3,?4,?5)"));
         if (!insert) return;
-        KDatabase::BindText(insert, 1, typed.GetString());
-        KDatabase::BindInt(insert, 2, start);
-        KDatabase::BindInt(insert, 3, m_volumeType);
+        KDatabase::BindText(insert.Get(), 1, typed.GetString());
+        KDatabase::BindInt(insert.Get(), 2, start);
+        KDatabase::BindInt(insert.Get(), 3, m_volumeType);
         // The first volume of a type has no order to follow (MAX is NULL).
-        KDatabase::BindInt(insert, 4, order > 0 ? order : 1);
-        KDatabase::BindInt(insert, 5, func);
-        if (!KDatabase::StepAndFinalize(insert)) return;
+        KDatabase::BindInt(insert.Get(), 4, order > 0 ? order : 1);
+        KDatabase::BindInt(insert.Get(), 5, func);
+        if (!KDatabase::StepAndFinalize(insert.Release())) return;
         volumeId = static_cast<int>(m_db.LastInsertRowId());
     } else {
-        sqlite3_stmt* update = m_db.Prepare(L"UPDATE [BOOKID] SET name=?1,pgstart=?2,func=?3 WHERE bkid=?4");
+        KStatement update(m_db.Prepare(L"UPDATE [BOOKID] SET name=?1,pgstart=?2,func=?3 WHERE bkid=?4"));
         if (!update) return;
-        KDatabase::BindText(update, 1, typed.GetString());
-        KDatabase::BindInt(update, 2, start);
-        KDatabase::BindInt(update, 3, func);
-        KDatabase::BindInt(update, 4, volumeId);
-        if (!KDatabase::StepAndFinalize(update)) return;
+        KDatabase::BindText(update.Get(), 1, typed.GetString());
+        KDatabase::BindInt(update.Get(), 2, start);
+        KDatabase::BindInt(update.Get(), 3, func);
+        KDatabase::BindInt(update.Get(), 4, volumeId);
+        if (!KDatabase::StepAndFinalize(update.Release())) return;
     }
     name = typed;
     pgstart = start;

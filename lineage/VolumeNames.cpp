@@ -1,6 +1,7 @@
 #include "lineage/VolumeNames.h"
 
 #include "framework/KDatabase.h"
+#include "framework/KStatement.h"
 #include "framework/KString.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
@@ -15,19 +16,18 @@ int CurrentVolumeType(KDatabase& db, const LayoutSettings& layout) {
 std::wstring GetVolumeName(KDatabase& db, int bkid) {
     wchar_t buffer[34];
     buffer[0] = L'\0';
-    sqlite3_stmt* stmt = db.Prepare(L"SELECT name FROM [BOOKID] WHERE bkid=?1");
+    const KStatement stmt(db.Prepare(L"SELECT name FROM [BOOKID] WHERE bkid=?1"));
     if (!stmt) return buffer;
-    KDatabase::BindInt(stmt, 1, bkid);
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt, 0));
-        const int length = sqlite3_column_bytes16(stmt, 0) / static_cast<int>(sizeof(wchar_t));
+    KDatabase::BindInt(stmt.Get(), 1, bkid);
+    if (sqlite3_step(stmt.Get()) == SQLITE_ROW) {
+        const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt.Get(), 0));
+        const int length = sqlite3_column_bytes16(stmt.Get(), 0) / static_cast<int>(sizeof(wchar_t));
         int take = length < 33 ? length : 33;
         // A high surrogate as the last kept unit would stand without its pair.
         if (take == 33 && length > 33 && name[32] >= 0xD800 && name[32] <= 0xDBFF) take = 32;
         if (name) wmemcpy(buffer, name, static_cast<size_t>(take));
         buffer[name ? take : 0] = L'\0';
     }
-    sqlite3_finalize(stmt);
     return buffer;
 }
 
@@ -41,18 +41,16 @@ void FillVolumeCombo(KDatabase& db, const LayoutSettings& layout, HWND combo, co
         ::SendMessageW(combo, CB_SETITEMDATA, item, 0);
         if (selectBkid == 0) ::SendMessageW(combo, CB_SETCURSEL, item, 0);
     }
-    sqlite3_stmt* stmt = db.Prepare(L"SELECT bkid,name FROM [BOOKID] WHERE type=?1 ORDER BY bkord");
-    if (stmt) {
-        KDatabase::BindInt(stmt, 1, CurrentVolumeType(db, layout));
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int bkid = sqlite3_column_int(stmt, 0);
-            const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt, 1));
+    if (const KStatement stmt{db.Prepare(L"SELECT bkid,name FROM [BOOKID] WHERE type=?1 ORDER BY bkord")}) {
+        KDatabase::BindInt(stmt.Get(), 1, CurrentVolumeType(db, layout));
+        while (sqlite3_step(stmt.Get()) == SQLITE_ROW) {
+            const int bkid = sqlite3_column_int(stmt.Get(), 0);
+            const auto* name = static_cast<const wchar_t*>(sqlite3_column_text16(stmt.Get(), 1));
             const LRESULT item = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : L""));
             if (item < 0) continue;
             ::SendMessageW(combo, CB_SETITEMDATA, item, bkid);
             if (bkid == selectBkid && !(firstItem && selectBkid == 0)) ::SendMessageW(combo, CB_SETCURSEL, item, 0);
         }
-        sqlite3_finalize(stmt);
     }
     ::SendMessageW(combo, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(combo, nullptr, TRUE);

@@ -14,7 +14,12 @@
 //     such page.
 //  3. ReleasePageFonts ends a pagination: what Paginate made for drawing is
 //     freed; a later call paginates again.
+//  4. TextRenderer names the renderer the pages draw their text with, so
+//     that a print job can switch it to outlines ("文字使用曲线"); null: the
+//     print document's own.
 #include "framework/KWin32.h"
+
+class KTextRenderer;
 
 class KPageDrawing {
 public:
@@ -31,4 +36,5 @@ public:
     virtual void Repaginate(HDC, int, int, int*) {}
     // The page after afterPage that holds the text; -1 (or 0) when none does.
     virtual int FindNamePage(const wchar_t*, int) { return -1; }
+    virtual KTextRenderer* TextRenderer() { return nullptr; }
 };

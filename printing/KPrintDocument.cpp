@@ -41,23 +41,9 @@ KPageDrawing& NoPagesAtAll() {
 
 }  // namespace
 
-KPrintDocument::KPrintDocument() : m_pages(&NoPagesAtAll()) {
-    UnitsPerInch = GetWindowsVersionCode() >= 16 ? 7200 : 1440;
-}
+KPrintDocument::KPrintDocument() : m_pages(&NoPagesAtAll()) {}
 
 KPrintDocument::~KPrintDocument() = default;
-
-KFont* KPrintDocument::CreateFont(int size, const wchar_t* face, bool vertical, bool bold, bool italic, bool underline,
-                                  bool strikeout, int widthPercent) {
-    return KTextRenderer::CreateFont(size * UnitsPerInch / 72, face, vertical, bold, italic, underline, strikeout,
-                                     widthPercent);
-}
-
-KFont* KPrintDocument::CreateRotatedFont(int size, const wchar_t* face, int angle, bool bold, bool italic,
-                                         bool underline, bool strikeout, int widthPercent) {
-    return KTextRenderer::CreateRotatedFont(size * UnitsPerInch / 72, face, angle, bold, italic, underline, strikeout,
-                                            widthPercent);
-}
 
 bool KPrintDocument::LoadPrinterSettings(KBuffer& record) {
     record.Free();

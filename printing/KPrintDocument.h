@@ -1,9 +1,10 @@
 #pragma once
 // KPrintDocument: what every printable document prints through. Its pages
 // (KPageDrawing) paginate and draw logical pages; the document owns
-// everything between those pages and the paper: page settings, unit conversion, the map from pages to
-// printed sheet sides under the five imposition modes, and the entry points
-// Preview and Print.
+// everything between those pages and the paper: page settings, unit
+// conversion, the map from pages to printed sheet sides under the five
+// imposition modes, and the entry points Preview and Print. A document's
+// pages need not derive from it: the book gives it pages of their own.
 //
 // Invariants:
 //  1. sheetSideCount is -1 until a pagination succeeded and CountSheetSides
@@ -13,8 +14,8 @@
 //     as sheet sides) and every index is checked against its count.
 //  3. Preview and Print report a failed pagination to their caller.
 //  4. Settings are loaded once per document object (settingsLoaded).
+#include "printing/KDocumentRenderer.h"
 #include "printing/KPageDrawing.h"
-#include "printing/KTextRenderer.h"
 #include "printing/PrinterSettingsBlob.h"
 
 #include <cstdint>
@@ -35,16 +36,12 @@ enum KImposition : uint8_t {
 // Results of Print.
 enum KPrintResult : int { kPrintNothing = 0, kPrintDone = 1, kPrintPaginationFailed = -1 };
 
-class KPrintDocument : public KTextRenderer {
+class KPrintDocument : public KDocumentRenderer {
 public:
     KPrintDocument();
     ~KPrintDocument() override;
 
-    // Slots a derived document implements. Sizes are tenths of a point.
-    KFont* CreateFont(int size, const wchar_t* face, bool vertical, bool bold, bool italic, bool underline,
-                      bool strikeout, int widthPercent) override;
-    KFont* CreateRotatedFont(int size, const wchar_t* face, int angle, bool bold, bool italic, bool underline,
-                             bool strikeout, int widthPercent) override;
+    // Slots a derived document implements.
     virtual bool LoadPrinterSettings(KBuffer& record);
     virtual void SavePrinterSettings(const void* record, int size);
 
@@ -85,7 +82,6 @@ public:
 
     // Members, as the page set-up, printing and the preview read them.
     KPrinter* previewWindow = nullptr;
-    int16_t UnitsPerInch = 7200;
     int16_t bookletSize = 32;
     int32_t sheetSideCount = -1;
     int32_t pageWidth = 2100, pageHeight = 2970;

@@ -184,6 +184,204 @@ int KPrintDocument::SetUpPrinter(bool showDialog, HDC* out) {
     return range;
 }
 
+namespace {
+
+// Where the pages of a job go on the printer's sheets: the mapping of a
+// page's printable area, the mirror transform and offsets of front and back,
+// the cut lines and binding marks of an imposed sheet.
+class SheetOutput {
+public:
+    SheetOutput(KPrintDocument& document, HDC dc, const int printable[2])
+        : d(document),
+          m_dc(dc),
+          g(ReadGeometry(dc)),
+          U(document.UnitsPerInch),
+          m_printable{printable[0], printable[1]},
+          pageW(document.pageWidth * 1000.0 / 254),
+          pageH(document.pageHeight * 1000.0 / 254) {}
+
+    // A pass begins: the mirror's axis is worked out again.
+    void StartPass() { m_mirror = 0; }
+    // Sheet side n of a pass that began at from, between StartPage and
+    // EndPage; false when the document has no page n (the pass ends there).
+    bool PrintSide(int n, int from) {
+        const auto [hOff, vOff] = OffsetsOf(n, n == from);
+        if (d.impositionMode == kImposeNone || !d.IsPaginated()) return PrintPage(n, hOff, vOff);
+        PrintImposedSide(n, from, hOff, vOff);
+        return true;
+    }
+
+private:
+    static double ToMil(int tenths) { return static_cast<double>(tenths * 1000 / 254); }
+
+    void MapPage(double xMil, double yMil) const {
+        ::SetMapMode(m_dc, MM_ANISOTROPIC);
+        ::SetWindowExtEx(m_dc, d.UnitsPerInch, d.UnitsPerInch, nullptr);
+        ::SetViewportExtEx(m_dc, g.dpiX, g.dpiY, nullptr);
+        const double x = static_cast<int>(U * xMil / 1000), y = static_cast<int>(U * yMil / 1000);
+        ::SetViewportOrgEx(m_dc, RoundScaled(x * g.dpiX / U), RoundScaled(y * g.dpiY / U), nullptr);
+    }
+    void SetTransform() const {
+        ::SetGraphicsMode(m_dc, GM_ADVANCED);
+        XFORM x{1, 0, 0, 1, 0, 0};
+        if (d.mirrorPrint) {
+            x.eM11 = -1;
+            x.eDx = static_cast<float>(m_mirror);
+        }
+        ::SetWorldTransform(m_dc, &x);
+    }
+    // The offsets of the side: a back page's under mirrored margins (the
+    // first side of a pass), else by the number's parity.
+    std::pair<double, double> OffsetsOf(int number, bool firstNumber) const {
+        const bool back = firstNumber ? (d.symmetricMargins && !(number & 1)) : !(number & 1);
+        return back ? std::pair<double, double>(ToMil(d.offsetBackLeft), ToMil(d.offsetBackTop))
+                    : std::pair<double, double>(ToMil(d.offsetFrontLeft), ToMil(d.offsetFrontTop));
+    }
+    // One page on its sheet (no imposition).
+    bool PrintPage(int n, double hOff, double vOff) {
+        const bool back = !(n & 1) && d.symmetricMargins;
+        const double margin = back ? d.milMarginRight : d.milMarginLeft;
+        const double other = back ? d.milMarginLeft : d.milMarginRight;
+        const double O = U * (margin - g.px + hOff) / 1000, M = U * (other - g.rx + hOff) / 1000;
+        m_mirror = m_printable[0] - O + M;
+        SetTransform();
+        MapPage(margin + d.milSheetMarginLeft - g.px + hOff, d.milMarginTop + d.milSheetMarginTop - g.py + vOff);
+        return d.Pages().DrawPage(m_dc, m_printable[0], m_printable[1], n, true);
+    }
+    // One imposed sheet side: its cut lines, then each row of pairs with its
+    // binding marks and its two pages.
+    void PrintImposedSide(int n, int from, double hOff, double vOff) {
+        const double A =
+            d.milSheetMarginLeft + ((d.symmetricMargins && !(from & 1)) ? d.milMarginRight : d.milMarginLeft);
+        const double R = d.milOutputWidth - 2 * pageW - d.milSheetMarginLeft;
+        const double B = d.symmetricMargins ? R + A : R + d.milSheetMarginLeft + d.milMarginRight;
+        if (n == from) m_mirror = m_printable[0] - U * (A - g.px + hOff) / 1000 + U * (B - g.rx + hOff) / 1000;
+        SetTransform();
+        const bool four = d.pagesPerSide == 4;
+        if (d.printCutLines) DrawCutLines(hOff, vOff);
+        int pairs[2] = {n, 0};
+        int rows = 1;
+        if (four && d.GetLowerPair(n, &pairs[0], &pairs[1])) rows = 2;
+        for (int row = 0; row < rows; ++row) {
+            const double rowOffset = row * (pageH + (four ? d.milGapVertical : 0));
+            if (d.bindingMarks) DrawBindingMarks(rowOffset, hOff, vOff);
+            int pages[2] = {0, 0};
+            if (!d.GetSheetPages(pairs[row], &pages[0], &pages[1])) continue;
+            const double leftPos = d.milMarginLeft + d.milSheetMarginLeft;
+            const double rightPos = pageW + (four ? d.milGapHorizontal : 0) + d.milSheetMarginLeft +
+                                    (d.symmetricMargins ? d.milMarginRight : d.milMarginLeft);
+            for (int k = 0; k < 2; ++k) {
+                const bool atRight = (k == 1) != (d.mirrorPrint != 0);
+                MapPage((atRight ? rightPos : leftPos) - g.px + hOff,
+                        rowOffset + vOff + d.milMarginTop + d.milSheetMarginTop - g.py);
+                if (pages[k] > 0) d.Pages().DrawPage(m_dc, m_printable[0], m_printable[1], pages[k], true);
+            }
+        }
+    }
+    // The dotted cut lines around the imposed block and between its pages.
+    void DrawCutLines(double hOff, double vOff) const {
+        const bool four = d.pagesPerSide == 4;
+        MapPage(-g.px + hOff, -g.py + vOff);
+        const int lineWidth = 50;
+        const COLORREF grey = RGB(192, 192, 192);
+        const int W = d.MilToUnits(d.milOutputWidth), H = d.MilToUnits(d.milOutputHeight);
+        auto vertical = [&](double xMil) {
+            const int x = d.MilToUnits(xMil);
+            DrawStyledLine(m_dc, x, 0, x, H, lineWidth, grey, PS_DOT);
+        };
+        auto horizontal = [&](double yMil) {
+            const int y = d.MilToUnits(yMil);
+            DrawStyledLine(m_dc, 0, y, W, y, lineWidth, grey, PS_DOT);
+        };
+        if (d.milSheetMarginLeft != 0) vertical(d.milSheetMarginLeft);
+        if (d.MilToUnits(d.milMarginTop + d.milSheetMarginTop) != d.MilToUnits(g.py)) horizontal(d.milSheetMarginTop);
+        const double right = d.milSheetMarginLeft + 2 * pageW + (four ? d.milGapHorizontal : 0);
+        if (d.MilToUnits(right) < d.MilToUnits(d.milOutputWidth)) vertical(right);
+        const double row1 = d.milSheetMarginTop + pageH + (four ? d.milGapVertical / 2 : 0);
+        if (d.MilToUnits(row1) < d.MilToUnits(d.milOutputHeight)) {
+            horizontal(row1);
+            if (four) horizontal(d.milSheetMarginTop + 2 * pageH + d.milGapVertical);
+        }
+        vertical(d.milSheetMarginLeft + pageW + (four ? d.milGapHorizontal / 2 : 0));
+    }
+    // The crosses that mark where a row of pairs is bound.
+    void DrawBindingMarks(double rowOffset, double hOff, double vOff) const {
+        MapPage(-g.px + hOff, -g.py + vOff);
+        const int y1 = d.MilToUnits(d.milSheetMarginTop + rowOffset), ph = d.MilToUnits(pageH);
+        const int step = ph / 10;
+        auto cross = [&](int x, int y) {
+            DrawStyledLine(m_dc, x - 200, y, x + 200, y, 50, RGB(0, 0, 0), PS_SOLID);
+            DrawStyledLine(m_dc, x, y - 100, x, y + 100, 50, RGB(0, 0, 0), PS_SOLID);
+        };
+        std::vector<int> columns;
+        const int E = d.MilToUnits(d.milSheetMarginLeft);
+        const int F = 4 * d.MilToUnits(d.milMarginLeft + d.milSheetMarginLeft) / 10;
+        if (d.impositionMode <= kImposePairsReversed) {
+            columns.push_back(E + F);
+            columns.push_back(d.MilToUnits(d.milSheetMarginLeft + 2 * pageW) - F);
+        } else {
+            columns.push_back(d.MilToUnits(d.milSheetMarginLeft + pageW + d.milGapHorizontal / 2));
+        }
+        const int count = d.bindingMarks;
+        for (int x : columns)
+            for (int i = 0; i < count; ++i) cross(x, y1 + step + (count > 1 ? (ph - 2 * step) * i / (count - 1) : 0));
+    }
+
+    KPrintDocument& d;
+    HDC m_dc;
+    const PrinterGeometry g;
+    const double U;
+    const int m_printable[2];
+    const double pageW, pageH;
+    double m_mirror = 0;  // the mirror's axis (x' = m_mirror - x)
+};
+
+// The pagination of a job without a preview: on the printer, in the
+// document's logical units. False when the document could not be paginated.
+bool PaginateOnPrinter(KPrintDocument& d, HDC dc, const int printable[2]) {
+    int pageCount = -1;
+    d.sheetSideCount = -1;
+    ::SetMapMode(dc, MM_ANISOTROPIC);
+    ::SetWindowExtEx(dc, d.UnitsPerInch, d.UnitsPerInch, nullptr);
+    ::SetViewportExtEx(dc, ::GetDeviceCaps(dc, LOGPIXELSX), ::GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+    if (!d.Pages().Paginate(dc, printable[0], printable[1], &pageCount)) return false;
+    d.CountSheetSides(pageCount);
+    return true;
+}
+
+// The sheet sides from..last, every one or (odd or even pages, the first
+// side of a manual duplex) every other, as one spooled document. True when
+// the user cancelled it.
+bool PrintPass(SheetOutput& out, KProgressDlg& progress, HDC dc, const wchar_t* jobName, int from, int last,
+               bool skipping) {
+    Job job(dc, jobName);
+    if (!job.Start()) return false;
+    out.StartPass();
+    for (int n = from; n <= last; n += skipping ? 2 : 1) {
+        if (progress.CheckCancel()) {
+            ::AbortDoc(dc);
+            return true;
+        }
+        progress.SetText(L"正在打印第 %u 页...", n);
+        if (::StartPage(dc) <= 0) {
+            ::AbortDoc(dc);
+            return false;
+        }
+        const bool more = out.PrintSide(n, from);
+        ::ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+        if (::EndPage(dc) <= 0) {
+            ::AbortDoc(dc);
+            return false;
+        }
+        progress.StepIt();
+        if (!more) break;
+    }
+    ::EndDoc(dc);
+    return false;
+}
+
+}  // namespace
+
 int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     HDC dc = nullptr;
     const int range = SetUpPrinter(showPrintDialog, &dc);
@@ -199,19 +397,10 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     GetPrintableSize(printable);
     ::SetBkMode(dc, TRANSPARENT);
     const bool ownPagination = previewWindow == nullptr;
-    if (ownPagination) {
-        int pageCount = -1;
-        sheetSideCount = -1;
-        // The pagination measures in logical units of the document.
-        ::SetMapMode(dc, MM_ANISOTROPIC);
-        ::SetWindowExtEx(dc, UnitsPerInch, UnitsPerInch, nullptr);
-        ::SetViewportExtEx(dc, ::GetDeviceCaps(dc, LOGPIXELSX), ::GetDeviceCaps(dc, LOGPIXELSY), nullptr);
-        if (!Pages().Paginate(dc, printable[0], printable[1], &pageCount)) {
-            ::DeleteDC(dc);
-            progress.Destroy();
-            return kPrintPaginationFailed;
-        }
-        CountSheetSides(pageCount);
+    if (ownPagination && !PaginateOnPrinter(*this, dc, printable)) {
+        ::DeleteDC(dc);
+        progress.Destroy();
+        return kPrintPaginationFailed;
     }
     int first = LOWORD(range), last = HIWORD(range);
     if (pageSubset == 1 && !(first & 1)) ++first;
@@ -221,149 +410,17 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     if (IsPaginated()) last = std::min(last, static_cast<int>(static_cast<uint16_t>(sheetSideCount)));
     const bool skipping = pageSubset != 0 || manualDuplex != 0;
     progress.SetRange(0, pageSubset ? (last - first) / 2 + 1 : last - first + 1);
-    const bool previousOutline = SetOutlineText(textAsCurves != 0);
+    // The text of the pages goes out as outlines while the job runs.
+    KTextRenderer& pageText = Pages().TextRenderer() ? *Pages().TextRenderer() : *this;
+    const bool previousOutline = pageText.SetOutlineText(textAsCurves != 0);
 
-    const PrinterGeometry g = ReadGeometry(dc);
-    const double U = UnitsPerInch;
-    auto toMil = [](int tenths) { return static_cast<double>(tenths * 1000 / 254); };
-    auto mapPage = [&](double xMil, double yMil) {
-        ::SetMapMode(dc, MM_ANISOTROPIC);
-        ::SetWindowExtEx(dc, UnitsPerInch, UnitsPerInch, nullptr);
-        ::SetViewportExtEx(dc, g.dpiX, g.dpiY, nullptr);
-        const double x = static_cast<int>(U * xMil / 1000), y = static_cast<int>(U * yMil / 1000);
-        ::SetViewportOrgEx(dc, RoundScaled(x * g.dpiX / U), RoundScaled(y * g.dpiY / U), nullptr);
-    };
-    auto setTransform = [&](double mirrorD) {
-        ::SetGraphicsMode(dc, GM_ADVANCED);
-        XFORM x{1, 0, 0, 1, 0, 0};
-        if (mirrorPrint) {
-            x.eM11 = -1;
-            x.eDx = static_cast<float>(mirrorD);
-        }
-        ::SetWorldTransform(dc, &x);
-    };
-    auto offsetsOf = [&](int number, bool firstNumber) {
-        const bool back = firstNumber ? (symmetricMargins && !(number & 1)) : !(number & 1);
-        return back ? std::pair<double, double>(toMil(offsetBackLeft), toMil(offsetBackTop))
-                    : std::pair<double, double>(toMil(offsetFrontLeft), toMil(offsetFrontTop));
-    };
-    const double pageW = pageWidth * 1000.0 / 254, pageH = pageHeight * 1000.0 / 254;
-
-    bool cancelled = false;
-    auto runPass = [&](int from) {
-        Job job(dc, jobName);
-        if (!job.Start()) return;
-        const bool imposed = impositionMode != kImposeNone && IsPaginated();
-        double mirrorD = 0;
-        for (int n = from; n <= last; n += skipping ? 2 : 1) {
-            if (progress.CheckCancel()) {
-                ::AbortDoc(dc);
-                cancelled = true;
-                return;
-            }
-            progress.SetText(L"正在打印第 %u 页...", n);
-            if (::StartPage(dc) <= 0) {
-                ::AbortDoc(dc);
-                return;
-            }
-            const auto [hOff, vOff] = offsetsOf(n, n == from);
-            bool more = true;
-            if (!imposed) {
-                const bool back = !(n & 1) && symmetricMargins;
-                const double margin = back ? milMarginRight : milMarginLeft;
-                const double other = back ? milMarginLeft : milMarginRight;
-                const double O = U * (margin - g.px + hOff) / 1000, M = U * (other - g.rx + hOff) / 1000;
-                mirrorD = printable[0] - O + M;
-                setTransform(mirrorD);
-                mapPage(margin + milSheetMarginLeft - g.px + hOff, milMarginTop + milSheetMarginTop - g.py + vOff);
-                more = Pages().DrawPage(dc, printable[0], printable[1], n, true);
-            } else {
-                const double A =
-                    milSheetMarginLeft + ((symmetricMargins && !(from & 1)) ? milMarginRight : milMarginLeft);
-                const double R = milOutputWidth - 2 * pageW - milSheetMarginLeft;
-                const double B = symmetricMargins ? R + A : R + milSheetMarginLeft + milMarginRight;
-                if (n == from) mirrorD = printable[0] - U * (A - g.px + hOff) / 1000 + U * (B - g.rx + hOff) / 1000;
-                setTransform(mirrorD);
-                const bool four = pagesPerSide == 4;
-                if (printCutLines) {
-                    mapPage(-g.px + hOff, -g.py + vOff);
-                    const int lineWidth = 50;
-                    const COLORREF grey = RGB(192, 192, 192);
-                    const int W = MilToUnits(milOutputWidth), H = MilToUnits(milOutputHeight);
-                    auto vertical = [&](double xMil) {
-                        const int x = MilToUnits(xMil);
-                        DrawStyledLine(dc, x, 0, x, H, lineWidth, grey, PS_DOT);
-                    };
-                    auto horizontal = [&](double yMil) {
-                        const int y = MilToUnits(yMil);
-                        DrawStyledLine(dc, 0, y, W, y, lineWidth, grey, PS_DOT);
-                    };
-                    if (milSheetMarginLeft != 0) vertical(milSheetMarginLeft);
-                    if (MilToUnits(milMarginTop + milSheetMarginTop) != MilToUnits(g.py)) horizontal(milSheetMarginTop);
-                    const double right = milSheetMarginLeft + 2 * pageW + (four ? milGapHorizontal : 0);
-                    if (MilToUnits(right) < MilToUnits(milOutputWidth)) vertical(right);
-                    const double row1 = milSheetMarginTop + pageH + (four ? milGapVertical / 2 : 0);
-                    if (MilToUnits(row1) < MilToUnits(milOutputHeight)) {
-                        horizontal(row1);
-                        if (four) horizontal(milSheetMarginTop + 2 * pageH + milGapVertical);
-                    }
-                    vertical(milSheetMarginLeft + pageW + (four ? milGapHorizontal / 2 : 0));
-                }
-                int pairs[2] = {n, 0};
-                int rows = 1;
-                if (four && GetLowerPair(n, &pairs[0], &pairs[1])) rows = 2;
-                for (int row = 0; row < rows; ++row) {
-                    const double rowOffset = row * (pageH + (four ? milGapVertical : 0));
-                    if (bindingMarks) {
-                        mapPage(-g.px + hOff, -g.py + vOff);
-                        const int y1 = MilToUnits(milSheetMarginTop + rowOffset), ph = MilToUnits(pageH);
-                        const int d = ph / 10;
-                        auto cross = [&](int x, int y) {
-                            DrawStyledLine(dc, x - 200, y, x + 200, y, 50, RGB(0, 0, 0), PS_SOLID);
-                            DrawStyledLine(dc, x, y - 100, x, y + 100, 50, RGB(0, 0, 0), PS_SOLID);
-                        };
-                        std::vector<int> columns;
-                        const int E = MilToUnits(milSheetMarginLeft);
-                        const int F = 4 * MilToUnits(milMarginLeft + milSheetMarginLeft) / 10;
-                        if (impositionMode <= kImposePairsReversed) {
-                            columns.push_back(E + F);
-                            columns.push_back(MilToUnits(milSheetMarginLeft + 2 * pageW) - F);
-                        } else {
-                            columns.push_back(MilToUnits(milSheetMarginLeft + pageW + milGapHorizontal / 2));
-                        }
-                        const int count = bindingMarks;
-                        for (int x : columns)
-                            for (int i = 0; i < count; ++i)
-                                cross(x, y1 + d + (count > 1 ? (ph - 2 * d) * i / (count - 1) : 0));
-                    }
-                    int pages[2] = {0, 0};
-                    if (!GetSheetPages(pairs[row], &pages[0], &pages[1])) continue;
-                    const double leftPos = milMarginLeft + milSheetMarginLeft;
-                    const double rightPos = pageW + (four ? milGapHorizontal : 0) + milSheetMarginLeft +
-                                            (symmetricMargins ? milMarginRight : milMarginLeft);
-                    for (int k = 0; k < 2; ++k) {
-                        const bool atRight = (k == 1) != (mirrorPrint != 0);
-                        mapPage((atRight ? rightPos : leftPos) - g.px + hOff,
-                                rowOffset + vOff + milMarginTop + milSheetMarginTop - g.py);
-                        if (pages[k] > 0) Pages().DrawPage(dc, printable[0], printable[1], pages[k], true);
-                    }
-                }
-            }
-            ::ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
-            if (::EndPage(dc) <= 0) {
-                ::AbortDoc(dc);
-                return;
-            }
-            progress.StepIt();
-            if (!more) break;
-        }
-        ::EndDoc(dc);
-    };
-    runPass(first);
+    SheetOutput out(*this, dc, printable);
+    const bool cancelled = PrintPass(out, progress, dc, jobName, first, last, skipping);
     if (!cancelled && manualDuplex && pageSubset == 0 && last > first) {
-        if (AppMessageBoxId(IDS_PRINT_TURN_THE_STACK, MB_OKCANCEL | MB_ICONWARNING) == IDOK) runPass(first + 1);
+        if (AppMessageBoxId(IDS_PRINT_TURN_THE_STACK, MB_OKCANCEL | MB_ICONWARNING) == IDOK)
+            PrintPass(out, progress, dc, jobName, first + 1, last, skipping);
     }
-    SetOutlineText(previousOutline);
+    pageText.SetOutlineText(previousOutline);
     if (ownPagination) {
         Pages().ReleasePageFonts();
         FreeCustomImposition();

@@ -230,7 +230,8 @@ int OpenGenealogy(GenealogySession& session, const wchar_t* path) {
     LoadLayoutSettings(db, settings);
     session.path = path;
     session.name = config.name;
-    ApplyLayoutStyle(settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage), settings);
+    ApplyLayoutStyle(session.style, settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage),
+                     settings);
     session.generationBase = config.firstGeneration - 1;
     session.surname = config.surname;
     session.generationPoem = config.poem;

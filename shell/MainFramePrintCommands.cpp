@@ -82,7 +82,7 @@ void MainFrame::OnPrintPreview() {
     choice.analyseVolume = [&session](int volumeId, KBusyWnd& busy) {
         std::unique_ptr<BookDocument> analysis =
             MakeBookDocument(OpenGenealogyBookSource(session), volumeId, false, false);
-        return analysis->Run(false, 2, &busy);
+        return analysis->Run(false, BookRunMode::kPageAnalysis, &busy);
     };
     PrintVolumeDialog dialog(choice);
     dialog.openReferences = OpenPageReferences(db, table, layout);
@@ -95,5 +95,5 @@ void MainFrame::OnPrintPreview() {
     if (!StyleCanBePreviewed(layout.Get(layout::kStyleCode), layout)) return;
     std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(session), dialog.volumeId,
                                                           dialog.redNames, dialog.openReferences == 0);
-    book->Run(false, 1, nullptr);
+    book->Run(false, BookRunMode::kPreview, nullptr);
 }

@@ -74,7 +74,8 @@ FORBIDDEN_BELOW = [
     # The open genealogy is one object (GenealogySession) that the program makes
     # and the frame hands down: below the frame no code, tests included, reaches
     # it through a process-wide name ...
-    Forbidden(r"\b(?:ApplicationDatabase|GenealogySession\s*::\s*Current|LayoutSettings\s*::\s*Current)\b",
+    Forbidden(r"\b(?:ApplicationDatabase|GenealogySession\s*::\s*Current|LayoutSettings\s*::\s*Current"
+              r"|LayoutStyleState\s*::\s*Current)\b",
               "shell", "below the frame the open genealogy is handed down, never reached through a process-wide name",
               True),
     # ... and the object itself is named only where it lives and from the frame up.

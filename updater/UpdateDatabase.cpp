@@ -76,11 +76,11 @@ int UpdateDatabase::StoredMsgId() {
 int UpdateDatabase::SkipId() { return m_db.QueryInt(KString(L"SELECT skipid FROM ") + m_msgid); }
 
 int UpdateDatabase::InstalledVersion(const wchar_t* target) {
-    sqlite3_stmt* stmt = m_db.Prepare(KString(L"SELECT VERSION FROM ") + m_versions + L" WHERE FILE=?1");
+    const KStatement stmt(m_db.Prepare(KString(L"SELECT VERSION FROM ") + m_versions + L" WHERE FILE=?1"));
     if (!stmt) return -1;
     int version = -1;
-    if (KDatabase::BindText(stmt, 1, target) && sqlite3_step(stmt) == SQLITE_ROW) version = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
+    if (KDatabase::BindText(stmt.Get(), 1, target) && sqlite3_step(stmt.Get()) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt.Get(), 0);
     return version;
 }
 

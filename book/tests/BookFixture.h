@@ -40,7 +40,7 @@ protected:
             return m_answer;
         });
         KBusyWnd busy;
-        return doc.Run(branch, 2, &busy);
+        return doc.Run(branch, BookRunMode::kPageAnalysis, &busy);
     }
     static std::vector<std::wstring> Names(const BookEntry* first, bool chart = false) {
         std::vector<std::wstring> names;

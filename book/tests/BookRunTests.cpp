@@ -79,7 +79,7 @@ TEST_F(BookRun, AFatalFailureOfThePageFunctionReachesTheCaller) {
     {
         KScopedMessageBoxResponder answer([](const KMessageBoxRequest&) { return IDNO; });
         KBusyWnd busy;
-        EXPECT_THROW(doc->Run(false, 2, &busy), int);
+        EXPECT_THROW(doc->Run(false, BookRunMode::kPageAnalysis, &busy), int);
     }
     EXPECT_EQ(throwing->calls, 1);
     EXPECT_TRUE(TempObjects(L"table").empty()) << "the print tables were dropped";

@@ -3,7 +3,9 @@
 // which a page begins, the odd-page starts, the printed page numbers, the
 // page of a name, the page that places nothing, the folded sheet and the
 // release of the page fonts.
+#include "book/BookPages.h"
 #include "book/tests/BookFixture.h"
+#include "printing/KPrintDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,15 @@ public:
     ScriptedBook(const BookSource& source, int volume, bool redNames, bool linksValid)
         : BookDocument(source, volume, redNames, linksValid) {
         SetBodyStyle(std::make_unique<ScriptedStyle>(*this));
+        pages = std::make_unique<BookPages>(*this, Style(), sheets);
     }
+
+    // The book's pages as the preview and the print job use them, over a
+    // print document whose sheet map the find of a name follows.
+    KPrintDocument sheets;
+    std::unique_ptr<BookPages> pages;
+    BookPaginator& Paginator() { return pages->Paginator(); }
+    BookPainter& Painter() { return pages->Painter(); }
 
     struct Drawn {
         int page;
@@ -182,7 +192,7 @@ TEST_F(Pagination, NumberingAcrossTheSections) {
         doc->sectionCodes = c.sections;
         doc->tocPageCount = c.contentsPages;
         doc->quickIndexPageCount = c.quickPages;
-        EXPECT_EQ(doc->NumberPages(m_dc, 10000, 15000), c.total) << c.what;
+        EXPECT_EQ(doc->Paginator().NumberPages(m_dc, 10000, 15000), c.total) << c.what;
         EXPECT_EQ(At(*doc, 0)->page, c.firstBodyPage) << c.what;
         EXPECT_EQ(At(*doc, 4)->page, c.firstBodyPage + 2) << c.what;
         EXPECT_EQ(doc->tocPageCount, c.contentsAfter) << c.what;
@@ -194,21 +204,21 @@ TEST_F(Pagination, NumberingAcrossTheSections) {
 TEST_F(Pagination, AVolumeRunsPastPage32767) {
     // A body after 32,766 pages: its pages pass the range of 16 bits.
     auto doc = Book(0, {L"甲", L"乙", L"丙", L"丁", L"戊"});
-    EXPECT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 32766), 32769);
+    EXPECT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 32766), 32769);
     EXPECT_EQ(Pages(*doc), (std::vector<int>{32767, 32767, 32768, 32768, 32769}));
-    EXPECT_EQ(doc->FindEntryOnPage(32768), At(*doc, 2));
-    EXPECT_EQ(doc->FindNamePage(L"戊", 0), 32769);
+    EXPECT_EQ(doc->Paginator().FindEntryOnPage(32768), At(*doc, 2));
+    EXPECT_EQ(doc->pages->FindNamePage(L"戊", 0), 32769);
 }
 
 TEST_F(Pagination, EveryLineageStartsOnAnOddPageAndThePagesAreStable) {
     m_settings.Set(layout::kEveryLineageOnOddPage, true);
     auto doc = Book(0, {L"甲", L"乙", L"|丙", L"丁", L"戊", L"|己"});
-    EXPECT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 5);
+    EXPECT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 5);
     // 丙 opens a lineage on even page 2, which stays blank; 戊 fills page 4
     // alone, since 己 opens a lineage and starts on page 5.
     const std::vector<int> want = {1, 1, 3, 3, 4, 5};
     EXPECT_EQ(Pages(*doc), want);
-    EXPECT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 5);
+    EXPECT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 5);
     EXPECT_EQ(Pages(*doc), want);
     EXPECT_TRUE(m_messages.empty());
 }
@@ -226,10 +236,11 @@ TEST_F(Pagination, TheEntryWithWhichAPageBegins) {
     };
     const Case cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 3}};
     for (const Case& c : cases)
-        EXPECT_EQ(doc->FindEntryOnPage(c.page), c.entry < 0 ? nullptr : At(*doc, c.entry)) << "page " << c.page;
+        EXPECT_EQ(doc->Paginator().FindEntryOnPage(c.page), c.entry < 0 ? nullptr : At(*doc, c.entry))
+            << "page " << c.page;
     At(*doc, 3)->page = 5;
     At(*doc, 4)->page = 6;
-    EXPECT_EQ(doc->FindEntryOnPage(7), nullptr);
+    EXPECT_EQ(doc->Paginator().FindEntryOnPage(7), nullptr);
 
     // The side title in force: set by a level-0 entry, emptied where the lineage changes.
     auto titled = Book(0, {L"甲", L"乙", L"|丙", L"丁"});
@@ -241,7 +252,7 @@ TEST_F(Pagination, TheEntryWithWhichAPageBegins) {
     const wchar_t* want[] = {L"长房", L"长房", L"", L""};
     for (int page = 1; page <= 4; ++page) {
         KString side = L"旧";
-        titled->FindEntryOnPage(page, &side);
+        titled->Paginator().FindEntryOnPage(page, &side);
         EXPECT_EQ(Wide(side), want[page - 1]) << "page " << page;
     }
 }
@@ -311,24 +322,24 @@ TEST_F(Pagination, ThePageOfAName) {
         {L"王", 0, -1},     // only an exact name
     };
     for (const Case& c : cases)
-        EXPECT_EQ(doc->FindNamePage(c.name, c.after), c.page) << Narrow(c.name) << " after " << c.after;
+        EXPECT_EQ(doc->pages->FindNamePage(c.name, c.after), c.page) << Narrow(c.name) << " after " << c.after;
 
     // Under booklet imposition the answer is the sheet side that shows the
     // page: the first side after the given one holding page 1, then page 4.
-    doc->impositionMode = kImposeBooklet;
-    doc->CountSheetSides(8);
-    const int side = doc->FindNamePage(L"王德", 0);
+    doc->sheets.impositionMode = kImposeBooklet;
+    doc->sheets.CountSheetSides(8);
+    const int side = doc->pages->FindNamePage(L"王德", 0);
     ASSERT_GT(side, 0);
     auto shows = [&](int s, int page) {
         int a = 0, b = 0;
-        return doc->GetSheetPages(s, &a, &b) && (a == page || b == page);
+        return doc->sheets.GetSheetPages(s, &a, &b) && (a == page || b == page);
     };
     EXPECT_TRUE(shows(side, 1));
-    const int next = doc->FindNamePage(L"王德", side);
+    const int next = doc->pages->FindNamePage(L"王德", side);
     ASSERT_GT(next, side);
     EXPECT_TRUE(shows(next, 4)) << next;  // the repeated name (3) and the continuation (5) are passed over
     for (int s = side + 1; s < next; ++s) EXPECT_FALSE(shows(s, 1) || shows(s, 4)) << s;
-    EXPECT_EQ(doc->FindNamePage(L"王德", doc->PairCount()), -1);
+    EXPECT_EQ(doc->pages->FindNamePage(L"王德", doc->sheets.PairCount()), -1);
 }
 
 // Under booklet imposition over a large book: every pair of pages that
@@ -344,7 +355,7 @@ TEST_F(Pagination, ThePairsOfANameInALargeBookletBook) {
     auto walk = [&]() {
         std::vector<int> pairs;
         int a = 0, b = 0;
-        for (int pair = 1; doc->GetSheetPages(pair, &a, &b); ++pair)
+        for (int pair = 1; doc->sheets.GetSheetPages(pair, &a, &b); ++pair)
             for (const BookEntry* e = doc->firstEntry; e; e = e->Next())
                 if ((e->page == a || e->page == b) && !e->nameOnly && !e->continuation &&
                     Wide(e->displayName) == L"王德明") {
@@ -356,23 +367,23 @@ TEST_F(Pagination, ThePairsOfANameInALargeBookletBook) {
     auto finds = [&]() {
         std::vector<int> pairs;
         for (int after = 0;;) {
-            const int pair = doc->FindNamePage(L"王德明", after);
+            const int pair = doc->pages->FindNamePage(L"王德明", after);
             if (pair <= after) break;
             pairs.push_back(pair);
             after = pair;
         }
         return pairs;
     };
-    doc->impositionMode = kImposeBooklet;
-    doc->sheetsPerBooklet = 4;
-    ASSERT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 1500);
-    doc->CountSheetSides(1500);
+    doc->sheets.impositionMode = kImposeBooklet;
+    doc->sheets.sheetsPerBooklet = 4;
+    ASSERT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 1500);
+    doc->sheets.CountSheetSides(1500);
     const std::vector<int> first = walk();
     ASSERT_GT(first.size(), 100u);
     EXPECT_EQ(finds(), first);
     doc->perPage = 3;
-    ASSERT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 1000);
-    doc->CountSheetSides(1000);
+    ASSERT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 1000);
+    doc->sheets.CountSheetSides(1000);
     const std::vector<int> second = walk();
     ASSERT_NE(second, first);
     EXPECT_EQ(finds(), second);
@@ -388,7 +399,7 @@ TEST_F(Pagination, APageThatPlacesNothingNeverHangs) {
             m_messages.push_back(r.text);
             return IDOK;
         });
-        EXPECT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 3);
+        EXPECT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 3);
     }
     EXPECT_EQ(Pages(*doc), (std::vector<int>{1, 1, 2, 3, 3}));
     EXPECT_TRUE(m_messages.empty());
@@ -402,7 +413,7 @@ TEST_F(Pagination, APageThatPlacesNothingNeverHangs) {
             m_messages.push_back(r.text);
             return IDOK;
         });
-        EXPECT_EQ(stuck->PaginateBody(m_dc, 20000, 30000, 0), -1);
+        EXPECT_EQ(stuck->Paginator().PaginateBody(m_dc, 20000, 30000, 0), -1);
     }
     EXPECT_EQ(stuck->measuredPages, (std::vector<int>{1, 2}));
     ASSERT_EQ(m_messages.size(), 1u);
@@ -416,14 +427,14 @@ TEST_F(Pagination, PaginateCountsPagesAndReleasesEveryFont) {
     doc->spans = {{L"乙", 2}};  // 乙 runs onto pages 2 and 3
     doc->countFonts = true;
     int pages = 0;
-    ASSERT_TRUE(doc->Paginate(m_dc, 20000, 30000, &pages));
+    ASSERT_TRUE(doc->pages->Paginate(m_dc, 20000, 30000, &pages));
     doc->countFonts = false;
     // 甲 and 乙 on page 1, 乙 alone on page 2, its end and 丙 on page 3, 丁 and 戊 on page 4.
     EXPECT_EQ(pages, 4);
     EXPECT_EQ(Pages(*doc), (std::vector<int>{1, 1, 3, 4, 4}));
     EXPECT_EQ(doc->pageCount, 4);
-    EXPECT_EQ(doc->FindEntryOnPage(2), At(*doc, 1));
-    EXPECT_EQ(doc->FindEntryOnPage(3), At(*doc, 1));
+    EXPECT_EQ(doc->Paginator().FindEntryOnPage(2), At(*doc, 1));
+    EXPECT_EQ(doc->Paginator().FindEntryOnPage(3), At(*doc, 1));
     EXPECT_GT(doc->marginBandWidth, 2000);
     ASSERT_NE(doc->bodyFont, nullptr);
     ASSERT_NE(doc->pageNumberFont, nullptr);
@@ -446,7 +457,7 @@ TEST_F(Pagination, TheFoldedFrameCountsSheetsAndACancelReleasesTheFonts) {
     auto doc = Book(0, {L"一", L"二", L"三", L"四", L"五"});
     doc->perPage = 1;
     int sheets = 0;
-    ASSERT_TRUE(doc->Paginate(m_dc, 20000, 15000, &sheets));
+    ASSERT_TRUE(doc->pages->Paginate(m_dc, 20000, 15000, &sheets));
     EXPECT_EQ(sheets, 3);  // five logical pages on three sheets
     EXPECT_EQ(doc->bodyPageCount, 5);
     // The band holds the widest of the title (one column), the page number and
@@ -465,7 +476,7 @@ TEST_F(Pagination, TheFoldedFrameCountsSheetsAndACancelReleasesTheFonts) {
     doc->progress = &busy;
     doc->countFonts = true;
     doc->measuredPages.clear();
-    EXPECT_FALSE(doc->Paginate(m_dc, 20000, 15000, &sheets));
+    EXPECT_FALSE(doc->pages->Paginate(m_dc, 20000, 15000, &sheets));
     EXPECT_EQ(sheets, 0);
     EXPECT_TRUE(doc->measuredPages.empty());
     EXPECT_EQ(doc->bodyFont, nullptr);
@@ -481,13 +492,13 @@ TEST_F(Pagination, TheFoldedSheetDrawsTwoPagesBesideTheBand) {
     auto doc = Book(0, {L"一", L"二", L"三", L"四", L"五", L"六", L"七"});
     doc->CreateFrameFonts();
     doc->perPage = 1;
-    ASSERT_EQ(doc->PaginateBody(m_dc, 9000, 14000, 0), 7);
+    ASSERT_EQ(doc->Paginator().PaginateBody(m_dc, 9000, 14000, 0), 7);
     doc->bodyPageCount = 7;
     doc->foldBandWidth = 2000;
     doc->redNamesOption = 1;
     const RECT sheet = {0, 0, 20000, 15400};
     RECT area = sheet;
-    ASSERT_TRUE(doc->DrawFoldedSheet(m_dc, &area, 1, false));
+    ASSERT_TRUE(doc->Painter().DrawFoldedSheet(m_dc, &area, 1, false));
     ASSERT_EQ(doc->drawn.size(), 2u);
     // Right to left: page 1 in the right half, page 2 left of the band; 700 kept on every side.
     const int half = (20000 - 2000 - 1400) / 2;
@@ -508,18 +519,18 @@ TEST_F(Pagination, TheFoldedSheetDrawsTwoPagesBesideTheBand) {
     }
     doc->drawn.clear();
     area = sheet;
-    EXPECT_FALSE(doc->DrawFoldedSheet(m_dc, &area, 4, false));  // page 7 drawn, page 8 does not exist
+    EXPECT_FALSE(doc->Painter().DrawFoldedSheet(m_dc, &area, 4, false));  // page 7 drawn, page 8 does not exist
     ASSERT_EQ(doc->drawn.size(), 1u);
     EXPECT_EQ(doc->drawn[0].page, 7);
     doc->drawn.clear();
     area = sheet;
-    EXPECT_FALSE(doc->DrawFoldedSheet(m_dc, &area, 5, false));
+    EXPECT_FALSE(doc->Painter().DrawFoldedSheet(m_dc, &area, 5, false));
     EXPECT_TRUE(doc->drawn.empty());
 
     // Names are red on the screen only.
     doc->drawn.clear();
-    EXPECT_TRUE(doc->DrawPage(m_dc, 20000, 15400, 2, false));
-    EXPECT_TRUE(doc->DrawPage(m_dc, 20000, 15400, 2, true));
+    EXPECT_TRUE(doc->pages->DrawPage(m_dc, 20000, 15400, 2, false));
+    EXPECT_TRUE(doc->pages->DrawPage(m_dc, 20000, 15400, 2, true));
     ASSERT_EQ(doc->drawn.size(), 4u);
     EXPECT_EQ(doc->drawn[0].red, 1u);
     EXPECT_EQ(doc->drawn[2].red, 0u);
@@ -628,7 +639,7 @@ TEST_F(PageReferences, PreparationKeepsTheSlotsOfPrintedRelatives) {
     // A name with a pattern character matches only itself: 李X大 is someone else.
     dottedSon->body = ToKString(std::wstring(L"李六，李X大") + kFatherSlot + L"之子");
     child->chartText = L"迁湖南\n见第12页";
-    doc->PreparePageReferences();
+    doc->Paginator().PreparePageReferences();
     EXPECT_EQ(Wide(father->body),
               L"李大，生子二：" + ChildName(L"李二") + ChildSlot(0, L"xxx") + L"、" + ChildName(L"李三"));
     EXPECT_EQ(Wide(child->body), L"李二，李大公\x01\u0384yyy\x02\u0384之子");
@@ -679,7 +690,7 @@ TEST_F(PageReferences, FillingOnePageNumber) {
         later->page = static_cast<std::int16_t>(c.childPage);
         const std::wstring childBefore = Wide(child->body);
 
-        EXPECT_EQ(doc->FillRelativePage(child, father, true, m_dc, 0, 0), c.restart) << c.what;
+        EXPECT_EQ(doc->Paginator().FillRelativePage(child, father, true, m_dc, 0, 0), c.restart) << c.what;
         const std::wstring body = Wide(father->body);
         EXPECT_NE(body.find(ChildSlot(0, c.fatherAfter)), std::wstring::npos) << c.what;
         EXPECT_EQ(Wide(child->body), childBefore) << c.what;
@@ -693,7 +704,7 @@ TEST_F(PageReferences, FillingOnePageNumber) {
         EXPECT_EQ(child->page, c.childPage) << c.what;
         if (c.fatherPage == -1) continue;
         // The father's page into the child's text.
-        EXPECT_EQ(doc->FillRelativePage(child, father, false, m_dc, 0, 0), -1) << c.what;
+        EXPECT_EQ(doc->Paginator().FillRelativePage(child, father, false, m_dc, 0, 0), -1) << c.what;
         EXPECT_EQ(Wide(child->body),
                   std::wstring(L"李二，李大\x01\u0384") + std::to_wstring(c.fatherPage) + L"\x02\u0384之子")
             << c.what;
@@ -708,7 +719,7 @@ TEST_F(PageReferences, PaginationFillsTheNumbersAndRestartsWhereTheLayoutChanged
     At(*waiting, 0)->parent = At(*waiting, 1);
     At(*waiting, 0)->body = ToKString(std::wstring(L"李二，李大") + kFatherSlot + L"之子");
     At(*waiting, 1)->body = ToKString(L"李大，子" + ChildName(L"李二") + ChildSlot(0, L"zzz"));
-    EXPECT_EQ(waiting->PaginateBody(m_dc, 20000, 30000, 0), 2);
+    EXPECT_EQ(waiting->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 2);
     EXPECT_EQ(Wide(At(*waiting, 0)->body), L"李二，李大\x01\u03842\x02\u0384之子");
     EXPECT_EQ(Wide(At(*waiting, 1)->body), L"李大，子" + ChildName(L"李二") + ChildSlot(0, L"1"));
     EXPECT_EQ(waiting->measuredPages, (std::vector<int>{1, 2}));
@@ -725,7 +736,7 @@ TEST_F(PageReferences, PaginationFillsTheNumbersAndRestartsWhereTheLayoutChanged
     father->body = ToKString(text);
     child->body = ToKString(std::wstring(L"李大") + kFatherSlot + L"之子");
     ASSERT_EQ(child->body.GetLength(), 11);
-    EXPECT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 2);
+    EXPECT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 2);
     EXPECT_EQ(doc->measuredPages, (std::vector<int>{1, 2, 1, 2, 2}));
     EXPECT_EQ(Pages(*doc), (std::vector<int>{1, 2}));
     EXPECT_EQ(father->measuredExtent, 2);
@@ -749,7 +760,7 @@ TEST_F(PageReferences, TurnBackNotesOfABookWithoutVolumes) {
     doc->turnBackLinks[77] = earlier;
     for (int pass = 0; pass < 2; ++pass) {
         // A second pagination fills the same notes again.
-        EXPECT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 12) << pass;
+        EXPECT_EQ(doc->Paginator().PaginateBody(m_dc, 20000, 30000, 0), 12) << pass;
         EXPECT_EQ(full->page, 12);
         EXPECT_EQ(Wide(earlier->body), L"\x01\x03世表详第12页  \x02\x03") << pass;
         EXPECT_EQ(Wide(full->body), L"\x01\x03上接第1页   \x02\x03\n王甲，字子美") << pass;

@@ -184,6 +184,37 @@ TEST(KBitmapDC, ReleaseTwiceFreesOnce) {
     EXPECT_EQ(GdiCount(), before);
 }
 
+// Every GDI holder is a KUniqueHandle: a move hands the handle over, a move
+// onto a holder releases what it held, and each handle goes once.
+TEST(KGdiHolders, MovesReleaseEachHandleOnce) {
+    { KBitmapDC warmUp(nullptr, 1, 1); }  // the first screen DC makes objects of its own that stay
+    const unsigned before = GdiCount();
+    {
+        KDC first(::CreateCompatibleDC(nullptr));
+        KDC second(::CreateCompatibleDC(nullptr));
+        ASSERT_FALSE(first.IsNull());
+        ASSERT_FALSE(second.IsNull());
+        const HDC kept = second.Dc();
+        first = std::move(second);  // the DC first held goes now
+        EXPECT_EQ(first.Dc(), kept);
+        EXPECT_TRUE(second.IsNull());
+        EXPECT_EQ(GdiCount(), before + 1);
+        EXPECT_EQ(second.DeleteDC(), 0);  // an empty holder releases nothing
+    }
+    EXPECT_EQ(GdiCount(), before);
+    {
+        KImageList a;
+        ASSERT_TRUE(a.Create(16, 16, ILC_COLOR32, 1, 1));
+        const HIMAGELIST list = a.List();
+        KImageList b(std::move(a));
+        EXPECT_TRUE(a.IsNull());
+        EXPECT_EQ(b.List(), list);
+        EXPECT_NE(b.Destroy(), 0);
+        EXPECT_EQ(b.Destroy(), 0);  // once only
+    }
+    EXPECT_EQ(GdiCount(), before);
+}
+
 struct DepthCase {
     const char* name;
     int bitmapBits;  // depth of the source bitmap

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using testsupport::ReadFileBytes;
 using testsupport::ScratchFolder;
@@ -519,6 +520,27 @@ TEST(KSqliteExec16, RunsEveryStatementHandsRowsOverAndReportsErrors) {
     EXPECT_EQ(KSqliteExec16(db.GetHandle(), L"SELECT a FROM e", Collect, &rows, nullptr), SQLITE_ABORT);
     EXPECT_EQ(rows.text, L"a=甲;a=1;a=甲;a=1;") << "no row is handed over after the abort";
     EXPECT_EQ(KSqliteExec16(db.GetHandle(), nullptr, nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// A fatal failure thrown by the row callback leaves neither the statement
+// nor the connection's mutex behind.
+TEST(KSqliteExec16, AFailureThrownByTheCallbackLeavesNothingOpen) {
+    ScratchFolder folder;
+    KDatabase db;
+    ASSERT_TRUE(db.Create(folder.File(L"throw.zpd").c_str(), nullptr, 0));
+    ASSERT_TRUE(db.Exec(L"CREATE TABLE t(a); INSERT INTO t VALUES(1); INSERT INTO t VALUES(2)"));
+    const auto throwing = [](void*, int, wchar_t**, wchar_t**) -> int { throw 7; };
+    EXPECT_THROW(KSqliteExec16(db.GetHandle(), L"SELECT a FROM t", throwing, nullptr, nullptr), int);
+    EXPECT_EQ(sqlite3_next_stmt(db.GetHandle(), nullptr), nullptr) << "the statement was finalized";
+    int tried = SQLITE_ERROR;
+    std::thread other([&] {
+        sqlite3_mutex* mutex = sqlite3_db_mutex(db.GetHandle());
+        tried = sqlite3_mutex_try(mutex);
+        if (tried == SQLITE_OK) sqlite3_mutex_leave(mutex);
+    });
+    other.join();
+    EXPECT_EQ(tried, SQLITE_OK) << "another thread may enter the connection";
+    EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), 2);
 }
 
 TEST(KDatabaseChangeKey, ThatCannotReplaceTheFileLeavesItUnderTheOldKeyAndOpen) {

@@ -1,6 +1,7 @@
-// The classic styles through the book's own pagination (Paginate): the same
+// The classic styles through the book's own paginator (BookPaginator): the same
 // pages as the page-by-page measure, the same again on a repagination, and
 // the father-child page numbers filled in with the partners' printed pages.
+#include "book/BookPaginator.h"
 #include "layouts/tests/ClassicFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,9 @@ TEST_F(BookPagination, EachClassicStylePaginatesAsItsPagesMeasure) {
         BookDocument& doc = PaginatedClan(style, &pages);
         const std::vector<int> measured = Pages(doc);
         ReleaseFonts(doc);  // Paginate makes its own
+        BookPaginator paginator(doc, doc.Style());
         int count = 0;
-        ASSERT_TRUE(doc.Paginate(m_dc, kPageWidth, kPageHeight, &count));
+        ASSERT_TRUE(paginator.Paginate(m_dc, kPageWidth, kPageHeight, &count));
         EXPECT_EQ(count, pages);
         // The pagination measures its own margin band (the fixture sets one),
         // so a text may split at another character; every entry keeps its page.
@@ -54,7 +56,7 @@ TEST_F(BookPagination, EachClassicStylePaginatesAsItsPagesMeasure) {
         const std::vector<Placement> once = Placements(doc);
         doc.ReleasePageFonts();
         int again = 0;
-        ASSERT_TRUE(doc.Paginate(m_dc, kPageWidth, kPageHeight, &again));
+        ASSERT_TRUE(paginator.Paginate(m_dc, kPageWidth, kPageHeight, &again));
         EXPECT_EQ(again, count);
         EXPECT_EQ(Placements(doc), once);
         doc.ReleasePageFonts();
@@ -80,13 +82,14 @@ TEST_F(BookPagination, ARepaginationTakesTheLineageNamesAsTheyAreThen) {
         bool shares;
     };
     const Step steps[] = {{nullptr, false}, {L"UPDATE [tblShiXi] SET sx_name=''", true}};
+    BookPaginator paginator(doc, doc.Style());
     for (const Step& step : steps) {
         if (step.names) {
             ASSERT_TRUE(m_db.Exec(step.names));
             ReloadLineageTitleNames(m_context);
         }
         int count = 0;
-        ASSERT_TRUE(doc.Paginate(m_dc, kPageWidth, kPageHeight, &count));
+        ASSERT_TRUE(paginator.Paginate(m_dc, kPageWidth, kPageHeight, &count));
         EXPECT_EQ(secondBlockShares(), step.shares) << (step.names ? "after the names were taken" : "as stored");
         doc.ReleasePageFonts();
     }

@@ -4,6 +4,8 @@
 // and the body paginated page by page as the pagination calls the page
 // function: the frame of the page measured first, then the page function in
 // measuring mode.
+#include "book/BookPainter.h"
+#include "book/BookPaginator.h"
 #include "book/tests/BookFixture.h"
 #include "layouts/BodyStyles.h"
 #include "layouts/ClassicStyles.h"
@@ -137,6 +139,19 @@ protected:
 
     // The entry with which a page's body begins: one whose text runs onto
     // the page, else the first not placed on an earlier page.
+    // The book's own pagination, page search and drawing (BookPaginator,
+    // BookPainter) with the style object the document holds now.
+    static bool PaginateBook(BookDocument& doc, HDC dc, int width, int height, int* pages) {
+        return BookPaginator(doc, doc.Style()).Paginate(dc, width, height, pages);
+    }
+    static BookEntry* FirstOnPage(BookDocument& doc, int page) {
+        return BookPaginator(doc, doc.Style()).FindEntryOnPage(page);
+    }
+    static bool DrawBookPage(BookDocument& doc, HDC dc, int width, int height, int page) {
+        const BookPaginator pages(doc, doc.Style());
+        return BookPainter(doc, doc.Style(), pages).DrawPage(dc, width, height, page, false);
+    }
+
     static BookEntry* EntryOnPage(BookDocument& doc, int page) {
         for (BookEntry* e = doc.firstEntry; e; e = e->Next()) {
             if (e->page == -1 || e->page >= page) return e;

@@ -172,7 +172,7 @@ TEST_F(ModernPages, ALongTextRunsOnAtItsRecordedOffsetsWithItsPartWidths) {
         EXPECT_LT(e->PartStart(i), e->body.GetLength()) << i;
         EXPECT_GT(e->Position(i + 1), 0) << i;
         previous = e->PartStart(i);
-        EXPECT_EQ(m_doc->FindEntryOnPage(e->page + i + 1), e) << i;
+        EXPECT_EQ(FirstOnPage(*m_doc, e->page + i + 1), e) << i;
     }
     EXPECT_GT(previous, 32767);
     EXPECT_EQ(e->PartStart(e->partCount), -1);
@@ -267,7 +267,7 @@ TEST_F(ModernPages, HangingLineStylesDrawACircleAtEachSon) {
         BookDocument& doc = *m_doc;
         m_titles = std::make_unique<TitleHold>(m_context);
         PagePicture picture(kPageWidth, kPageHeight);
-        ASSERT_TRUE(doc.DrawPage(picture.canvas.Dc(), kPageWidth, kPageHeight, 1, false));
+        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
         const RECT area = BodyArea(doc, 1);
         int sons = 0, ringed = 0;
         for (const BookEntry* e = doc.firstEntry; e && e->page == 1; e = e->Next()) {
@@ -306,7 +306,7 @@ TEST_F(ModernPages, TheCarryOverHeadingStandsAboveItsBand) {
         EXPECT_EQ(m.TextStart(head), heading && style == 7 ? 10 : 0);
         m_titles = std::make_unique<TitleHold>(m_context);
         PagePicture picture(kPageWidth, kPageHeight);
-        EXPECT_TRUE(doc.DrawPage(picture.canvas.Dc(), kPageWidth, kPageHeight, 1, false));
+        EXPECT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
         if (heading && style == 7) picture.Save(L"modern-carry-over-page1.png");
         const RECT area = BodyArea(doc, 1);
         RECT band = area;
@@ -339,7 +339,7 @@ TEST_F(ModernPages, TheTopBarTitleInOneLineTwoColumnsOrColumnsOfFive) {
         ASSERT_TRUE(Repaginate(doc, &pages));
         m_titles = std::make_unique<TitleHold>(m_context);
         PagePicture picture(kPageWidth, kPageHeight);
-        ASSERT_TRUE(doc.DrawPage(picture.canvas.Dc(), kPageWidth, kPageHeight, 1, false));
+        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
         if (m.mode == 7) picture.Save(L"modern-top-bar-mode7.png");
         const RECT area = BodyArea(doc, 1);
         const int x = area.right - 500 - doc.firstEntry->columnPosition;
@@ -370,14 +370,14 @@ TEST_F(ModernPages, AnEmptyBandLeadingToTheNextPageIsRuledAcross) {
         m_titles = std::make_unique<TitleHold>(m_context);
         int checked = 0;
         for (int page = 1; page < pages; ++page) {
-            const BookEntry* next = doc.FindEntryOnPage(page + 1);
+            const BookEntry* next = FirstOnPage(doc, page + 1);
             if (!next || next->page != page + 1 || next->level < 1 || next->level > N - 2) continue;
             bool used = false;
             for (const BookEntry* e = doc.firstEntry; e; e = e->Next())
                 if (e->page == page && e->level == next->level && e->columnPosition >= 0) used = true;
-            if (used || doc.FindEntryOnPage(page)->lineageId != next->lineageId) continue;
+            if (used || FirstOnPage(doc, page)->lineageId != next->lineageId) continue;
             PagePicture picture(kPageWidth, kPageHeight);
-            ASSERT_TRUE(doc.DrawPage(picture.canvas.Dc(), kPageWidth, kPageHeight, page, false));
+            ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, page));
             const RECT area = BodyArea(doc, page);
             const int pitch = (area.bottom - area.top - N * 100 + 100) / N + 100;
             const int y = pitch * next->level + area.top - 600;

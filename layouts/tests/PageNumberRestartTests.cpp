@@ -68,7 +68,7 @@ TEST_F(PageNumberRestarts, ALayoutThatNeverSettlesStopsWithAMessage) {
     });
     HDC dc = ::GetDC(nullptr);
     int pages = 0;
-    EXPECT_FALSE(doc.Paginate(dc, kPageWidth, kPageHeight, &pages));
+    EXPECT_FALSE(PaginateBook(doc, dc, kPageWidth, kPageHeight, &pages));
     ::ReleaseDC(nullptr, dc);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find(L"父子页码无法稳定"), std::wstring::npos);
@@ -79,7 +79,7 @@ TEST_F(PageNumberRestarts, ALayoutThatNeverSettlesStopsWithAMessage) {
     AttachBodyStyle(doc);
     shown.clear();
     dc = ::GetDC(nullptr);
-    EXPECT_TRUE(doc.Paginate(dc, kPageWidth, kPageHeight, &pages));
+    EXPECT_TRUE(PaginateBook(doc, dc, kPageWidth, kPageHeight, &pages));
     ::ReleaseDC(nullptr, dc);
     EXPECT_TRUE(shown.empty());
     doc.ReleasePageFonts();

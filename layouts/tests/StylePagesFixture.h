@@ -33,7 +33,7 @@ protected:
     bool Repaginate(BookDocument& doc, int* pages, int width = kPageWidth, int height = kPageHeight) {
         doc.ReleasePageFonts();
         *pages = 0;
-        return doc.Paginate(m_dc, width, height, pages);
+        return PaginateBook(doc, m_dc, width, height, pages);
     }
     // Everything the measuring pass writes of an entry, part widths included.
     struct Placed {
@@ -57,7 +57,7 @@ protected:
     // The body area of a page after its frame.
     static RECT BodyArea(BookDocument& doc, int page, int width = kPageWidth) {
         RECT r = {0, 0, width, kPageHeight};
-        doc.DrawPageFrame(doc.FindEntryOnPage(page), page, &r, nullptr, nullptr, false, true);
+        doc.DrawPageFrame(FirstOnPage(doc, page), page, &r, nullptr, nullptr, false, true);
         return r;
     }
 

@@ -144,7 +144,7 @@ TEST_F(SuPages, AShortNameIsSqueezedToTheFixedHeightAndBottomAlignedOtherwise) {
         ASSERT_EQ(doc.longestNameLength, 3);
         m_titles = std::make_unique<TitleHold>(m_context);
         PagePicture picture(kPageWidth, kPageHeight);
-        ASSERT_TRUE(doc.DrawPage(picture.canvas.Dc(), kPageWidth, kPageHeight, e->page, false));
+        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, e->page));
         if (fixed == 3) picture.Save(L"su-free-page1.png");
         const RECT area = BodyArea(doc, e->page);
         SuStyle& su = static_cast<SuStyle&>(doc.Style());
@@ -173,10 +173,10 @@ TEST_F(SuPages, TheLastColumnOfAPageRulesOnToTheTablesLeftEdge) {
     ASSERT_EQ(pages, 1);
     m_titles = std::make_unique<TitleHold>(m_context);
     PagePicture picture(width, kPageHeight);
-    ASSERT_TRUE(doc.DrawPage(picture.canvas.Dc(), width, kPageHeight, 1, false));
+    ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), width, kPageHeight, 1));
     picture.Save(L"su-free-last-column.png");
     RECT area = {0, 0, width, kPageHeight};
-    doc.DrawPageFrame(doc.FindEntryOnPage(1), 1, &area, nullptr, nullptr, false, true);
+    doc.DrawPageFrame(FirstOnPage(doc, 1), 1, &area, nullptr, nullptr, false, true);
     const BookEntry* last = nullptr;
     for (const BookEntry* e = doc.firstEntry; e && e->page == 1; e = e->Next())
         if (e->columnPosition >= 0) last = e;

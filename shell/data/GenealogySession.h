@@ -9,6 +9,7 @@
 #include "framework/KDatabase.h"
 #include "framework/KString.h"
 #include "settings/LayoutSettings.h"
+#include "shell/data/LayoutStyleState.h"
 
 // config.workmode: 0 the professional mode, 1 the family-tree mode.
 enum class WorkMode { Professional = 0, FamilyTree = 1 };
@@ -35,14 +36,16 @@ struct GenealogyState {
 };
 
 struct GenealogySession : GenealogyState {
-    KDatabase database;     // the open genealogy's connection (the application database)
-    LayoutSettings layout;  // its config.设置 as loaded, with its style applied
+    KDatabase database;      // the open genealogy's connection (the application database)
+    LayoutSettings layout;   // its config.设置 as loaded, with its style applied
+    LayoutStyleState style;  // the style state of that record
 
     // Back to the state before any genealogy was opened: the database closed,
     // a new layout record, every other field at once.
     void Reset() {
         database.Close();
         layout = LayoutSettings{};
+        style = LayoutStyleState{};
         static_cast<GenealogyState&>(*this) = GenealogyState{};
     }
 };

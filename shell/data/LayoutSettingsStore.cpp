@@ -19,7 +19,8 @@ bool LoadLayoutSettings(KDatabase& db, LayoutSettings& settings) {
     return true;
 }
 
-bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns, const wchar_t* personTable) {
+bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, LayoutStyleState& style, bool resetPageTurns,
+                        const wchar_t* personTable) {
     KTransaction unit(db);
     bool ok = unit.IsOpen();  // never written outside a transaction
     if (ok && resetPageTurns) {
@@ -34,17 +35,21 @@ bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageT
              KDatabase::StepAndFinalize(stmt.Release());
     }
     if (!ok || !unit.Commit()) return false;
-    ApplyLayoutStyle(settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage), settings);
+    ApplyLayoutStyle(style, settings.Get(layout::kStyleCode), settings.Get(layout::kGenerationsPerLineage), settings);
     return true;
 }
 
 bool SaveLayoutSettings(GenealogySession& session, bool resetPageTurns) {
-    return SaveLayoutSettings(session.database, session.layout, resetPageTurns, session.personTable.GetString());
+    return SaveLayoutSettings(session.database, session.layout, session.style, resetPageTurns,
+                              session.personTable.GetString());
 }
 
 bool SaveEntryFormOptions(KDatabase& db, LayoutSettings& settings, std::uint8_t options) {
     settings.Set(layout::kEntryFormOptions, options);
-    return SaveLayoutSettings(db, settings, false);
+    // The block's style was applied when the genealogy was opened; the entry
+    // forms change no byte of it, so the state of this save is its own.
+    LayoutStyleState style;
+    return SaveLayoutSettings(db, settings, style, false);
 }
 
 bool EnsureNotOldGenealogyMode(const LayoutSettings& settings) {

@@ -6,6 +6,7 @@
 class KDatabase;
 class LayoutSettings;
 struct GenealogySession;
+struct LayoutStyleState;
 
 // Reads config.设置 into the block: the block starts from the defaults of a new
 // record, then takes at most 2876 bytes of the blob, so a short blob never
@@ -15,12 +16,12 @@ bool LoadLayoutSettings(KDatabase& db, LayoutSettings& settings);
 
 // Writes the block in one transaction (with resetPageTurns the four page-turn
 // columns of person 1 of personTable are cleared first), then applies its
-// style to this same block (the stored bytes are those before the style's
-// adjustments). False, with nothing written and the block as it was, when any
-// statement fails.
-[[nodiscard]] bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, bool resetPageTurns,
-                                      const wchar_t* personTable = L"tblShiBiao");
-// The same for the session's block, database and current person table.
+// style to this same block and to style (the stored bytes are those before
+// the style's adjustments). False, with nothing written and the block and the
+// style as they were, when any statement fails.
+[[nodiscard]] bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, LayoutStyleState& style,
+                                      bool resetPageTurns, const wchar_t* personTable = L"tblShiBiao");
+// The same for the session's block, style state, database and current person table.
 [[nodiscard]] bool SaveLayoutSettings(GenealogySession& session, bool resetPageTurns);
 
 // The entry forms' options (byte 2634: bit 0 Chinese numerals, bit 1 no

@@ -2,13 +2,7 @@
 
 #include "settings/LayoutSettings.h"
 
-LayoutStyleState& LayoutStyleState::Current() {
-    static LayoutStyleState state;
-    return state;
-}
-
-void ApplyLayoutStyle(int code, int generations, LayoutSettings& settings) {
-    LayoutStyleState& s = LayoutStyleState::Current();
+void ApplyLayoutStyle(LayoutStyleState& s, int code, int generations, LayoutSettings& settings) {
     s.styleCode = code;
     s.generationsPerLineage = generations;
     if (code < 0 || code > 10) {

@@ -1,7 +1,8 @@
 #pragma once
-// The style state of the open genealogy: its page-style code, generations per
-// lineage and the eight flags that layout, printing and entry code test instead
-// of the style code. Written only by ApplyLayoutStyle.
+// The style state of the open genealogy (its GenealogySession holds it): its
+// page-style code, generations per lineage and the eight flags that layout,
+// printing and entry code test instead of the style code. Written only by
+// ApplyLayoutStyle.
 #include <cstdint>
 
 class LayoutSettings;
@@ -17,12 +18,9 @@ struct LayoutStyleState {
     bool styleFlagSu = false;            // 苏式: 4
     bool styleFlagBook = false;          // 书籍式 and 书籍分栏式: 9, 10
     bool styleFlagNotBook = false;       // 0 to 8
-
-    // The process-wide state of the open genealogy.
-    static LayoutStyleState& Current();
 };
 
-// Stores the style code and generations in the current state, sets the flags
-// for a known code (an unknown code keeps them) and brings the settings into
-// the state the style can print.
-void ApplyLayoutStyle(int styleCode, int generationsPerLineage, LayoutSettings& settings);
+// Stores the style code and generations in state, sets the flags for a known
+// code (an unknown code keeps them) and brings the settings into the state the
+// style can print.
+void ApplyLayoutStyle(LayoutStyleState& state, int styleCode, int generationsPerLineage, LayoutSettings& settings);

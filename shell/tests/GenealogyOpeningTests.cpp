@@ -346,6 +346,26 @@ TEST_F(GenealogyFolderTest, SavingWritesTheBlockAndClearsPageTurnsOfPersonOneOnl
     EXPECT_EQ(reread.Get(layout::kStyleCode), 9);
 }
 
+// The style state is the session's: opening and saving write the state of
+// that session, and another session keeps its own.
+TEST_F(GenealogyFolderTest, EachSessionHoldsTheStyleStateOfItsRecord) {
+    std::wstring path = Make(L"李氏宗谱");
+    ASSERT_EQ(OpenGenealogy(m_session, path.c_str()), 0);
+    const int opened = m_session.layout.Get(layout::kStyleCode);
+    EXPECT_EQ(m_session.style.styleCode, opened);
+    m_session.layout.Set(layout::kStyleCode, 9);
+    ASSERT_TRUE(SaveLayoutSettings(m_session, false));
+    EXPECT_EQ(m_session.style.styleCode, 9);
+    EXPECT_TRUE(m_session.style.styleFlagBook);
+
+    GenealogySession other;
+    ASSERT_EQ(OpenGenealogy(other, Make(L"王氏宗谱").c_str()), 0);
+    EXPECT_EQ(other.style.styleCode, other.layout.Get(layout::kStyleCode));
+    EXPECT_NE(other.style.styleCode, 9);
+    EXPECT_EQ(m_session.style.styleCode, 9) << "the other session's opening changed this one's state";
+    EXPECT_TRUE(m_session.style.styleFlagBook);
+}
+
 TEST_F(GenealogyFolderTest, StoringAPasswordWritesARecordAndEmptyRemovesIt) {
     std::wstring path = Make(L"李氏宗谱");
     KDatabase db;

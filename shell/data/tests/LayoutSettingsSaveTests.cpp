@@ -24,7 +24,6 @@ constexpr const wchar_t* kPageTurnSum =
 class LayoutSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_savedState = LayoutStyleState::Current();
         ASSERT_TRUE(m_db.Create(m_folder.File(L"layout.db").c_str(), nullptr, 0));
         ASSERT_TRUE(m_db.Exec(L"CREATE TABLE [config](宗谱名称 TEXT, 设置 BLOB)"));
         ASSERT_TRUE(
@@ -34,14 +33,11 @@ protected:
         ASSERT_TRUE(m_db.Exec(L"INSERT INTO [config](宗谱名称) VALUES ('李氏宗谱')"));
         m_stored = MakeCreationDefaults(LayoutCreationChoices{});
         m_stored.SetByteAt(2500, 0x11);
-        ASSERT_TRUE(SaveLayoutSettings(m_db, m_stored, false));
+        ASSERT_TRUE(SaveLayoutSettings(m_db, m_stored, m_style, false));
         m_stored = Stored();
         ASSERT_EQ(m_stored.ByteAt(2500), 0x11);
     }
-    void TearDown() override {
-        LayoutStyleState::Current() = m_savedState;
-        m_db.Close();
-    }
+    void TearDown() override { m_db.Close(); }
 
     LayoutSettings Stored() {
         LayoutSettings reread;
@@ -52,9 +48,7 @@ protected:
     testsupport::ScratchFolder m_folder;
     KDatabase m_db;
     LayoutSettings m_stored;
-
-private:
-    LayoutStyleState m_savedState;
+    LayoutStyleState m_style;  // the style state the saves apply to
 };
 
 struct FailingSave {
@@ -77,15 +71,15 @@ TEST_P(LayoutSaveFailureTest, LeavesTheDatabaseAsItWasAndTheBlockEdited) {
     edited.SetByteAt(1696, 4);
     edited.Set(layout::kChartKind, 1);
     const LayoutSettings asEdited = edited;
-    LayoutStyleState::Current().styleCode = 77;
+    m_style.styleCode = 77;
 
-    EXPECT_FALSE(SaveLayoutSettings(m_db, edited, c.resetPageTurns, c.personTable));
+    EXPECT_FALSE(SaveLayoutSettings(m_db, edited, m_style, c.resetPageTurns, c.personTable));
 
     EXPECT_EQ(m_db.QueryInt(kPageTurnSum), 5678) << "person 1's page turns were not rolled back";
     EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
     EXPECT_TRUE(Stored() == m_stored) << "the stored blob changed";
     EXPECT_TRUE(edited == asEdited) << "the block lost its edit or was adjusted";
-    EXPECT_EQ(LayoutStyleState::Current().styleCode, 77) << "a failed save applied the style";
+    EXPECT_EQ(m_style.styleCode, 77) << "a failed save applied the style";
     // The connection is usable again: no transaction was left open.
     EXPECT_NE(sqlite3_get_autocommit(m_db.GetHandle()), 0);
 }
@@ -111,13 +105,13 @@ TEST_F(LayoutSaveTest, TheStyleIsAppliedToTheBlockThatWasSaved) {
     other.SetByteAt(1697, 5);
     other.Set(layout::kChartKind, 1);
     other.Set(layout::kChartsTogether, 0);
-    ASSERT_TRUE(SaveLayoutSettings(m_db, other, true));
+    ASSERT_TRUE(SaveLayoutSettings(m_db, other, m_style, true));
 
     EXPECT_EQ(other.Get(layout::kChartKind), 3);
     EXPECT_EQ(other.Get(layout::kChartsTogether), 1);
-    EXPECT_EQ(LayoutStyleState::Current().styleCode, 4);
-    EXPECT_EQ(LayoutStyleState::Current().generationsPerLineage, 5);
-    EXPECT_TRUE(LayoutStyleState::Current().styleFlagSu);
+    EXPECT_EQ(m_style.styleCode, 4);
+    EXPECT_EQ(m_style.generationsPerLineage, 5);
+    EXPECT_TRUE(m_style.styleFlagSu);
     const LayoutSettings stored = Stored();
     EXPECT_EQ(stored.Get(layout::kStyleCode), 4);
     EXPECT_EQ(stored.Get(layout::kChartKind), 1);

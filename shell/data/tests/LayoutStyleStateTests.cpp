@@ -29,8 +29,8 @@ class StyleFlags : public ::testing::TestWithParam<FlagsCase> {};
 
 TEST_P(StyleFlags, FollowTheStyleCode) {
     LayoutSettings settings;
-    ApplyLayoutStyle(GetParam().code, 6, settings);
-    const LayoutStyleState& s = LayoutStyleState::Current();
+    LayoutStyleState s;
+    ApplyLayoutStyle(s, GetParam().code, 6, settings);
     EXPECT_EQ(s.styleCode, GetParam().code);
     EXPECT_EQ(s.generationsPerLineage, 6);
     EXPECT_EQ(FlagsOf(s), GetParam().flags);
@@ -48,13 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StyleFlagsUnknownCode, KeepsTheFlagsAndStoresTheCode) {
     LayoutSettings settings;
-    ApplyLayoutStyle(4, 5, settings);
-    std::string before = FlagsOf(LayoutStyleState::Current());
+    LayoutStyleState state;
+    ApplyLayoutStyle(state, 4, 5, settings);
+    std::string before = FlagsOf(state);
     settings.Set(kChartKind, 1);
-    ApplyLayoutStyle(42, 7, settings);
-    EXPECT_EQ(LayoutStyleState::Current().styleCode, 42);
-    EXPECT_EQ(LayoutStyleState::Current().generationsPerLineage, 7);
-    EXPECT_EQ(FlagsOf(LayoutStyleState::Current()), before);
+    ApplyLayoutStyle(state, 42, 7, settings);
+    EXPECT_EQ(state.styleCode, 42);
+    EXPECT_EQ(state.generationsPerLineage, 7);
+    EXPECT_EQ(FlagsOf(state), before);
     // the kept 苏式 flag still turns a chart of kind 1 into kind 3
     EXPECT_EQ(settings.Get(kChartKind), 3);
     EXPECT_EQ(settings.Get(kChartsTogether), 1);
@@ -79,7 +80,8 @@ TEST_P(StyleNormalisation, AdjustsTheSettingsBytes) {
     LayoutSettings settings;
     for (const auto& b : c.before)
         if (b.offset) settings.SetByteAt(b.offset, b.value);
-    ApplyLayoutStyle(c.code, 5, settings);
+    LayoutStyleState state;
+    ApplyLayoutStyle(state, c.code, 5, settings);
     for (const auto& b : c.after)
         if (b.offset) {
             EXPECT_EQ(settings.ByteAt(b.offset), b.value) << "byte " << b.offset;
@@ -120,12 +122,14 @@ TEST(StyleNormalisationText, BookStylesSetThePageNumberPattern) {
     for (int code : {9, 10}) {
         LayoutSettings settings;
         settings.Set(kFootMiddleText, L"第%page%页");
-        ApplyLayoutStyle(code, 5, settings);
+        LayoutStyleState state;
+        ApplyLayoutStyle(state, code, 5, settings);
         EXPECT_EQ(settings.Get(kFootMiddleText), L"·%page%·") << code;
     }
     LayoutSettings other;
     other.Set(kFootMiddleText, L"第%page%页");
-    ApplyLayoutStyle(0, 5, other);
+    LayoutStyleState state;
+    ApplyLayoutStyle(state, 0, 5, other);
     EXPECT_EQ(other.Get(kFootMiddleText), L"第%page%页");
 }
 
