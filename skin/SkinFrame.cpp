@@ -168,6 +168,19 @@ HICON GetWindowIcon(HWND hwnd, bool forCaption) {
 
 namespace {
 
+// The system's own AdjustWindowRect(Ex), found by name: the import hooks
+// route the engine's own imports here too, and an imported call would come
+// back into SkinAdjustWindowRectEx.
+BOOL SystemAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+    using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD);
+    static const Fn system = [] {
+        HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+        return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(user32, "AdjustWindowRectEx")))
+                      : nullptr;
+    }();
+    return system ? system(rect, style, menu, exStyle) : FALSE;
+}
+
 bool FramesActive(SkinManager* manager) {
     return manager && manager->IsThemeActive() && manager->Schema() &&
            (manager->Features() & (SkinManager::kMetrics | SkinManager::kFrames)) ==
@@ -186,7 +199,8 @@ BOOL AdjustRect(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, bool extended
         rect->bottom += b.bottom;
         return TRUE;
     }
-    const BOOL ok = extended ? ::AdjustWindowRectEx(rect, style, menu, exStyle) : ::AdjustWindowRect(rect, style, menu);
+    // AdjustWindowRect is AdjustWindowRectEx without extended style.
+    const BOOL ok = SystemAdjustWindowRectEx(rect, style, menu, extended ? exStyle : 0);
     if (ok && active && rect && BothCaptionBits(style)) {
         const SkinMetrics* m = manager->Schema()->Metrics();
         const bool tool = extended && (exStyle & WS_EX_TOOLWINDOW);
@@ -225,7 +239,7 @@ RECT SkinFrame::GetFrameBorders(DWORD style, DWORD exStyle) const {
     const int caption = CaptionOf(m_schema, exStyle);
     if (BothCaptionBits(style) && (style & WS_MAXIMIZE) && !(style & WS_CHILD)) {
         RECT r{0, 0, 100, 100};
-        ::AdjustWindowRectEx(&r, style, FALSE, exStyle);
+        SystemAdjustWindowRectEx(&r, style, FALSE, exStyle);
         const int b = -r.left;
         return RECT{b, caption + b, b, b};
     }

@@ -371,6 +371,15 @@ bool IsBitmapResource32(HMODULE module, const wchar_t* name) {
 
 HBITMAP LoadPictureFileAsDib(const wchar_t* path) {
     if (!path) return nullptr;
+    // The picture loader needs COM on this thread; a thread that has it keeps
+    // its own apartment (the call only counts up and down).
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    struct ComScope {
+        bool entered;
+        ~ComScope() {
+            if (entered) ::CoUninitialize();
+        }
+    } scope{SUCCEEDED(com)};
     IPicture* picture = nullptr;
     if (FAILED(::OleLoadPicturePath(const_cast<LPOLESTR>(path), nullptr, 0, 0, IID_IPicture,
                                     reinterpret_cast<void**>(&picture))) ||

@@ -108,6 +108,25 @@ TEST(SkinResourceTheme, AFolderHoldingTheSchemeIsReadFromDisk) {
     ::DeleteFileW((folder.Path() + L"\\..\\outside.png").c_str());
 }
 
+TEST(SkinResourceTheme, AFolderThemesOtherPicturesGoThroughTheOlePictureLoader) {
+    testsupport::ScratchFolder folder(L"skinolefolder");
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"Scheme.ini"), Utf16File(L"[Window.Caption]\r\n")));
+    // A 1 x 1 GIF: no PNG, no bitmap file.
+    static const unsigned char kGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0,    0, 0,  0,
+                                         0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, ';'};
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"dot.gif"), std::string(kGif, kGif + sizeof kGif)));
+    ASSERT_TRUE(
+        testsupport::WriteFileBytes(folder.File(L"lie.bmp"), std::string("BM\x10\0\0\0", 6) + std::string(60, 'x')));
+    SkinRef<SkinResourceTheme> loader(new SkinResourceTheme());
+    ASSERT_TRUE(loader->Load(folder.Path().c_str(), L"Scheme.ini"));
+    std::unique_ptr<SkinImage> gif(loader->LoadImagePart(L"dot.gif"));
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(gif->Width(), 1);
+    EXPECT_EQ(gif->Height(), 1);
+    EXPECT_FALSE(gif->HasAlpha());
+    EXPECT_EQ(loader->LoadImagePart(L"lie.bmp"), nullptr);  // a bitmap file whose header lies goes nowhere
+}
+
 TEST(SkinResourceTheme, AFolderWithoutTheSchemeOrAPathFails) {
     testsupport::ScratchFolder folder(L"skintheme");
     SkinRef<SkinResourceTheme> loader(new SkinResourceTheme());
