@@ -202,6 +202,48 @@ bool LocateBookData() {
     return LocateBookDataOfSize(stored);
 }
 
+namespace {
+
+bool ReadAt(HANDLE file, std::uint64_t offset, void* out, DWORD size) {
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(offset);
+    DWORD got = 0;
+    return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::ReadFile(file, out, size, &got, nullptr) &&
+           got == size;
+}
+
+}  // namespace
+
+bool ProgramSectionsEnd(HANDLE file, std::uint64_t* end) {
+    *end = 0;
+    LARGE_INTEGER fileSize;
+    if (!::GetFileSizeEx(file, &fileSize)) return false;
+    const std::uint64_t length = std::uint64_t(fileSize.QuadPart);
+    IMAGE_DOS_HEADER dos;
+    if (length < sizeof dos || !ReadAt(file, 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) return false;
+    const std::uint64_t headers = std::uint32_t(dos.e_lfanew);
+    DWORD signature;
+    IMAGE_FILE_HEADER coff;
+    if (!Inside(headers, sizeof signature + sizeof coff, length) ||
+        !ReadAt(file, headers, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
+        !ReadAt(file, headers + sizeof signature, &coff, sizeof coff)) {
+        return false;
+    }
+    const std::uint64_t table = headers + sizeof signature + sizeof coff + coff.SizeOfOptionalHeader;
+    const std::uint64_t tableSize = std::uint64_t(coff.NumberOfSections) * sizeof(IMAGE_SECTION_HEADER);
+    if (!Inside(table, tableSize, length)) return false;
+    std::uint64_t furthest = table + tableSize;
+    for (WORD i = 0; i < coff.NumberOfSections; ++i) {
+        IMAGE_SECTION_HEADER section;
+        if (!ReadAt(file, table + std::uint64_t(i) * sizeof section, &section, sizeof section)) return false;
+        if (section.SizeOfRawData == 0) continue;  // no bytes in the file
+        const std::uint64_t sectionEnd = std::uint64_t(section.PointerToRawData) + section.SizeOfRawData;
+        if (sectionEnd > furthest) furthest = sectionEnd;
+    }
+    *end = furthest;
+    return true;
+}
+
 bool LocateBookDataOfSize(std::uint64_t stored) {
     BookState& s = State();
     s.located = false;
@@ -210,6 +252,11 @@ bool LocateBookDataOfSize(std::uint64_t stored) {
     if (!file.IsValid()) return false;
     LARGE_INTEGER fileSize;
     if (!::GetFileSizeEx(file.Get(), &fileSize) || stored > std::uint64_t(fileSize.QuadPart)) return false;
+    // Data said to start inside the program's own sections is a lie about its size.
+    std::uint64_t sectionsEnd;
+    if (!ProgramSectionsEnd(file.Get(), &sectionsEnd) || std::uint64_t(fileSize.QuadPart) - stored < sectionsEnd) {
+        return false;
+    }
     SYSTEM_INFO info;
     ::GetSystemInfo(&info);
     s.granularity = info.dwAllocationGranularity != 0 ? info.dwAllocationGranularity : 65536;

@@ -89,12 +89,18 @@ bool DecodeSizedZlib(const void* blob, std::uint32_t blobSize, KBuffer& out);
 // --- The appended data ----------------------------------------------------
 
 // Resource 4 must be exactly 8 bytes and name no more than the file holds; the
-// start of the appended data is the file size less that size. Also takes the
-// allocation granularity.
+// start of the appended data is the file size less that size, and must lie at or
+// after the end of the program image's last section. Also takes the allocation
+// granularity.
 bool LocateBookData();
 // The same for a stated size of the appended data (the value of resource 4).
 bool LocateBookDataOfSize(std::uint64_t storedSize);
 std::uint64_t BookDataSize();
+// The end in the file of the program image's sections (the furthest raw data of
+// any section, and at least the end of the section table), read with every
+// offset checked against the file's size; false for a file that is no program
+// image or whose headers run past its end.
+bool ProgramSectionsEnd(HANDLE file, std::uint64_t* end);
 
 // Maps size bytes at offset of the appended data read-only. Returns the view
 // (for UnmapViewOfFile) and puts the address of the bytes in data; null when

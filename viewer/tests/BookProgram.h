@@ -17,6 +17,17 @@ inline std::string AnsiText(const std::wstring& text) {
     return out;
 }
 
+// ProgramSectionsEnd of the file at path.
+inline bool FileSectionsEnd(const std::wstring& path, std::uint64_t* end) {
+    *end = 0;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool read = ProgramSectionsEnd(file, end);
+    ::CloseHandle(file);
+    return read;
+}
+
 class BookProgram {
 public:
     BookProgram(const testsupport::ScratchFolder& folder, const testsupport::EBookImage& image,

@@ -8,10 +8,13 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -232,6 +235,152 @@ TEST(BookVolumes, ResourceFourOfAnotherSizeOrTooLargeIsRefused) {
     }
 }
 
+// A program image length bytes long: the DOS header, the PE headers at 0x80 with
+// an optional header of optionalSize bytes, then a section table of the given
+// (raw data pointer, raw data size) pairs; the rest zeros.
+std::string ProgramImage(size_t length, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sections,
+                         WORD optionalSize = 0xF0) {
+    std::string image(length, '\0');
+    IMAGE_DOS_HEADER dos = {};
+    dos.e_magic = IMAGE_DOS_SIGNATURE;
+    dos.e_lfanew = 0x80;
+    std::memcpy(image.data(), &dos, std::min(sizeof dos, length));
+    auto put = [&](size_t at, const void* bytes, size_t size) {
+        if (at + size <= image.size()) std::memcpy(image.data() + at, bytes, size);
+    };
+    const DWORD signature = IMAGE_NT_SIGNATURE;
+    put(0x80, &signature, 4);
+    IMAGE_FILE_HEADER coff = {};
+    coff.Machine = IMAGE_FILE_MACHINE_AMD64;
+    coff.NumberOfSections = WORD(sections.size());
+    coff.SizeOfOptionalHeader = optionalSize;
+    put(0x84, &coff, sizeof coff);
+    size_t at = 0x84 + sizeof coff + optionalSize;
+    for (const auto& [pointer, size] : sections) {
+        IMAGE_SECTION_HEADER section = {};
+        std::memcpy(section.Name, ".s", 2);
+        section.PointerToRawData = pointer;
+        section.SizeOfRawData = size;
+        put(at, &section, sizeof section);
+        at += sizeof section;
+    }
+    return image;
+}
+
+// ProgramSectionsEnd of the bytes, written to a file; -1 when it refuses them.
+long long SectionsEndOf(const testsupport::ScratchFolder& folder, const std::string& bytes) {
+    const std::wstring path = folder.File(L"image.bin");
+    if (!testsupport::WriteFileBytes(path, bytes)) return -2;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -2;
+    std::uint64_t end = 12345;  // a refusal must put 0 here
+    const bool read = ProgramSectionsEnd(file, &end);
+    ::CloseHandle(file);
+    return read ? (long long)end : (end == 0 ? -1 : -3);
+}
+
+TEST(BookProgramImage, SectionsEndIsTheFurthestRawDataReadInsideTheFile) {
+    testsupport::ScratchFolder folder(L"ebook");
+    const size_t tableStart = 0x84 + sizeof(IMAGE_FILE_HEADER) + 0xF0;
+    // The furthest section, wherever it stands in the table.
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x600, {{0x200, 0x100}, {0x400, 0x200}, {0x300, 0x50}})), 0x600);
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x800, {{0x400, 0x280}, {0x200, 0x100}})), 0x680);
+    // A section without raw data has none in the file, wherever it points.
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x400, {{0x200, 0x100}, {0x7000, 0}})), 0x300);
+    // Without sections, the end of the section table.
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x400, {})), (long long)tableStart);
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x400, {{0, 0}, {0, 0}})),
+              (long long)(tableStart + 2 * sizeof(IMAGE_SECTION_HEADER)));
+    // Raw data said to run past the file is told as it is (no data fits after it).
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x400, {{0x200, 0x10000}})), 0x10200);
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x400, {{0xFFFFFFFFu, 0xFFFFFFFFu}})), 0x1FFFFFFFELL);
+    // Refused: not a program, headers outside the file, a table past its end.
+    std::string notProgram = ProgramImage(0x400, {{0x200, 0x100}});
+    notProgram[0] = 'Z';
+    EXPECT_EQ(SectionsEndOf(folder, notProgram), -1);
+    std::string notPe = ProgramImage(0x400, {{0x200, 0x100}});
+    notPe[0x81] = 'X';
+    EXPECT_EQ(SectionsEndOf(folder, notPe), -1);
+    for (const std::uint32_t lfanew : {0x3F8u, 0x400u, 0x7FFFFFFFu, 0xFFFFFFF0u}) {
+        std::string distant = ProgramImage(0x400, {{0x200, 0x100}});
+        std::memcpy(distant.data() + 0x3C, &lfanew, 4);
+        EXPECT_EQ(SectionsEndOf(folder, distant), -1) << lfanew;
+    }
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(0x400, {{0x200, 0x100}}, 0xFFFF)), -1);
+    std::string manySections = ProgramImage(0x400, {{0x200, 0x100}});
+    const WORD many = 0xFFFF;
+    std::memcpy(manySections.data() + 0x86, &many, 2);
+    EXPECT_EQ(SectionsEndOf(folder, manySections), -1);
+    // The table's last byte the file's last byte: read; one byte short: refused.
+    const size_t oneTableEnd = tableStart + sizeof(IMAGE_SECTION_HEADER);
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(oneTableEnd, {{0x100, 0x20}})), (long long)oneTableEnd);
+    EXPECT_EQ(SectionsEndOf(folder, ProgramImage(oneTableEnd, {{0x100, 0x20}}).substr(0, oneTableEnd - 1)), -1);
+    EXPECT_EQ(SectionsEndOf(folder, std::string("MZ")), -1);
+    EXPECT_EQ(SectionsEndOf(folder, std::string()), -1);
+}
+
+TEST(BookProgramImage, TwoThousandDamagedHeadersAreRefusedOrReadInsideTheFile) {
+    testsupport::ScratchFolder folder(L"ebook");
+    const std::string sound = ProgramImage(0x400, {{0x200, 0x100}, {0x300, 0x100}});
+    std::mt19937 random(20061217);
+    int read = 0, refused = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string image = sound;
+        for (int f = 1 + int(random() % 3); f > 0; --f) {
+            const size_t at = random() % 0x200;  // the headers and the section table
+            if (random() % 2 == 0 && at + 4 <= image.size()) {
+                const std::uint32_t values[] = {0, 0x3FC, 0x7FFFFFFFu, 0xFFFFFFFFu, std::uint32_t(random())};
+                std::memcpy(image.data() + at, &values[random() % 5], 4);
+            } else {
+                image[at] = char(random());
+            }
+        }
+        const long long end = SectionsEndOf(folder, image);
+        ASSERT_NE(end, -2);
+        ASSERT_NE(end, -3) << "a refusal must leave the end at 0, round " << round;
+        if (end < 0) {
+            ++refused;
+            continue;
+        }
+        ++read;
+        // Whatever it reads, the end is past the headers it read.
+        EXPECT_GE(end, 0x84 + (long long)sizeof(IMAGE_FILE_HEADER)) << round;
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
+}
+
+TEST(BookVolumes, DataSaidToStartInsideTheProgramsSectionsIsRefused) {
+    const EBookImage image = BuildEBook(ThreeVolumeSpec());
+    testsupport::ScratchFolder folder(L"ebook");
+    BookProgram book(folder, image);
+    ASSERT_TRUE(book.Ready());
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFileBytes(book.Path(), bytes));
+    const std::uint64_t fileSize = bytes.size();
+    std::uint64_t sectionsEnd = 0;
+    ASSERT_TRUE(FileSectionsEnd(book.Path(), &sectionsEnd));
+    // The book's resources lie inside the sections, its appended data after them.
+    for (const auto& [id, resource] : image.resources) {
+        const size_t at = bytes.find(resource);
+        ASSERT_NE(at, std::string::npos) << id;
+        EXPECT_LE(at + resource.size(), sectionsEnd) << id;
+    }
+    ASSERT_LE(sectionsEnd, fileSize - image.appended.size());
+    EXPECT_EQ(bytes.substr(size_t(fileSize - image.appended.size())), image.appended);
+    // Data starting at the sections' end, or later, is found; a byte earlier is not.
+    EXPECT_TRUE(LocateBookDataOfSize(image.appended.size()));
+    EXPECT_TRUE(LocateBookDataOfSize(fileSize - sectionsEnd));
+    EXPECT_EQ(BookDataSize(), fileSize - sectionsEnd);
+    EXPECT_TRUE(LocateBookDataOfSize(0));
+    EXPECT_FALSE(LocateBookDataOfSize(fileSize - sectionsEnd + 1));
+    EXPECT_EQ(BookDataSize(), 0u);
+    EXPECT_FALSE(LocateBookDataOfSize(fileSize));
+    const std::uint8_t* data = nullptr;
+    EXPECT_EQ(MapBookData(0, 4, &data), nullptr);
+}
+
 TEST(BookVolumes, MappingStaysInsideTheAppendedData) {
     const EBookImage image = BuildEBook(ThreeVolumeSpec());
     testsupport::ScratchFolder folder(L"ebook");
@@ -397,9 +546,10 @@ TEST(BookMutations, TenThousandDamagedBooksAreRefusedOrRead) {
     }
     const EBookImage image = BuildEBook(spec);
     testsupport::ScratchFolder folder(L"ebook");
-    // The program before its appended data is stood for by a few bytes; the
-    // unchanged data is written once, changed data for each round that changes it.
-    const std::string prefix(64, 'P');
+    // The program before its appended data is stood for by a small image whose one
+    // section ends where the data starts; the unchanged data is written once,
+    // changed data for each round that changes it.
+    const std::string prefix = ProgramImage(0x400, {{0x200, 0x200}});
     const std::string unchanged = AnsiText(folder.File(L"unchanged.bin"));
     const std::string changed = AnsiText(folder.File(L"changed.bin"));
     ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"unchanged.bin"), prefix + image.appended));

@@ -186,6 +186,39 @@ TEST(BookStart, OneVolumeOpensDirectlyAndDamagedPicturesAreRefused) {
     EXPECT_EQ(boxes.texts, (std::vector<std::wstring>{L"读取电子谱数据失败！", L"打开默认分卷失败！"}));
 }
 
+TEST(BookStart, DataSaidToStartInsideTheProgramIsRefusedWithTheSizeMessage) {
+    testsupport::ScratchFolder folder(L"ebook");
+    testsupport::EBookImage image = testsupport::BuildEBook(OneVolumeBook(""));
+    std::string bytes;
+    std::uint64_t sectionsEnd = 0;
+    {
+        BookProgram book(folder, image);
+        ASSERT_TRUE(book.Ready());
+        ASSERT_TRUE(testsupport::ReadFileBytes(book.Path(), bytes));
+        ASSERT_TRUE(FileSectionsEnd(book.Path(), &sectionsEnd));
+        ASSERT_LE(sectionsEnd, bytes.size() - image.appended.size());
+    }
+    // Resource 4 naming one byte more than lies after the sections; its value
+    // keeps its length, so the program keeps its size.
+    const std::uint64_t lie = bytes.size() - sectionsEnd + 1;
+    image.resources[kBookDataSize] = std::string(reinterpret_cast<const char*>(&lie), 8);
+    BookProgram book(folder, image, L"Lying.exe");
+    ASSERT_TRUE(book.Ready());
+    std::string lying;
+    ASSERT_TRUE(testsupport::ReadFileBytes(book.Path(), lying));
+    ASSERT_EQ(lying.size(), bytes.size());
+    std::uint64_t lyingEnd = 0;
+    ASSERT_TRUE(FileSectionsEnd(book.Path(), &lyingEnd));
+    ASSERT_EQ(lyingEnd, sectionsEnd);
+    RecordedBoxes boxes;
+    KBuffer header;
+    ASSERT_TRUE(LoadBookHeader(header));
+    EXPECT_TRUE(CheckBookImages(header));
+    EXPECT_FALSE(OpenStartVolume(header));
+    EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"初始化电子谱程序失败：无法获取电子谱数据的大小！"});
+    EXPECT_EQ(CurrentVolume(), nullptr);
+}
+
 // 卷一 and 卷二 with pages, 卷三 without, and one record that is not a volume.
 testsupport::EBookSpec FourRecordBook() {
     testsupport::EBookSpec spec;
