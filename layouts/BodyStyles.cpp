@@ -17,9 +17,11 @@ std::unique_ptr<BodyStyle> Modern(BookDocument& book, PageStyle style) {
     return std::make_unique<ModernStyle>(book, style);
 }
 std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
-// 苏式 in free column widths; its fixed columns are not laid out yet.
+// 苏式 in free column widths or in fixed columns of two text lines; the
+// fixed columns of one line (with their two-row notes) are not laid out yet.
 std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle style) {
-    if (book.layout.Get(layout::kSuColumnLayout) != 0) return Unplaced(book, style);
+    const int mode = book.layout.Get(layout::kSuColumnLayout);
+    if (mode != 0 && mode != 2) return Unplaced(book, style);
     return std::make_unique<SuStyle>(book);
 }
 
