@@ -147,6 +147,10 @@
 // The row picture of the find lists: 父 (left half) and 子 (right half), 40 x 20.
 #define IDB_FATHER_SON 270
 
+// Ours (the shell's range): 打印预览 on a style whose lineage-body pages have no
+// layout yet; %s is the style's name.
+#define IDS_PREVIEW_STYLE_WITHOUT_LAYOUT 24500
+
 // ---- New-genealogy wizard -------------------------------------------------
 // Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.
 #define IDD_WIZARD_WELCOME      10

@@ -59,6 +59,7 @@ TEST_F(BodyStyles, TheSuStyleIsLaidOutInFreeColumnsAndInTwoLineColumns) {
         AttachBodyStyle(doc);
         EXPECT_EQ(dynamic_cast<SuStyle*>(&doc.Style()) != nullptr, mode == 0 || mode == 2);
         EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, mode == 1 || mode == 3);
+        EXPECT_EQ(HasBodyLayout(PageStyle::kSu, settings), mode == 0 || mode == 2);
     }
 }
 
