@@ -420,14 +420,17 @@ bool SkinTransparentBlt(HDC destDc, const RECT& d, HDC srcDc, const RECT& s, COL
     return MaskedCopy(destDc, d, srcDc, s, transparent);
 }
 
+bool SkinAlphaBlendIsSoftware(HDC destDc, const RECT& d, const RECT& s) {
+    const OsVersion& os = OsVersion::Current();
+    return (os.IsWindows9x() && GetDcLayout(destDc) != 0) || !Msimg32Functions::Get().alphaBlend ||
+           (!os.IsWindows2000OrLater() && (s.left != 0 || s.top != 0 || d.top < 0));
+}
+
 bool SkinAlphaBlend(HDC destDc, const RECT& d, HDC srcDc, const RECT& s) {
     if (!destDc || !srcDc || d.right <= d.left || d.bottom <= d.top || s.right <= s.left || s.bottom <= s.top)
         return false;
-    const OsVersion& os = OsVersion::Current();
     const Msimg32Functions& msimg = Msimg32Functions::Get();
-    const bool software = (os.IsWindows9x() && GetDcLayout(destDc) != 0) || !msimg.alphaBlend ||
-                          (!os.IsWindows2000OrLater() && (s.left != 0 || s.top != 0 || d.top < 0));
-    if (software) return SoftwareAlphaBlend(destDc, d, srcDc, s);
+    if (SkinAlphaBlendIsSoftware(destDc, d, s)) return SoftwareAlphaBlend(destDc, d, srcDc, s);
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     return msimg.alphaBlend(destDc, d.left, d.top, d.right - d.left, d.bottom - d.top, srcDc, s.left, s.top,
                             s.right - s.left, s.bottom - s.top, blend) != FALSE;

@@ -69,3 +69,7 @@ HBITMAP CreateDib32(HDC dc, int width, int height, void** bits, bool topDown = f
 bool SkinTransparentBlt(HDC destDc, const RECT& destRect, HDC srcDc, const RECT& srcRect, COLORREF transparent);
 // Blends a premultiplied 32-bit source over the destination.
 bool SkinAlphaBlend(HDC destDc, const RECT& destRect, HDC srcDc, const RECT& srcRect);
+// Whether SkinAlphaBlend takes its own code: a mirrored destination on
+// Windows 9x, no AlphaBlend, or, before Windows 2000, a source not starting at
+// (0, 0) or a destination starting above the top.
+bool SkinAlphaBlendIsSoftware(HDC destDc, const RECT& destRect, const RECT& srcRect);

@@ -345,6 +345,9 @@ SkinCaptionLayout SkinFrame::DrawFrame(HDC dc, SkinFrameWindow& window) {
     if (Empty(caption)) return layout;
     KCriticalSectionLock lock(m_lock.cs);
     KMemDC mem(dc, &caption);
+    // The buffer follows the window's layout, so that a right-to-left caption
+    // is laid out (and its icon kept unmirrored) as on the window itself.
+    SetDcLayout(mem.Dc(), GetDcLayout(dc));
     layout.drawn = true;
     layout.state = state;
     layout.part = tool                    ? kSmallCaption

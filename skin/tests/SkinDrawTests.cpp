@@ -295,6 +295,35 @@ TEST_F(SkinDrawing, MirroredDestinationsBlendAlikeOnBothPaths) {
     EXPECT_EQ(results[1].At(n + 4 - 1 - 2, 0), RGB(255, 127, 63));
 }
 
+TEST_F(SkinDrawing, TheBlendTakesItsOwnCodeWhereTheSystemsWouldFail) {
+    PixelCanvas plain(8, 8), mirrored(8, 8);
+    ASSERT_NE(::SetLayout(mirrored.Dc(), LAYOUT_RTL), GDI_ERROR);
+    const OsVersion nine{VER_PLATFORM_WIN32_WINDOWS, 4, 10}, nt4{VER_PLATFORM_WIN32_NT, 4, 0},
+        xp{VER_PLATFORM_WIN32_NT, 5, 1};
+    const RECT origin{0, 0, 4, 4}, offset{1, 0, 5, 4}, above{0, -2, 4, 2};
+    const struct {
+        const OsVersion* os;
+        bool hidden;
+        HDC dc;
+        RECT dest;
+        RECT src;
+        bool software;
+    } cases[] = {
+        {&xp, false, plain.Dc(), origin, origin, false},     {&xp, false, mirrored.Dc(), origin, offset, false},
+        {&xp, false, plain.Dc(), above, offset, false},      {&xp, true, plain.Dc(), origin, origin, true},
+        {&nine, false, mirrored.Dc(), origin, origin, true}, {&nine, false, plain.Dc(), origin, origin, false},
+        {&nt4, false, plain.Dc(), origin, offset, true},     {&nt4, false, plain.Dc(), above, origin, true},
+        {&nt4, false, mirrored.Dc(), origin, origin, false}, {&nine, false, plain.Dc(), origin, offset, true},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        OsVersion::Inject(c.os);
+        Msimg32Functions::HideForTests(c.hidden);
+        EXPECT_EQ(SkinAlphaBlendIsSoftware(c.dc, c.dest, c.src), c.software) << "case " << i;
+        ++i;
+    }
+}
+
 TEST_F(SkinDrawing, BlendsAndCopiesLeaveNoObjectBehind) {
     PixelCanvas source(4, 2);
     DrawSource(source);

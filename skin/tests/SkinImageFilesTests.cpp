@@ -359,6 +359,53 @@ TEST(SkinBitmapResources, AResourceShorterThanHeaderTableAndRowsGivesNull) {
     reinterpret_cast<BITMAPINFOHEADER*>(huge.data())->biHeight = -2000000000;
     EXPECT_EQ(BitmapFromResourceBytes(huge.data(), huge.size(), &alpha), nullptr);
     EXPECT_EQ(BitmapFromResourceBytes(huge.data(), 10, &alpha), nullptr);
+    // Bit counts a bitmap cannot have.
+    for (WORD bits : {0, 2, 7, 9, 31, 33, 64, 0xFFFF}) {
+        auto odd = BitmapResource(5, 4, 24, 0);
+        reinterpret_cast<BITMAPINFOHEADER*>(odd.data())->biBitCount = bits;
+        EXPECT_EQ(BitmapFromResourceBytes(odd.data(), odd.size(), &alpha), nullptr) << bits;
+    }
+}
+
+TEST(SkinBitmapResources, MutatedHeadersAreRefusedOrConvertedWithoutLeaks) {
+    const std::vector<std::uint8_t> seeds[] = {BitmapResource(5, 4, 8, 0), BitmapResource(7, 3, 4, 6),
+                                               BitmapResource(6, -5, 24, 0), BitmapResource(3, 3, 32, 0),
+                                               BitmapResource(9, 2, 1, 0)};
+    const unsigned before = testsupport::LiveGdiObjects();
+    std::mt19937 random(49);
+    int converted = 0;
+    for (int round = 0; round < 10000; ++round) {
+        auto m = seeds[round % 5];
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(m.data());
+        switch (random() % 6) {  // a lie in one field of the header
+        case 0:
+            h->biWidth = static_cast<LONG>(random());
+            break;
+        case 1:
+            h->biHeight = static_cast<LONG>(random());
+            break;
+        case 2:
+            h->biClrUsed = static_cast<DWORD>(random() % 600);
+            break;
+        case 3:
+            h->biBitCount = static_cast<WORD>(random() % 40);
+            break;
+        case 4:
+            h->biSize = static_cast<DWORD>(random() % 200);
+            break;
+        default:
+            m[random() % m.size()] = static_cast<std::uint8_t>(random());
+            break;
+        }
+        const std::size_t length = round % 3 ? m.size() : random() % (m.size() + 1);
+        bool alpha = false;
+        if (HBITMAP bitmap = BitmapFromResourceBytes(m.data(), length, &alpha)) {
+            ++converted;
+            ::DeleteObject(bitmap);
+        }
+    }
+    EXPECT_GT(converted, 0);
+    EXPECT_EQ(testsupport::LiveGdiObjects(), before);
 }
 
 namespace {

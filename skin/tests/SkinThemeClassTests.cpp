@@ -4,12 +4,14 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinThemeClass.h"
+#include "testsupport/GdiCount.h"
 #include "testsupport/PixelCanvas.h"
 
 #include "skin/tests/SkinTestTheme.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cwctype>
 #include <functional>
@@ -376,6 +378,48 @@ TEST_F(BuiltTheme, FrameControlsDrawTheThemesParts) {
     EXPECT_FALSE(SkinDrawFrameControl(canvas.Dc(), &inverted, DFC_BUTTON, DFCS_BUTTONPUSH));
     EXPECT_FALSE(SkinDrawFrameControl(canvas.Dc(), &g, 0x77, 0xFFFF));
     EXPECT_FALSE(SkinDrawFrameControl(canvas.Dc(), &g, DFC_SCROLL, DFCS_SCROLLCOMBOBOX));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltTheme, BadRectanglesStatesAndContextsDrawNothingOrClipAndLeakNothing) {
+    SkinManager* manager = GetSkinManager();
+    const wchar_t* classes[] = {L"WINDOW", L"BUTTON", L"SCROLLBAR", L"MENU", L"TAB", L"TOOLBAR", L"HEADER"};
+    const RECT rects[] = {{0, 0, 0, 0},
+                          {10, 10, 0, 0},
+                          {5, 5, 5, 40},
+                          {-50, -50, 60, 60},
+                          {0, 0, 1, 1},
+                          {0, 0, 3000, 2},
+                          {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2}};
+    PixelCanvas canvas(40, 40, kBack);
+    const auto drawAll = [&] {
+        for (const wchar_t* name : classes) {
+            SkinThemeClass* c = manager->FindThemeClass(nullptr, name);
+            ASSERT_NE(c, nullptr) << name;
+            for (int part = 0; part <= 20; ++part)
+                for (int state : {-1, 0, 1, 2, 5, 99, 1 << 20})
+                    for (const RECT& r : rects) {
+                        c->DrawBackground(canvas.Dc(), part, state, r);
+                        EXPECT_FALSE(c->DrawBackground(nullptr, part, state, r));
+                        EXPECT_EQ(c->DrawText(nullptr, part, state, L"x", 0, r), 1);
+                        SIZE size{};
+                        c->GetPartSize(part, state, &r, 2, &size);
+                    }
+        }
+    };
+    drawAll();  // the first round fills the picture caches, which live as long as the theme
+    const unsigned before = testsupport::LiveGdiObjects();
+    drawAll();
+    EXPECT_EQ(testsupport::LiveGdiObjects(), before);
+    // Rectangles that hold nothing leave every pixel as it was.
+    PixelCanvas untouched(16, 16, kBack);
+    SkinThemeClass* button = manager->FindThemeClass(nullptr, L"BUTTON");
+    for (const RECT& r : {RECT{0, 0, 0, 0}, RECT{10, 10, 0, 0}, RECT{5, 5, 5, 40}})
+        for (int state = 0; state <= 6; ++state) button->DrawBackground(untouched.Dc(), 1, state, r);
+    EXPECT_EQ(Count(untouched, kBack), 16 * 16);
 }
 
 }  // namespace

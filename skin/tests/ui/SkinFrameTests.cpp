@@ -388,6 +388,93 @@ void SaveFrame(SkinFrameWindow& frame, SIZE size, const wchar_t* name) {
     EXPECT_TRUE(testsupport::SaveDcPicture(canvas.Dc(), size.cx, size.cy, name)) << name;
 }
 
+TEST_F(SkinFrameTest, AMirroredFrameHasItsButtonsOnTheLeft) {
+    StandIn frame(WS_OVERLAPPEDWINDOW, WS_EX_WINDOWEDGE | WS_EX_LAYOUTRTL, 300, 160, L"Mirrored");
+    const SIZE size = frame.Size();
+    PixelCanvas plain(size.cx, size.cy, RGB(255, 255, 255)), mirrored(size.cx, size.cy, RGB(255, 255, 255));
+    StandIn::Frame()->DrawFrame(plain.Dc(), frame);
+    ASSERT_NE(::SetLayout(mirrored.Dc(), LAYOUT_RTL), GDI_ERROR);
+    const SkinCaptionLayout layout = StandIn::Frame()->DrawFrame(mirrored.Dc(), frame);
+    ::SetLayout(mirrored.Dc(), 0);
+    EXPECT_TRUE(layout.drawn);
+    EXPECT_NE(layout.icon, nullptr);
+    // The close button's red, on the right of a plain frame, is on the left of a mirrored one.
+    const RECT& close = frame.Button(0).rect;
+    const int x = close.left + 3, y = (close.top + close.bottom) / 2;  // on the face, beside the glyph
+    const auto redness = [](COLORREF c) { return GetRValue(c) - (GetGValue(c) + GetBValue(c)) / 2; };
+    EXPECT_GT(x, size.cx / 2);
+    EXPECT_GT(redness(plain.At(x, y)), 40);
+    EXPECT_EQ(mirrored.At(size.cx - 1 - x, y), plain.At(x, y));
+    EXPECT_NE(mirrored.At(x, y), plain.At(x, y));
+    // The title reads the same way in both: its glyphs are not mirrored.
+    const COLORREF ink = window->GetColor(1, 1, SkinThemeClass::Prop().textColor, 0);
+    const auto columns = [&](const PixelCanvas& c, int from, int to) {
+        std::string s;
+        for (int cx = from; cx < to; ++cx) {
+            bool inked = false;
+            for (int cy = layout.titleRect.top; cy < layout.titleRect.bottom && !inked; ++cy)
+                inked = c.At(cx, cy) == ink;
+            s += inked ? '#' : '.';
+        }
+        const std::size_t first = s.find('#'), last = s.rfind('#');
+        return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+    };
+    const RECT& t = layout.titleRect;
+    const std::string plainTitle = columns(plain, t.left, t.right);
+    const std::string mirroredTitle = columns(mirrored, size.cx - t.right, size.cx - t.left);
+    ASSERT_FALSE(plainTitle.empty());
+    ASSERT_NE(plainTitle, std::string(plainTitle.rbegin(), plainTitle.rend()));
+    EXPECT_EQ(mirroredTitle, plainTitle);
+    EXPECT_TRUE(testsupport::SaveDcPicture(mirrored.Dc(), size.cx, size.cy, L"skin-frame-mirrored.png"));
+}
+
+TEST_F(SkinFrameTest, PlainBordersAndClientEdgesInTheThemesColours) {
+    const COLORREF back = RGB(1, 2, 3);
+    const auto letter = [&](COLORREF c) {
+        const struct {
+            COLORREF colour;
+            char name;
+        } known[] = {{SkinColour(COLOR_WINDOWFRAME), 'F'}, {RGB(250, 250, 250), 'W'},
+                     {metrics->EdgeColour(2), 'S'},        {metrics->EdgeColour(3), 'D'},
+                     {metrics->EdgeColour(0), 'L'},        {metrics->EdgeColour(1), 'H'},
+                     {SkinColour(COLOR_BTNFACE), 'C'},     {back, '.'}};
+        for (const auto& k : known)
+            if (k.colour == c) return k.name;
+        return '?';
+    };
+    const int bw = metrics->BorderWidth();
+    const std::string thick(static_cast<std::size_t>(bw), 'C');
+    const struct {
+        const char* name;
+        const wchar_t* className;
+        DWORD style;
+        DWORD ex;
+        std::string left;   // the first pixels of the middle row, from the left edge
+        std::string right;  // the last ones, from the right edge inwards
+    } cases[] = {
+        // The edit class's BorderFill client edge: its border colour, then the window's background brush.
+        {"bordered edit", L"EDIT", WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE, "FFW.", "FFW."},
+        // A class without one: the two-pixel sunken edge.
+        {"bordered static", L"STATIC", WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE, "FSD.", "FHL."},
+        {"static edge", L"STATIC", WS_POPUP, WS_EX_STATICEDGE, "S.", "H."},
+        {"raised thick", L"STATIC", WS_POPUP | WS_THICKFRAME, WS_EX_WINDOWEDGE, "LH" + thick + ".", "DS" + thick + "."},
+        {"dialog frame", L"STATIC", WS_POPUP | WS_DLGFRAME, WS_EX_WINDOWEDGE, "LHC.", "DSC."},
+    };
+    for (const auto& c : cases) {
+        StandIn frame(c.style, c.ex, 40, 30, L"", c.className);
+        const DWORD ex = static_cast<DWORD>(::GetWindowLongW(frame.Window(), GWL_EXSTYLE));
+        ASSERT_EQ(ex & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE), c.ex) << c.name;
+        PixelCanvas canvas(40, 30, back);
+        const SkinCaptionLayout layout = StandIn::Frame()->DrawFrame(canvas.Dc(), frame);
+        EXPECT_FALSE(layout.drawn) << c.name;  // no caption
+        std::string left, right;
+        for (std::size_t i = 0; i < c.left.size(); ++i) left += letter(canvas.At(static_cast<int>(i), 15));
+        for (std::size_t i = 0; i < c.right.size(); ++i) right += letter(canvas.At(39 - static_cast<int>(i), 15));
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(right, c.right) << c.name;
+    }
+}
+
 TEST_F(SkinFrameTest, FramesForAPersonToLookAt) {
     const auto saveAll = [] {
         StandIn active(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE, 260, 140,
