@@ -15,8 +15,12 @@ using LaidOut = bool (*)(const LayoutSettings& layout);
 
 bool Always(const LayoutSettings&) { return true; }
 bool Never(const LayoutSettings&) { return false; }
-// 苏式 in free column widths; its fixed columns are not laid out yet.
-bool SuInFreeWidths(const LayoutSettings& layout) { return layout.Get(layout::kSuColumnLayout) == 0; }
+// 苏式 in free column widths or in fixed columns of two text lines; the
+// fixed columns of one line (with their two-row notes) are not laid out yet.
+bool SuLaidOut(const LayoutSettings& layout) {
+    const int mode = layout.Get(layout::kSuColumnLayout);
+    return mode == 0 || mode == 2;
+}
 
 std::unique_ptr<BodyStyle> Classic(BookDocument& book, PageStyle style) {
     return std::make_unique<ClassicStyle>(book, style);
@@ -26,7 +30,7 @@ std::unique_ptr<BodyStyle> Modern(BookDocument& book, PageStyle style) {
 }
 std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
 std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle style) {
-    if (!SuInFreeWidths(book.layout)) return Unplaced(book, style);
+    if (!SuLaidOut(book.layout)) return Unplaced(book, style);
     return std::make_unique<SuStyle>(book);
 }
 
@@ -40,7 +44,7 @@ constexpr Row kRows[] = {
     {PageStyle::kHangingLine, Classic, Always},
     {PageStyle::kOuTurnBack, Classic, Always},
     {PageStyle::kHangingLineTurnBack, Classic, Always},
-    {PageStyle::kSu, Su, SuInFreeWidths},
+    {PageStyle::kSu, Su, SuLaidOut},
     {PageStyle::kModernOu, Modern, Always},
     {PageStyle::kModernHangingLine, Modern, Always},
     {PageStyle::kModernOuTurnBack, Modern, Always},

@@ -97,8 +97,10 @@ struct SuStyle::PageWork {
     bool measuring = false;
     int T = 0, B = 0;  // where the person columns' text runs (less 1000 inside)
     int header = 0, fatherRow = 0, generationRow = 0, nameRow = 0;
-    int edge = 0;       // the current column edge (measuring)
-    bool empty = true;  // nothing stands on the page yet
+    int edge = 0;                // the current column edge (measuring)
+    bool empty = true;           // nothing stands on the page yet
+    SuStyle::SlotMetrics slots;  // the fixed layout's columns
+    int slot = -1;               // the next free slot, counting down
 };
 
 SuStyle::SuStyle(BookDocument& book) : doc(book) {}
@@ -177,6 +179,7 @@ BookEntry* SuStyle::LayoutSuPage(BookEntry* first, HDC dc, RECT* rect, int page,
         if (!state && dc) DrawTopBarTitle(dc, table, first, page);
         table.top += doc.topBandHeight;
     }
+    if (s.Get(layout::kSuColumnLayout) == 2) return LayoutSuFixedColumns(first, dc, &table, page, state);
     return LayoutSuFreeColumns(first, dc, &table, page, state);
 }
 
@@ -221,6 +224,20 @@ int SuStyle::MeasureSuEntryText(HDC, int width, int height, BookEntry* e) {
     if (!doc.layout.Get(layout::kFatherChildPageNumbers)) return -1;
     if (!e || e->body.IsEmpty()) return 0;
     RECT area = {0, GetSuHeaderRows(nullptr, nullptr, nullptr) + 1500, width, height - 1500};
+    if (doc.layout.Get(layout::kSuColumnLayout) == 2) {
+        // The slots a pass takes, with a counter that never runs out.
+        const SlotMetrics m = GetSuSlotMetrics(width);
+        if (m.count <= 0) return 0;
+        int slots = 0, at = 0;
+        while (at < e->body.GetLength()) {
+            int counter = 100000;
+            const int placed = FillSuTwoLineSlots(nullptr, area, &counter, m, e, at, 0, 0);
+            slots += 100000 - counter;
+            if (placed <= 0) break;
+            at += placed;
+        }
+        return slots;
+    }
     if (doc.layout.Get(layout::kHangingIndent)) area.top += 2 * doc.bodyCellHeight;
     int total = 0, at = 0;
     while (at < e->body.GetLength()) {
@@ -438,7 +455,197 @@ void SuStyle::DrawEntry(PageWork& w, BookEntry* e) {
 
 // ---- the page function -------------------------------------------------------------------------
 
+// ---- the fixed columns ---------------------------------------------------------------------------
+
+SuStyle::SlotMetrics SuStyle::GetSuSlotMetrics(int areaWidth) {
+    const LayoutSettings& s = doc.layout;
+    SlotMetrics m;
+    if (!doc.bodyFont) return m;
+    // One column: a name of three characters with the marks of every run, set on one line.
+    std::wstring sample = L"国国国";
+    for (const FormatRun& run : doc.formatRuns) {
+        sample += L'\x01';
+        sample += static_cast<wchar_t>(run.firstCode);
+        sample += L'\x02';
+        sample += static_cast<wchar_t>(run.firstCode);
+    }
+    doc.currentFont = doc.bodyFont;
+    RECT r = {0, 0, std::max(1, areaWidth), 1000000};
+    int size[2] = {0, 0};
+    doc.DrawFormattedText(nullptr, sample.c_str(), static_cast<int>(sample.size()), 0, &r,
+                          doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
+                          static_cast<int>(doc.formatRuns.size()), kTextMeasureOnly | kTextSingleLine, size);
+    const int column = std::max(size[0], doc.bodyCellWidth) + doc.GetExtraLineSpacing(doc.bodyFont);
+    int pitch = 2 * column;
+    m.line = pitch;
+    pitch = std::max(pitch, doc.generationLabelWidth + 500);
+    const int fatherCell = doc.fatherLineFont ? doc.fatherLineFont->cellWidth : 0;
+    if (s.Get(layout::kFatherRelationPlace) == 1) pitch = std::max(pitch, fatherCell + 500);
+    if (s.Get(layout::kFatherRelationPlace) >= 2) pitch = std::max(pitch, 2 * (fatherCell + 500) + 500);
+    if (s.Get(layout::kSuNamePlace) == 0 || s.Get(layout::kSuNamePlace) == 2)
+        pitch = std::max(pitch, doc.nameCellWidth + 500);
+    pitch = std::max(pitch, doc.lineageNameCellWidth + 1000);
+    m.count = (areaWidth + 100) / (pitch + 100);  // 0: one column is wider than the area
+    m.width = m.count > 0 ? (areaWidth + 100) / m.count - 100 : 0;
+    return m;
+}
+
+int SuStyle::FillSuTwoLineSlots(HDC dc, const RECT& area, int* slot, const SlotMetrics& m, const BookEntry* e,
+                                int start, int ruleTop, int ruleBottom) {
+    if (!slot || !e || !doc.bodyFont || m.count <= 0) return 0;
+    const int length = e->body.GetLength();
+    const int o = (m.width - m.line) / 2;
+    const int h = (m.line - doc.GetExtraLineSpacing(doc.bodyFont)) / 2;
+    int top = static_cast<int>(area.top);
+    if (doc.layout.Get(layout::kSuNamePlace) == 2) top += 2 * doc.nameCellHeight;
+    const FormatRun* runs = doc.formatRuns.empty() ? nullptr : doc.formatRuns.data();
+    const int runCount = static_cast<int>(doc.formatRuns.size());
+    const unsigned flags = kTextSingleLine | kTextNoClip | (dc ? 0u : kTextMeasureOnly);
+    FontIn f(doc, dc, doc.bodyFont);
+    int at = start;
+    while (at < length && *slot >= 0) {
+        const int x = static_cast<int>(area.left) + *slot * (m.width + 100) + o;
+        --*slot;
+        if (dc && at < length && *slot >= 0)
+            DrawLine(dc, x - o - 50, ruleTop, x - o - 50, ruleBottom, kRuleColour, 100);
+        for (const int lineLeft : {x + m.line - h, x}) {
+            if (at >= length) break;
+            const RECT line = {lineLeft, top, lineLeft + h, static_cast<int>(area.bottom)};
+            doc.currentFont = doc.bodyFont;
+            const int n =
+                doc.DrawFormattedText(dc, e->body.GetString(), length, at, &line, runs, runCount, flags, nullptr);
+            if (n <= 0) return at - start;  // the line holds not one character
+            at += n;
+        }
+    }
+    return at - start;
+}
+
+int SuStyle::SlotLeft(const PageWork& w, int slot) const {
+    return static_cast<int>(w.rect.left) + slot * (w.slots.width + 100);
+}
+
+bool SuStyle::PlaceInSlots(PageWork& w, BookEntry* e) {
+    const bool generation = GenerationColumnWidth(e) > 0;
+    const int needed = generation ? 2 : 1;
+    if (w.slot + 1 < needed && !w.empty) return false;
+    e->page = w.page;
+    e->columnPosition = w.slot;
+    e->partCount = 0;
+    e->SetPartStart(0, -1);
+    e->measuredExtent = MeasureSuEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
+    if (!*w.state) *w.state = e;
+    w.empty = false;
+    if (generation) --w.slot;
+    const int before = w.slot;
+    int placed = e->body.GetLength();
+    if (!LeftOut(e) && !e->body.IsEmpty()) {
+        const RECT area = TextArea(w, w.rect.left, w.rect.right);
+        placed = FillSuTwoLineSlots(nullptr, area, &w.slot, w.slots, e, 0, 0, 0);
+    }
+    if (w.slot == before) --w.slot;  // an entry without text takes one slot
+    e->SetPosition(0, before - w.slot);
+    if (placed < e->body.GetLength() && !LeftOut(e)) {
+        e->SetPartStart(0, std::max(placed, 0));
+        e->partCount = 1;
+        if (placed <= 0) return true;  // (the forced entry of a page too low for one character)
+    }
+    return true;
+}
+
+void SuStyle::DrawInSlots(PageWork& w, BookEntry* e) {
+    int first = e->columnPosition;
+    if (GenerationColumnWidth(e) > 0) {
+        const int left = SlotLeft(w, first);
+        if (doc.generationFont)
+            doc.DrawFramedLabel(w.dc, doc.generationFont, left + (w.slots.width + doc.generationLabelWidth) / 2,
+                                w.T + 8000, e->generationLabel.GetString(), e->generationLabel.GetLength(), true,
+                                nullptr);
+        doc.lineagePageState = e->generation;
+        DrawColumnRules(w, e, left - 50, left + w.slots.width + 50);
+        --first;
+    }
+    const int count = std::max(1, e->Position(0));
+    const int left = SlotLeft(w, first - count + 1) - 50, right = SlotLeft(w, first) + w.slots.width + 50;
+    DrawColumnRules(w, e, left, right);
+    DrawHeaderRows(w, e, left, right);
+    if (!LeftOut(e)) {
+        int slot = first;
+        FillSuTwoLineSlots(w.dc, TextArea(w, w.rect.left, w.rect.right), &slot, w.slots, e, 0, w.T - 500,
+                           static_cast<int>(w.rect.bottom));
+    }
+}
+
+void SuStyle::ContinueFree(PageWork& w, BookEntry* e) {
+    if (w.measuring) {
+        LayOutContinuation(w, e);
+        return;
+    }
+    // The continued column stands where the columns before it on the page end.
+    const int k = w.page - e->page;
+    const int right = w.edge;
+    const int left = right - e->Position(k);
+    DrawColumnRules(w, e, left, right);
+    const RECT area = TextArea(w, left, right);
+    doc.currentFont = doc.bodyFont;
+    FontIn f(doc, w.dc, doc.bodyFont);
+    doc.DrawFormattedText(w.dc, e->body.GetString(), e->body.GetLength(), e->PartStart(k - 1), &area,
+                          doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
+                          static_cast<int>(doc.formatRuns.size()), kTextNoClip, nullptr);
+    w.edge = left;
+}
+
+void SuStyle::ContinueInSlots(PageWork& w, BookEntry* e) {
+    const int k = w.page - e->page;
+    const int start = e->PartStart(k - 1);
+    if (start < 0) return;
+    const int before = w.slot;
+    const RECT area = TextArea(w, w.rect.left, w.rect.right);
+    if (w.measuring) {
+        const int placed = FillSuTwoLineSlots(nullptr, area, &w.slot, w.slots, e, start, 0, 0);
+        e->SetPosition(k, before - w.slot);
+        w.empty = false;
+        const int next = start + placed;
+        if (next < e->body.GetLength() && placed > 0) {
+            e->SetPartStart(k, next);
+            e->partCount = static_cast<std::int16_t>(std::min(k + 1, 0x7FFF));
+        } else {
+            e->SetPartStart(k, -1);
+        }
+        return;
+    }
+    const int count = std::max(1, e->Position(k));
+    DrawColumnRules(w, e, SlotLeft(w, before - count + 1) - 50, SlotLeft(w, before) + w.slots.width + 50);
+    FillSuTwoLineSlots(w.dc, area, &w.slot, w.slots, e, start, w.T - 500, static_cast<int>(w.rect.bottom));
+    w.slot = before - e->Position(k);
+}
+
+void SuStyle::SlotLineageHeader(PageWork& w, const BookEntry* first) {
+    // The lineage's name takes the first slot.
+    if (!w.measuring && doc.lineageNameFont) {
+        const int x = SlotLeft(w, w.slot) - 100;
+        KString name, shown;
+        doc.LineageTitle(first->lineageId, 0, name, nullptr);
+        doc.AssignConverted(shown, name.GetString());
+        FontIn f(doc, w.dc, doc.lineageNameFont);
+        doc.DrawVerticalText(w.dc, x + (doc.lineageNameCellWidth + w.slots.width) / 2, w.rect.top + 6000,
+                             shown.GetString(), shown.GetLength());
+        DrawLine(w.dc, x, w.rect.top, x, w.rect.bottom, kRuleColour, 100);
+    }
+    --w.slot;
+}
+
 BookEntry* SuStyle::LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+    return WalkTable(first, dc, rect, page, state, false);
+}
+
+BookEntry* SuStyle::LayoutSuFixedColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+    return WalkTable(first, dc, rect, page, state, true);
+}
+
+// The walk of both tables: measuring places each entry in a column of its own
+// width (free) or in slots (fixed), drawing follows what was placed.
+BookEntry* SuStyle::WalkTable(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state, bool fixed) {
     if (state) *state = nullptr;
     if (!first || !rect) return nullptr;
     PageWork w;
@@ -448,12 +655,23 @@ BookEntry* SuStyle::LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, in
     w.state = state;
     w.measuring = state != nullptr;
     if (!w.measuring && !dc) return nullptr;
+    if (fixed) {
+        w.slots = GetSuSlotMetrics(static_cast<int>(w.rect.right - w.rect.left));
+        // No column fits the page: nothing is placed (the pagination stops with its message).
+        if (w.slots.count <= 0) return first;
+        w.slot = w.slots.count - 1;
+    }
     w.header = GetSuHeaderRows(&w.fatherRow, &w.generationRow, &w.nameRow);
     w.T = w.rect.top + w.header + 500;
     w.B = w.rect.bottom - 500;
     w.edge = w.rect.right;
     SpacingFor spacing(doc);
-    if (first->lineageStart && (first->page == -1 || first->page == page)) LineageHeader(w, first);
+    if (first->lineageStart && (first->page == -1 || first->page == page)) {
+        if (fixed)
+            SlotLineageHeader(w, first);
+        else
+            LineageHeader(w, first);
+    }
     BookEntry* e = first;
     for (; e; e = e->Next()) {
         const bool placedBefore = e->page != -1 && e->page < page;
@@ -463,22 +681,10 @@ BookEntry* SuStyle::LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, in
         spacing.Use(e->lineSpacing);
         if (placedBefore) {
             if (page > e->page + e->partCount) continue;
-            if (w.measuring) {
-                LayOutContinuation(w, e);
-            } else {
-                // The edge of a continued column: the previous columns of this page.
-                const int k = page - e->page;
-                const int right = w.edge;
-                const int left = right - e->Position(k);
-                DrawColumnRules(w, e, left, right);
-                const RECT area = TextArea(w, left, right);
-                doc.currentFont = doc.bodyFont;
-                FontIn f(doc, dc, doc.bodyFont);
-                doc.DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), e->PartStart(k - 1), &area,
-                                      doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
-                                      static_cast<int>(doc.formatRuns.size()), kTextNoClip, nullptr);
-                w.edge = left;
-            }
+            if (fixed)
+                ContinueInSlots(w, e);
+            else
+                ContinueFree(w, e);
             continue;
         }
         if (e->nameOnly || e->continuation) {
@@ -491,7 +697,11 @@ BookEntry* SuStyle::LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, in
             continue;
         }
         if (w.measuring) {
-            if (!PlaceEntry(w, e)) break;
+            const bool placed = fixed ? w.slot >= 0 && PlaceInSlots(w, e) : PlaceEntry(w, e);
+            if (!placed) break;
+        } else if (e->columnPosition >= 0 && fixed) {
+            DrawInSlots(w, e);
+            w.slot = e->columnPosition - (GenerationColumnWidth(e) > 0 ? 1 : 0) - std::max(1, e->Position(0));
         } else if (e->columnPosition >= 0) {
             DrawEntry(w, e);
             w.edge = e->columnPosition - GenerationColumnWidth(e) - e->Position(0);

@@ -36,6 +36,21 @@ public:
     BookEntry* LayoutSuPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
     // The free table below the top-bar title.
     BookEntry* LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
+    // The table of equal fixed columns (每列两行文字: two text lines a
+    // column) below the top-bar title.
+    BookEntry* LayoutSuFixedColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
+    // The fixed columns of an area of that width: their count (0 when one
+    // column is wider than the area) and width.
+    struct SlotMetrics {
+        int count = 0, width = 0, line = 0;  // line: the two text lines with their gap
+    };
+    SlotMetrics GetSuSlotMetrics(int areaWidth);
+    // Pours the text from start into slots *slot, *slot - 1, ... (slot i from
+    // left + i × (width + 100)), two vertical lines a slot, while characters
+    // are left and the counter is not negative; draws when dc is given, with
+    // a rule between slots from ruleTop to ruleBottom. The code units placed.
+    int FillSuTwoLineSlots(HDC dc, const RECT& area, int* slot, const SlotMetrics& m, const BookEntry* entry, int start,
+                           int ruleTop, int ruleBottom);
     // The heights of the three header rows (0 for a row not shown) and the
     // header's total height.
     int GetSuHeaderRows(int* fatherRow, int* generationRow, int* nameRow) const;
@@ -58,6 +73,13 @@ private:
     void DrawTopBarTitle(HDC dc, const RECT& rect, const BookEntry* first, int page);
     int LineageHeader(PageWork& w, BookEntry* first);
     bool PlaceEntry(PageWork& w, BookEntry* e);
+    bool PlaceInSlots(PageWork& w, BookEntry* e);
+    BookEntry* WalkTable(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state, bool fixed);
+    void ContinueFree(PageWork& w, BookEntry* e);
+    void ContinueInSlots(PageWork& w, BookEntry* e);
+    void SlotLineageHeader(PageWork& w, const BookEntry* first);
+    void DrawInSlots(PageWork& w, BookEntry* e);
+    int SlotLeft(const PageWork& w, int slot) const;
     void LayOutContinuation(PageWork& w, BookEntry* e);
     void DrawEntry(PageWork& w, BookEntry* e);
     void DrawColumnRules(PageWork& w, const BookEntry* e, int left, int right);

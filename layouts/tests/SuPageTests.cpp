@@ -211,4 +211,61 @@ TEST_F(SuPages, ALongTextContinuesAtItsOffsetsAndAPageTooNarrowStillPlaces) {
     EXPECT_TRUE(m_shown.empty());
 }
 
+// 每列两行文字: equal slots from the right, two text lines a slot.
+TEST_F(SuPages, TwoLineColumnsFillEqualSlotsFromTheRight) {
+    m_settings.Set(layout::kSuColumnLayout, static_cast<std::uint8_t>(2));
+    BookDocument& doc = SuClan(std::wstring(3000, L'居'));
+    int pages = 0;
+    ASSERT_TRUE(Repaginate(doc, &pages));
+    SuStyle& su = static_cast<SuStyle&>(doc.Style());
+    const RECT area = BodyArea(doc, 1);
+    const SuStyle::SlotMetrics m = su.GetSuSlotMetrics(area.right - area.left);
+    ASSERT_GT(m.count, 3);
+    EXPECT_GE(m.width, m.line);
+    EXPECT_LE(m.count * (m.width + 100) - 100, area.right - area.left);
+    int checked = 0;
+    for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
+        const std::string who = Narrow(Wide(e->displayName));
+        ASSERT_NE(e->page, -1) << who;
+        if (e->columnPosition < 0) continue;
+        EXPECT_LT(e->columnPosition, m.count) << who;
+        EXPECT_GE(e->Position(0), 1) << who;
+        const BookEntry* n = e->Next();
+        if (!n || n->page != e->page || n->columnPosition < 0 || e->partCount > 0) continue;
+        // The next entry takes the slot after this one's (and its generation column's).
+        EXPECT_EQ(n->columnPosition, e->columnPosition - (e->generationStart ? 1 : 0) - e->Position(0)) << who;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+    // The long text runs on over pages at its recorded offsets.
+    const BookEntry* longer = Find(doc.firstEntry, L"王乙甲");
+    ASSERT_GT(longer->partCount, 0);
+    EXPECT_EQ(doc.FindEntryOnPage(longer->page + 1), longer);
+    const auto once = Placements(doc);
+    int again = 0;
+    ASSERT_TRUE(Repaginate(doc, &again));
+    EXPECT_EQ(again, pages);
+    EXPECT_EQ(Placements(doc), once);
+    m_titles = std::make_unique<TitleHold>(m_context);
+    PagePicture picture(kPageWidth, kPageHeight);
+    ASSERT_TRUE(doc.DrawPage(picture.canvas.Dc(), kPageWidth, kPageHeight, 1, false));
+    picture.Save(L"su-two-line-page1.png");
+    // A negative slot counter places nothing; no column on a page narrower than one.
+    int slot = -1;
+    EXPECT_EQ(su.FillSuTwoLineSlots(nullptr, area, &slot, m, longer, 0, 0, 0), 0);
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(su.GetSuSlotMetrics(m.width / 2).count, 0);
+    EXPECT_TRUE(m_shown.empty());
+}
+
+TEST_F(SuPages, TwoLineColumnsOnAPageNarrowerThanAColumnStopWithAMessage) {
+    m_settings.Set(layout::kSuColumnLayout, static_cast<std::uint8_t>(2));
+    BookDocument& doc = SuClan();
+    int pages = 0;
+    m_shown.clear();
+    EXPECT_FALSE(Repaginate(doc, &pages, 5000, kPageHeight));
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_NE(m_shown[0].find(L"无法排入任何谱文"), std::wstring::npos);
+}
+
 }  // namespace

@@ -6,24 +6,32 @@
 #include "shell/tests/ui/PreviewClanFixture.h"
 
 #include "printing/PrintingResources.h"
+#include "settings/LayoutFields.h"
 #include "testsupport/Screenshot.h"
 
 namespace {
 
 constexpr int kClan = 40;
 
-class StylePreview : public PreviewClanTest, public ::testing::WithParamInterface<int> {};
+struct PreviewStyle {
+    int style;
+    std::uint8_t suColumns;  // 苏式: 0 free widths, 2 fixed columns of two text lines
+};
+
+class StylePreview : public PreviewClanTest, public ::testing::WithParamInterface<PreviewStyle> {};
 
 TEST_P(StylePreview, TheClanIsPreviewedOverPagesAndFoundByName) {
-    const int style = GetParam();
+    const int style = GetParam().style;
     MakeClanGenealogy(style, kClan);
     OpenEntryWindow();
     EnterClan(kClan);
+    m_session.layout.Set(layout::kSuColumnLayout, GetParam().suColumns);
     m_boxTexts.clear();
     DialogScript script({{L"打印预览", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }}});
     int sides = -1, foundSide = -1;
     std::wstring caption;
-    const std::wstring shot = L"preview-style" + std::to_wstring(style);
+    const std::wstring shot =
+        L"preview-style" + std::to_wstring(style) + (GetParam().suColumns ? L"-fixed-columns" : L"");
     CaptionPrefixWatch preview(L"打印预览 - ", [&](HWND window) {
         caption = WindowText(window);
         const size_t count = caption.find(L"[共 ");
@@ -47,7 +55,9 @@ TEST_P(StylePreview, TheClanIsPreviewedOverPagesAndFoundByName) {
     EXPECT_LE(foundSide, sides);
 }
 
-// 苏式 (free columns) and the four modern chart styles.
-INSTANTIATE_TEST_SUITE_P(Styles, StylePreview, ::testing::Values(4, 5, 6, 7, 8));
+// 苏式 (free widths and fixed columns of two lines) and the four modern chart styles.
+INSTANTIATE_TEST_SUITE_P(Styles, StylePreview,
+                         ::testing::Values(PreviewStyle{4, 0}, PreviewStyle{4, 2}, PreviewStyle{5, 0},
+                                           PreviewStyle{6, 0}, PreviewStyle{7, 0}, PreviewStyle{8, 0}));
 
 }  // namespace
