@@ -254,6 +254,7 @@ void LayoutGeneralPage::Command(HWND page, int id, int code) {
         // Stored at once: the running-head page offers its items by it.
         m_record.Set(kBorderStyle, ComboOrDefault(page, id, kBorderStyle));
         ShowTopBar(page);
+        if (m_context.borderStyleChanged) m_context.borderStyleChanged();
         return;
     case IDC_LS_TOP_BAR_TEXT:
         if (code == CBN_SELENDOK && IsLineageTopBar(ComboValue(page, id).value_or(0)))

@@ -321,6 +321,7 @@
 #define IDC_LS_ORIGIN_LINE_THICKNESS     2058
 
 // The property-list pages of the layout-settings sheet.
-#define IDD_LAYOUT_ENTRY_LIST 122
-#define IDD_LAYOUT_OTHER_LIST 240
-#define IDC_LS_PROPERTY_LIST  2312
+#define IDD_LAYOUT_ENTRY_LIST    122
+#define IDD_LAYOUT_OTHER_LIST    240
+#define IDD_LAYOUT_RUNNING_HEADS 230
+#define IDC_LS_PROPERTY_LIST     2312

@@ -59,6 +59,12 @@ bool Visible(HWND page, int id) { return (GetWindowLongPtrW(GetDlgItem(page, id)
 bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
 bool Ticked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
+// Repaints the window and saves its picture for people to look at.
+void Snapshot(HWND window, const std::wstring& name) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, name.c_str()).empty());
+}
+
 void PressOk(HWND sheet) { SendMessageW(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 void PressCancel(HWND sheet) { PropSheet_PressButton(sheet, PSBTN_CANCEL); }
 
@@ -128,13 +134,19 @@ TEST_P(LayoutSheetFirstPage, FollowsTheStyle) {
         HWND page = CurrentPage(sheet);
         EXPECT_EQ(WindowText(sheet), L"版面设置");
         EXPECT_EQ(WindowText(page), c.caption);
-        TCITEMW tab{};
-        wchar_t title[32] = {};
-        tab.mask = TCIF_TEXT;
-        tab.pszText = title;
-        tab.cchTextMax = 32;
-        TabCtrl_GetItem(PropSheet_GetTabControl(sheet), 0, &tab);
-        EXPECT_STREQ(title, L"常规");
+        std::vector<std::wstring> titles;
+        HWND tabs = PropSheet_GetTabControl(sheet);
+        for (int i = 0, n = TabCtrl_GetItemCount(tabs); i < n; ++i) {
+            TCITEMW tab{};
+            wchar_t title[32] = {};
+            tab.mask = TCIF_TEXT;
+            tab.pszText = title;
+            tab.cchTextMax = 32;
+            TabCtrl_GetItem(tabs, i, &tab);
+            titles.push_back(title);
+        }
+        EXPECT_EQ(titles,
+                  (std::vector<std::wstring>{L"常规", L"目录", L"谱序", L"页眉页脚", L"源流图", L"世表", L"其他"}));
         HWND apply = GetDlgItem(sheet, 0x3021);
         EXPECT_TRUE(!apply || !IsWindowVisible(apply)) << "no Apply button";
         EXPECT_EQ(Visible(page, IDC_LS_HANGING_THICKNESS), c.hangingControls);
@@ -142,10 +154,7 @@ TEST_P(LayoutSheetFirstPage, FollowsTheStyle) {
         // Touch what a user touches before changing his mind.
         Choose(page, IDC_LS_BORDER_STYLE, L"宣纸筒子边框");
         Click(page, IDC_LS_NO_CONTINUATION_NUMBERS);
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(
-            testsupport::SaveWindowScreenshot(sheet, (L"layout-sheet-style-" + std::to_wstring(c.style)).c_str())
-                .empty());
+        Snapshot(sheet, (L"layout-sheet-style-" + std::to_wstring(c.style)).c_str());
         PressCancel(sheet);
     }));
     const LayoutSettings after = Stored();
@@ -315,7 +324,7 @@ TEST_F(LayoutSheetTest, FamilyTreeModeShowsTheBreakAfterTheRelation) {
         EXPECT_FALSE(Visible(page, IDC_LS_BREAK_GROUP));
         EXPECT_FALSE(Visible(page, IDC_LS_NAMES_SUNK));
         EXPECT_FALSE(Visible(page, IDC_LS_ADOPTED_KIND));
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-family-tree").empty());
+        Snapshot(sheet, L"layout-sheet-family-tree");
         Click(page, IDC_LS_BREAK_AFTER_RELATION);
         PressOk(sheet);
     }));
@@ -528,8 +537,7 @@ TEST_F(LayoutSheetTest, ContentsPageRefusesSpacingsAndLongNumbers) {
         SetDlgItemTextW(page, IDC_LS_CHAPTER_PREFIX, L"第");
         SetDlgItemTextW(page, IDC_LS_CHAPTER_SUFFIX, L"部分");
         Click(page, IDC_LS_CHAPTER_CHINESE);
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-contents").empty());
+        Snapshot(sheet, L"layout-sheet-contents");
         PressOk(sheet);
     }));
     const LayoutSettings s = Stored();
@@ -588,8 +596,7 @@ TEST_F(LayoutSheetTest, PrintOrderIsStoredOnOkOnly) {
         SendDlgItemMessageW(page, IDC_LS_PRINT_ORDER, LB_SETSEL, TRUE, 1);
         Click(page, IDC_LS_PRINT_ORDER_DOWN);
         EXPECT_EQ(ListBoxTexts(page, IDC_LS_PRINT_ORDER), (std::vector<std::wstring>{L"速查表", L"世表", L"目录"}));
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-preface").empty());
+        Snapshot(sheet, L"layout-sheet-preface");
         PressOk(sheet);
     }));
     EXPECT_EQ(PrintOrder(m_session.database), (std::vector<std::wstring>{L"速查表", L"世表", L"目录"}));
@@ -650,8 +657,7 @@ TEST_F(LayoutSheetTest, PrefaceAndOriginChartPagesCheckAndStore) {
         SetDlgItemTextW(page, IDC_LS_SPACING_CHAR, L"150%");
         Choose(page, IDC_LS_ORIGIN_LINE_COLOUR, L" 蓝色");
         Choose(page, IDC_LS_ORIGIN_CHARS_PER_LINE, L" 7 个字");
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-origin-chart").empty());
+        Snapshot(sheet, L"layout-sheet-origin-chart");
         PressOk(sheet);
     }));
     const LayoutSettings s = Stored();
@@ -844,8 +850,7 @@ TEST_F(LayoutListTest, EntryListRefusesALineSpacingBelow80AtItsItem) {
                           ASSERT_NE(list.Selected().item, nullptr);
                           EXPECT_EQ(list.Selected().item->value, record.Data() + kBodyLineSpacing.offset);
                           KBalloonTip::Close();
-                          RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-                          EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, L"layout-sheet-entries").empty());
+                          Snapshot(window, L"layout-sheet-entries");
                           record.Set(kBodyLineSpacing, 150);
                           PressOk(window);
                       }}},
@@ -931,8 +936,7 @@ TEST_F(LayoutListTest, DoubleGenerationItemsFollowTheirStart) {
                           PressOk(window);
                           EXPECT_STREQ(KBalloonTip::Text(), L"辅世数的起始值必须介于 1 到 5 之间！");
                           KBalloonTip::Close();
-                          RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-                          EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, L"layout-sheet-other").empty());
+                          Snapshot(window, L"layout-sheet-other");
                           record.Set(kSecondGenerationStart, 2);
                           PressOk(window);
                       }}},
@@ -941,4 +945,80 @@ TEST_F(LayoutListTest, DoubleGenerationItemsFollowTheirStart) {
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->Get(kDoubleGenerationFrom), 5);
     EXPECT_EQ(chosen->Get(kSecondGenerationStart), 2);
+}
+
+// The running heads follow the border style: the fold margin, or the
+// horizontal heads once the first page chooses 横版页眉页脚, rebuilt at once.
+TEST_F(LayoutListTest, RunningHeadsFollowTheBorderStyleAtOnce) {
+    Open(0);
+    m_session.layout.Set(kBorderStyle, 0);
+    LayoutSettingsSheet sheet(m_session.layout, Context());
+    bool ran = false;
+    std::optional<LayoutSettings> chosen = RunOwnSheet(
+        sheet,
+        {{L"版面设置",
+          [&](HWND window) {
+              ShowPage(window, L"页眉页脚");
+              KPropList& list = sheet.ListPage(IDD_LAYOUT_RUNNING_HEADS)->List();
+              EXPECT_EQ(GroupNames(list).front(), L"中缝(页边)宽度控制");
+              HWND first = ShowPage(window, L"常规");
+              Choose(first, IDC_LS_BORDER_STYLE, L"横版页眉页脚");
+              EXPECT_EQ(GroupNames(list), (std::vector<std::wstring>{L"横版页眉页脚设置", L"页眉", L"页脚"}))
+                  << "rebuilt before OK";
+              Choose(first, IDC_LS_BORDER_STYLE, L"传统边框(细)");
+              EXPECT_EQ(GroupNames(list).front(), L"中缝(页边)宽度控制");
+              PressCancel(window);
+          }}},
+        &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(chosen.has_value());
+}
+
+// The middle-lower place of the fold margin holds one thing: a double page
+// number empties a stored text, and a typed text greys the other two.
+TEST_F(LayoutListTest, FoldMarginMiddleLowerHoldsOneThing) {
+    Open(0);
+    m_session.layout.Set(kBorderStyle, 0);
+    m_session.layout.Set(kFoldDoublePageNumber, true);
+    m_session.layout.Set(kFoldMiddleLowerTitleText, L"李氏");
+    LayoutSettingsSheet sheet(m_session.layout, Context());
+    bool ran = false;
+    std::optional<LayoutSettings> chosen =
+        RunOwnSheet(sheet,
+                    {{L"版面设置",
+                      [&](HWND window) {
+                          HWND page = ShowPage(window, L"页眉页脚");
+                          KPropList& list = sheet.ListPage(IDD_LAYOUT_RUNNING_HEADS)->List();
+                          LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
+                          EXPECT_EQ(record.Get(kFoldMiddleLowerTitleText), L"") << "emptied when the list is built";
+                          std::vector<ShownRow> rows = ShownRows(list);
+                          EXPECT_FALSE(RowNamed(rows, L"显示内容")->enabled);
+                          EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
+                          record.Set(kFoldDoublePageNumber, false);
+                          ChangeItem(page, record.Data() + kFoldDoublePageNumber.offset);
+                          // The user types the text into the item's editor.
+                          ASSERT_TRUE(list.SelectItem(record.Data() + kFoldMiddleLowerTitleText.offset));
+                          list.BeginEdit();
+                          ASSERT_NE(list.Editor(), nullptr);
+                          SetWindowTextW(list.Editor(), L"敦本堂");
+                          list.EndEdit();
+                          rows = ShownRows(list);
+                          EXPECT_TRUE(RowNamed(rows, L"显示内容")->enabled);
+                          EXPECT_FALSE(RowNamed(rows, L"在此区域内使用双页码")->enabled);
+                          EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
+                          // And a new upper main title.
+                          ASSERT_TRUE(list.SelectItem(record.Data() + kFoldUpperMainTitleText.offset));
+                          list.BeginEdit();
+                          SetWindowTextW(list.Editor(), L"陇西李氏宗谱卷首");
+                          list.EndEdit();
+                          Snapshot(window, L"layout-sheet-running-heads");
+                          PressOk(window);
+                      }}},
+                    &ran);
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->Get(kFoldMiddleLowerTitleText), L"敦本堂");
+    EXPECT_EQ(chosen->Get(kFoldUpperMainTitleText), L"陇西李氏宗谱卷首");
+    EXPECT_FALSE(chosen->Get(kFoldDoublePageNumber));
+    EXPECT_TRUE(LayoutChangeResetsPageLinks(m_session.layout, *chosen)) << "the double page number changed";
 }
