@@ -137,18 +137,7 @@ void LayoutEntryListPage::Build() {
            fiveLayouts ? Choices(kWifeNameLayouts) : Choices(kWifeNameLayoutsPlain));
 }
 
-bool LayoutEntryListPage::Validate(HWND) {
-    for (ByteField field : {kBodyLineSpacing, kBodyCharSpacing}) {
-        if (m_record.Get(field) >= 80) continue;
-        wchar_t message[128] = {};
-        LoadResourceText(
-            field.offset == kBodyLineSpacing.offset ? IDS_LS_LINE_SPACING_RANGE : IDS_LS_CHAR_SPACING_RANGE, message,
-            128);
-        m_list.ShowItemTip(At(field.offset), message);
-        return false;
-    }
-    return true;
-}
+bool LayoutEntryListPage::Validate(HWND) { return CheckSpacingItems(kBodyLineSpacing, kBodyCharSpacing); }
 
 void LayoutEntryListPage::Changed(HWND, void* variable) {
     if (variable == At(kDaughterSeniorityWords.offset))

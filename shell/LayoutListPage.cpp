@@ -1,5 +1,6 @@
 #include "shell/LayoutListPage.h"
 
+#include "framework/KString.h"
 #include "framework/KSystem.h"
 #include "settings/FontSettingsDialog.h"
 #include "settings/LayoutSettings.h"
@@ -102,6 +103,18 @@ void LayoutListPage::Choice(const wchar_t* name, const wchar_t* help, U16Field f
 void LayoutListPage::Choice(const wchar_t* name, const wchar_t* help, I32Field field, PropChoiceList* choices,
                             bool enabled) {
     m_list.AddIntChoiceItem(name, help, choices, static_cast<int*>(At(field.offset)), enabled);
+}
+
+bool LayoutListPage::CheckSpacingItems(ByteField lineSpacing, ByteField charSpacing) {
+    for (ByteField field : {lineSpacing, charSpacing}) {
+        if (m_record.Get(field) >= 80) continue;
+        wchar_t message[128] = {};
+        LoadResourceText(field.offset == lineSpacing.offset ? IDS_LS_LINE_SPACING_RANGE : IDS_LS_CHAR_SPACING_RANGE,
+                         message, 128);
+        m_list.ShowItemTip(At(field.offset), message);
+        return false;
+    }
+    return true;
 }
 
 const LayoutListPage::ListFont* LayoutListPage::FontOf(const void* key) const {

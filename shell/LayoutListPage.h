@@ -59,6 +59,9 @@ protected:
         return Choices(items, N);
     }
     void Rebuild();
+    // Refuses a line or character spacing below 80 at its item (strings
+    // 57705 and 57706); false after the balloon.
+    bool CheckSpacingItems(layout::ByteField lineSpacing, layout::ByteField charSpacing);
 
     // The fonts the list shows, with the titles of their choosers.
     struct ListFont {

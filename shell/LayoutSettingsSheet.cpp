@@ -2,6 +2,7 @@
 
 #include "framework/KBalloonTip.h"
 #include "settings/LayoutFields.h"
+#include "shell/LayoutChartPage.h"
 #include "shell/LayoutContentsPage.h"
 #include "shell/LayoutEntryLists.h"
 #include "shell/LayoutGeneralPage.h"
@@ -21,6 +22,7 @@ LayoutSettingsSheet::LayoutSettingsSheet(const LayoutSettings& record, const Lay
     AddPage(IDD_LAYOUT_PREFACE, 0, L"谱序");
     AddPage(IDD_LAYOUT_RUNNING_HEADS, 0, L"页眉页脚");
     AddPage(IDD_LAYOUT_ORIGIN_CHART, 0, L"源流图");
+    AddPage(IDD_LAYOUT_CHART_LIST, 0, L"世系图");
     AddPage(IDD_LAYOUT_ENTRY_LIST, 0, L"世表");
     AddPage(IDD_LAYOUT_OTHER_LIST, 0, L"其他");
 }
@@ -48,6 +50,8 @@ std::unique_ptr<LayoutSheetPage> LayoutSettingsSheet::MakePage(int pageId) {
         return std::make_unique<LayoutOriginChartPage>(m_record, m_context);
     case IDD_LAYOUT_RUNNING_HEADS:
         return std::make_unique<LayoutRunningHeadsPage>(m_record, m_context);
+    case IDD_LAYOUT_CHART_LIST:
+        return std::make_unique<LayoutChartPage>(m_record, m_context);
     case IDD_LAYOUT_ENTRY_LIST:
         return std::make_unique<LayoutEntryListPage>(m_record, m_context);
     case IDD_LAYOUT_OTHER_LIST:

@@ -145,8 +145,8 @@ TEST_P(LayoutSheetFirstPage, FollowsTheStyle) {
             TabCtrl_GetItem(tabs, i, &tab);
             titles.push_back(title);
         }
-        EXPECT_EQ(titles,
-                  (std::vector<std::wstring>{L"常规", L"目录", L"谱序", L"页眉页脚", L"源流图", L"世表", L"其他"}));
+        EXPECT_EQ(titles, (std::vector<std::wstring>{L"常规", L"目录", L"谱序", L"页眉页脚", L"源流图", L"世系图",
+                                                     L"世表", L"其他"}));
         HWND apply = GetDlgItem(sheet, 0x3021);
         EXPECT_TRUE(!apply || !IsWindowVisible(apply)) << "no Apply button";
         EXPECT_EQ(Visible(page, IDC_LS_HANGING_THICKNESS), c.hangingControls);
@@ -719,6 +719,23 @@ protected:
         c.familyTree = m_session.FamilyTreeMode();
         return c;
     }
+    // Runs the sheet itself on the held record with one step on the list page
+    // of the title; the record OK returned.
+    using ListStep = std::function<void(HWND sheet, HWND page, KPropList& list, LayoutSettings& record)>;
+    std::optional<LayoutSettings> RunListPage(const wchar_t* title, int pageId, const ListStep& act) {
+        LayoutSettingsSheet sheet(m_session.layout, Context());
+        bool ran = false;
+        std::optional<LayoutSettings> chosen = RunOwnSheet(sheet,
+                                                           {{L"版面设置",
+                                                             [&](HWND window) {
+                                                                 HWND page = ShowPage(window, title);
+                                                                 act(window, page, sheet.ListPage(pageId)->List(),
+                                                                     const_cast<LayoutSettings&>(sheet.Record()));
+                                                             }}},
+                                                           &ran);
+        EXPECT_TRUE(ran);
+        return chosen;
+    }
     // Runs the sheet itself (so that the test reaches its lists) with the steps.
     std::optional<LayoutSettings> RunOwnSheet(LayoutSettingsSheet& sheet, std::vector<DialogScript::Step> steps,
                                               bool* allRan) {
@@ -907,41 +924,32 @@ TEST_F(LayoutListTest, DoubleGenerationItemsFollowTheirStart) {
     Open(0);
     ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_shi) VALUES('李乙', 8)"));
     m_session.layout.Set(kDoubleGenerationFrom, 0);
-    LayoutSettingsSheet sheet(m_session.layout, Context());
-    bool ran = false;
-    std::optional<LayoutSettings> chosen =
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          HWND page = ShowPage(window, L"其他");
-                          KPropList& list = sheet.ListPage(IDD_LAYOUT_OTHER_LIST)->List();
-                          LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
-                          std::vector<ShownRow> rows = ShownRows(list);
-                          ASSERT_NE(RowNamed(rows, L"辅世数起始值"), nullptr);
-                          EXPECT_FALSE(RowNamed(rows, L"辅世数起始值")->enabled);
-                          EXPECT_FALSE(RowNamed(rows, L"只用辅世数")->enabled);
-                          record.Set(kDoubleGenerationFrom, 5);
-                          ChangeItem(page, record.Data() + kDoubleGenerationFrom.offset);
-                          rows = ShownRows(list);
-                          EXPECT_TRUE(RowNamed(rows, L"辅世数起始值")->enabled);
-                          EXPECT_TRUE(RowNamed(rows, L"辅世数前缀")->enabled);
-                          EXPECT_FALSE(RowNamed(rows, L"辅世数前的世数用逆世数")->enabled);
-                          record.Set(kSecondGenerationOnly, true);
-                          ChangeItem(page, record.Data() + kSecondGenerationOnly.offset);
-                          record.Set(kSecondGenerationStart, 1);
-                          ChangeItem(page, record.Data() + kSecondGenerationStart.offset);
-                          EXPECT_TRUE(RowNamed(ShownRows(list), L"辅世数前的世数用逆世数")->enabled);
-                          record.Set(kSecondGenerationStart, 5);
-                          ChangeItem(page, record.Data() + kSecondGenerationStart.offset);
-                          PressOk(window);
-                          EXPECT_STREQ(KBalloonTip::Text(), L"辅世数的起始值必须介于 1 到 5 之间！");
-                          KBalloonTip::Close();
-                          Snapshot(window, L"layout-sheet-other");
-                          record.Set(kSecondGenerationStart, 2);
-                          PressOk(window);
-                      }}},
-                    &ran);
-    EXPECT_TRUE(ran);
+    std::optional<LayoutSettings> chosen = RunListPage(
+        L"其他", IDD_LAYOUT_OTHER_LIST, [&](HWND window, HWND page, KPropList& list, LayoutSettings& record) {
+            std::vector<ShownRow> rows = ShownRows(list);
+            ASSERT_NE(RowNamed(rows, L"辅世数起始值"), nullptr);
+            EXPECT_FALSE(RowNamed(rows, L"辅世数起始值")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"只用辅世数")->enabled);
+            record.Set(kDoubleGenerationFrom, 5);
+            ChangeItem(page, record.Data() + kDoubleGenerationFrom.offset);
+            rows = ShownRows(list);
+            EXPECT_TRUE(RowNamed(rows, L"辅世数起始值")->enabled);
+            EXPECT_TRUE(RowNamed(rows, L"辅世数前缀")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"辅世数前的世数用逆世数")->enabled);
+            record.Set(kSecondGenerationOnly, true);
+            ChangeItem(page, record.Data() + kSecondGenerationOnly.offset);
+            record.Set(kSecondGenerationStart, 1);
+            ChangeItem(page, record.Data() + kSecondGenerationStart.offset);
+            EXPECT_TRUE(RowNamed(ShownRows(list), L"辅世数前的世数用逆世数")->enabled);
+            record.Set(kSecondGenerationStart, 5);
+            ChangeItem(page, record.Data() + kSecondGenerationStart.offset);
+            PressOk(window);
+            EXPECT_STREQ(KBalloonTip::Text(), L"辅世数的起始值必须介于 1 到 5 之间！");
+            KBalloonTip::Close();
+            Snapshot(window, L"layout-sheet-other");
+            record.Set(kSecondGenerationStart, 2);
+            PressOk(window);
+        });
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->Get(kDoubleGenerationFrom), 5);
     EXPECT_EQ(chosen->Get(kSecondGenerationStart), 2);
@@ -981,44 +989,94 @@ TEST_F(LayoutListTest, FoldMarginMiddleLowerHoldsOneThing) {
     m_session.layout.Set(kBorderStyle, 0);
     m_session.layout.Set(kFoldDoublePageNumber, true);
     m_session.layout.Set(kFoldMiddleLowerTitleText, L"李氏");
-    LayoutSettingsSheet sheet(m_session.layout, Context());
-    bool ran = false;
-    std::optional<LayoutSettings> chosen =
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          HWND page = ShowPage(window, L"页眉页脚");
-                          KPropList& list = sheet.ListPage(IDD_LAYOUT_RUNNING_HEADS)->List();
-                          LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
-                          EXPECT_EQ(record.Get(kFoldMiddleLowerTitleText), L"") << "emptied when the list is built";
-                          std::vector<ShownRow> rows = ShownRows(list);
-                          EXPECT_FALSE(RowNamed(rows, L"显示内容")->enabled);
-                          EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
-                          record.Set(kFoldDoublePageNumber, false);
-                          ChangeItem(page, record.Data() + kFoldDoublePageNumber.offset);
-                          // The user types the text into the item's editor.
-                          ASSERT_TRUE(list.SelectItem(record.Data() + kFoldMiddleLowerTitleText.offset));
-                          list.BeginEdit();
-                          ASSERT_NE(list.Editor(), nullptr);
-                          SetWindowTextW(list.Editor(), L"敦本堂");
-                          list.EndEdit();
-                          rows = ShownRows(list);
-                          EXPECT_TRUE(RowNamed(rows, L"显示内容")->enabled);
-                          EXPECT_FALSE(RowNamed(rows, L"在此区域内使用双页码")->enabled);
-                          EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
-                          // And a new upper main title.
-                          ASSERT_TRUE(list.SelectItem(record.Data() + kFoldUpperMainTitleText.offset));
-                          list.BeginEdit();
-                          SetWindowTextW(list.Editor(), L"陇西李氏宗谱卷首");
-                          list.EndEdit();
-                          Snapshot(window, L"layout-sheet-running-heads");
-                          PressOk(window);
-                      }}},
-                    &ran);
-    EXPECT_TRUE(ran);
+    std::optional<LayoutSettings> chosen = RunListPage(
+        L"页眉页脚", IDD_LAYOUT_RUNNING_HEADS, [&](HWND window, HWND page, KPropList& list, LayoutSettings& record) {
+            EXPECT_EQ(record.Get(kFoldMiddleLowerTitleText), L"") << "emptied when the list is built";
+            std::vector<ShownRow> rows = ShownRows(list);
+            EXPECT_FALSE(RowNamed(rows, L"显示内容")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
+            record.Set(kFoldDoublePageNumber, false);
+            ChangeItem(page, record.Data() + kFoldDoublePageNumber.offset);
+            // The user types the text into the item's editor.
+            ASSERT_TRUE(list.SelectItem(record.Data() + kFoldMiddleLowerTitleText.offset));
+            list.BeginEdit();
+            ASSERT_NE(list.Editor(), nullptr);
+            SetWindowTextW(list.Editor(), L"敦本堂");
+            list.EndEdit();
+            rows = ShownRows(list);
+            EXPECT_TRUE(RowNamed(rows, L"显示内容")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"在此区域内使用双页码")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
+            // And a new upper main title.
+            ASSERT_TRUE(list.SelectItem(record.Data() + kFoldUpperMainTitleText.offset));
+            list.BeginEdit();
+            SetWindowTextW(list.Editor(), L"陇西李氏宗谱卷首");
+            list.EndEdit();
+            Snapshot(window, L"layout-sheet-running-heads");
+            PressOk(window);
+        });
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->Get(kFoldMiddleLowerTitleText), L"敦本堂");
     EXPECT_EQ(chosen->Get(kFoldUpperMainTitleText), L"陇西李氏宗谱卷首");
     EXPECT_FALSE(chosen->Get(kFoldDoublePageNumber));
     EXPECT_TRUE(LayoutChangeResetsPageLinks(m_session.layout, *chosen)) << "the double page number changed";
+}
+
+// The chart list follows the chart kind: switching from the box chart to the
+// hanging-line chart rebuilds it and puts the charts before the entries.
+TEST_F(LayoutListTest, ChartListFollowsTheChartKind) {
+    Open(0);
+    m_session.layout.Set(kChartKind, 1);
+    m_session.layout.Set(kChartsTogether, 0);
+    m_session.layout.Set(kChartEntryPageReference, 4);
+    std::optional<LayoutSettings> chosen =
+        RunListPage(L"世系图", IDD_LAYOUT_CHART_LIST, [&](HWND window, HWND page, KPropList& list, LayoutSettings& r) {
+            EXPECT_EQ(r.Get(kChartEntryPageReference), 1) << "a box chart prints a page or nothing";
+            std::vector<ShownRow> rows = ShownRows(list);
+            EXPECT_NE(RowNamed(rows, L"嗣祧子标识"), nullptr);
+            EXPECT_EQ(RowNamed(rows, L"顶栏文字"), nullptr);
+            ASSERT_NE(list.Selected().item, nullptr);
+            EXPECT_EQ(list.Selected().item->name, L"世系图类型");
+            Snapshot(window, L"layout-sheet-charts");
+            r.Set(kChartKind, 3);
+            ChangeItem(page, r.Data() + kChartKind.offset);
+            rows = ShownRows(list);
+            EXPECT_EQ(RowNamed(rows, L"嗣祧子标识"), nullptr);
+            EXPECT_NE(RowNamed(rows, L"顶栏文字"), nullptr);
+            EXPECT_NE(RowNamed(rows, L"乏嗣自动缩进"), nullptr);
+            ASSERT_NE(RowNamed(rows, L"世系图内容自动提取"), nullptr);
+            EXPECT_FALSE(RowNamed(rows, L"世系图内容自动提取")->enabled) << "its dialog is not there yet";
+            EXPECT_EQ(r.Get(kChartsTogether), 1);
+            // A hanging-line chart's spacings are checked at their items.
+            r.Set(kHangingChartNoteCharSpacing, 79);
+            PressOk(window);
+            EXPECT_STREQ(KBalloonTip::Text(), L"字间距的值必须在80～255之间。");
+            KBalloonTip::Close();
+            r.Set(kHangingChartNoteCharSpacing, 100);
+            PressOk(window);
+        });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->Get(kChartKind), 3);
+    EXPECT_EQ(chosen->Get(kChartsTogether), 1);
+    EXPECT_EQ(chosen->Get(kChartEntryPageReference), 1);
+}
+
+// The Su style has no box or line chart; without a poem the poem box is greyed.
+TEST_F(LayoutListTest, SuStyleOffersOnlyTheHangingLineChart) {
+    Open(4);
+    m_session.layout.Set(kChartKind, 3);
+    m_session.generationPoem = L"";
+    RunListPage(L"世系图", IDD_LAYOUT_CHART_LIST, [&](HWND window, HWND, KPropList& list, LayoutSettings&) {
+        const PropItem* kinds = nullptr;
+        for (int line = 0; line < list.ShownLines(); ++line)
+            if (const PropRow row = list.RowAtLine(line); row.item && row.item->name == L"世系图类型") kinds = row.item;
+        ASSERT_NE(kinds, nullptr);
+        std::vector<std::wstring> offered;
+        for (const PropChoice* c = reinterpret_cast<const PropChoiceList*>(kinds->extra)->first; c; c = c->next)
+            offered.push_back(c->text.GetString());
+        EXPECT_EQ(offered, (std::vector<std::wstring>{L"<不打印世系图>", L"吊线式世系图"}));
+        ASSERT_NE(RowNamed(ShownRows(list), L"在世数框中打印字辈"), nullptr);
+        EXPECT_FALSE(RowNamed(ShownRows(list), L"在世数框中打印字辈")->enabled);
+        PressCancel(window);
+    });
 }
