@@ -88,6 +88,8 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
     K_ON_UPDATE(ID_FILE_OPEN_VOLUME, OnUpdateFamilyTree)
     K_ON_UPDATE(ID_FILE_EXIT, OnUpdateAlways)
+    K_ON_COMMAND(ID_EXPORT_ZP_DOCUMENT, OnExportZpDocument)
+    K_ON_UPDATE(ID_EXPORT_ZP_DOCUMENT, OnUpdateAlways)
     // Records
     K_ON_COMMAND(ID_EDIT_ENTER_RECORDS, OnEnterRecords)
     K_ON_UPDATE(ID_EDIT_ENTER_RECORDS, OnUpdateAlways)
@@ -277,7 +279,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
     UINT title = 0;
     switch (kind) {
     case SingletonKind::Import:
-        child = new ImportWindow(slot);
+        child = new ImportWindow(slot, m_session);
         title = IDS_IMPORT_WINDOW_TITLE;
         break;
     case SingletonKind::Proofing:

@@ -147,6 +147,51 @@
 // The row picture of the find lists: 父 (left half) and 子 (right half), 40 x 20.
 #define IDB_FATHER_SON 270
 
+// Ours (the shell's range): 打印预览 on a style whose lineage-body pages have no
+// layout yet; %s is the style's name.
+#define IDS_PREVIEW_STYLE_WITHOUT_LAYOUT 24500
+
+// ---- Export to an exchange document ----------------------------------------
+#define IDD_ZP_EXPORT               241
+#define IDC_ZP_EXPORT_PATH          20
+#define IDC_ZP_EXPORT_CHOOSE        2010
+#define IDC_ZP_EXPORT_ORDER         2038
+#define IDC_ZP_EXPORT_BY_GENERATION 2176
+#define IDC_ZP_EXPORT_FATHER_LINKS  2177
+#define IDC_ZP_EXPORT_VOLUMES       2051
+#define IDC_ZP_EXPORT_PREFACES      2037
+#define IDC_ZP_EXPORT_PHOTOS        2068
+#define IDC_ZP_EXPORT_GRAVE_MAPS    2096
+#define IDC_ZP_EXPORT_ORIGIN_CHARTS 2158
+#define IDC_ZP_EXPORT_CHECK_ALL     2276
+#define IDC_ZP_EXPORT_CHECK_NONE    2277
+
+// ---- The import window ------------------------------------------------------
+#define IDD_IMPORT_FORM            129
+#define IDS_IMPORT_FILE_MISSING    57423
+#define IDS_IMPORT_OTHER_GENEALOGY 57709
+#define IDC_IMPORT_FILE_LABEL      2077
+#define IDC_IMPORT_SOURCE_TREE     2143
+#define IDC_IMPORT_SOURCE_TEXT     20
+#define IDC_IMPORT_CHOOSE_FILE     2076
+#define IDC_IMPORT_EXPAND_OR_SAVE  2199
+#define IDC_IMPORT_FIND            2196
+#define IDC_IMPORT_EDIT            2083
+#define IDC_IMPORT_DELETE          3
+#define IDC_IMPORT_GENERATION      2198
+#define IDC_IMPORT_DETACH          2197
+#define IDC_IMPORT_MOVE_UP         2110
+#define IDC_IMPORT_MOVE_DOWN       2111
+#define IDC_IMPORT_LEVEL_UP        2200
+#define IDC_IMPORT_LEVEL_DOWN      2201
+#define IDC_IMPORT_SAVE_MOVES      2243
+#define IDC_IMPORT_MARK_ALL        2073
+#define IDC_IMPORT_MARK_NONE       2031
+#define IDC_IMPORT_START           2029
+#define IDC_IMPORT_DONE_LABEL      2080
+#define IDC_IMPORT_DONE_TREE       2145
+#define IDC_IMPORT_DONE_TEXT       21
+
 // ---- New-genealogy wizard -------------------------------------------------
 // Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.
 #define IDD_WIZARD_WELCOME      10

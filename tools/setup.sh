@@ -29,7 +29,10 @@ PACKAGES=(
     # printing for real: Wine's CUPS path to a PDF printer, and the PDF's text read back
     cups cups-client printer-driver-cups-pdf libcups2 poppler-utils
     # the audio fixtures of the viewer's tests (viewer/tests/data/make-audio.sh)
-    sox lame
+    sox lame ffmpeg
+    # Windows Media audio under Wine: wmvcore reads through GStreamer (the ASF
+    # demuxer is among the "ugly" plug-ins, the decoder in libav)
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 
 # 1. Debian packages (only when one is missing).

@@ -7,6 +7,7 @@
 #include "viewer/ByteStreams.h"
 #include "viewer/Mp3Decoder.h"
 #include "viewer/WavDecoder.h"
+#include "viewer/WmaDecoder.h"
 
 using Locked = KCriticalSectionLock;
 
@@ -170,6 +171,8 @@ std::unique_ptr<AudioDecoder> MakeAudioDecoder(AudioKind kind) {
         return std::make_unique<Mp3Decoder>();
     case AudioKind::Wav:
         return std::make_unique<WavDecoder>();
+    case AudioKind::Wma:
+        return std::make_unique<WmaDecoder>();
     default:
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "viewer/ByteStreams.h"
 
@@ -240,9 +241,18 @@ bool WavDecoder::ReadFormat(const std::vector<std::uint8_t>& chunk) {
         m_bits = 16;
         return true;
     }
-    case kTagMpegLayer3:
+    case kTagMpegLayer3: {
+        // The system's converter divides by these fields as the file gives
+        // them: only what an MPEG Layer-3 stream can be goes to it, with the
+        // rest of its format (the 12-byte extension) present.
+        static const std::uint32_t rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+        const bool knownRate = std::find(std::begin(rates), std::end(rates), f.samplesPerSecond) != std::end(rates);
+        if (f.channels > 2 || !knownRate || f.averageBytesPerSecond < 1000 || f.averageBytesPerSecond > 40000 ||
+            extra < 12)
+            return false;
         m_mpeg = true;
         return true;
+    }
     default:
         return false;  // tags 0 and 4 to 16, and every other kind
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "viewer/emf/EmfPageRenderer.h"
+#include "viewer/emf/detail/EmfShapeGeometry.h"
 
 using namespace emfdetail;
 using namespace Gdiplus;
@@ -159,6 +160,8 @@ void EmfPageRenderer::DrawFigure(GpPath* path, bool fill, bool stroke) {
 
 void EmfPageRenderer::LinesOrBeziers(const POINT* points, int count, bool fromCurrent, bool bezier) {
     if (count <= 0) return;
+    // Beziers of broken segments are no figure: the record draws nothing.
+    if (bezier && !WholeBezierSegments(DWORD(count), fromCurrent)) return;
     std::vector<Point> list;
     list.reserve(size_t(count) + 1);
     if (fromCurrent) list.emplace_back(m_position.x, m_position.y);
@@ -219,7 +222,9 @@ void EmfPageRenderer::OnPolyBezierTo16(const POINTS* p, DWORD n) {
 }
 
 void EmfPageRenderer::Polygons(const POINT* points, DWORD total, const DWORD* counts, DWORD polygons, bool closed) {
-    if (total == 0) return;
+    // Runs that do not fill the point total, and runs of a single point, are
+    // a damaged record: it draws nothing.
+    if (total == 0 || !PolyCountsAddUp(counts, polygons, total, 2)) return;
     m_position = points[total - 1];
     if (!WithinDeviceRange(BoundsOf(points, total), true)) return;
     OwnedGpPath path;
@@ -260,64 +265,33 @@ void EmfPageRenderer::Polygons(const POINT* points, DWORD total, const DWORD* co
     }
 }
 
-namespace {
-
-// Strict overlap of two boxes on both axes.
-bool Overlap(const RectF& a, const RectF& b) {
-    return a.X + a.Width > b.X && a.X < b.X + b.Width && a.Y + a.Height > b.Y && a.Y < b.Y + b.Height;
-}
-
-RectF Union(const RectF& a, const RectF& b) {
-    const REAL l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-    const REAL r = std::max(a.X + a.Width, b.X + b.Width), btm = std::max(a.Y + a.Height, b.Y + b.Height);
-    return RectF(l, t, r - l, btm - t);
-}
-
-}  // namespace
-
 // Several polygons filled with the brush. Winding: each polygon alone.
 // Alternate: polygons whose boxes overlap (in order) form a group drawn as one
 // point list, each polygon closed and followed by the group's first point, so
 // that the joining segments cancel and the overlaps come out unfilled.
 void EmfPageRenderer::FillPolygonGroups(const POINT* points, DWORD total, const DWORD* counts, DWORD polygons) {
     if (!CurrentBrush()) return;
-    struct Ring {
-        std::vector<PointF> points;
-        RectF box;
-    };
-    std::vector<Ring> list;
-    DWORD at = 0;
-    for (DWORD k = 0; k < polygons && at < total; ++k) {
-        const DWORD n = std::min(counts[k], total - at);
-        if (n > 0) {
-            Ring p;
-            for (DWORD i = 0; i < n; ++i) p.points.emplace_back(REAL(points[at + i].x), REAL(points[at + i].y));
-            if (points[at + n - 1].x != points[at].x || points[at + n - 1].y != points[at].y)
-                p.points.push_back(p.points.front());
-            p.box = BoundsOf(points + at, n);
-            list.push_back(std::move(p));
-        }
-        at += n;
-    }
     const bool alternate = m_polyFillMode == ALTERNATE;
-    for (size_t first = 0; first < list.size();) {
-        size_t end = first + 1;
-        if (alternate) {
-            RectF box = list[first].box;
-            while (end < list.size() && Overlap(list[end].box, box)) box = Union(box, list[end++].box);
-        }
-        std::vector<PointF> group;
-        for (size_t k = first; k < end; ++k) {
-            group.insert(group.end(), list[k].points.begin(), list[k].points.end());
-            group.push_back(list[first].points.front());
-        }
+    auto fill = [&](const POINT* ring, size_t n, FillMode mode) {
+        std::vector<Point> list;
+        list.reserve(n);
+        for (size_t i = 0; i < n; ++i) list.emplace_back(ring[i].x, ring[i].y);
         OwnedGpPath path;
-        if (group.size() >= 3 &&
-            gp::GdipCreatePath(alternate ? FillModeAlternate : FillModeWinding, path.Out()) == Ok &&
-            gp::GdipAddPathPolygon(path.Get(), group.data(), INT(group.size())) == Ok)
+        if (n >= 3 && gp::GdipCreatePath(mode, path.Out()) == Ok &&
+            gp::GdipAddPathPolygonI(path.Get(), list.data(), INT(n)) == Ok)
             FillPath(path.Get());
-        first = end;
+    };
+    if (!alternate) {
+        DWORD at = 0;
+        for (DWORD k = 0; k < polygons && at < total; ++k) {
+            const DWORD n = std::min(counts[k], total - at);
+            fill(points + at, n, FillModeWinding);
+            at += n;
+        }
+        return;
     }
+    for (const std::vector<POINT>& group : AlternateFillGroups(points, total, counts, polygons))
+        fill(group.data(), group.size(), FillModeAlternate);
 }
 
 void EmfPageRenderer::OnPolygon(const POINTL* p, DWORD n) {
@@ -341,9 +315,9 @@ void EmfPageRenderer::OnPolyPolyline16(const POINTS* p, DWORD total, const DWORD
     Polygons(Widen(p, total).data(), total, counts, lines, false);
 }
 
-// GDI's point types as GDI+ path point types, Bezier runs made into lines.
-static void PolyDrawPoints(const std::vector<POINT>& points, const BYTE* types, std::vector<PointF>& outPoints,
-                           std::vector<BYTE>& outTypes) {
+// The points of a POLYDRAW with their GDI+ types, Bezier runs made into lines.
+static void PolyDrawPoints(const std::vector<POINT>& points, const std::vector<BYTE>& types,
+                           std::vector<PointF>& outPoints, std::vector<BYTE>& outTypes) {
     outPoints.clear();
     outTypes.clear();
     auto add = [&](PointF p, BYTE t) {
@@ -351,8 +325,8 @@ static void PolyDrawPoints(const std::vector<POINT>& points, const BYTE* types, 
         outTypes.push_back(t);
     };
     for (size_t i = 0; i < points.size(); ++i) {
-        const BYTE kind = types[i] & ~PT_CLOSEFIGURE;
-        if (kind == PT_BEZIERTO && i + 2 < points.size() && !outPoints.empty()) {
+        const BYTE kind = types[i] & PathPointTypePathTypeMask;
+        if (kind == PathPointTypeBezier && !outPoints.empty()) {
             std::vector<Point> curve = {Point(INT(outPoints.back().X), INT(outPoints.back().Y))};
             for (size_t k = i; k < i + 3; ++k) curve.emplace_back(points[k].x, points[k].y);
             std::vector<PointF> lines;
@@ -361,16 +335,21 @@ static void PolyDrawPoints(const std::vector<POINT>& points, const BYTE* types, 
             i += 2;
         } else {
             add(PointF(REAL(points[i].x), REAL(points[i].y)),
-                kind == PT_MOVETO || outPoints.empty() ? PathPointTypeStart : PathPointTypeLine);
+                kind == PathPointTypeStart || outPoints.empty() ? PathPointTypeStart : PathPointTypeLine);
         }
-        if ((types[i] & PT_CLOSEFIGURE) && !outTypes.empty()) outTypes.back() |= PathPointTypeCloseSubpath;
+        if ((types[i] & PathPointTypeCloseSubpath) && !outTypes.empty()) outTypes.back() |= PathPointTypeCloseSubpath;
     }
 }
 
 void EmfPageRenderer::OnPolyDraw(const POINTL* p, DWORD n, const BYTE* types) {
+    // A point type GDI does not define, or a broken Bezier run: nothing drawn.
+    std::vector<BYTE> pathTypes;
+    if (n == 0 || !PolyDrawPathTypes(types, n, pathTypes)) return;
+    const std::vector<POINT> points = Widen(p, n);
+    if (!WithinDeviceRange(BoundsOf(points.data(), points.size()), true)) return;
     std::vector<PointF> pts;
     std::vector<BYTE> ts;
-    PolyDrawPoints(Widen(p, n), types, pts, ts);
+    PolyDrawPoints(points, pathTypes, pts, ts);
     if (pts.empty()) return;
     if (PathOpen()) {
         OwnedGpPath figure;
@@ -445,27 +424,28 @@ void EmfPageRenderer::OnRoundRect(const RECTL* box, int w, int h) {
 void EmfPageRenderer::ArcFigure(const RECTL* box, const POINTL* start, const POINTL* end, int kind) {
     const RectF r = Normalised(box);
     if (!WithinDeviceRange(r, true)) return;
-    const double cx = (double(box->left) + box->right) / 2, cy = (double(box->top) + box->bottom) / 2;
-    const double a0 = std::atan2(start->y - cy, start->x - cx) * 180 / kPi;
-    double sweep = std::atan2(end->y - cy, end->x - cx) * 180 / kPi - a0;
-    if (m_arcDirection == AD_CLOCKWISE) {
-        if (sweep <= 0) sweep += 360;
-    } else if (sweep >= 0) {
-        sweep -= 360;
-    }
+    // A box of no width or height holds no arc (and no chord's end points).
+    if (r.Width <= 0 || r.Height <= 0) return;
+    const ArcAngles angles = ArcAnglesOf(*box, *start, *end, m_arcDirection);
     OwnedGpPath path;
     if (gp::GdipCreatePath(CurrentFillMode(), path.Out()) != Ok) return;
-    if (r.Width <= 0 || r.Height <= 0) return;
     if (kind == 2) {
         std::vector<PointF> pie = {PointF(r.X + r.Width / 2, r.Y + r.Height / 2)};
-        ArcPoints(r, a0, sweep, pie);
+        ArcPoints(r, angles.start, angles.sweep, pie);
         gp::GdipAddPathPolygon(path.Get(), pie.data(), INT(pie.size()));
     } else {
         std::vector<PointF> arc;
-        ArcPoints(r, a0, sweep, arc);
+        ArcPoints(r, angles.start, angles.sweep, arc);
         AddLines(path.Get(), arc);
     }
-    if (kind == 1) gp::GdipClosePathFigure(path.Get());
+    if (kind == 1) {
+        // The chord: from the ellipse's point at the end angle back to the one
+        // at the start angle.
+        POINT from, to;
+        if (!ChordEndPoint(*box, angles.start + angles.sweep, from) || !ChordEndPoint(*box, angles.start, to)) return;
+        gp::GdipAddPathLineI(path.Get(), from.x, from.y, to.x, to.y);
+        gp::GdipClosePathFigure(path.Get());
+    }
     DrawFigure(path.Get(), kind != 0, true);
 }
 
@@ -499,6 +479,9 @@ void EmfPageRenderer::OnSetPixel(int x, int y, COLORREF colour) {
     Check(gp::GdipFillRectangleI(m_surface.graphics.Get(), fill.Get(), x, y, 1, 1));
 }
 
+// Logical coordinates beyond this are no page's: the flood fill takes none.
+constexpr double kMaxFloodCoordinate = 1 << 24;
+
 void EmfPageRenderer::OnExtFloodFill(const POINTL* point, COLORREF colour, DWORD mode) {
     if (!SurfaceReady() || !CurrentBrush()) return;
     BrushType type;
@@ -512,6 +495,22 @@ void EmfPageRenderer::OnExtFloodFill(const POINTL* point, COLORREF colour, DWORD
         return;
     HDC dc = SurfaceDC();
     if (!dc) return;
+    // The fill starts only from a pixel of the surface: a point that the DC's
+    // mapping carries far outside it (or past the range of device
+    // coordinates) fills nothing, so the system's fill never walks from there.
+    POINT device = {point->x, point->y};
+    SIZE surface = {0, 0};
+    BITMAP bitmap = {};
+    HGDIOBJ picture = ::GetCurrentObject(dc, OBJ_BITMAP);
+    if (picture && ::GetObjectW(picture, sizeof bitmap, &bitmap) == sizeof bitmap && bitmap.bmWidth > 1)
+        surface = {bitmap.bmWidth, bitmap.bmHeight};
+    else
+        surface = {::GetDeviceCaps(dc, HORZRES), ::GetDeviceCaps(dc, VERTRES)};
+    if (std::abs(double(point->x)) > kMaxFloodCoordinate || std::abs(double(point->y)) > kMaxFloodCoordinate ||
+        !::LPtoDP(dc, &device, 1) || device.x < 0 || device.y < 0 || device.x >= surface.cx || device.y >= surface.cy) {
+        ReleaseSurfaceDC(dc);
+        return;
+    }
     {
         OwnedBrush brush(::CreateSolidBrush(RGB((fill >> 16) & 0xFF, (fill >> 8) & 0xFF, fill & 0xFF)));
         ScopedSelect select(dc, brush.Get());

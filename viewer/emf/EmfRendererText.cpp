@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "viewer/emf/EmfPageRenderer.h"
+#include "viewer/emf/detail/EmfTextGeometry.h"
 
 using namespace emfdetail;
 using namespace Gdiplus;
@@ -12,80 +13,19 @@ namespace {
 
 ARGB Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
-// The mirror about the line through p and q.
-void MirrorAbout(GpMatrix* m, PointF p, PointF q) {
-    const REAL dx = q.X - p.X, dy = q.Y - p.Y, d = dx * dx + dy * dy;
-    if (d == 0) return;
-    const REAL c = p.Y * dx - p.X * dy;
-    OwnedMatrix mirror;
-    if (gp::GdipCreateMatrix2(2 * dx * dx / d - 1, 2 * dx * dy / d, 2 * dx * dy / d, 2 * dy * dy / d - 1,
-                              -2 * dy * c / d, 2 * dx * c / d, mirror.Out()) == Ok)
-        gp::GdipMultiplyMatrix(m, mirror.Get(), MatrixOrderPrepend);
-}
-
 // The system's GDI+ renders every glyph as a bitmap of its full size before
 // clipping it, and a damaged font record can ask for glyphs tens of thousands
 // of pixels high (the process then swells until it ends). No page shows a
 // glyph taller than this many device pixels; larger glyphs are not drawn.
 constexpr REAL kMaxGlyphPixels = 4096;
 
-// Where a text stands: its reference point, its box, the first glyph's x and
-// the alignment bits.
-struct TextPlace {
-    POINT ref;
-    RECT box;
-    REAL firstX;
-    UINT horizontal, vertical;
-};
-
-// The glyphs' own transform: scaled horizontally by |yScale| / |xScale| about
-// the reference x, mirrored about the box's edge (or the reference point's
-// line, or the baseline) for a negative scale, then turned by the font's
-// escapement about the reference point.
-void BuildGlyphMatrix(GpMatrix* m, const TextPlace& at, int escapement, REAL baseline, float xScale, float yScale) {
-    const POINT ref = at.ref;
-    if (escapement != 0) {
-        gp::GdipTranslateMatrix(m, REAL(-ref.x), REAL(-ref.y), MatrixOrderAppend);
-        gp::GdipRotateMatrix(m, REAL(-escapement * 0.1), MatrixOrderAppend);
-        gp::GdipTranslateMatrix(m, REAL(ref.x), REAL(ref.y), MatrixOrderAppend);
-    }
-    if (yScale < 0) {
-        const REAL line = at.vertical == TA_TOP      ? REAL(at.box.top)
-                          : at.vertical == TA_BOTTOM ? REAL(at.box.bottom)
-                                                     : baseline;
-        MirrorAbout(m, PointF(0, line), PointF(1, line));
-    }
-    if (xScale < 0) {
-        const REAL line = at.horizontal == TA_RIGHT    ? REAL(at.box.right)
-                          : at.horizontal == TA_CENTER ? REAL(ref.x)
-                                                       : REAL(at.box.left);
-        MirrorAbout(m, PointF(line, 0), PointF(line, 1));
-    }
-    const REAL ratio = xScale != 0 ? std::fabs(yScale) / std::fabs(xScale) : 1.0f;
-    if (ratio != 1.0f && std::isfinite(ratio)) {
-        OwnedMatrix squeeze;
-        if (gp::GdipCreateMatrix2(ratio, 0, 0, 1, (1 - ratio) * REAL(ref.x), 0, squeeze.Out()) == Ok)
-            gp::GdipMultiplyMatrix(m, squeeze.Get(), MatrixOrderPrepend);
-    }
-}
-
-// The text box (its height the last character's) and the first glyph's x.
-TextPlace PlaceText(POINT ref, UINT align, double width, LONG cellHeight, int ascent) {
-    TextPlace at;
-    at.ref = ref;
-    at.horizontal = align & (TA_LEFT | TA_RIGHT | TA_CENTER);
-    at.vertical = align & (TA_TOP | TA_BOTTOM | TA_BASELINE);
-    LONG left = ref.x;
-    if (at.horizontal == TA_RIGHT) left = LONG(ref.x - width);
-    if (at.horizontal == TA_CENTER) left = LONG(ref.x - width / 2);
-    LONG top = ref.y;
-    if (at.vertical == TA_BOTTOM) top = ref.y - cellHeight;
-    if (at.vertical == TA_BASELINE) top = ref.y - ascent;
-    at.box = {left, top, LONG(left + width), top + cellHeight};
-    at.firstX = REAL(ref.x);
-    if (at.horizontal == TA_RIGHT) at.firstX -= REAL(width);
-    if (at.horizontal == TA_CENTER) at.firstX -= REAL(width * 0.5);
-    return at;
+// The glyphs' transform as a GDI+ matrix; false when the text is squeezed to
+// nothing or no matrix can be made.
+bool GlyphMatrix(OwnedMatrix& m, const TextPlace& at, int escapement, double baseline, float xScale, float yScale) {
+    Affine a;
+    if (!GlyphTransform(at, escapement, baseline, xScale, yScale, a)) return false;
+    return gp::GdipCreateMatrix2(REAL(a.m11), REAL(a.m12), REAL(a.m21), REAL(a.m22), REAL(a.dx), REAL(a.dy), m.Out()) ==
+           Ok;
 }
 
 }  // namespace
@@ -134,9 +74,7 @@ void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect,
     const TextPlace at = PlaceText(ref, m_textAlign, width, ch, ascent);
     const UINT vertical = at.vertical;
     const RECT box = at.box;
-    REAL baseline = REAL(ref.y);
-    if (vertical == TA_TOP) baseline = REAL(ref.y + ascent);
-    if (vertical == TA_BOTTOM) baseline = REAL(ref.y - descent);
+    const REAL baseline = REAL(BaselineOf(at, ascent, descent));
     std::vector<PointF> positions(static_cast<size_t>(count));
     double step = at.firstX;
     for (int i = 0; i < count; ++i) {
@@ -157,9 +95,12 @@ void EmfPageRenderer::OnExtTextOut(int x, int y, UINT options, const RECT* rect,
         if (gp::GdipCreateMatrix(savedTransform.Out()) == Ok) gp::GdipGetWorldTransform(g, savedTransform.Get());
         transformed = true;
     };
+    // A text squeezed to nothing draws nothing, not even its background.
     OwnedMatrix glyphs;
-    if (gp::GdipCreateMatrix(glyphs.Out()) == Ok)
-        BuildGlyphMatrix(glyphs.Get(), at, font ? font->escapement : 0, REAL(box.top + ascent), xScale, yScale);
+    if (!GlyphMatrix(glyphs, at, font ? font->escapement : 0, double(box.top) + ascent, xScale, yScale)) {
+        if (clipped && savedClip) Check(gp::GdipSetClipRegion(g, savedClip.Get(), CombineModeReplace));
+        return;
+    }
     BOOL identity = TRUE;
     if (glyphs) gp::GdipIsMatrixIdentity(glyphs.Get(), &identity);
     if (glyphs && !identity) {
@@ -236,8 +177,9 @@ void EmfPageRenderer::AddTextToPath(int x, int y, UINT options, const wchar_t* t
     if (font->decorations & 1) style |= FontStyleUnderline;
     if (font->decorations & 2) style |= FontStyleStrikeout;
 
-    const REAL ratio = xScale != 0 ? std::fabs(yScale) / std::fabs(xScale) : 1.0f;
-    const bool plain = font->escapement == 0 && xScale >= 0 && yScale >= 0 && (ratio == 1.0f || !std::isfinite(ratio));
+    Affine transform;
+    if (!GlyphTransform(at, font->escapement, double(ref.y), xScale, yScale, transform)) return;
+    const bool plain = transform.IsIdentity();
     OwnedGpPath separate;
     if (!plain && gp::GdipCreatePath(CurrentFillMode(), separate.Out()) != Ok) return;
     GpPath* into = plain ? open : separate.Get();
@@ -255,10 +197,8 @@ void EmfPageRenderer::AddTextToPath(int x, int y, UINT options, const wchar_t* t
     }
     if (!plain) {
         OwnedMatrix glyphs;
-        if (gp::GdipCreateMatrix(glyphs.Out()) == Ok) {
-            BuildGlyphMatrix(glyphs.Get(), at, font->escapement, REAL(ref.y), xScale, yScale);
-            gp::GdipTransformPath(separate.Get(), glyphs.Get());
-        }
+        if (!GlyphMatrix(glyphs, at, font->escapement, double(ref.y), xScale, yScale)) return;
+        gp::GdipTransformPath(separate.Get(), glyphs.Get());
         Check(gp::GdipAddPathPath(open, separate.Get(), FALSE));
     }
     if (m_textAlign & TA_UPDATECP) m_position = {LONG(lastX) + LONG(last.Width), ref.y};

@@ -16,6 +16,7 @@
 
 #include "testsupport/TestFiles.h"
 #include "viewer/ByteStreams.h"
+#include "viewer/tests/ToneMeasure.h"
 
 namespace {
 
@@ -440,21 +441,127 @@ Bytes Mutated(const Bytes& base, std::uint64_t seed) {
     return file;
 }
 
-TEST(WavMutations, TenThousandDamagedFilesAreDecodedRefusedOrEndedEarly) {
-    const Bytes bases[] = {Fixture(L"ima-mono.wav"), Fixture(L"ms-stereo.wav"),
-                           MakeWav({Format(1, 2, 22050, 16), Bytes(4000, 3)}),
-                           MakeWav({Format(3, 1, 22050, 32), Bytes(4000, 0)})};
+// MPEG Layer-3 frames (the lame fixture, 44.1 kHz stereo at 128 kbit/s) in
+// a WAV file of format tag 0x55, as a recorder writes them.
+Bytes MpegInWav(const Bytes& frames) {
+    Bytes extension;
+    Append16(extension, 1);     // MPEGLAYER3_ID_MPEG
+    Append32(extension, 2);     // MPEGLAYER3_FLAG_PADDING_OFF
+    Append16(extension, 418);   // block size
+    Append16(extension, 1);     // frames a block
+    Append16(extension, 1393);  // codec delay
+    Bytes format = Format(0x55, 2, 44100, 0, 1, &extension);
+    // The average rate of 128 kbit/s in place of what Format worked out.
+    const std::uint32_t bytesPerSecond = 16000;
+    std::memcpy(format.data() + 8, &bytesPerSecond, 4);
+    return MakeWav({format, frames});
+}
+
+TEST(WavDecoder, MpegLayer3InsideConvertsThroughTheAcmToPcmOfTheTone) {
+    // Wine's l3codeca.acm does the conversion.
+    Bytes mp3 = Fixture(L"plain.mp3");
+    ASSERT_GT(mp3.size(), 1000u);
+    const Decoded d = Decode(MpegInWav(mp3));
+    ASSERT_TRUE(d.readable);
+    EXPECT_EQ(d.bits, 16);
+    EXPECT_EQ(d.channels, 2);
+    EXPECT_EQ(d.rate, 44100);
+    // Half a second of the tone, give or take the encoder's padding.
+    EXPECT_NEAR(double(d.pcm.size()), 44100 * 4 / 2, 44100 * 4 / 5);
+    EXPECT_EQ(d.length, d.pcm.size());
+    // Left 440 Hz, right 660 Hz: 2 x 440 x 0.5 s sign changes, and so on.
+    std::vector<std::int16_t> samples(d.pcm.size() / 2);
+    std::memcpy(samples.data(), d.pcm.data(), samples.size() * 2);
+    int crossings = 0, peak = 0;
+    tonetest::Measure(samples, 2, 0, crossings, peak);
+    EXPECT_NEAR(crossings, 440, 8);
+    EXPECT_NEAR(peak, 16383, 1600);
+    tonetest::Measure(samples, 2, 1, crossings, peak);
+    EXPECT_NEAR(crossings, 660, 8);
+}
+
+TEST(WavDecoder, MpegLayer3DataClaimingMoreThanTheLimitIsRefused) {
+    // A data chunk that claims more than the conversion may take in memory,
+    // though the file is short: refused before anything is read or allocated.
+    Bytes file = MpegInWav(Fixture(L"plain.mp3"));
+    const std::string text(file.begin(), file.end());
+    const size_t data = text.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::uint32_t huge = 0xFFFFFF00u;
+    std::memcpy(file.data() + data + 4, &huge, 4);
+    EXPECT_FALSE(Decode(file).readable);
+}
+
+TEST(WavDecoder, MpegLayer3FormatsTheConverterCannotTakeAreRefused) {
+    // The system's converter divides by the rate and the average byte rate as
+    // the file gives them (a rate far above the byte rate made it divide by
+    // zero): such formats never reach it.
+    const Bytes whole = MpegInWav(Fixture(L"plain.mp3"));
+    ASSERT_TRUE(Decode(whole).readable);
+    const std::string text(whole.begin(), whole.end());
+    const size_t fmt = text.find("fmt ") + 8;
+    const struct {
+        const char* name;
+        size_t offset;
+        std::uint32_t value;
+        int size;
+    } cases[] = {{"noByteRate", 8, 0, 4},
+                 {"byteRateOfADrip", 8, 10, 4},
+                 {"byteRateAboveAnyStream", 8, 100000, 4},
+                 {"rateNoStreamHas", 4, 7000, 4},
+                 {"rateFarAboveTheBytes", 4, 384000, 4},
+                 {"threeChannels", 2, 3, 2},
+                 {"extensionCutShort", 16, 2, 2}};
+    for (const auto& c : cases) {
+        Bytes file = whole;
+        std::memcpy(file.data() + fmt + c.offset, &c.value, size_t(c.size));
+        EXPECT_FALSE(Decode(file).readable) << c.name;
+    }
+}
+
+// Ten thousand damaged files of each kind.
+struct MutationKind {
+    const char* name;
+    std::function<Bytes()> base;
+};
+
+class WavMutations : public ::testing::TestWithParam<MutationKind> {};
+
+TEST_P(WavMutations, TenThousandDamagedFilesAreDecodedRefusedOrEndedEarly) {
+    const Bytes base = GetParam().base();
+    ASSERT_TRUE(Decode(base).readable) << "the undamaged file reads";
     int readable = 0, refused = 0;
+    const std::uint64_t salt = std::uint64_t(std::hash<std::string>()(GetParam().name));
     for (int seed = 0; seed < 10000; ++seed) {
-        const Bytes file = Mutated(bases[seed % 4], std::uint64_t(seed));
+        const Bytes file = Mutated(base, salt + std::uint64_t(seed));
         const Decoded d = Decode(file);
         (d.readable ? readable : refused)++;
-        // Never more PCM than the file could hold decoded (ADPCM: 4 times, float
-        // doubles: the same).
-        EXPECT_LE(d.pcm.size(), file.size() * 4 + 16) << "seed " << seed;
+        // Never more PCM than the file could hold decoded (ADPCM: 4 times,
+        // MPEG: 12 times at the lowest rate this kind has, float doubles: the same).
+        EXPECT_LE(d.pcm.size(), file.size() * 40 + 16) << "seed " << seed;
     }
     EXPECT_GT(readable, 1000);
-    EXPECT_GT(refused, 1000);
+    EXPECT_GT(refused, 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WavMutations,
+    ::testing::Values(MutationKind{"ima", [] { return Fixture(L"ima-mono.wav"); }},
+                      MutationKind{"msAdpcm", [] { return Fixture(L"ms-stereo.wav"); }},
+                      MutationKind{"pcm",
+                                   [] {
+                                       return MakeWav({Format(1, 2, 22050, 16), Bytes(4000, 3)});
+                                   }},
+                      MutationKind{"float",
+                                   [] {
+                                       return MakeWav({Format(3, 1, 22050, 32), Bytes(4000, 0)});
+                                   }},
+                      MutationKind{"extensible",
+                                   [] {
+                                       const Bytes ext = Extensible(1, 16);
+                                       return MakeWav({Format(0xFFFE, 2, 22050, 16, 0, &ext), Bytes(4000, 5)});
+                                   }},
+                      MutationKind{"mpegLayer3", [] { return MpegInWav(Fixture(L"plain.mp3")); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

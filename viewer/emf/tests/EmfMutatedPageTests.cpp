@@ -235,6 +235,70 @@ TEST_P(MutatedPages, AreRefusedOrDrawnWithoutLeaks) {
 
 INSTANTIATE_TEST_SUITE_P(Quarters, MutatedPages, ::testing::Range(0, kQuarters));
 
+// A page of the figure records completed last: drawn figures of every point
+// type, rectangle gradients, paths flattened, widened and made the clip, and a
+// flood fill inside a closed outline.
+Bytes FigurePage() {
+    return RecordPage(160, 160, [](HDC dc) {
+        HPEN pen = CreatePen(PS_SOLID, 6, RGB(0, 0, 255));
+        HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 160, 0));
+        SelectObject(dc, pen);
+        SelectObject(dc, hatch);
+        const POINT drawn[6] = {{100, 5}, {150, 5}, {150, 40}, {110, 20}, {130, 30}, {140, 60}};
+        const BYTE kinds[6] = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO};
+        PolyDraw(dc, drawn, kinds, 6);
+        TRIVERTEX ramp[2] = {{60, 60, 0xFF00, 0, 0, 0}, {100, 100, 0, 0, 0xFF00, 0}};
+        GRADIENT_RECT whole = {0, 1};
+        GdiGradientFill(dc, ramp, 2, &whole, 1, GRADIENT_FILL_RECT_H);
+        GdiGradientFill(dc, ramp, 2, &whole, 1, GRADIENT_FILL_RECT_V);
+        BeginPath(dc);
+        Arc(dc, 20, 90, 60, 130, 60, 110, 40, 90);
+        EndPath(dc);
+        FlattenPath(dc);
+        WidenPath(dc);
+        FillPath(dc);
+        SaveDC(dc);
+        BeginPath(dc);
+        Ellipse(dc, 60, 60, 120, 120);
+        EndPath(dc);
+        SelectClipPath(dc, RGN_AND);
+        Rectangle(dc, 50, 50, 130, 130);
+        RestoreDC(dc, -1);
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, 120, 5, 155, 30);
+        SelectObject(dc, hatch);
+        ExtFloodFill(dc, 135, 15, RGB(0, 0, 255), FLOODFILLBORDER);
+        BeginPath(dc);
+        Rectangle(dc, 10, 10, 50, 50);
+        EndPath(dc);
+        StrokeAndFillPath(dc);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(pen);
+        DeleteObject(hatch);
+    });
+}
+
+class MutatedFigurePages : public ::testing::TestWithParam<int> {};
+
+TEST_P(MutatedFigurePages, AreRefusedOrDrawnWithoutLeaks) {
+    const Bytes base = FigurePage();
+    testsupport::PixelCanvas canvas(80, 80, RGB(255, 255, 255));
+    ASSERT_EQ(Render(base, canvas), kEmfPageDrawn);
+    const unsigned before = testsupport::LiveGdiObjects();
+    int drawn = 0, refused = 0;
+    const int first = GetParam() * (kPages / kQuarters), last = first + kPages / kQuarters;
+    for (int seed = first; seed < last; ++seed) {
+        const int result = Render(Mutated(base, std::uint64_t(seed) + 77777), canvas);
+        (result == -1 || result == kEmfPageRefused ? refused : drawn)++;
+    }
+    EXPECT_EQ(testsupport::LiveGdiObjects(), before) << "pages " << first << " to " << last - 1;
+    EXPECT_GT(drawn, kPages / kQuarters / 4);
+    EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, MutatedFigurePages, ::testing::Range(0, kQuarters));
+
 // Hostile pages the mutation seldom makes: each built to reach one weak spot.
 
 // A blit record of type T whose picture is an 8 x 8 four-bit DIB with

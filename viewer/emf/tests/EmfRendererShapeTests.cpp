@@ -178,20 +178,26 @@ TEST(Shapes, AngleArcDrawsItsLineAndArcAndMovesTheCurrentPosition) {
     EXPECT_FALSE(HasNear(canvas, RECT{155, 95, 170, 105}, kBlack)) << "nothing past the circle";
 }
 
-TEST(Paths, AFilledPathIsFilledOnceAndNotOutlined) {
+// A path of the rectangle (20, 20, 80, 80) used by the function, a red pen
+// 5 wide and the blue brush selected, rendered into the canvas.
+void RenderRectanglePath(BOOL(WINAPI* use)(HDC), testsupport::PixelCanvas& canvas) {
     HPEN pen = CreatePen(PS_SOLID, 5, kRed);
     const Bytes page = ShapePage(
         100,
-        [](HDC dc) {
+        [use](HDC dc) {
             BeginPath(dc);
             Rectangle(dc, 20, 20, 80, 80);
             EndPath(dc);
-            FillPath(dc);
+            use(dc);
         },
         pen);
     DeleteObject(pen);
-    testsupport::PixelCanvas canvas(100, 100, kWhite);
     ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+}
+
+TEST(Paths, AFilledPathIsFilledOnceAndNotOutlined) {
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    RenderRectanglePath(FillPath, canvas);
     EXPECT_TRUE(Near(canvas.At(50, 50), kBlue));
     EXPECT_TRUE(Near(canvas.At(22, 50), kBlue));
     EXPECT_FALSE(HasNear(canvas, RECT{0, 0, 100, 100}, kRed)) << "no outline";
@@ -336,5 +342,286 @@ TEST(DegenerateText, NoHorizontalScaleDrawsAsUnscaled) {
     EXPECT_GT(inked, 20) << "the text was not drawn";
     EXPECT_LE(differing, inked / 10);
 }
+
+}  // namespace
+
+namespace {
+
+// Paths used whole: stroked and filled, made the clip, flattened, widened.
+TEST(Paths, StrokeAndFillFillsInsideAndOutlinesTheEdge) {
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    RenderRectanglePath(StrokeAndFillPath, canvas);
+    EXPECT_TRUE(Near(canvas.At(50, 50), kBlue));
+    EXPECT_TRUE(Near(canvas.At(20, 50), kRed)) << "the outline over the fill's edge";
+    EXPECT_TRUE(Near(canvas.At(50, 79), kRed));
+    EXPECT_TRUE(Near(canvas.At(10, 50), kWhite));
+}
+
+TEST(Paths, ASelectedClipPathLimitsWhatFollows) {
+    const Bytes page = ShapePage(100, [](HDC dc) {
+        BeginPath(dc);
+        Ellipse(dc, 20, 20, 80, 80);
+        EndPath(dc);
+        SelectClipPath(dc, RGN_COPY);
+        Rectangle(dc, 0, 0, 100, 100);
+    });
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_TRUE(Near(canvas.At(50, 50), kBlue));
+    EXPECT_TRUE(Near(canvas.At(50, 25), kBlue));
+    // Outside the circle, though inside the rectangle: clipped away.
+    EXPECT_TRUE(Near(canvas.At(24, 24), kWhite));
+    EXPECT_TRUE(Near(canvas.At(5, 50), kWhite));
+    EXPECT_TRUE(Near(canvas.At(90, 90), kWhite));
+}
+
+TEST(Paths, AWidenedLineFillsAsABandThePensWidth) {
+    auto render = [](bool widen, testsupport::PixelCanvas& canvas) {
+        HPEN pen = CreatePen(PS_SOLID, 20, kRed);
+        const Bytes page = ShapePage(
+            100,
+            [&](HDC dc) {
+                BeginPath(dc);
+                MoveToEx(dc, 10, 50, nullptr);
+                LineTo(dc, 90, 50);
+                EndPath(dc);
+                if (widen) WidenPath(dc);
+                FillPath(dc);
+            },
+            pen);
+        DeleteObject(pen);
+        return Render(page, canvas);
+    };
+    testsupport::PixelCanvas widened(100, 100, kWhite), plain(100, 100, kWhite);
+    ASSERT_EQ(render(true, widened), kEmfPageDrawn);
+    ASSERT_EQ(render(false, plain), kEmfPageDrawn);
+    EXPECT_TRUE(Near(widened.At(50, 44), kBlue));
+    EXPECT_TRUE(Near(widened.At(50, 56), kBlue));
+    EXPECT_TRUE(Near(widened.At(50, 30), kWhite));
+    EXPECT_FALSE(HasNear(widened, RECT{0, 0, 100, 100}, kRed)) << "filled, not stroked";
+    EXPECT_FALSE(HasNear(plain, RECT{0, 0, 100, 100}, kBlue)) << "a line alone encloses nothing";
+}
+
+TEST(Paths, AFlattenedCurveStrokesAlongTheCurve) {
+    HPEN pen = CreatePen(PS_SOLID, 3, kRed);
+    const Bytes page = ShapePage(
+        100,
+        [](HDC dc) {
+            BeginPath(dc);
+            // A half circle of Beziers from (10, 50) over the top to (90, 50).
+            MoveToEx(dc, 10, 50, nullptr);
+            const POINT curve[3] = {{10, 0}, {90, 0}, {90, 50}};
+            PolyBezierTo(dc, curve, 3);
+            EndPath(dc);
+            FlattenPath(dc);
+            StrokePath(dc);
+        },
+        pen);
+    DeleteObject(pen);
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    // The curve's top at t = 1/2: (50, 12.5).
+    EXPECT_TRUE(HasNear(canvas, RECT{48, 10, 53, 16}, kRed));
+    EXPECT_TRUE(HasNear(canvas, RECT{8, 45, 14, 50}, kRed));
+    EXPECT_FALSE(HasNear(canvas, RECT{40, 45, 60, 55}, kRed)) << "no chord under the curve";
+}
+
+struct RampCase {
+    const char* name;
+    ULONG mode;
+    POINT first, last;  // where the first and the second colour show
+};
+
+class RectangleGradients : public ::testing::TestWithParam<RampCase> {};
+
+TEST_P(RectangleGradients, RampFromTheFirstColourToTheSecond) {
+    const RampCase& c = GetParam();
+    const Bytes page = RecordPage(100, 100, [&](HDC dc) {
+        TRIVERTEX v[2] = {{10, 10, 0xFF00, 0, 0, 0}, {90, 90, 0, 0, 0xFF00, 0}};
+        GRADIENT_RECT r = {0, 1};
+        GdiGradientFill(dc, v, 2, &r, 1, c.mode);
+    });
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_TRUE(Near(canvas.At(c.first.x, c.first.y), kRed, 40));
+    EXPECT_TRUE(Near(canvas.At(c.last.x, c.last.y), kBlue, 40));
+    // Half way: as much red as blue; across the ramp: the same colour.
+    const COLORREF middle = canvas.At(50, 50);
+    EXPECT_NEAR(int(GetRValue(middle)), int(GetBValue(middle)), 30);
+    EXPECT_GT(int(GetRValue(middle)), 90);
+    const POINT across = c.mode == GRADIENT_FILL_RECT_H ? POINT{50, 20} : POINT{20, 50};
+    EXPECT_LE(Distance(canvas.At(across.x, across.y), middle), 12);
+    EXPECT_TRUE(Near(canvas.At(5, 5), kWhite)) << "outside the rectangle";
+    EXPECT_TRUE(Near(canvas.At(95, 95), kWhite));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RectangleGradients,
+                         ::testing::Values(RampCase{"horizontal", GRADIENT_FILL_RECT_H, {12, 50}, {87, 50}},
+                                           RampCase{"vertical", GRADIENT_FILL_RECT_V, {50, 12}, {50, 87}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Shapes, RoundRectCutsItsCornersAlongTheCornerEllipse) {
+    const Bytes page = ShapePage(100, [](HDC dc) { RoundRect(dc, 10, 10, 90, 90, 40, 40); });
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    // Each corner's circle has its centre 20 in from both edges.
+    for (const POINT corner : {POINT{13, 13}, POINT{86, 13}, POINT{86, 86}, POINT{13, 86}})
+        EXPECT_TRUE(Near(canvas.At(corner.x, corner.y), kWhite)) << corner.x << "," << corner.y;
+    for (const POINT inside :
+         {POINT{50, 12}, POINT{12, 50}, POINT{88, 50}, POINT{50, 88}, POINT{20, 20}, POINT{80, 80}})
+        EXPECT_TRUE(Near(canvas.At(inside.x, inside.y), kBlue)) << inside.x << "," << inside.y;
+}
+
+TEST(Shapes, PolyDrawFollowsItsPointTypes) {
+    HPEN pen = CreatePen(PS_SOLID, 3, kRed);
+    const Bytes page = ShapePage(
+        100,
+        [](HDC dc) {
+            const POINT points[] = {{10, 10}, {90, 10}, {10, 60}, {90, 60}, {50, 90}};
+            const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
+            PolyDraw(dc, points, types, 5);
+        },
+        pen);
+    DeleteObject(pen);
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_TRUE(HasNear(canvas, RECT{48, 8, 53, 13}, kRed)) << "the first line";
+    EXPECT_FALSE(HasNear(canvas, RECT{45, 30, 56, 40}, kRed)) << "a move draws no line";
+    EXPECT_TRUE(HasNear(canvas, RECT{48, 58, 53, 63}, kRed)) << "the second figure";
+    EXPECT_TRUE(HasNear(canvas, RECT{27, 72, 34, 79}, kRed)) << "the closing line back to (10, 60)";
+    EXPECT_FALSE(HasNear(canvas, RECT{45, 70, 56, 80}, kBlue)) << "a drawn figure is not filled";
+}
+
+TEST(Shapes, SetPixelSetsOnePixelInItsColour) {
+    const Bytes page = RecordPage(40, 40, [](HDC dc) { SetPixelV(dc, 20, 20, kRed); });
+    testsupport::PixelCanvas canvas(40, 40, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_TRUE(Near(canvas.At(20, 20), kRed, 60));
+    EXPECT_TRUE(Near(canvas.At(22, 20), kWhite));
+    EXPECT_TRUE(Near(canvas.At(20, 22), kWhite));
+}
+
+TEST(Shapes, FloodFillFillsAClosedOutlineUpToItsBorder) {
+    // The fill spreads over the white inside the outline (FLOODFILLSURFACE).
+    // Under Wine a FLOODFILLBORDER fill does not stop at a border GDI+ drew:
+    // GDI+ writes its pixels with an alpha byte, and Wine's fill compares the
+    // whole pixel, so no pixel equals the border colour.
+    HPEN pen = CreatePen(PS_SOLID, 3, kBlack);
+    const Bytes page = RecordPage(100, 100, [&](HDC dc) {
+        SelectObject(dc, pen);
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, 20, 20, 80, 80);
+        HBRUSH blue = CreateSolidBrush(kBlue);
+        SelectObject(dc, blue);
+        ExtFloodFill(dc, 50, 50, kWhite, FLOODFILLSURFACE);
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(blue);
+    });
+    DeleteObject(pen);
+    testsupport::PixelCanvas canvas(100, 100, kWhite);
+    ASSERT_EQ(Render(page, canvas), kEmfPageDrawn);
+    EXPECT_TRUE(Near(canvas.At(50, 50), kBlue));
+    EXPECT_TRUE(Near(canvas.At(25, 75), kBlue));
+    EXPECT_TRUE(Near(canvas.At(10, 50), kWhite)) << "outside the border";
+    EXPECT_TRUE(Near(canvas.At(20, 50), kBlack)) << "the border itself";
+    EXPECT_TRUE(Near(canvas.At(90, 90), kWhite));
+}
+
+// Damaged figure records: each draws in black when it is whole and nothing
+// when it is damaged, the page going on.
+template <class T>
+void Put(Bytes& b, const T& v) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+}
+
+Bytes PolyDrawFields(const std::vector<POINTL>& points, const std::vector<BYTE>& types) {
+    Bytes b;
+    Put(b, RECTL{0, 0, 100, 100});
+    Put(b, DWORD(points.size()));
+    for (const POINTL& p : points) Put(b, p);
+    b.insert(b.end(), types.begin(), types.end());
+    return b;
+}
+
+Bytes PolyPolygonFields(const std::vector<DWORD>& counts, const std::vector<POINTL>& points) {
+    Bytes b;
+    Put(b, RECTL{0, 0, 100, 100});
+    Put(b, DWORD(counts.size()));
+    Put(b, DWORD(points.size()));
+    for (DWORD c : counts) Put(b, c);
+    for (const POINTL& p : points) Put(b, p);
+    return b;
+}
+
+Bytes PointFields(const std::vector<POINTL>& points) {
+    Bytes b;
+    Put(b, RECTL{0, 0, 100, 100});
+    Put(b, DWORD(points.size()));
+    for (const POINTL& p : points) Put(b, p);
+    return b;
+}
+
+Bytes GradientFields(ULONG index) {
+    Bytes b;
+    Put(b, RECTL{0, 0, 100, 100});
+    Put(b, DWORD(2));  // vertices
+    Put(b, DWORD(1));  // rectangles
+    Put(b, DWORD(GRADIENT_FILL_RECT_H));
+    Put(b, TRIVERTEX{10, 10, 0, 0, 0, 0});
+    Put(b, TRIVERTEX{90, 90, 0, 0, 0, 0});
+    Put(b, GRADIENT_RECT{0, index});
+    return b;
+}
+
+const std::vector<POINTL> kSquare = {{20, 20}, {80, 20}, {80, 80}, {20, 80}};
+const std::vector<POINTL> kTwoSquares = {{10, 10}, {40, 10}, {40, 40}, {10, 40},
+                                         {60, 60}, {90, 60}, {90, 90}, {60, 90}};
+
+struct DamagedCase {
+    const char* name;
+    DWORD type;
+    Bytes whole, damaged;
+};
+
+class DamagedFigures : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedFigures, DrawWhenWholeAndNothingWhenDamaged) {
+    auto render = [](DWORD type, const Bytes& fields, testsupport::PixelCanvas& canvas) {
+        const DWORD blackBrush = 0x80000000u | BLACK_BRUSH, blackPen = 0x80000000u | BLACK_PEN;
+        const Bytes page = PageBuilder(100, 100)
+                               .Record(EMR_SELECTOBJECT, &blackBrush, 4)
+                               .Record(EMR_SELECTOBJECT, &blackPen, 4)
+                               .Record(type, fields.data(), fields.size())
+                               .Finish();
+        return Render(page, canvas);
+    };
+    testsupport::PixelCanvas whole(100, 100, kWhite), damaged(100, 100, kWhite);
+    ASSERT_EQ(render(GetParam().type, GetParam().whole, whole), kEmfPageDrawn);
+    ASSERT_EQ(render(GetParam().type, GetParam().damaged, damaged), kEmfPageDrawn);
+    EXPECT_TRUE(HasNear(whole, RECT{0, 0, 100, 100}, kBlack, 100)) << "the whole record draws";
+    EXPECT_FALSE(HasNear(damaged, RECT{0, 0, 100, 100}, kBlack, 100)) << "the damaged record drew";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedFigures,
+    ::testing::Values(
+        DamagedCase{"polyDrawUndefinedType", EMR_POLYDRAW,
+                    PolyDrawFields(kSquare, {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE}),
+                    PolyDrawFields(kSquare, {PT_MOVETO, PT_LINETO, 8, PT_LINETO | PT_CLOSEFIGURE})},
+        DamagedCase{"polyDrawBrokenBezier", EMR_POLYDRAW,
+                    PolyDrawFields(kSquare, {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO}),
+                    PolyDrawFields(kSquare, {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO})},
+        DamagedCase{"polyPolygonCountsShortOfTheTotal", EMR_POLYPOLYGON, PolyPolygonFields({4, 4}, kTwoSquares),
+                    PolyPolygonFields({4, 3}, kTwoSquares)},
+        DamagedCase{"polyPolygonOfAOnePointRun", EMR_POLYPOLYGON, PolyPolygonFields({4, 4}, kTwoSquares),
+                    PolyPolygonFields({7, 1}, kTwoSquares)},
+        DamagedCase{"polyPolylineCountsShortOfTheTotal", EMR_POLYPOLYLINE, PolyPolygonFields({4, 4}, kTwoSquares),
+                    PolyPolygonFields({2, 2}, kTwoSquares)},
+        DamagedCase{"polygonOfOnePoint", EMR_POLYGON, PointFields(kSquare), PointFields({{50, 50}})},
+        DamagedCase{"polyBezierOfBrokenSegments", EMR_POLYBEZIER, PointFields(kSquare),
+                    PointFields({{20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}})},
+        DamagedCase{"gradientIndexBeyondTheVertices", EMR_GRADIENTFILL, GradientFields(1), GradientFields(2)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

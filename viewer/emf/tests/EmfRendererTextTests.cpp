@@ -295,3 +295,40 @@ TEST(Text, InsideAPathTheGlyphOutlinesAreFilledWithThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, ATallerThanWideScaleDrawsTheTextTwiceAsWideFromTheReference) {
+    // exScale 1, eyScale 2: the glyphs widened by 2 about x = 20. Wine's GDI+
+    // draws driver strings through the world transform, which carries it.
+    const Bytes plain = WordAt(20, 100, TA_BASELINE | TA_LEFT);
+    const RECT normal = InkOf(plain);
+    const RECT wide = InkOf(WithTextScales(plain, 1, 2));
+    ASSERT_FALSE(Empty(normal));
+    ASSERT_FALSE(Empty(wide));
+    // Anti-aliased edges come out a pixel or two either way at twice the size.
+    EXPECT_NEAR(wide.right - wide.left, 2 * (normal.right - normal.left), 8);
+    EXPECT_NEAR(wide.left - 20, 2 * (normal.left - 20), 2) << "the reference x stays in place";
+    EXPECT_NEAR(wide.bottom - wide.top, normal.bottom - normal.top, 2) << "no taller";
+}
+
+TEST(Text, ATextSqueezedToNothingDrawsNothing) {
+    // eyScale 0: no width is left; neither glyphs nor an opaque background.
+    const Bytes page = TextPage(200, 200, [](HDC dc) {
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, kRed);
+        SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+        TextOutW(dc, 20, 100, kWord, 3);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 20, 160, kWord, 3);
+    });
+    Bytes squeezed = WithTextScales(page, 1, 0);
+    testsupport::PixelCanvas canvas(200, 200, kWhite);
+    ASSERT_EQ(Render(squeezed, canvas), kEmfPageDrawn);
+    const RECT above = {0, 0, 200, 120}, below = {0, 120, 200, 200};
+    EXPECT_TRUE(Empty(InkBox(canvas, kBlack, &above)));
+    EXPECT_TRUE(Empty(InkBox(canvas, kRed, &above)));
+    EXPECT_FALSE(Empty(InkBox(canvas, kBlack, &below))) << "the next text draws";
+}
+
+}  // namespace

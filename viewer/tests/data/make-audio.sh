@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the audio fixtures of the decoder tests: PCM tones written by the
-# script itself, IMA and Microsoft ADPCM made from them by sox, MP3s by lame.
+# script itself, IMA and Microsoft ADPCM made from them by sox, MP3s by lame,
+# a Windows Media file by ffmpeg.
 # Run from this folder; the outputs are committed beside it.
 set -euo pipefail
 python3 - <<'PY'
@@ -31,4 +32,6 @@ lame --quiet -V 4 tone-stereo-44100.wav xing.mp3
 lame --quiet -b 128 -t --id3v2-only --tt "tone" tone-stereo-44100.wav id3v2.mp3
 lame --quiet -b 128 -t --id3v1-only --tt "tone" tone-stereo-44100.wav id3v1.mp3
 lame --quiet -b 64 -m m -t tone-mono-22050.wav mono.mp3
+# Windows Media audio of the stereo tone (wmav2).
+ffmpeg -loglevel error -y -i tone-stereo-44100.wav -c:a wmav2 -b:a 128k -f asf tone.wma
 rm tone-mono-22050.wav tone-stereo-44100.wav

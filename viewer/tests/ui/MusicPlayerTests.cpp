@@ -9,81 +9,16 @@
 #include <string>
 
 #include "testsupport/TestFiles.h"
+#include "viewer/tests/ui/MusicTestSupport.h"
 #include "viewer/AudioDecoder.h"
 #include "viewer/SoundOutput.h"
 
 namespace {
 
-// The music player for real.
-
-constexpr UINT kTrackEnded = 0x8001;
-
-// A window that counts the end messages it receives.
-class EndWindow {
-public:
-    EndWindow() {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.lpszClassName = "FolivueMusicTestWindow";
-        ::RegisterClassA(&wc);
-        m_window =
-            ::CreateWindowA(wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
-        s_ends = 0;
-    }
-    ~EndWindow() { ::DestroyWindow(m_window); }
-    HWND Handle() const { return m_window; }
-    // Pumps messages until the count reaches n or the time is up.
-    bool WaitForEnds(int n, DWORD milliseconds) {
-        const DWORD start = ::GetTickCount();
-        while (s_ends < n && ::GetTickCount() - start < milliseconds) {
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return s_ends >= n;
-    }
-    static int Ends() { return s_ends; }
-
-private:
-    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-        if (m == kTrackEnded) ++s_ends;
-        return ::DefWindowProcA(w, m, wp, lp);
-    }
-    HWND m_window;
-    static int s_ends;
-};
-int EndWindow::s_ends = 0;
-
-std::string Ansi(const std::wstring& path) {
-    const int n = ::WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, out.data(), n, nullptr, nullptr);
-    out.resize(size_t(n - 1));
-    return out;
-}
-
-// A WAV of a tone written by the test.
-std::string ToneWav(const testsupport::ScratchFolder& folder, const wchar_t* name, double seconds, int rate,
-                    int channels, int bits) {
-    const int frames = int(seconds * rate), bytesPerSample = bits / 8;
-    std::string data;
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) {
-            const double v = 0.4 * std::sin(2 * 3.14159265358979 * 440 * i / rate);
-            const std::int32_t sample = std::int32_t(v * ((1u << (bits - 1)) - 1));
-            for (int b = 0; b < bytesPerSample; ++b) data.push_back(char((sample >> (8 * b)) & 0xFF));
-        }
-    auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint16_t align = std::uint16_t(channels * bytesPerSample);
-    const std::string fmt = u16(1) + u16(std::uint16_t(channels)) + u32(std::uint32_t(rate)) +
-                            u32(std::uint32_t(rate) * align) + u16(align) + u16(std::uint16_t(bits));
-    const std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(std::uint32_t(data.size())) + data;
-    const std::wstring path = folder.Path() + L"\\" + name;
-    EXPECT_TRUE(testsupport::WriteFileBytes(path, "RIFF" + u32(std::uint32_t(body.size())) + body));
-    return Ansi(path);
-}
+using musictest::Ansi;
+using musictest::EndWindow;
+using musictest::kTrackEnded;
+using musictest::ToneWav;
 
 struct TrackCase {
     const char* name;
