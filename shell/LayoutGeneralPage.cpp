@@ -35,11 +35,6 @@ constexpr ComboItem kTopBarTexts[] = {
 };
 constexpr bool IsLineageTopBar(int value) { return value >= 3 && value <= 5; }
 
-constexpr ComboItem kLeaders[] = {
-    {L"▲", 9650}, {L"△", 9651}, {L"▼", 9660}, {L"▽", 9661}, {L"◆", 9670},        {L"◇", 9671},
-    {L"●", 9679}, {L"○", 9675}, {L"■", 9632}, {L"□", 9633}, {L"◎", 9678},        {L"☉", 9737},
-    {L"◢", 9698}, {L"◣", 9699}, {L"◤", 9700}, {L"◥", 9701}, {L"<空格>", 0x3000}, {L"<无>", 0},
-};
 constexpr ComboItem kRelationPlaces[] = {{L"显示在谱文起始处", 0}, {L"显示在谱名上方", 1}};
 constexpr ComboItem kNameDisplays[] = {{L"顶端对齐", 1}, {L"居中", 0}, {L"顶端对齐并下沉", 2}};
 constexpr ComboItem kNameDisplaysHanging[] = {{L"顶端对齐", 1}, {L"顶端对齐并下沉", 2}};
@@ -150,7 +145,7 @@ void LayoutGeneralPage::InitEuropean(HWND page) {
     for (const PlainBox& box : kEuropeanBoxes) SetChecked(page, box.id, r.Get(box.field));
     SetChecked(page, IDC_LS_POEM_IN_BOX, r.Get(kGenerationPoemPlace) == 1);
     SetChecked(page, IDC_LS_POEM_AFTER_BOX, r.Get(kGenerationPoemPlace) == 2);
-    FillCombo(page, IDC_LS_LEADER, kLeaders, r.Get(kBranchInfoLeader));
+    FillCombo(page, IDC_LS_LEADER, layoutsheet::kMarkCharacters, r.Get(kBranchInfoLeader));
     Enable(page, IDC_LS_LEADER_LABEL, r.Get(kPrintBranchInfo));
     Enable(page, IDC_LS_LEADER, r.Get(kPrintBranchInfo));
     SetChecked(page, IDC_LS_ADOPTED_KIND, r.Get(kAdoptedKindWithoutRelation));
@@ -254,6 +249,7 @@ void LayoutGeneralPage::Command(HWND page, int id, int code) {
         // Stored at once: the running-head page offers its items by it.
         m_record.Set(kBorderStyle, ComboOrDefault(page, id, kBorderStyle));
         ShowTopBar(page);
+        if (m_context.borderStyleChanged) m_context.borderStyleChanged();
         return;
     case IDC_LS_TOP_BAR_TEXT:
         if (code == CBN_SELENDOK && IsLineageTopBar(ComboValue(page, id).value_or(0)))

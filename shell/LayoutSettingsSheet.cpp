@@ -2,17 +2,29 @@
 
 #include "framework/KBalloonTip.h"
 #include "settings/LayoutFields.h"
+#include "shell/LayoutChartPage.h"
 #include "shell/LayoutContentsPage.h"
+#include "shell/LayoutEntryLists.h"
 #include "shell/LayoutGeneralPage.h"
 #include "shell/LayoutPrefacePage.h"
+#include "shell/LayoutRunningHeadsPage.h"
 #include "shell/ShellResources.h"
 
 LayoutSettingsSheet::LayoutSettingsSheet(const LayoutSettings& record, const LayoutSheetContext& context)
     : KPropSheet(kMaxPages), m_record(record), m_context(context) {
+    LayoutListPage::RegisterHostClass();
+    m_context.borderStyleChanged = [this] {
+        if (auto* heads = dynamic_cast<LayoutRunningHeadsPage*>(ListPage(IDD_LAYOUT_RUNNING_HEADS)))
+            heads->BorderStyleChanged();
+    };
     if (int first = LayoutGeneralPage::DialogFor(m_record.Get(layout::kStyleCode))) AddPage(UINT(first), 0, L"常规");
     AddPage(IDD_LAYOUT_CONTENTS, 0, L"目录");
     AddPage(IDD_LAYOUT_PREFACE, 0, L"谱序");
+    AddPage(IDD_LAYOUT_RUNNING_HEADS, 0, L"页眉页脚");
     AddPage(IDD_LAYOUT_ORIGIN_CHART, 0, L"源流图");
+    AddPage(IDD_LAYOUT_CHART_LIST, 0, L"世系图");
+    AddPage(IDD_LAYOUT_ENTRY_LIST, 0, L"世表");
+    AddPage(IDD_LAYOUT_OTHER_LIST, 0, L"其他");
 }
 
 LayoutSettingsSheet::~LayoutSettingsSheet() = default;
@@ -36,6 +48,14 @@ std::unique_ptr<LayoutSheetPage> LayoutSettingsSheet::MakePage(int pageId) {
         return std::make_unique<LayoutPrefacePage>(m_record, m_context);
     case IDD_LAYOUT_ORIGIN_CHART:
         return std::make_unique<LayoutOriginChartPage>(m_record, m_context);
+    case IDD_LAYOUT_RUNNING_HEADS:
+        return std::make_unique<LayoutRunningHeadsPage>(m_record, m_context);
+    case IDD_LAYOUT_CHART_LIST:
+        return std::make_unique<LayoutChartPage>(m_record, m_context);
+    case IDD_LAYOUT_ENTRY_LIST:
+        return std::make_unique<LayoutEntryListPage>(m_record, m_context);
+    case IDD_LAYOUT_OTHER_LIST:
+        return std::make_unique<LayoutOtherListPage>(m_record, m_context);
     default:
         return nullptr;
     }
@@ -51,12 +71,30 @@ bool LayoutSettingsSheet::OnKillActive(int pageId, HWND page) {
     return found == m_pages.end() || found->second->Validate(page);
 }
 
-INT_PTR LayoutSettingsSheet::PageProc(int pageId, HWND page, UINT msg, WPARAM wParam, LPARAM) {
+LayoutListPage* LayoutSettingsSheet::ListPage(int pageId) const {
+    auto found = m_pages.find(pageId);
+    return found == m_pages.end() ? nullptr : dynamic_cast<LayoutListPage*>(found->second.get());
+}
+
+INT_PTR LayoutSettingsSheet::PageProc(int pageId, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case KM_PROPCHANGED:
+        if (LayoutListPage* list = ListPage(pageId)) list->Changed(page, reinterpret_cast<void*>(wParam));
+        return 0;
+    case KM_PROPBUTTON:
+        if (LayoutListPage* list = ListPage(pageId))
+            if (list->Button(page, reinterpret_cast<void*>(wParam)) && lParam) *reinterpret_cast<int*>(lParam) = 1;
+        return 0;
+    case KM_PROPBUTTONTEXT:
+        if (LayoutListPage* list = ListPage(pageId))
+            if (lParam) list->ButtonText(reinterpret_cast<void*>(wParam), *reinterpret_cast<KString*>(lParam));
+        return 0;
     case WM_INITDIALOG:
+        // Registered before it is initialised: a list asks its page for the
+        // texts of its font items while it is being built.
         if (std::unique_ptr<LayoutSheetPage> made = MakePage(pageId)) {
-            made->Init(page);
-            m_pages[pageId] = std::move(made);
+            LayoutSheetPage& added = *(m_pages[pageId] = std::move(made));
+            added.Init(page);
         }
         return 1;
     case WM_COMMAND: {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class LayoutListPage;
+
 class LayoutSettingsSheet : public KPropSheet {
 public:
     static constexpr int kMaxPages = 8;
@@ -28,6 +30,8 @@ public:
     std::optional<LayoutSettings> Run();
 
     const LayoutSettings& Record() const { return m_record; }
+    // The property-list page of that dialog once it was shown, else null.
+    LayoutListPage* ListPage(int pageId) const;
 
 private:
     bool OnApply(int pageId, HWND page) override;

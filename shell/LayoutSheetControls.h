@@ -25,6 +25,13 @@ inline constexpr ComboItem kLineColours[] = {
 inline constexpr ComboItem kCharsPerLine[] = {{L"自动", 0},    {L" 4 个字", 4}, {L" 5 个字", 5}, {L" 6 个字", 6},
                                               {L" 7 个字", 7}, {L" 8 个字", 8}, {L" 9 个字", 9}};
 
+// The characters put before branch information and chart annotations.
+inline constexpr ComboItem kMarkCharacters[] = {
+    {L"▲", 9650}, {L"△", 9651}, {L"▼", 9660}, {L"▽", 9661}, {L"◆", 9670},        {L"◇", 9671},
+    {L"●", 9679}, {L"○", 9675}, {L"■", 9632}, {L"□", 9633}, {L"◎", 9678},        {L"☉", 9737},
+    {L"◢", 9698}, {L"◣", 9699}, {L"◤", 9700}, {L"◥", 9701}, {L"<空格>", 0x3000}, {L"<无>", 0},
+};
+
 // Fills the combo with the items and selects the one whose value is
 // `selected`; no item is selected when none has that value.
 template <std::size_t N>

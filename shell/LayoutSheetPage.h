@@ -2,10 +2,12 @@
 // One page of the layout-settings sheet. The sheet owns the record being
 // edited; a page reads it into its controls when its window is made, keeps
 // the controls consistent while the user works, refuses invalid values when
-// it is left and writes its controls back on OK. A page never touches the
-// stored genealogy: the frame saves what the sheet returns.
+// it is left and writes its controls back on OK. The frame saves the record
+// the sheet returns; only the print order (on OK) and the reset of the
+// persons' own line spacings (at once) write to the genealogy themselves.
 #include "framework/KWin32.h"
 
+#include <functional>
 #include <string>
 
 class KDatabase;
@@ -18,6 +20,9 @@ struct LayoutSheetContext {
     std::wstring generationPoem;               // config.行辈
     int firstGeneration = 1;                   // the genealogy's first generation number
     bool familyTree = false;                   // the family-tree work mode
+    // Set by the sheet: tells the pages that follow the border style that the
+    // first page changed it.
+    std::function<void()> borderStyleChanged;
 };
 
 class LayoutSheetPage {

@@ -364,3 +364,10 @@
 #define IDC_LS_ORIGIN_CHARS_PER_LINE     2038
 #define IDC_LS_ORIGIN_LINE_COLOUR        2060
 #define IDC_LS_ORIGIN_LINE_THICKNESS     2058
+
+// The property-list pages of the layout-settings sheet.
+#define IDD_LAYOUT_ENTRY_LIST    122
+#define IDD_LAYOUT_OTHER_LIST    240
+#define IDD_LAYOUT_RUNNING_HEADS 230
+#define IDD_LAYOUT_CHART_LIST    130
+#define IDC_LS_PROPERTY_LIST     2312

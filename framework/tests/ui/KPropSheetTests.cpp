@@ -108,6 +108,21 @@ TEST(KPropSheet, KillActiveFalseKeepsThePage) {
     sheet.Run(0);
 }
 
+// OK refused by the page being left keeps the sheet open; closing it then
+// by its close box is no OK.
+TEST(KPropSheet, RefusedLeaveOnOkThenCloseBoxGivesFalse) {
+    ScriptedSheet sheet;
+    ASSERT_TRUE(sheet.AddPage(920));
+    sheet.allowKillActive = false;
+    sheet.script = [](ScriptedSheet& s) {
+        s.Click(IDOK);
+        EXPECT_TRUE(::IsWindowVisible(s.SheetWindow()));
+        ::SendMessageW(s.SheetWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    };
+    EXPECT_FALSE(sheet.Run(0));
+    EXPECT_TRUE(sheet.applied.empty());
+}
+
 TEST(KPropSheet, ApplyFalseKeepsTheSheetOpen) {
     ScriptedSheet sheet;
     ASSERT_TRUE(sheet.AddPage(920));

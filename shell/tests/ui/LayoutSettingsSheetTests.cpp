@@ -8,6 +8,8 @@
 #include "framework/KMessageSeam.h"
 #include "framework/KRecordset.h"
 #include "settings/LayoutFields.h"
+#include "shell/LayoutEntryLists.h"
+#include "shell/LayoutSettingsSheet.h"
 #include "shell/ShellResources.h"
 #include "shell/data/LayoutSettingsStore.h"
 #include "testsupport/Screenshot.h"
@@ -56,6 +58,12 @@ std::wstring Shown(HWND page, int id) {
 bool Visible(HWND page, int id) { return (GetWindowLongPtrW(GetDlgItem(page, id), GWL_STYLE) & WS_VISIBLE) != 0; }
 bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
 bool Ticked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+// Repaints the window and saves its picture for people to look at.
+void Snapshot(HWND window, const std::wstring& name) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, name.c_str()).empty());
+}
 
 void PressOk(HWND sheet) { SendMessageW(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
 void PressCancel(HWND sheet) { PropSheet_PressButton(sheet, PSBTN_CANCEL); }
@@ -126,13 +134,19 @@ TEST_P(LayoutSheetFirstPage, FollowsTheStyle) {
         HWND page = CurrentPage(sheet);
         EXPECT_EQ(WindowText(sheet), L"版面设置");
         EXPECT_EQ(WindowText(page), c.caption);
-        TCITEMW tab{};
-        wchar_t title[32] = {};
-        tab.mask = TCIF_TEXT;
-        tab.pszText = title;
-        tab.cchTextMax = 32;
-        TabCtrl_GetItem(PropSheet_GetTabControl(sheet), 0, &tab);
-        EXPECT_STREQ(title, L"常规");
+        std::vector<std::wstring> titles;
+        HWND tabs = PropSheet_GetTabControl(sheet);
+        for (int i = 0, n = TabCtrl_GetItemCount(tabs); i < n; ++i) {
+            TCITEMW tab{};
+            wchar_t title[32] = {};
+            tab.mask = TCIF_TEXT;
+            tab.pszText = title;
+            tab.cchTextMax = 32;
+            TabCtrl_GetItem(tabs, i, &tab);
+            titles.push_back(title);
+        }
+        EXPECT_EQ(titles, (std::vector<std::wstring>{L"常规", L"目录", L"谱序", L"页眉页脚", L"源流图", L"世系图",
+                                                     L"世表", L"其他"}));
         HWND apply = GetDlgItem(sheet, 0x3021);
         EXPECT_TRUE(!apply || !IsWindowVisible(apply)) << "no Apply button";
         EXPECT_EQ(Visible(page, IDC_LS_HANGING_THICKNESS), c.hangingControls);
@@ -140,10 +154,7 @@ TEST_P(LayoutSheetFirstPage, FollowsTheStyle) {
         // Touch what a user touches before changing his mind.
         Choose(page, IDC_LS_BORDER_STYLE, L"宣纸筒子边框");
         Click(page, IDC_LS_NO_CONTINUATION_NUMBERS);
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(
-            testsupport::SaveWindowScreenshot(sheet, (L"layout-sheet-style-" + std::to_wstring(c.style)).c_str())
-                .empty());
+        Snapshot(sheet, (L"layout-sheet-style-" + std::to_wstring(c.style)).c_str());
         PressCancel(sheet);
     }));
     const LayoutSettings after = Stored();
@@ -313,7 +324,7 @@ TEST_F(LayoutSheetTest, FamilyTreeModeShowsTheBreakAfterTheRelation) {
         EXPECT_FALSE(Visible(page, IDC_LS_BREAK_GROUP));
         EXPECT_FALSE(Visible(page, IDC_LS_NAMES_SUNK));
         EXPECT_FALSE(Visible(page, IDC_LS_ADOPTED_KIND));
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-family-tree").empty());
+        Snapshot(sheet, L"layout-sheet-family-tree");
         Click(page, IDC_LS_BREAK_AFTER_RELATION);
         PressOk(sheet);
     }));
@@ -359,10 +370,23 @@ std::vector<std::wstring> ComboTexts(HWND page, int id) {
     return texts;
 }
 
-// The sheet's page at the tab, made current as a click on the tab makes it.
-HWND ShowPage(HWND sheet, int index) {
-    PropSheet_SetCurSel(sheet, nullptr, index);
-    return CurrentPage(sheet);
+// The sheet's page of that tab, made current as a click on the tab makes it.
+HWND ShowPage(HWND sheet, const wchar_t* title) {
+    HWND tabs = PropSheet_GetTabControl(sheet);
+    for (int i = 0, n = TabCtrl_GetItemCount(tabs); i < n; ++i) {
+        wchar_t text[32] = {};
+        TCITEMW tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = text;
+        tab.cchTextMax = 32;
+        TabCtrl_GetItem(tabs, i, &tab);
+        if (std::wstring(text) == title) {
+            PropSheet_SetCurSel(sheet, nullptr, i);
+            return CurrentPage(sheet);
+        }
+    }
+    ADD_FAILURE() << "no page " << testing::PrintToString(std::wstring(title));
+    return nullptr;
 }
 
 // A click on a "更改..." link as the mouse gives it, posted: the link runs a
@@ -383,7 +407,7 @@ TEST_F(LayoutSheetTest, GenerationListFollowsThePersonsAndThePoem) {
     ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_shi) VALUES('李乙', 30)"));
     m_session.generationPoem = L"文章华国\u3000家声远大忠孝传";
     ASSERT_TRUE(RunSheet([&](HWND sheet) {
-        HWND page = ShowPage(sheet, 1);
+        HWND page = ShowPage(sheet, L"目录");
         EXPECT_EQ(WindowText(page), L"目录设置");
         const std::vector<std::wstring> texts = ComboTexts(page, IDC_LS_QUICK_FIRST_GENERATION);
         ASSERT_EQ(texts.size(), 30u);
@@ -403,7 +427,7 @@ TEST_F(LayoutSheetTest, GenerationListFollowsThePersonsAndThePoem) {
     // One slip of 60,000 keeps the list to what occurs.
     ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_shi) VALUES('李丙', 60000)"));
     ASSERT_TRUE(RunSheet([&](HWND sheet) {
-        HWND page = ShowPage(sheet, 1);
+        HWND page = ShowPage(sheet, L"目录");
         const std::vector<std::wstring> texts = ComboTexts(page, IDC_LS_QUICK_FIRST_GENERATION);
         EXPECT_LE(texts.size(), 15u);
         ASSERT_FALSE(texts.empty());
@@ -416,7 +440,7 @@ TEST_F(LayoutSheetTest, GenerationListFollowsThePersonsAndThePoem) {
 TEST_F(LayoutSheetTest, FamilyTreeModeExtractsOnlyTheBookName) {
     Open(0, 1);
     ASSERT_TRUE(RunSheet([&](HWND sheet) {
-        HWND page = ShowPage(sheet, 1);
+        HWND page = ShowPage(sheet, L"目录");
         EXPECT_EQ(ComboTexts(page, IDC_LS_QUICK_NAME_ORDER), std::vector<std::wstring>{L"谱名"});
         PressCancel(sheet);
     }));
@@ -432,7 +456,7 @@ TEST_F(LayoutSheetTest, FontLinksOpenTheChooserWithTheirTitles) {
     ASSERT_TRUE(RunSteps({
         {L"版面设置",
          [&](HWND sheet) {
-             HWND page = ShowPage(sheet, 1);
+             HWND page = ShowPage(sheet, L"目录");
              textLabel = WindowText(GetDlgItem(page, IDC_LS_CONTENTS_TEXT_FONT));
              EXPECT_EQ(textLabel, FormatFontText(m_session.layout.Get(kContentsTextFont)));
              PostClickOnLink(page, IDC_LS_CONTENTS_TEXT_LINK);
@@ -491,7 +515,7 @@ TEST_F(LayoutSheetTest, ContentsPageRefusesSpacingsAndLongNumbers) {
         {IDC_LS_CHAPTER_SUFFIX, L"部分之一二三", L"长度不能超过5个汉字！"},
     };
     ASSERT_TRUE(RunSheet([&](HWND sheet) {
-        HWND page = ShowPage(sheet, 1);
+        HWND page = ShowPage(sheet, L"目录");
         Click(page, IDC_LS_HORIZONTAL_CONTENTS);  // the spacings are those of a horizontal table
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(testing::PrintToString(std::wstring(r.text)));
@@ -513,8 +537,7 @@ TEST_F(LayoutSheetTest, ContentsPageRefusesSpacingsAndLongNumbers) {
         SetDlgItemTextW(page, IDC_LS_CHAPTER_PREFIX, L"第");
         SetDlgItemTextW(page, IDC_LS_CHAPTER_SUFFIX, L"部分");
         Click(page, IDC_LS_CHAPTER_CHINESE);
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-contents").empty());
+        Snapshot(sheet, L"layout-sheet-contents");
         PressOk(sheet);
     }));
     const LayoutSettings s = Stored();
@@ -550,7 +573,7 @@ TEST_F(LayoutSheetTest, PrintOrderIsStoredOnOkOnly) {
     const std::vector<std::wstring> before = PrintOrder(m_session.database);
     ASSERT_EQ(before, (std::vector<std::wstring>{L"目录", L"速查表", L"世表"}));
     auto moveTableToTop = [&](HWND sheet) {
-        HWND page = ShowPage(sheet, 2);
+        HWND page = ShowPage(sheet, L"谱序");
         EXPECT_EQ(WindowText(page), L"谱序设置");
         EXPECT_EQ(ListBoxTexts(page, IDC_LS_PRINT_ORDER), before);
         SelectOnly(page, IDC_LS_PRINT_ORDER, 2);
@@ -573,8 +596,7 @@ TEST_F(LayoutSheetTest, PrintOrderIsStoredOnOkOnly) {
         SendDlgItemMessageW(page, IDC_LS_PRINT_ORDER, LB_SETSEL, TRUE, 1);
         Click(page, IDC_LS_PRINT_ORDER_DOWN);
         EXPECT_EQ(ListBoxTexts(page, IDC_LS_PRINT_ORDER), (std::vector<std::wstring>{L"速查表", L"世表", L"目录"}));
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-preface").empty());
+        Snapshot(sheet, L"layout-sheet-preface");
         PressOk(sheet);
     }));
     EXPECT_EQ(PrintOrder(m_session.database), (std::vector<std::wstring>{L"速查表", L"世表", L"目录"}));
@@ -596,7 +618,7 @@ TEST_F(LayoutSheetTest, APrintOrderThatFailsIsRolledBackAndTheSheetStays) {
     });
     const LayoutSettings stored = Stored();
     ASSERT_TRUE(RunSheet([&](HWND sheet) {
-        HWND page = ShowPage(sheet, 2);
+        HWND page = ShowPage(sheet, L"谱序");
         SelectOnly(page, IDC_LS_PRINT_ORDER, 2);
         Click(page, IDC_LS_PRINT_ORDER_UP);
         PressOk(sheet);
@@ -615,7 +637,7 @@ TEST_F(LayoutSheetTest, APrintOrderThatFailsIsRolledBackAndTheSheetStays) {
 TEST_F(LayoutSheetTest, PrefaceAndOriginChartPagesCheckAndStore) {
     Open(0);
     ASSERT_TRUE(RunSheet([&](HWND sheet) {
-        HWND page = ShowPage(sheet, 2);
+        HWND page = ShowPage(sheet, L"谱序");
         if (!Ticked(page, IDC_LS_PREFACE_GRID)) Click(page, IDC_LS_PREFACE_GRID);
         EXPECT_TRUE(Enabled(page, IDC_LS_PREFACE_CELLS));
         SetDlgItemTextW(page, IDC_LS_PREFACE_CELLS, L"4");
@@ -625,7 +647,7 @@ TEST_F(LayoutSheetTest, PrefaceAndOriginChartPagesCheckAndStore) {
         SetDlgItemTextW(page, IDC_LS_PREFACE_CELLS, L"12");
         Choose(page, IDC_LS_PREFACE_GRID_THICKNESS, L" 较粗");
 
-        page = ShowPage(sheet, 3);
+        page = ShowPage(sheet, L"源流图");
         EXPECT_EQ(WindowText(page), L"源流图设置");
         SetDlgItemTextW(page, IDC_LS_SPACING_CHAR, L"79");
         PressOk(sheet);
@@ -635,8 +657,7 @@ TEST_F(LayoutSheetTest, PrefaceAndOriginChartPagesCheckAndStore) {
         SetDlgItemTextW(page, IDC_LS_SPACING_CHAR, L"150%");
         Choose(page, IDC_LS_ORIGIN_LINE_COLOUR, L" 蓝色");
         Choose(page, IDC_LS_ORIGIN_CHARS_PER_LINE, L" 7 个字");
-        RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_FALSE(testsupport::SaveWindowScreenshot(sheet, L"layout-sheet-origin-chart").empty());
+        Snapshot(sheet, L"layout-sheet-origin-chart");
         PressOk(sheet);
     }));
     const LayoutSettings s = Stored();
@@ -645,4 +666,417 @@ TEST_F(LayoutSheetTest, PrefaceAndOriginChartPagesCheckAndStore) {
     EXPECT_EQ(s.Get(kOriginChartCharSpacing), 150);
     EXPECT_EQ(s.Get(kOriginChartLineColour), 0xFF0000u);
     EXPECT_EQ(s.Get(kOriginChartCharsPerLine), 7);
+}
+
+namespace {
+
+// The list's shown rows by name: group names, and item names with their state.
+struct ShownRow {
+    std::wstring name;
+    bool group = false;
+    bool enabled = true;
+};
+std::vector<ShownRow> ShownRows(const KPropList& list) {
+    std::vector<ShownRow> rows;
+    for (int line = 0; line < list.ShownLines();) {
+        const PropRow row = list.RowAtLine(line);
+        if (row.group) {
+            rows.push_back({row.group->name.GetString(), true, true});
+            ++line;
+        } else if (row.item) {
+            rows.push_back({row.item->name.GetString(), false, row.item->enabled != 0});
+            line += row.item->rows > 0 ? row.item->rows : 1;
+        } else {
+            ++line;
+        }
+    }
+    return rows;
+}
+std::vector<std::wstring> GroupNames(const KPropList& list) {
+    std::vector<std::wstring> names;
+    for (const ShownRow& row : ShownRows(list))
+        if (row.group) names.push_back(row.name);
+    return names;
+}
+const ShownRow* RowNamed(const std::vector<ShownRow>& rows, const wchar_t* name) {
+    for (const ShownRow& row : rows)
+        if (!row.group && row.name == name) return &row;
+    return nullptr;
+}
+
+// What the list does when the user changes an item: the value is in the
+// bound variable, then the owner is told.
+void ChangeItem(HWND page, void* variable) {
+    SendMessageW(page, KM_PROPCHANGED, reinterpret_cast<WPARAM>(variable), 0);
+}
+
+class LayoutListTest : public LayoutSheetTest {
+protected:
+    LayoutSheetContext Context() {
+        LayoutSheetContext c;
+        c.db = &m_session.database;
+        c.generationPoem = m_session.generationPoem.GetString();
+        c.familyTree = m_session.FamilyTreeMode();
+        return c;
+    }
+    // Runs the sheet itself on the held record with one step on the list page
+    // of the title; the record OK returned.
+    using ListStep = std::function<void(HWND sheet, HWND page, KPropList& list, LayoutSettings& record)>;
+    std::optional<LayoutSettings> RunListPage(const wchar_t* title, int pageId, const ListStep& act) {
+        LayoutSettingsSheet sheet(m_session.layout, Context());
+        bool ran = false;
+        std::optional<LayoutSettings> chosen = RunOwnSheet(sheet,
+                                                           {{L"版面设置",
+                                                             [&](HWND window) {
+                                                                 HWND page = ShowPage(window, title);
+                                                                 act(window, page, sheet.ListPage(pageId)->List(),
+                                                                     const_cast<LayoutSettings&>(sheet.Record()));
+                                                             }}},
+                                                           &ran);
+        EXPECT_TRUE(ran);
+        return chosen;
+    }
+    // Runs the sheet itself (so that the test reaches its lists) with the steps.
+    std::optional<LayoutSettings> RunOwnSheet(LayoutSettingsSheet& sheet, std::vector<DialogScript::Step> steps,
+                                              bool* allRan) {
+        DialogScript script(std::move(steps));
+        std::optional<LayoutSettings> result = sheet.Run();
+        *allRan = script.Done();
+        return result;
+    }
+};
+
+}  // namespace
+
+// The groups of the 世表 list follow the work mode; 复位行间距 is offered only
+// while some person has a line spacing of his own.
+TEST_F(LayoutListTest, EntryListGroupsFollowTheWorkMode) {
+    Open(0);
+    const LayoutSheetContext context = Context();
+    for (bool familyTree : {false, true}) {
+        SCOPED_TRACE(familyTree ? "family tree" : "professional");
+        LayoutSheetContext c = context;
+        c.familyTree = familyTree;
+        LayoutSettingsSheet sheet(m_session.layout, c);
+        bool ran = false;
+        RunOwnSheet(sheet,
+                    {{L"版面设置",
+                      [&](HWND window) {
+                          ShowPage(window, L"世表");
+                          KPropList& list = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+                          const std::vector<std::wstring> groups = GroupNames(list);
+                          if (familyTree)
+                              EXPECT_EQ(groups, (std::vector<std::wstring>{L"字体设置", L"正文间距与缩进", L"常规选项",
+                                                                           L"配氏信息选项"}));
+                          else
+                              EXPECT_EQ(groups.size(), 7u);
+                          PressCancel(window);
+                      }}},
+                    &ran);
+        EXPECT_TRUE(ran);
+    }
+    // The reset button: not offered without own spacings, offered with one.
+    auto offered = [&]() {
+        LayoutSettingsSheet sheet(m_session.layout, context);
+        bool has = false, ran = false;
+        RunOwnSheet(sheet,
+                    {{L"版面设置",
+                      [&](HWND window) {
+                          ShowPage(window, L"世表");
+                          KPropList& list = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+                          has = list.SelectItem(LayoutEntryListPage::ResetLineSpacingKey()) != 0 || [&] {
+                              // Items of collapsed groups are not found: open the group first.
+                              for (int line = 0; line < list.ShownLines(); ++line) {
+                                  PropRow row = list.RowAtLine(line);
+                                  if (row.group && row.group->name == L"正文间距与缩进") {
+                                      list.Expand(line, row.group);
+                                      break;
+                                  }
+                              }
+                              return list.SelectItem(LayoutEntryListPage::ResetLineSpacingKey()) != 0;
+                          }();
+                          PressCancel(window);
+                      }}},
+                    &ran);
+        EXPECT_TRUE(ran);
+        return has;
+    };
+    EXPECT_FALSE(offered());
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_linespace=150 WHERE sb_id=1"));
+    EXPECT_TRUE(offered());
+}
+
+// 复位行间距 asks first and reports success only when the update succeeded.
+TEST_F(LayoutListTest, ResetOfLineSpacingTellsWhatHappened) {
+    Open(0);
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_linespace=150 WHERE sb_id=1"));
+    std::vector<std::wstring> told;
+    KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {
+        told.push_back(std::wstring(r.caption ? r.caption : L"") + L"|" + r.text);
+        return IDYES;
+    });
+    auto reset = [&]() {
+        LayoutSettingsSheet sheet(m_session.layout, Context());
+        bool ran = false;
+        RunOwnSheet(sheet,
+                    {{L"版面设置",
+                      [&](HWND window) {
+                          HWND page = ShowPage(window, L"世表");
+                          SendMessageW(page, KM_PROPBUTTON,
+                                       reinterpret_cast<WPARAM>(LayoutEntryListPage::ResetLineSpacingKey()), 0);
+                          PressCancel(window);
+                      }}},
+                    &ran);
+        EXPECT_TRUE(ran);
+    };
+    reset();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], L"确认复位行间距|您确定要将在世表中单独指定的行间距全部复位吗？");
+    EXPECT_EQ(told[1], L"恭喜您|行间距复位成功！");
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT sb_linespace FROM [tblShiBiao] WHERE sb_id=1"), 0)
+        << "runs at once, whatever the sheet's end";
+
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_linespace=150 WHERE sb_id=1"));
+    ASSERT_TRUE(
+        m_session.database.Exec(L"CREATE TRIGGER refuse_reset BEFORE UPDATE OF sb_linespace ON [tblShiBiao] BEGIN "
+                                L"SELECT RAISE(ABORT, 'no'); END"));
+    told.clear();
+    reset();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find(L"失败"), std::wstring::npos) << "a failed update is not reported as success";
+    EXPECT_EQ(m_session.database.QueryInt(L"SELECT sb_linespace FROM [tblShiBiao] WHERE sb_id=1"), 150);
+}
+
+// 世表's 行间距(%) below 80 keeps the page with string 57705 at the item.
+TEST_F(LayoutListTest, EntryListRefusesALineSpacingBelow80AtItsItem) {
+    Open(0);
+    LayoutSettingsSheet sheet(m_session.layout, Context());
+    bool ran = false;
+    std::optional<LayoutSettings> chosen =
+        RunOwnSheet(sheet,
+                    {{L"版面设置",
+                      [&](HWND window) {
+                          HWND page = ShowPage(window, L"世表");
+                          LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
+                          record.Set(kBodyLineSpacing, 79);
+                          ChangeItem(page, record.Data() + kBodyLineSpacing.offset);
+                          PressOk(window);
+                          EXPECT_TRUE(IsWindowVisible(window));
+                          EXPECT_STREQ(KBalloonTip::Text(), L"行间距的值必须在80～255之间。");
+                          KPropList& list = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+                          ASSERT_NE(list.Selected().item, nullptr);
+                          EXPECT_EQ(list.Selected().item->value, record.Data() + kBodyLineSpacing.offset);
+                          KBalloonTip::Close();
+                          Snapshot(window, L"layout-sheet-entries");
+                          record.Set(kBodyLineSpacing, 150);
+                          PressOk(window);
+                      }}},
+                    &ran);
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->Get(kBodyLineSpacing), 150);
+}
+
+// The chooser of 配氏称呼字体 starts from the body font, whose copy stays in
+// the sheet's record when the chooser is cancelled; the sheet's Cancel drops it.
+TEST_F(LayoutListTest, AnEmptyFontStartsFromTheBodyFont) {
+    Open(0);
+    m_session.layout.Set(kWifeTitleFont, FontSpec{L"", 0});
+    const LayoutSettings held = m_session.layout;
+    LayoutSettingsSheet sheet(m_session.layout, Context());
+    void* key = const_cast<std::uint8_t*>(sheet.Record().Data()) + kWifeTitleFont.offset;
+    std::wstring shownBefore, chooserFace;
+    bool ran = false;
+    std::optional<LayoutSettings> chosen = RunOwnSheet(
+        sheet,
+        {{L"版面设置",
+          [&](HWND window) {
+              HWND page = ShowPage(window, L"世表");
+              KString text;
+              SendMessageW(page, KM_PROPBUTTONTEXT, reinterpret_cast<WPARAM>(key), reinterpret_cast<LPARAM>(&text));
+              shownBefore = text.GetString();
+              PostMessageW(page, KM_PROPBUTTON, reinterpret_cast<WPARAM>(key), 0);
+          }},
+         {L"字体设置 -【配氏称呼字体】",
+          [&](HWND dialog) {
+              wchar_t face[64] = {};
+              HWND faces = GetDlgItem(dialog, 2051);
+              SendMessageW(faces, LB_GETTEXT, SendMessageW(faces, LB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(face));
+              chooserFace = face;
+              DialogScript::Press(dialog, IDCANCEL);
+          }},
+         {L"版面设置",
+          [&](HWND window) {
+              EXPECT_EQ(sheet.Record().Get(kWifeTitleFont), sheet.Record().Get(kBodyFont));
+              PressCancel(window);
+          }}},
+        &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(shownBefore, L"<同谱文正文字体>");
+    EXPECT_EQ(chooserFace, held.Get(kBodyFont).face);
+    EXPECT_FALSE(chosen.has_value());
+    EXPECT_TRUE(m_session.layout == held);
+}
+
+// The 双世数 items are greyed until a generation is chosen; a 辅世数起始值
+// not below it is refused at its item.
+TEST_F(LayoutListTest, DoubleGenerationItemsFollowTheirStart) {
+    Open(0);
+    ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_min, sb_shi) VALUES('李乙', 8)"));
+    m_session.layout.Set(kDoubleGenerationFrom, 0);
+    std::optional<LayoutSettings> chosen = RunListPage(
+        L"其他", IDD_LAYOUT_OTHER_LIST, [&](HWND window, HWND page, KPropList& list, LayoutSettings& record) {
+            std::vector<ShownRow> rows = ShownRows(list);
+            ASSERT_NE(RowNamed(rows, L"辅世数起始值"), nullptr);
+            EXPECT_FALSE(RowNamed(rows, L"辅世数起始值")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"只用辅世数")->enabled);
+            record.Set(kDoubleGenerationFrom, 5);
+            ChangeItem(page, record.Data() + kDoubleGenerationFrom.offset);
+            rows = ShownRows(list);
+            EXPECT_TRUE(RowNamed(rows, L"辅世数起始值")->enabled);
+            EXPECT_TRUE(RowNamed(rows, L"辅世数前缀")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"辅世数前的世数用逆世数")->enabled);
+            record.Set(kSecondGenerationOnly, true);
+            ChangeItem(page, record.Data() + kSecondGenerationOnly.offset);
+            record.Set(kSecondGenerationStart, 1);
+            ChangeItem(page, record.Data() + kSecondGenerationStart.offset);
+            EXPECT_TRUE(RowNamed(ShownRows(list), L"辅世数前的世数用逆世数")->enabled);
+            record.Set(kSecondGenerationStart, 5);
+            ChangeItem(page, record.Data() + kSecondGenerationStart.offset);
+            PressOk(window);
+            EXPECT_STREQ(KBalloonTip::Text(), L"辅世数的起始值必须介于 1 到 5 之间！");
+            KBalloonTip::Close();
+            Snapshot(window, L"layout-sheet-other");
+            record.Set(kSecondGenerationStart, 2);
+            PressOk(window);
+        });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->Get(kDoubleGenerationFrom), 5);
+    EXPECT_EQ(chosen->Get(kSecondGenerationStart), 2);
+}
+
+// The running heads follow the border style: the fold margin, or the
+// horizontal heads once the first page chooses 横版页眉页脚, rebuilt at once.
+TEST_F(LayoutListTest, RunningHeadsFollowTheBorderStyleAtOnce) {
+    Open(0);
+    m_session.layout.Set(kBorderStyle, 0);
+    LayoutSettingsSheet sheet(m_session.layout, Context());
+    bool ran = false;
+    std::optional<LayoutSettings> chosen = RunOwnSheet(
+        sheet,
+        {{L"版面设置",
+          [&](HWND window) {
+              ShowPage(window, L"页眉页脚");
+              KPropList& list = sheet.ListPage(IDD_LAYOUT_RUNNING_HEADS)->List();
+              EXPECT_EQ(GroupNames(list).front(), L"中缝(页边)宽度控制");
+              HWND first = ShowPage(window, L"常规");
+              Choose(first, IDC_LS_BORDER_STYLE, L"横版页眉页脚");
+              EXPECT_EQ(GroupNames(list), (std::vector<std::wstring>{L"横版页眉页脚设置", L"页眉", L"页脚"}))
+                  << "rebuilt before OK";
+              Choose(first, IDC_LS_BORDER_STYLE, L"传统边框(细)");
+              EXPECT_EQ(GroupNames(list).front(), L"中缝(页边)宽度控制");
+              PressCancel(window);
+          }}},
+        &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(chosen.has_value());
+}
+
+// The middle-lower place of the fold margin holds one thing: a double page
+// number empties a stored text, and a typed text greys the other two.
+TEST_F(LayoutListTest, FoldMarginMiddleLowerHoldsOneThing) {
+    Open(0);
+    m_session.layout.Set(kBorderStyle, 0);
+    m_session.layout.Set(kFoldDoublePageNumber, true);
+    m_session.layout.Set(kFoldMiddleLowerTitleText, L"李氏");
+    std::optional<LayoutSettings> chosen = RunListPage(
+        L"页眉页脚", IDD_LAYOUT_RUNNING_HEADS, [&](HWND window, HWND page, KPropList& list, LayoutSettings& record) {
+            EXPECT_EQ(record.Get(kFoldMiddleLowerTitleText), L"") << "emptied when the list is built";
+            std::vector<ShownRow> rows = ShownRows(list);
+            EXPECT_FALSE(RowNamed(rows, L"显示内容")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
+            record.Set(kFoldDoublePageNumber, false);
+            ChangeItem(page, record.Data() + kFoldDoublePageNumber.offset);
+            // The user types the text into the item's editor.
+            ASSERT_TRUE(list.SelectItem(record.Data() + kFoldMiddleLowerTitleText.offset));
+            list.BeginEdit();
+            ASSERT_NE(list.Editor(), nullptr);
+            SetWindowTextW(list.Editor(), L"敦本堂");
+            list.EndEdit();
+            rows = ShownRows(list);
+            EXPECT_TRUE(RowNamed(rows, L"显示内容")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"在此区域内使用双页码")->enabled);
+            EXPECT_FALSE(RowNamed(rows, L"在此区域内打印居住地")->enabled);
+            // And a new upper main title.
+            ASSERT_TRUE(list.SelectItem(record.Data() + kFoldUpperMainTitleText.offset));
+            list.BeginEdit();
+            SetWindowTextW(list.Editor(), L"陇西李氏宗谱卷首");
+            list.EndEdit();
+            Snapshot(window, L"layout-sheet-running-heads");
+            PressOk(window);
+        });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->Get(kFoldMiddleLowerTitleText), L"敦本堂");
+    EXPECT_EQ(chosen->Get(kFoldUpperMainTitleText), L"陇西李氏宗谱卷首");
+    EXPECT_FALSE(chosen->Get(kFoldDoublePageNumber));
+    EXPECT_TRUE(LayoutChangeResetsPageLinks(m_session.layout, *chosen)) << "the double page number changed";
+}
+
+// The chart list follows the chart kind: switching from the box chart to the
+// hanging-line chart rebuilds it and puts the charts before the entries.
+TEST_F(LayoutListTest, ChartListFollowsTheChartKind) {
+    Open(0);
+    m_session.layout.Set(kChartKind, 1);
+    m_session.layout.Set(kChartsTogether, 0);
+    m_session.layout.Set(kChartEntryPageReference, 4);
+    std::optional<LayoutSettings> chosen =
+        RunListPage(L"世系图", IDD_LAYOUT_CHART_LIST, [&](HWND window, HWND page, KPropList& list, LayoutSettings& r) {
+            EXPECT_EQ(r.Get(kChartEntryPageReference), 1) << "a box chart prints a page or nothing";
+            std::vector<ShownRow> rows = ShownRows(list);
+            EXPECT_NE(RowNamed(rows, L"嗣祧子标识"), nullptr);
+            EXPECT_EQ(RowNamed(rows, L"顶栏文字"), nullptr);
+            ASSERT_NE(list.Selected().item, nullptr);
+            EXPECT_EQ(list.Selected().item->name, L"世系图类型");
+            Snapshot(window, L"layout-sheet-charts");
+            r.Set(kChartKind, 3);
+            ChangeItem(page, r.Data() + kChartKind.offset);
+            rows = ShownRows(list);
+            EXPECT_EQ(RowNamed(rows, L"嗣祧子标识"), nullptr);
+            EXPECT_NE(RowNamed(rows, L"顶栏文字"), nullptr);
+            EXPECT_NE(RowNamed(rows, L"乏嗣自动缩进"), nullptr);
+            ASSERT_NE(RowNamed(rows, L"世系图内容自动提取"), nullptr);
+            EXPECT_FALSE(RowNamed(rows, L"世系图内容自动提取")->enabled) << "its dialog is not there yet";
+            EXPECT_EQ(r.Get(kChartsTogether), 1);
+            // A hanging-line chart's spacings are checked at their items.
+            r.Set(kHangingChartNoteCharSpacing, 79);
+            PressOk(window);
+            EXPECT_STREQ(KBalloonTip::Text(), L"字间距的值必须在80～255之间。");
+            KBalloonTip::Close();
+            r.Set(kHangingChartNoteCharSpacing, 100);
+            PressOk(window);
+        });
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->Get(kChartKind), 3);
+    EXPECT_EQ(chosen->Get(kChartsTogether), 1);
+    EXPECT_EQ(chosen->Get(kChartEntryPageReference), 1);
+}
+
+// The Su style has no box or line chart; without a poem the poem box is greyed.
+TEST_F(LayoutListTest, SuStyleOffersOnlyTheHangingLineChart) {
+    Open(4);
+    m_session.layout.Set(kChartKind, 3);
+    m_session.generationPoem = L"";
+    RunListPage(L"世系图", IDD_LAYOUT_CHART_LIST, [&](HWND window, HWND, KPropList& list, LayoutSettings&) {
+        const PropItem* kinds = nullptr;
+        for (int line = 0; line < list.ShownLines(); ++line)
+            if (const PropRow row = list.RowAtLine(line); row.item && row.item->name == L"世系图类型") kinds = row.item;
+        ASSERT_NE(kinds, nullptr);
+        std::vector<std::wstring> offered;
+        for (const PropChoice* c = reinterpret_cast<const PropChoiceList*>(kinds->extra)->first; c; c = c->next)
+            offered.push_back(c->text.GetString());
+        EXPECT_EQ(offered, (std::vector<std::wstring>{L"<不打印世系图>", L"吊线式世系图"}));
+        ASSERT_NE(RowNamed(ShownRows(list), L"在世数框中打印字辈"), nullptr);
+        EXPECT_FALSE(RowNamed(ShownRows(list), L"在世数框中打印字辈")->enabled);
+        PressCancel(window);
+    });
 }
