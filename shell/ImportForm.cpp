@@ -6,8 +6,11 @@
 #include "framework/KPathHelpers.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
+#include "framework/KTextFile.h"
 #include "framework/KTreeCtrl.h"
 #include "lineage/LineageLabels.h"
+#include "settings/LayoutFields.h"
+#include "shell/FindDialogs.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
 #include "shell/data/GenealogySession.h"
@@ -64,6 +67,13 @@ std::wstring FaultList(const std::vector<std::wstring>& faults) {
 K_BEGIN_MESSAGE_MAP(ImportForm, KFormView)
     K_ON_BN_CLICKED(IDC_IMPORT_CHOOSE_FILE, OnChooseFile)
     K_ON_NOTIFY(TVN_SELCHANGEDW, IDC_IMPORT_SOURCE_TREE, OnSourceSelectionChanged)
+    K_ON_NOTIFY(NM_CLICK, IDC_IMPORT_SOURCE_TREE, OnSourceClick)
+    K_ON_NOTIFY(NM_CUSTOMDRAW, IDC_IMPORT_SOURCE_TREE, OnSourceCustomDraw)
+    K_ON_BN_CLICKED(IDC_IMPORT_MARK_ALL, OnMarkAll)
+    K_ON_BN_CLICKED(IDC_IMPORT_MARK_NONE, OnUnmarkAll)
+    K_ON_BN_CLICKED(IDC_IMPORT_FIND, OnFind)
+    K_ON_BN_CLICKED(IDC_IMPORT_EXPAND_OR_SAVE, OnExpandOrSave)
+    K_ON_MESSAGE(AM_FINDNEXT, OnFindNext)
     K_ON_WM_DESTROY(OnDestroyForm)
 K_END_MESSAGE_MAP()
 
@@ -93,6 +103,9 @@ bool ImportForm::OnInitDialog() {
     for (const ToolButton& button : kToolButtons)
         SetToolButton(::GetDlgItem(Hwnd(), button.id), button.icon, button.tip, m_tips, m_icons);
     if (m_session.FamilyTreeMode()) ::ShowWindow(::GetDlgItem(Hwnd(), IDC_IMPORT_GENERATION), SW_HIDE);
+    m_marks = ImageList_LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_IMPORT_MARKS), 16, 0,
+                                   RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    if (m_marks) TreeView_SetImageList(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE), m_marks, TVSIL_NORMAL);
     for (int tree : {IDC_IMPORT_SOURCE_TREE, IDC_IMPORT_DONE_TREE})
         TreeView_SetBkColor(::GetDlgItem(Hwnd(), tree), RGB(255, 255, 225));
     EnableTreeButtons(false);
@@ -103,6 +116,8 @@ void ImportForm::OnDestroyForm() {
     m_document.Close();
     m_source.Clear();
     Default();
+    if (m_marks) ImageList_Destroy(m_marks);
+    m_marks = nullptr;
 }
 
 void ImportForm::Warn(const wchar_t* text) const { AppMessageBox(text, MB_ICONWARNING); }
@@ -129,6 +144,8 @@ void ImportForm::ChooseFile() {
 void ImportForm::Forget() {
     TreeView_DeleteAllItems(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
     m_source.Clear();
+    m_items.clear();
+    m_listSelection.clear();
     ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_FILE_LABEL, L"");
     m_path.Empty();
     m_volumeId = -1;
@@ -239,24 +256,268 @@ void ImportForm::FillSourceTree() {
     ::SetWindowLongPtrW(treeWindow, GWL_STYLE, style | TVS_LINESATROOT);
     ::SendMessageW(treeWindow, WM_SETREDRAW, FALSE, 0);
     // Parents come before their children in the node list, so one pass places all.
-    std::vector<HTREEITEM> items(m_source.Nodes().size(), nullptr);
+    m_items.assign(m_source.Nodes().size(), nullptr);
     for (size_t i = 0; i < m_source.Nodes().size(); ++i) {
         const ImportSourceNode& node = m_source.Nodes()[i];
         const std::wstring text =
             node.item.isHeader ? HeaderText(node) : ImportSourceTree::ItemText(node.item, IsListDocument());
-        HTREEITEM parent = node.parent < 0 ? TVI_ROOT : items[static_cast<size_t>(node.parent)];
-        items[i] =
-            tree.InsertItem(TVIF_TEXT | TVIF_PARAM, text.c_str(), 0, 0, 0, 0, static_cast<LPARAM>(i), parent, TVI_LAST);
+        HTREEITEM parent = node.parent < 0 ? TVI_ROOT : m_items[static_cast<size_t>(node.parent)];
+        const int image = node.parent >= 0 ? 2 : node.item.marked ? 1 : 0;
+        m_items[i] = tree.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE, text.c_str(), image,
+                                     image, 0, 0, static_cast<LPARAM>(i), parent, TVI_LAST);
     }
     ::SendMessageW(treeWindow, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(treeWindow, nullptr, TRUE);
 }
 
+HTREEITEM ImportForm::ItemOfNode(int node) const {
+    return node >= 0 && static_cast<size_t>(node) < m_items.size() ? m_items[static_cast<size_t>(node)] : nullptr;
+}
+
+int ImportForm::NodeOfItem(HTREEITEM item) const {
+    if (!item) return -1;
+    const int node = static_cast<int>(KTreeCtrl(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE)).GetItemData(item));
+    return ItemOfNode(node) == item ? node : -1;
+}
+
 void ImportForm::OnSourceSelectionChanged(NMHDR* header, LRESULT* result) {
     *result = 0;
     const auto* change = reinterpret_cast<const NMTREEVIEWW*>(header);
-    const size_t index = static_cast<size_t>(change->itemNew.lParam);
-    const bool known = change->itemNew.hItem && index < m_source.Nodes().size();
-    const std::wstring text = known ? m_source.Nodes()[index].item.text : std::wstring();
+    if (IsListDocument()) SelectForList(change->itemNew.hItem, change->itemOld.hItem);
+    const int node = NodeOfItem(change->itemNew.hItem);
+    const std::wstring text = node >= 0 ? m_source.Nodes()[static_cast<size_t>(node)].item.text : std::wstring();
     ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_SOURCE_TEXT, text.c_str());
+    UpdateButtons(change->itemNew.hItem);
+}
+
+void ImportForm::ClearListSelection() {
+    HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    for (int node : m_listSelection) {
+        m_source.Node(node).item.listSelected = false;
+        RECT r{};
+        if (TreeView_GetItemRect(tree, ItemOfNode(node), &r, FALSE)) ::InvalidateRect(tree, &r, TRUE);
+    }
+    m_listSelection.clear();
+}
+
+void ImportForm::SelectForList(HTREEITEM newItem, HTREEITEM oldItem) {
+    HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    KTreeCtrl tree(treeWindow);
+    auto select = [&](int node, bool on) {
+        if (node < 0) return;
+        ImportItem& item = m_source.Node(node).item;
+        if (item.listSelected == on) return;
+        item.listSelected = on;
+        if (on) {
+            m_listSelection.push_back(node);
+        } else {
+            std::erase(m_listSelection, node);
+        }
+        RECT r{};
+        if (TreeView_GetItemRect(treeWindow, ItemOfNode(node), &r, FALSE)) ::InvalidateRect(treeWindow, &r, TRUE);
+    };
+    const int node = NodeOfItem(newItem);
+    if (node < 0) {
+        ClearListSelection();
+    } else if (::GetKeyState(VK_CONTROL) < 0) {
+        select(node, !m_source.Nodes()[static_cast<size_t>(node)].item.listSelected);
+    } else if (::GetKeyState(VK_SHIFT) < 0 && NodeOfItem(oldItem) >= 0) {
+        // The run between the two, whichever comes first.
+        bool inRun = false;
+        for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) {
+            const bool end = at == newItem || at == oldItem;
+            if (end || inRun) select(NodeOfItem(at), true);
+            if (end && newItem != oldItem) inRun = !inRun;
+        }
+    } else {
+        ClearListSelection();
+        select(node, true);
+    }
+}
+
+void ImportForm::UpdateButtons(HTREEITEM selected) {
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    auto enable = [this](int id, bool on) { ::EnableWindow(::GetDlgItem(Hwnd(), id), on); };
+    const int node = NodeOfItem(selected);
+    const bool header = node >= 0 && m_source.Nodes()[static_cast<size_t>(node)].item.isHeader;
+    for (int id : {IDC_IMPORT_EDIT, IDC_IMPORT_DELETE, IDC_IMPORT_DETACH, IDC_IMPORT_MOVE_UP, IDC_IMPORT_MOVE_DOWN,
+                   IDC_IMPORT_LEVEL_UP, IDC_IMPORT_LEVEL_DOWN})
+        enable(id, false);
+    if (!m_session.FamilyTreeMode()) enable(IDC_IMPORT_GENERATION, false);
+    if (node < 0 || header) return;
+    auto isHeader = [this](HTREEITEM item) {
+        const int n = NodeOfItem(item);
+        return n >= 0 && m_source.Nodes()[static_cast<size_t>(n)].item.isHeader;
+    };
+    HTREEITEM next = tree.GetNextSibling(selected);
+    HTREEITEM previous = TreeView_GetPrevSibling(tree.Hwnd(), selected);
+    if (IsListDocument()) {
+        enable(IDC_IMPORT_EXPAND_OR_SAVE, true);
+        const size_t n = m_listSelection.size();
+        enable(IDC_IMPORT_EDIT, n == 1);
+        enable(IDC_IMPORT_DELETE, n > 0);
+        enable(IDC_IMPORT_MOVE_DOWN, n == 1 && next);
+        enable(IDC_IMPORT_MOVE_UP, n == 1 && previous);
+        return;
+    }
+    const bool hasParent = tree.GetParent(selected) != nullptr;
+    enable(IDC_IMPORT_EDIT, true);
+    enable(IDC_IMPORT_DELETE, true);
+    enable(IDC_IMPORT_EXPAND_OR_SAVE, tree.GetChild(selected) != nullptr);
+    enable(IDC_IMPORT_DETACH, hasParent);
+    enable(IDC_IMPORT_LEVEL_UP, hasParent);
+    if (!m_session.FamilyTreeMode()) enable(IDC_IMPORT_GENERATION, !hasParent);
+    enable(IDC_IMPORT_MOVE_DOWN, next && !isHeader(next));
+    enable(IDC_IMPORT_MOVE_UP, previous && !isHeader(previous));
+    bool down = previous && !isHeader(previous);
+    if (down && m_session.FamilyTreeMode()) {
+        // 0 generations per lineage is no limit, as the member tree reads it.
+        const int limit = m_session.layout.Get(layout::kGenerationsPerLineage);
+        down = limit == 0 || tree.GetLevel(previous) + tree.GetSubtreeDepth(selected) + 2 <= limit;
+    }
+    enable(IDC_IMPORT_LEVEL_DOWN, down);
+}
+
+void ImportForm::OnSourceClick(NMHDR*, LRESULT* result) {
+    *result = 0;
+    HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    const DWORD where = ::GetMessagePos();
+    TVHITTESTINFO hit{};
+    hit.pt = {static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    ::ScreenToClient(tree, &hit.pt);
+    HTREEITEM item = TreeView_HitTest(tree, &hit);
+    const int node = NodeOfItem(item);
+    if (node < 0 || !(hit.flags & TVHT_ONITEMICON) || TreeView_GetParent(tree, item)) return;
+    if (m_source.Nodes()[static_cast<size_t>(node)].item.isHeader) return;
+    RECT text{};
+    if (!TreeView_GetItemRect(tree, item, &text, TRUE)) return;
+    // Only the box of the check image counts.
+    if (hit.pt.x < text.left - 18 || hit.pt.x > text.left - 6 || hit.pt.y < text.top + 1 || hit.pt.y > text.top + 13)
+        return;
+    SetMark(node, !m_source.Nodes()[static_cast<size_t>(node)].item.marked);
+}
+
+void ImportForm::SetMark(int node, bool marked) {
+    ImportSourceNode& n = m_source.Node(node);
+    if (n.item.isHeader || n.parent >= 0 || n.item.marked == marked) return;
+    n.item.marked = marked;
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    const int image = marked ? 1 : 0;
+    tree.SetItem(ItemOfNode(node), TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, image, image, 0, 0, 0);
+}
+
+void ImportForm::SetMarks(bool marked) {
+    if (IsListDocument() && m_listSelection.size() > 1) {
+        for (int node : m_listSelection) SetMark(node, marked);
+        return;
+    }
+    for (int node : m_source.Roots()) SetMark(node, marked);
+}
+
+void ImportForm::OnSourceCustomDraw(NMHDR* header, LRESULT* result) {
+    auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(header);
+    *result = CDRF_DODEFAULT;
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        *result = CDRF_NOTIFYITEMDRAW;
+        return;
+    }
+    if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return;
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
+    const int node = NodeOfItem(item);
+    if (node < 0) return;
+    const ImportSourceNode& n = m_source.Nodes()[static_cast<size_t>(node)];
+    HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    if (n.item.isHeader) {
+        RECT r{};
+        if (!TreeView_GetItemRect(tree, item, &r, TRUE) || ::IsRectEmpty(&r)) return;
+        HDC dc = draw->nmcd.hdc;
+        HBRUSH fill = ::CreateSolidBrush(RGB(192, 192, 192));
+        HBRUSH frame = ::CreateSolidBrush(RGB(128, 128, 128));
+        ::FillRect(dc, &r, fill);
+        ::FrameRect(dc, &r, frame);
+        ::DeleteObject(fill);
+        ::DeleteObject(frame);
+        const std::wstring text = HeaderText(n);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(0, 0, 0));
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        *result = CDRF_SKIPDEFAULT;
+        return;
+    }
+    const bool selected = (draw->nmcd.uItemState & CDIS_SELECTED) != 0;
+    if (n.item.moved) {
+        draw->clrText = RGB(255, 0, 0);
+        if ((IsListDocument() && n.item.listSelected) || (!IsListDocument() && selected))
+            draw->clrTextBk = ::GetSysColor(COLOR_HIGHLIGHT);
+    } else if (n.parent >= 0) {
+        draw->clrText = RGB(192, 192, 192);
+        if (selected && ::GetFocus() != tree) draw->clrTextBk = RGB(0, 0, 0);
+    } else if (IsListDocument()) {
+        draw->clrText = ::GetSysColor(n.item.listSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+        draw->clrTextBk = ::GetSysColor(n.item.listSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    } else {
+        return;
+    }
+    *result = CDRF_NEWFONT;
+}
+
+void ImportForm::Find() {
+    RunListFindDialog(Hwnd(), 0, 0, 0);
+    ::SetFocus(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+}
+
+LRESULT ImportForm::OnFindNext(WPARAM position, LPARAM text) {
+    // Positions are node numbers + 1; 0 is before the first item.
+    const std::wstring wanted = text ? reinterpret_cast<const wchar_t*>(text) : L"";
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    HTREEITEM at = position == 0 ? tree.GetRoot() : tree.GetNextInOrder(ItemOfNode(static_cast<int>(position) - 1));
+    for (; at; at = tree.GetNextInOrder(at)) {
+        const int node = NodeOfItem(at);
+        if (node < 0) continue;
+        const ImportSourceNode& n = m_source.Nodes()[static_cast<size_t>(node)];
+        if (n.item.isHeader) continue;
+        std::wstring name(tree.GetItemText(at));
+        if (!IsListDocument()) name = name.substr(0, name.find(L'【'));
+        if (::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(name.size()),
+                             wanted.c_str(), static_cast<int>(wanted.size())) == CSTR_EQUAL) {
+            TreeView_EnsureVisible(tree.Hwnd(), at);
+            TreeView_SelectItem(tree.Hwnd(), at);
+            return node + 1;
+        }
+    }
+    return 0;
+}
+
+void ImportForm::ExpandOrSaveList() {
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    if (!IsListDocument()) {
+        HTREEITEM selected = TreeView_GetSelection(tree.Hwnd());
+        if (!selected) return;
+        ::SendMessageW(tree.Hwnd(), WM_SETREDRAW, FALSE, 0);
+        if (tree.GetItemState(selected, TVIS_EXPANDED) & TVIS_EXPANDED) {
+            tree.CollapseAll(selected);
+        } else {
+            tree.ExpandAll(selected);
+        }
+        ::SendMessageW(tree.Hwnd(), WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(tree.Hwnd(), nullptr, TRUE);
+        return;
+    }
+    const std::wstring proposed =
+        ZpProposedFileName(std::wstring(static_cast<const wchar_t*>(m_session.name)) + L"·" + m_volumeName);
+    // The proposal is one file-name component; only its extension differs.
+    const std::wstring name = proposed.substr(0, proposed.size() - 3) + L".txt";
+    const KString path = ShowSaveFileDialog(Hwnd(), L"文本文件(*.txt)|*.txt||", name.c_str(), L"txt", L"列表另存为");
+    if (path.IsEmpty()) return;
+    KTextFile file;
+    bool ok = file.OpenWrite(path, false, true);
+    for (HTREEITEM at = tree.GetRoot(); ok && at; at = tree.GetNextSibling(at)) {
+        const std::wstring line = std::wstring(tree.GetItemText(at)) + L"\r\n";
+        ok = file.Write(line.c_str(), static_cast<int>(line.size())) >= 0;
+    }
+    file.Close();
+    if (!ok) {
+        ::DeleteFileW(path);
+        Warn(L"无法保存文件！");
+    }
 }

@@ -14,6 +14,8 @@
 #include "framework/KToolTip.h"
 #include "shell/ImportSource.h"
 
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -39,11 +41,36 @@ public:
     bool IsListDocument() const { return m_sushiMode != 0; }
     const std::wstring& VolumeName() const { return m_volumeName; }
 
+    // Marks: root-level records only, headers never.
+    void MarkAll() { SetMarks(true); }
+    void UnmarkAll() { SetMarks(false); }
+    // Button 2196: the in-list find dialog over the tree's names.
+    void Find();
+    // Button 2199: a tree document's selected item expanded or collapsed with
+    // everything below; a list document's lines saved as a UTF-16 file.
+    void ExpandOrSaveList();
+    // The source tree's item of a node, or null.
+    HTREEITEM ItemOfNode(int node) const;
+    // The node of an item of the source tree, or -1.
+    int NodeOfItem(HTREEITEM item) const;
+
 protected:
     bool OnInitDialog() override;
 
 private:
     void OnChooseFile() { ChooseFile(); }
+    void OnMarkAll() { MarkAll(); }
+    void OnUnmarkAll() { UnmarkAll(); }
+    void OnFind() { Find(); }
+    void OnExpandOrSave() { ExpandOrSaveList(); }
+    void OnSourceClick(NMHDR* header, LRESULT* result);
+    void OnSourceCustomDraw(NMHDR* header, LRESULT* result);
+    LRESULT OnFindNext(WPARAM position, LPARAM text);
+    void SetMarks(bool marked);
+    void SetMark(int node, bool marked);
+    void UpdateButtons(HTREEITEM item);
+    void SelectForList(HTREEITEM newItem, HTREEITEM oldItem);
+    void ClearListSelection();
     void OnDestroyForm();
     void OnSourceSelectionChanged(NMHDR* header, LRESULT* result);
     void Forget();
@@ -64,4 +91,7 @@ private:
     ImportSourceTree m_source;
     KToolTip m_tips;
     std::vector<HICON> m_icons;
+    HIMAGELIST m_marks = nullptr;
+    std::vector<HTREEITEM> m_items;    // the tree item of each node
+    std::vector<int> m_listSelection;  // nodes of a list document's multi-selection
 };

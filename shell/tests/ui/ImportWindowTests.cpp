@@ -10,6 +10,7 @@
 #include "framework/KTreeCtrl.h"
 #include "shell/ImportWindow.h"
 #include "shell/ResultWindow.h"
+#include "shell/FindDialogs.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
 #include "shell/tests/FindGenealogy.h"
@@ -24,6 +25,14 @@
 namespace {
 
 std::wstring g_chosenFile;
+
+std::wstring g_savedFile;
+
+BOOL WINAPI SaveFile(OPENFILENAMEW* ofn) {
+    if (g_savedFile.empty()) return FALSE;
+    std::wcsncpy(ofn->lpstrFile, g_savedFile.c_str(), ofn->nMaxFile);
+    return TRUE;
+}
 
 BOOL WINAPI ChooseFile(OPENFILENAMEW* ofn) {
     if (g_chosenFile.empty()) return FALSE;
@@ -49,6 +58,7 @@ protected:
         for (const wchar_t* text : kFindFamily) ASSERT_GT(InsertPersonText(m_context, text), 0);
         KFileDialogCalls calls;
         calls.getOpenFileName = ChooseFile;
+        calls.getSaveFileName = SaveFile;
         SetFileDialogCalls(&calls);
         m_responder = std::make_unique<KScopedMessageBoxResponder>([this](const KMessageBoxRequest& r) {
             m_messages.push_back(r.text);
@@ -65,6 +75,11 @@ protected:
         m_responder.reset();
         SetFileDialogCalls(nullptr);
         g_chosenFile.clear();
+        g_savedFile.clear();
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
         m_assigner.reset();
         MainFrameTest::TearDown();
     }
@@ -80,26 +95,63 @@ protected:
         return path;
     }
     // A document of one volume "卷一" holding the records.
-    std::wstring Document(const wchar_t* name, const std::wstring& key, const std::vector<ZpRecord>& records) {
+    std::wstring Document(const wchar_t* name, const std::wstring& key, const std::vector<ZpRecord>& records,
+                          int sushiMode = 0) {
         const std::wstring path = m_root.File(name);
         ZpConfig config;
         config.userinfo = key;
+        config.sushiMode = sushiMode;
         EXPECT_EQ(ZpDocument::Create(path.c_str(), config), ZpDocument::CreateResult::Created);
         KDatabase doc;
         EXPECT_TRUE(ZpDocument::Open(doc, path.c_str()));
         if (!records.empty()) {
             EXPECT_GT(ZpDocument::AddVolume(doc, L"卷一"), 0);
         }
-        for (const ZpRecord& r : records) EXPECT_GT(ZpDocument::InsertRecord(doc, L"卷一", r, true), 0);
+        for (const ZpRecord& r : records) EXPECT_GT(ZpDocument::InsertRecord(doc, L"卷一", r, sushiMode == 0), 0);
         return path;
     }
-    static ZpRecord Record(int id, const wchar_t* text, int father) {
+    static ZpRecord Record(int id, const wchar_t* text, int father, int generation = 2) {
         ZpRecord r;
         r.id = id;
         r.text = text;
         r.father = father;
-        r.generation = 2;
+        r.generation = generation;
         return r;
+    }
+    HWND Tree() const { return Item(IDC_IMPORT_SOURCE_TREE); }
+    // A click of the mouse at a point of the source tree, the cursor moved there.
+    void ClickTree(POINT client) {
+        POINT screen = client;
+        ClientToScreen(Tree(), &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+        PostMessageW(Tree(), WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+        Pump(80);
+    }
+    RECT TextRect(HTREEITEM item) const {
+        RECT r{};
+        TreeView_GetItemRect(Tree(), item, &r, TRUE);
+        return r;
+    }
+    int ImageOf(HTREEITEM item) const {
+        TVITEMW tv{};
+        tv.mask = TVIF_IMAGE;
+        tv.hItem = item;
+        TreeView_GetItem(Tree(), &tv);
+        return tv.iImage;
+    }
+    // "1" or "0" per root item, marked or not.
+    std::wstring RootMarks() const {
+        std::wstring marks;
+        for (int node : m_form->Source().Roots())
+            marks += m_form->Source().Nodes()[static_cast<size_t>(node)].item.marked ? L'1' : L'0';
+        return marks;
+    }
+    static void HoldControl(bool down) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
     }
 
     // Chooses the file with button 2076 as a user does.
@@ -178,8 +230,8 @@ TEST_F(ImportWindowTest, ExportedDocumentOpensAsTheGenealogysFamilyTree) {
 
     for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
         EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
-    // A tree document has no list to save.
-    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
+    // The first item is selected: he has sons to expand.
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
     // The first item is selected and its text shown; selecting another shows his.
     EXPECT_EQ(Text(IDC_IMPORT_SOURCE_TEXT).substr(0, 4), L"王始祖，");
     KTreeCtrl tree(Item(IDC_IMPORT_SOURCE_TREE));
@@ -246,6 +298,106 @@ TEST_F(ImportWindowTest, RecordsThatCannotBeImportedAreToldAndNotShown) {
     const std::vector<ShownItem> items = SourceItems();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].text, L"丙【第2世】");
+}
+
+TEST_F(ImportWindowTest, OnlyAClickOnARootItemsCheckImageMarksIt) {
+    Open(Exported());
+    KTreeCtrl tree(Tree());
+    tree.ExpandAll(tree.GetRoot());
+    Pump(50);
+    HTREEITEM root = tree.GetRoot();
+    const RECT text = TextRect(root);
+    EXPECT_EQ(ImageOf(root), 0);
+    ClickTree({text.left - 12, text.top + 7});
+    EXPECT_EQ(RootMarks(), L"1");
+    EXPECT_EQ(ImageOf(root), 1);
+    // On the text: the mark stays.
+    ClickTree({text.left + 4, text.top + 7});
+    EXPECT_EQ(RootMarks(), L"1");
+    ClickTree({text.left - 12, text.top + 7});
+    EXPECT_EQ(RootMarks(), L"0");
+    // A nested item has no mark to click.
+    HTREEITEM son = tree.GetChild(root);
+    const RECT sonText = TextRect(son);
+    ClickTree({sonText.left - 12, sonText.top + 7});
+    EXPECT_EQ(ImageOf(son), 2);
+    for (const ImportSourceNode& n : m_form->Source().Nodes()) EXPECT_FALSE(n.item.marked && n.parent >= 0);
+
+    SendMessageW(Item(IDC_IMPORT_MARK_ALL), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"1");
+    EXPECT_EQ(ImageOf(root), 1);
+    SendMessageW(Item(IDC_IMPORT_MARK_NONE), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"0");
+}
+
+TEST_F(ImportWindowTest, ButtonsFollowTheSelectedItemsPlace) {
+    Open(Exported());
+    KTreeCtrl tree(Tree());
+    HTREEITEM root = tree.GetRoot();
+    TreeView_SelectItem(Tree(), root);
+    for (int on : {IDC_IMPORT_EDIT, IDC_IMPORT_DELETE, IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_GENERATION})
+        EXPECT_TRUE(IsWindowEnabled(Item(on))) << on;
+    for (int off : {IDC_IMPORT_DETACH, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_MOVE_UP, IDC_IMPORT_MOVE_DOWN})
+        EXPECT_FALSE(IsWindowEnabled(Item(off))) << off;
+    // 王仁, the second son: he has a parent and an elder brother above him.
+    HTREEITEM second = tree.GetNextSibling(tree.GetChild(root));
+    ASSERT_NE(second, nullptr);
+    TreeView_SelectItem(Tree(), second);
+    for (int on : {IDC_IMPORT_DETACH, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_MOVE_UP, IDC_IMPORT_LEVEL_DOWN})
+        EXPECT_TRUE(IsWindowEnabled(Item(on))) << on;
+    for (int off : {IDC_IMPORT_GENERATION, IDC_IMPORT_MOVE_DOWN}) EXPECT_FALSE(IsWindowEnabled(Item(off))) << off;
+    // 2199 expands the whole subtree of the selection and collapses it again.
+    TreeView_SelectItem(Tree(), root);
+    tree.CollapseAll(root);
+    SendMessageW(Item(IDC_IMPORT_EXPAND_OR_SAVE), BM_CLICK, 0, 0);
+    EXPECT_TRUE(tree.GetItemState(tree.GetChild(tree.GetChild(root)), TVIS_EXPANDED) & TVIS_EXPANDED);
+    SendMessageW(Item(IDC_IMPORT_EXPAND_OR_SAVE), BM_CLICK, 0, 0);
+    EXPECT_FALSE(tree.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+TEST_F(ImportWindowTest, FindSelectsTheWholeNameOnly) {
+    Open(Document(L"find.ZP", ZpProjectKeyOf(m_session),
+                  {Record(1, L"张三丰，", -1, 5), Record(2, L"李四，", -1, 5), Record(3, L"张三，", -1, 5)}));
+    DialogScript script({{L"查找", [](HWND d) {
+                              SetDlgItemTextW(d, IDC_LIST_FIND_TEXT, L"张三");
+                              DialogScript::Press(d, IDC_LIST_FIND_NEXT);
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    SendMessageW(Item(IDC_IMPORT_FIND), BM_CLICK, 0, 0);
+    EXPECT_TRUE(script.Done());
+    KTreeCtrl tree(Tree());
+    EXPECT_EQ(std::wstring(tree.GetItemText(TreeView_GetSelection(Tree()))), L"张三【第5世】");
+}
+
+TEST_F(ImportWindowTest, ListDocumentsMarkTheirMultiSelectionAndSaveTheirLines) {
+    Open(Document(L"list.ZP", ZpProjectKeyOf(m_session),
+                  {Record(1, L"甲，文", -1), Record(2, L"乙，文", -1), Record(3, L"丙，文", -1),
+                   Record(4, L"丁，文", -1), Record(5, L"戊，文", -1)},
+                  1));
+    ASSERT_TRUE(m_form->IsListDocument());
+    KTreeCtrl tree(Tree());
+    std::vector<HTREEITEM> items;
+    for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) items.push_back(at);
+    ASSERT_EQ(items.size(), 5u);
+    TreeView_SelectItem(Tree(), items[1]);
+    HoldControl(true);
+    TreeView_SelectItem(Tree(), items[3]);
+    TreeView_SelectItem(Tree(), items[4]);
+    HoldControl(false);
+    SendMessageW(Item(IDC_IMPORT_MARK_ALL), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"01011");
+    // With one member the buttons act on every item.
+    TreeView_SelectItem(Tree(), items[0]);
+    SendMessageW(Item(IDC_IMPORT_MARK_ALL), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"11111");
+
+    g_savedFile = m_root.File(L"list.txt");
+    ASSERT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
+    SendMessageW(Item(IDC_IMPORT_EXPAND_OR_SAVE), BM_CLICK, 0, 0);
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFileBytes(g_savedFile, bytes));
+    const std::wstring expected = L"\uFEFF甲\r\n乙\r\n丙\r\n丁\r\n戊\r\n";
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2), expected);
 }
 
 }  // namespace
