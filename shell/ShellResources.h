@@ -147,6 +147,10 @@
 // The row picture of the find lists: 父 (left half) and 子 (right half), 40 x 20.
 #define IDB_FATHER_SON 270
 
+// Ours (the shell's range): 打印预览 on a style whose lineage-body pages have no
+// layout yet; %s is the style's name.
+#define IDS_PREVIEW_STYLE_WITHOUT_LAYOUT 24500
+
 // ---- Export to an exchange document ----------------------------------------
 #define IDD_ZP_EXPORT               241
 #define IDC_ZP_EXPORT_PATH          20

@@ -260,3 +260,62 @@ INSTANTIATE_TEST_SUITE_P(Table, SummaryQuestion,
                                            SummaryQuestionCase{"notMatched", 9, false, IDNO, false, true},
                                            SummaryQuestionCase{"chartStyle", 0, true, IDNO, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A style whose lineage-body pages have no layout yet: 打印预览 says so,
+// naming the style, once the volume is chosen, and opens no preview; a
+// style with a layout previews its volume.
+struct StyleLayoutCase {
+    const char* name;
+    int style;
+    const wchar_t* styleName;    // named in the message; null: the style previews
+    std::uint8_t suColumns = 0;  // 苏式's column layout: 0 free widths, 1 fixed
+};
+
+class PreviewOfAStyle : public MainFrameTest, public ::testing::WithParamInterface<StyleLayoutCase> {};
+
+}  // namespace
+
+TEST_P(PreviewOfAStyle, WithoutALayoutSaysSoAndOpensNoPreview) {
+    const StyleLayoutCase& c = GetParam();
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    m_session.layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    m_session.layout.Set(layout::kBookMergeSummaryText, false);
+    m_session.layout.Set(layout::kSuColumnLayout, c.suColumns);
+    std::vector<std::wstring> told;
+    KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {
+        told.push_back(r.text ? r.text : L"");
+        return IDOK;
+    });
+    bool volumeChosen = false;
+    DialogScript script({{L"打印预览", [&](HWND dialog) {
+                              volumeChosen = true;
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    std::wstring caption;
+    CaptionPrefixWatch preview(L"打印预览 - ", [&](HWND window) {
+        caption = WindowText(window);
+        DialogScript::Press(window, IDCANCEL);
+    });
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump(300);
+    EXPECT_TRUE(volumeChosen);
+    if (c.styleName) {
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], std::wstring(L"本系统尚不能排印“") + c.styleName + L"”的世表页面，未打开打印预览。");
+        EXPECT_FALSE(preview.Acted()) << Utf8(caption);
+    } else {
+        EXPECT_TRUE(told.empty()) << Utf8(told.empty() ? L"" : told.front());
+        EXPECT_TRUE(preview.Acted()) << "the style with a layout previews";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, PreviewOfAStyle,
+    ::testing::Values(StyleLayoutCase{"hangingLine", 1, nullptr}, StyleLayoutCase{"suFreeWidths", 4, nullptr},
+                      StyleLayoutCase{"suFixedColumns", 4, L"苏式", 1}, StyleLayoutCase{"modernOu", 5, nullptr},
+                      StyleLayoutCase{"modernHangingLineTurnBack", 8, nullptr}, StyleLayoutCase{"book", 9, L"书籍式"},
+                      StyleLayoutCase{"bookColumns", 10, L"书籍分栏式"}),
+    [](const auto& info) { return std::string(info.param.name); });
