@@ -6,11 +6,12 @@
 #include "framework/KPathHelpers.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
-#include "framework/KTextFile.h"
+#include "framework/KGdi.h"
 #include "framework/KTreeCtrl.h"
 #include "lineage/LineageLabels.h"
 #include "settings/LayoutFields.h"
 #include "shell/FindDialogs.h"
+#include "shell/ImportText.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
 #include "shell/data/GenealogySession.h"
@@ -127,18 +128,59 @@ void ImportForm::EnableTreeButtons(bool enable) {
 }
 
 void ImportForm::ChooseFile() {
-    // Text files come with their own opening; until then only documents are offered.
-    const KString path = ShowOpenFileDialog(Hwnd(), L"翎帆数据文件(*.ZP)|*.ZP||", nullptr);
+    const wchar_t* filter = m_session.FamilyTreeMode()
+                                ? L"翎帆数据文件(*.ZP)|*.ZP||"
+                                : L"所有支持的格式|*.ZP;*.TXT|翎帆数据文件(*.ZP)|*.ZP|文本文件(*.TXT)|*.TXT||";
+    const KString path = ShowOpenFileDialog(Hwnd(), filter, nullptr);
     HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
     if (path.IsEmpty()) return;
+    const std::wstring chosen(static_cast<const wchar_t*>(path));
+    const bool text =
+        chosen.size() >= 3 && ::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, chosen.c_str() + chosen.size() - 3, 3,
+                                               L"TXT", 3) == CSTR_EQUAL;
     if (!FileExists(path)) {
         AppMessageBoxId(IDS_IMPORT_FILE_MISSING, MB_ICONWARNING);
+    } else if (text) {
+        if (OpenTextDocument(path)) {
+            m_path = path;
+            ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_FILE_LABEL, path);
+        }
     } else if (OpenZpDocument(path) && m_document.IsOpen()) {
         m_path = path;
-        const std::wstring label = std::wstring(static_cast<const wchar_t*>(path)) + L"【" + m_volumeName + L"】";
+        const std::wstring label = chosen + L"【" + m_volumeName + L"】";
         ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_FILE_LABEL, label.c_str());
     }
     ::SetFocus(tree);
+}
+
+bool ImportForm::OpenTextDocument(const wchar_t* path) {
+    if (m_session.FamilyTreeMode()) {
+        Warn(L"家族树录入模式下不支持导入文本文件！");
+        return false;
+    }
+    std::vector<std::wstring> lines;
+    if (!ReadImportTextFile(path, lines)) {
+        Warn(L"您指定的宗谱文件无法打开！");
+        return false;
+    }
+    KWaitCursor wait;
+    Forget();
+    m_document.Close();
+    m_source.FillLines(lines);
+    m_laopuMode = 0;
+    m_sushiMode = 1;
+    m_textFile = true;
+    FillSourceTree(false);
+    HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    SetExpandOrSave(true);
+    if (HTREEITEM first = TreeView_GetRoot(tree)) TreeView_SelectItem(tree, first);
+    for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_GENERATION, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_LEVEL_DOWN,
+                   IDC_IMPORT_MOVE_UP, IDC_IMPORT_MOVE_DOWN, IDC_IMPORT_DETACH, IDC_IMPORT_SAVE_MOVES})
+        ::EnableWindow(::GetDlgItem(Hwnd(), id), FALSE);
+    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+        ::EnableWindow(::GetDlgItem(Hwnd(), id), !lines.empty());
+    ::SetFocus(tree);
+    return true;
 }
 
 void ImportForm::Forget() {
@@ -150,6 +192,7 @@ void ImportForm::Forget() {
     m_path.Empty();
     m_volumeId = -1;
     m_volumeName.clear();
+    m_textFile = false;
     // Also when the next file does not open: nothing may act on the old one.
     EnableTreeButtons(false);
     ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_SOURCE_TEXT, L"");
@@ -211,7 +254,7 @@ bool ImportForm::OpenZpDocument(const wchar_t* path) {
     }
     m_source.Fill(records, IsListDocument(), m_laopuMode == 1,
                   [this](int no, ZpLineage& out) { return ZpDocument::ReadLineage(m_document, no, out); });
-    FillSourceTree();
+    FillSourceTree(true);
     if (!m_source.Faults().empty()) Warn(FaultList(m_source.Faults()).c_str());
 
     HWND expandOrSave = ::GetDlgItem(Hwnd(), IDC_IMPORT_EXPAND_OR_SAVE);
@@ -249,11 +292,12 @@ std::wstring ImportForm::HeaderText(const ImportSourceNode& node) const {
     return FormatLineageTitle(m_session.layout, node.headerGeneration, node.headerName, -1);
 }
 
-void ImportForm::FillSourceTree() {
+void ImportForm::FillSourceTree(bool linesAtRoot) {
     HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
     KTreeCtrl tree(treeWindow);
     LONG_PTR style = ::GetWindowLongPtrW(treeWindow, GWL_STYLE);
-    ::SetWindowLongPtrW(treeWindow, GWL_STYLE, style | TVS_LINESATROOT);
+    ::SetWindowLongPtrW(treeWindow, GWL_STYLE,
+                        linesAtRoot ? style | TVS_LINESATROOT : style & ~static_cast<LONG_PTR>(TVS_LINESATROOT));
     ::SendMessageW(treeWindow, WM_SETREDRAW, FALSE, 0);
     // Parents come before their children in the node list, so one pass places all.
     m_items.assign(m_source.Nodes().size(), nullptr);
@@ -352,7 +396,7 @@ void ImportForm::UpdateButtons(HTREEITEM selected) {
     HTREEITEM next = tree.GetNextSibling(selected);
     HTREEITEM previous = TreeView_GetPrevSibling(tree.Hwnd(), selected);
     if (IsListDocument()) {
-        enable(IDC_IMPORT_EXPAND_OR_SAVE, true);
+        enable(IDC_IMPORT_EXPAND_OR_SAVE, !m_textFile);
         const size_t n = m_listSelection.size();
         enable(IDC_IMPORT_EDIT, n == 1);
         enable(IDC_IMPORT_DELETE, n > 0);
@@ -449,7 +493,7 @@ void ImportForm::OnSourceCustomDraw(NMHDR* header, LRESULT* result) {
         draw->clrText = RGB(255, 0, 0);
         if ((IsListDocument() && n.item.listSelected) || (!IsListDocument() && selected))
             draw->clrTextBk = ::GetSysColor(COLOR_HIGHLIGHT);
-    } else if (n.parent >= 0) {
+    } else if (n.parent >= 0 && !m_textFile) {
         draw->clrText = RGB(192, 192, 192);
         if (selected && ::GetFocus() != tree) draw->clrTextBk = RGB(0, 0, 0);
     } else if (IsListDocument()) {
@@ -477,6 +521,12 @@ LRESULT ImportForm::OnFindNext(WPARAM position, LPARAM text) {
         const ImportSourceNode& n = m_source.Nodes()[static_cast<size_t>(node)];
         if (n.item.isHeader) continue;
         std::wstring name(tree.GetItemText(at));
+        if (m_textFile) {
+            if (name.find(wanted) == std::wstring::npos) continue;
+            TreeView_EnsureVisible(tree.Hwnd(), at);
+            TreeView_SelectItem(tree.Hwnd(), at);
+            return node + 1;
+        }
         if (!IsListDocument()) name = name.substr(0, name.find(L'【'));
         if (::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(name.size()),
                              wanted.c_str(), static_cast<int>(wanted.size())) == CSTR_EQUAL) {
@@ -489,6 +539,7 @@ LRESULT ImportForm::OnFindNext(WPARAM position, LPARAM text) {
 }
 
 void ImportForm::ExpandOrSaveList() {
+    if (m_textFile) return;
     KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
     if (!IsListDocument()) {
         HTREEITEM selected = TreeView_GetSelection(tree.Hwnd());
@@ -509,15 +560,8 @@ void ImportForm::ExpandOrSaveList() {
     const std::wstring name = proposed.substr(0, proposed.size() - 3) + L".txt";
     const KString path = ShowSaveFileDialog(Hwnd(), L"文本文件(*.txt)|*.txt||", name.c_str(), L"txt", L"列表另存为");
     if (path.IsEmpty()) return;
-    KTextFile file;
-    bool ok = file.OpenWrite(path, false, true);
-    for (HTREEITEM at = tree.GetRoot(); ok && at; at = tree.GetNextSibling(at)) {
-        const std::wstring line = std::wstring(tree.GetItemText(at)) + L"\r\n";
-        ok = file.Write(line.c_str(), static_cast<int>(line.size())) >= 0;
-    }
-    file.Close();
-    if (!ok) {
-        ::DeleteFileW(path);
-        Warn(L"无法保存文件！");
-    }
+    std::vector<std::wstring> lines;
+    for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) lines.emplace_back(tree.GetItemText(at));
+    const bool ok = RewriteImportTextFile(path, lines);
+    if (!ok) Warn(L"无法保存文件！");
 }

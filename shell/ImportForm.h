@@ -34,11 +34,14 @@ public:
     void ChooseFile();
     // True when the file was opened and its records shown.
     bool OpenZpDocument(const wchar_t* path);
+    // True when the text file was read; its lines are the list.
+    bool OpenTextDocument(const wchar_t* path);
+    bool IsTextFile() const { return m_textFile; }
 
     const KString& OpenedPath() const { return m_path; }
     bool HasDocument() const { return m_document.IsOpen(); }
     const ImportSourceTree& Source() const { return m_source; }
-    bool IsListDocument() const { return m_sushiMode != 0; }
+    bool IsListDocument() const { return m_textFile || m_sushiMode != 0; }
     const std::wstring& VolumeName() const { return m_volumeName; }
 
     // Marks: root-level records only, headers never.
@@ -75,7 +78,7 @@ private:
     void OnSourceSelectionChanged(NMHDR* header, LRESULT* result);
     void Forget();
     void EnableTreeButtons(bool enable);
-    void FillSourceTree();
+    void FillSourceTree(bool linesAtRoot);
     // Button 2199: saves a list document's lines, expands a tree document's items.
     void SetExpandOrSave(bool saveList);
     std::wstring HeaderText(const ImportSourceNode& node) const;
@@ -86,6 +89,7 @@ private:
     KString m_path;
     int m_laopuMode = 0;
     int m_sushiMode = 0;
+    bool m_textFile = false;
     int m_volumeId = -1;
     std::wstring m_volumeName;
     ImportSourceTree m_source;

@@ -400,4 +400,45 @@ TEST_F(ImportWindowTest, ListDocumentsMarkTheirMultiSelectionAndSaveTheirLines) 
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2), expected);
 }
 
+TEST_F(ImportWindowTest, TextFilesOpenAsAListOfTheirLines) {
+    const std::wstring blank = m_root.File(L"blank.TxT");
+    ASSERT_TRUE(WriteFileData(blank.c_str(), "\r\n\r\n\n", 5));
+    Open(blank);
+    EXPECT_EQ(TakeMessages(), L"");
+    EXPECT_TRUE(m_form->IsTextFile());
+    EXPECT_TRUE(SourceItems().empty());
+    EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), blank);
+    for (int id : {IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND})
+        EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+
+    const std::wstring lines = m_root.File(L"lines.txt");
+    const std::wstring text = L"\uFEFF \u3000王德，王始祖长子 \u3000\r\n<德明>王仁,王始祖次子\r\n";
+    ASSERT_TRUE(WriteFileData(lines.c_str(), text.data(), static_cast<int>(text.size() * 2)));
+    Open(lines);
+    const std::vector<ShownItem> items = SourceItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, L"王德，王始祖长子");
+    EXPECT_EQ(items[1].text, L"《德明》王仁，王始祖次子");
+    EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), lines);
+    for (int id : {IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND})
+        EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    // A text file has no list to save and no levels.
+    for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_LEVEL_DOWN, IDC_IMPORT_DETACH})
+        EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+    // The search looks for the text anywhere in a line.
+    DialogScript script({{L"查找", [](HWND d) {
+                              SetDlgItemTextW(d, IDC_LIST_FIND_TEXT, L"次子");
+                              DialogScript::Press(d, IDC_LIST_FIND_NEXT);
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    SendMessageW(Item(IDC_IMPORT_FIND), BM_CLICK, 0, 0);
+    EXPECT_TRUE(script.Done());
+    KTreeCtrl tree(Tree());
+    EXPECT_EQ(std::wstring(tree.GetItemText(TreeView_GetSelection(Tree()))), items[1].text);
+    // Then a document again: the text file is left.
+    Open(Exported());
+    EXPECT_FALSE(m_form->IsTextFile());
+    EXPECT_TRUE(m_form->HasDocument());
+}
+
 }  // namespace
