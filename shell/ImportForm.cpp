@@ -7,6 +7,7 @@
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
 #include "framework/KGdi.h"
+#include "framework/KTransaction.h"
 #include "framework/KTreeCtrl.h"
 #include "lineage/LineageLabels.h"
 #include "settings/LayoutFields.h"
@@ -74,6 +75,7 @@ K_BEGIN_MESSAGE_MAP(ImportForm, KFormView)
     K_ON_BN_CLICKED(IDC_IMPORT_MARK_NONE, OnUnmarkAll)
     K_ON_BN_CLICKED(IDC_IMPORT_FIND, OnFind)
     K_ON_BN_CLICKED(IDC_IMPORT_EXPAND_OR_SAVE, OnExpandOrSave)
+    K_ON_BN_CLICKED(IDC_IMPORT_DELETE, OnDelete)
     K_ON_MESSAGE(AM_FINDNEXT, OnFindNext)
     K_ON_WM_DESTROY(OnDestroyForm)
 K_END_MESSAGE_MAP()
@@ -443,7 +445,7 @@ void ImportForm::OnSourceClick(NMHDR*, LRESULT* result) {
 
 void ImportForm::SetMark(int node, bool marked) {
     ImportSourceNode& n = m_source.Node(node);
-    if (n.item.isHeader || n.parent >= 0 || n.item.marked == marked) return;
+    if (!ItemOfNode(node) || n.item.isHeader || n.parent >= 0 || n.item.marked == marked) return;
     n.item.marked = marked;
     KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
     const int image = marked ? 1 : 0;
@@ -564,4 +566,124 @@ void ImportForm::ExpandOrSaveList() {
     for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) lines.emplace_back(tree.GetItemText(at));
     const bool ok = RewriteImportTextFile(path, lines);
     if (!ok) Warn(L"无法保存文件！");
+}
+
+bool ImportForm::HasRecordItems() const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i] && !m_source.Nodes()[i].item.isHeader) return true;
+    return false;
+}
+
+void ImportForm::DeleteSelected() {
+    HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    const int selected = NodeOfItem(TreeView_GetSelection(treeWindow));
+    if (selected < 0 || m_source.Nodes()[static_cast<size_t>(selected)].item.isHeader) return;
+    // The items to go (the tops, whose tree items are deleted) and every record with them.
+    std::vector<int> tops;
+    if (IsListDocument() && !m_listSelection.empty()) {
+        tops = m_listSelection;
+    } else {
+        tops = {selected};
+    }
+    std::vector<int> all;
+    for (int top : tops) {
+        std::vector<int> stack = {top};
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            all.push_back(node);
+            for (int child : m_source.Nodes()[static_cast<size_t>(node)].children)
+                if (ItemOfNode(child)) stack.push_back(child);
+        }
+    }
+    const bool withChildren = all.size() > tops.size();
+    const wchar_t* question =
+        withChildren ? L"您确定要删除选择的节点吗？\n注意：您选择的节点包含子节点，删除的话子节点也将被删除！！！"
+                     : L"您确定要删除选择的节点吗？";
+    if (AppMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+
+    std::vector<bool> going(m_items.size(), false);
+    for (int node : all) going[static_cast<size_t>(node)] = true;
+    bool left = false;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i] && !going[i] && !m_source.Nodes()[i].item.isHeader) left = true;
+
+    if (m_textFile) {
+        // The file first: when it cannot be written the list stays as the file is.
+        std::vector<std::wstring> lines;
+        KTreeCtrl tree(treeWindow);
+        for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) {
+            const int node = NodeOfItem(at);
+            if (node >= 0 && !going[static_cast<size_t>(node)])
+                lines.push_back(m_source.Nodes()[static_cast<size_t>(node)].item.text);
+        }
+        const bool written = left ? RewriteImportTextFile(m_path, lines) : ::DeleteFileW(m_path) != FALSE;
+        if (!written) {
+            Warn(L"无法保存文件！");
+            return;
+        }
+    } else {
+        const std::wstring volume = KDatabase::QuoteIdentifier(m_volumeName.c_str());
+        KTransaction unit(m_document);
+        bool ok = unit.IsOpen();
+        for (int node : all) {
+            if (!ok) break;
+            KStatement remove(m_document.Prepare((L"DELETE FROM " + volume + L" WHERE ID=?1").c_str()));
+            ok = remove && KDatabase::BindInt(remove.Get(), 1, m_source.Nodes()[static_cast<size_t>(node)].item.id) &&
+                 sqlite3_step(remove.Get()) == SQLITE_DONE;
+        }
+        if (ok && !left) {
+            // The emptied volume goes with its last rows.
+            KStatement book(m_document.Prepare(L"DELETE FROM [ZPBOOK] WHERE bookname=?1"));
+            ok = m_document.Exec((L"DROP TABLE " + volume).c_str()) && book &&
+                 KDatabase::BindText(book.Get(), 1, m_volumeName.c_str()) && sqlite3_step(book.Get()) == SQLITE_DONE;
+        }
+        if (!ok || !unit.Commit()) {
+            Warn(L"删除失败，资料文件没有改动！");
+            return;
+        }
+    }
+
+    ::SendMessageW(treeWindow, WM_SETREDRAW, FALSE, 0);
+    for (int top : tops) {
+        HTREEITEM item = ItemOfNode(top);
+        if (item) TreeView_DeleteItem(treeWindow, item);
+    }
+    for (int node : all) {
+        m_items[static_cast<size_t>(node)] = nullptr;
+        m_source.Node(node).item.listSelected = false;
+    }
+    std::erase_if(m_listSelection, [&](int node) { return going[static_cast<size_t>(node)]; });
+    if (m_session.FamilyTreeMode()) {
+        // A lineage header with no record left after it goes too.
+        KTreeCtrl tree(treeWindow);
+        for (HTREEITEM at = tree.GetRoot(); at;) {
+            HTREEITEM next = tree.GetNextSibling(at);
+            const int node = NodeOfItem(at);
+            const int after = NodeOfItem(next);
+            const bool header = node >= 0 && m_source.Nodes()[static_cast<size_t>(node)].item.isHeader;
+            if (header && (after < 0 || m_source.Nodes()[static_cast<size_t>(after)].item.isHeader)) {
+                m_items[static_cast<size_t>(node)] = nullptr;
+                TreeView_DeleteItem(treeWindow, at);
+            }
+            at = next;
+        }
+    }
+    ::SendMessageW(treeWindow, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(treeWindow, nullptr, TRUE);
+    if (!left) FinishEmptied();
+    ::SetFocus(treeWindow);
+}
+
+void ImportForm::FinishEmptied() {
+    const std::wstring label = L"《" + std::wstring(static_cast<const wchar_t*>(m_path)) + L"》导入完成！";
+    if (!m_textFile && m_document.IsOpen()) {
+        bool frontMatter = false;
+        for (const wchar_t* table : kFrontMatterTables) frontMatter = frontMatter || m_document.TableExists(table);
+        const bool noVolume = m_document.QueryInt(L"SELECT COUNT(*) FROM [ZPBOOK] LIMIT 1") == 0;
+        m_document.Close();
+        if (!frontMatter && noVolume) ::DeleteFileW(m_path);
+    }
+    Forget();
+    ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_FILE_LABEL, label.c_str());
 }

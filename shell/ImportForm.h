@@ -52,6 +52,11 @@ public:
     // Button 2199: a tree document's selected item expanded or collapsed with
     // everything below; a list document's lines saved as a UTF-16 file.
     void ExpandOrSaveList();
+    // Button 3: the selected record with everything below it, or a list's
+    // multi-selection, out of the file and the tree in one unit: when the file
+    // cannot be changed, file and tree stay as they were and the user is told.
+    void DeleteSelected();
+
     // The source tree's item of a node, or null.
     HTREEITEM ItemOfNode(int node) const;
     // The node of an item of the source tree, or -1.
@@ -66,6 +71,10 @@ private:
     void OnUnmarkAll() { UnmarkAll(); }
     void OnFind() { Find(); }
     void OnExpandOrSave() { ExpandOrSaveList(); }
+    void OnDelete() { DeleteSelected(); }
+    // Nothing left to import: the file goes (or the emptied volume), the label says so.
+    void FinishEmptied();
+    bool HasRecordItems() const;
     void OnSourceClick(NMHDR* header, LRESULT* result);
     void OnSourceCustomDraw(NMHDR* header, LRESULT* result);
     LRESULT OnFindNext(WPARAM position, LPARAM text);

@@ -8,6 +8,7 @@
 #include "framework/KPathHelpers.h"
 #include "framework/KRecordset.h"
 #include "framework/KTreeCtrl.h"
+#include "shell/ImportText.h"
 #include "shell/ImportWindow.h"
 #include "shell/ResultWindow.h"
 #include "shell/FindDialogs.h"
@@ -184,6 +185,13 @@ protected:
         EXPECT_TRUE(m_form->OpenedPath().IsEmpty());
         EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_CHOOSE_FILE)));
         for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE, IDC_IMPORT_EDIT})
+            EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+    }
+    // As ExpectNothingOpen, with the label left to say what happened.
+    void ExpectNothingOpenButTheLabel() {
+        EXPECT_FALSE(m_form->HasDocument());
+        EXPECT_TRUE(m_form->OpenedPath().IsEmpty());
+        for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_DELETE, IDC_IMPORT_EDIT})
             EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
     }
     std::wstring TakeMessages() {
@@ -439,6 +447,91 @@ TEST_F(ImportWindowTest, TextFilesOpenAsAListOfTheirLines) {
     Open(Exported());
     EXPECT_FALSE(m_form->IsTextFile());
     EXPECT_TRUE(m_form->HasDocument());
+}
+
+// The rows of the document's volume 卷一, by ID.
+int DocumentRows(const std::wstring& path) {
+    KDatabase doc;
+    if (!ZpDocument::Open(doc, path.c_str())) return -1;
+    return doc.QueryInt(L"SELECT COUNT(*) FROM \"卷一\"");
+}
+
+TEST_F(ImportWindowTest, DeletingARecordTakesItsSubtreeOutOfTheDocumentAndTheTree) {
+    const std::wstring path = Exported();
+    Open(path);
+    ASSERT_EQ(DocumentRows(path), 8);
+    KTreeCtrl tree(Tree());
+    HTREEITEM root = tree.GetRoot();
+    HTREEITEM eldest = tree.GetChild(root);  // 王德 with 王明, 王光公, 王亮 and 秀英 below him
+    TreeView_SelectItem(Tree(), eldest);
+    m_answer = IDNO;
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(),
+              L"您确定要删除选择的节点吗？\n注意：您选择的节点包含子节点，删除的话子节点也将被删除！！！\n");
+    EXPECT_EQ(SourceItems().size(), 8u);
+    m_answer = IDYES;
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    TakeMessages();
+    EXPECT_EQ(DocumentRows(path), 3);
+    std::vector<std::wstring> names;
+    for (const ShownItem& item : SourceItems()) names.push_back(item.text);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"王始祖【第1世】", L"王仁【第2世】", L"王德明【第3世】"}));
+    // A record without children gets the short question.
+    TreeView_SelectItem(Tree(), tree.GetChild(tree.GetChild(tree.GetRoot())));
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要删除选择的节点吗？\n");
+    EXPECT_EQ(DocumentRows(path), 2);
+    // The last records: the file goes and the label says the work is done.
+    TreeView_SelectItem(Tree(), tree.GetRoot());
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    TakeMessages();
+    EXPECT_TRUE(SourceItems().empty());
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), L"《" + path + L"》导入完成！");
+    ExpectNothingOpenButTheLabel();
+}
+
+TEST_F(ImportWindowTest, DeletionThatTheDocumentRefusesChangesNothing) {
+    const std::wstring path = Exported();
+    Open(path);
+    {
+        // Another program takes the volume's table away under the window.
+        KDatabase other;
+        ASSERT_TRUE(ZpDocument::Open(other, path.c_str()));
+        ASSERT_TRUE(other.Exec(L"ALTER TABLE \"卷一\" RENAME TO 别处"));
+    }
+    m_answer = IDYES;
+    TreeView_SelectItem(Tree(), TreeView_GetRoot(Tree()));
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(),
+              L"您确定要删除选择的节点吗？\n注意：您选择的节点包含子节点，删除的话子节点也将被删除！！！\n"
+              L"删除失败，资料文件没有改动！\n");
+    EXPECT_EQ(SourceItems().size(), 8u);
+    KDatabase doc;
+    ASSERT_TRUE(ZpDocument::Open(doc, path.c_str()));
+    EXPECT_EQ(doc.QueryInt(L"SELECT COUNT(*) FROM 别处"), 8);
+}
+
+TEST_F(ImportWindowTest, DeletingTwoOfFiveLinesRewritesTheOtherThreeInOrder) {
+    const std::wstring path = m_root.File(L"five.txt");
+    ASSERT_TRUE(RewriteImportTextFile(path.c_str(), {L"一，", L"二，", L"三，", L"四，", L"五，"}));
+    Open(path);
+    KTreeCtrl tree(Tree());
+    std::vector<HTREEITEM> items;
+    for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) items.push_back(at);
+    ASSERT_EQ(items.size(), 5u);
+    TreeView_SelectItem(Tree(), items[1]);
+    HoldControl(true);
+    TreeView_SelectItem(Tree(), items[3]);
+    HoldControl(false);
+    m_answer = IDYES;
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要删除选择的节点吗？\n");
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFileBytes(path, bytes));
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2),
+              L"\uFEFF一，\r\n三，\r\n五，\r\n");
+    EXPECT_EQ(SourceItems().size(), 3u);
 }
 
 }  // namespace
