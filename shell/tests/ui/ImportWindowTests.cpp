@@ -148,6 +148,22 @@ protected:
             marks += m_form->Source().Nodes()[static_cast<size_t>(node)].item.marked ? L'1' : L'0';
         return marks;
     }
+    std::vector<HTREEITEM> RootItems() const {
+        std::vector<HTREEITEM> items;
+        KTreeCtrl tree(Tree());
+        for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) items.push_back(at);
+        return items;
+    }
+    // A click on the first, then Ctrl-clicks on the others.
+    void SelectForList(const std::vector<HTREEITEM>& items, std::initializer_list<size_t> chosen) {
+        bool first = true;
+        for (size_t i : chosen) {
+            HoldControl(!first);
+            TreeView_SelectItem(Tree(), items[i]);
+            first = false;
+        }
+        HoldControl(false);
+    }
     static void HoldControl(bool down) {
         BYTE keys[256] = {};
         GetKeyboardState(keys);
@@ -383,15 +399,9 @@ TEST_F(ImportWindowTest, ListDocumentsMarkTheirMultiSelectionAndSaveTheirLines) 
                    Record(4, L"丁，文", -1), Record(5, L"戊，文", -1)},
                   1));
     ASSERT_TRUE(m_form->IsListDocument());
-    KTreeCtrl tree(Tree());
-    std::vector<HTREEITEM> items;
-    for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) items.push_back(at);
+    const std::vector<HTREEITEM> items = RootItems();
     ASSERT_EQ(items.size(), 5u);
-    TreeView_SelectItem(Tree(), items[1]);
-    HoldControl(true);
-    TreeView_SelectItem(Tree(), items[3]);
-    TreeView_SelectItem(Tree(), items[4]);
-    HoldControl(false);
+    SelectForList(items, {1, 3, 4});
     SendMessageW(Item(IDC_IMPORT_MARK_ALL), BM_CLICK, 0, 0);
     EXPECT_EQ(RootMarks(), L"01011");
     // With one member the buttons act on every item.
@@ -516,14 +526,9 @@ TEST_F(ImportWindowTest, DeletingTwoOfFiveLinesRewritesTheOtherThreeInOrder) {
     const std::wstring path = m_root.File(L"five.txt");
     ASSERT_TRUE(RewriteImportTextFile(path.c_str(), {L"一，", L"二，", L"三，", L"四，", L"五，"}));
     Open(path);
-    KTreeCtrl tree(Tree());
-    std::vector<HTREEITEM> items;
-    for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) items.push_back(at);
+    const std::vector<HTREEITEM> items = RootItems();
     ASSERT_EQ(items.size(), 5u);
-    TreeView_SelectItem(Tree(), items[1]);
-    HoldControl(true);
-    TreeView_SelectItem(Tree(), items[3]);
-    HoldControl(false);
+    SelectForList(items, {1, 3});
     m_answer = IDYES;
     SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
     EXPECT_EQ(TakeMessages(), L"您确定要删除选择的节点吗？\n");
