@@ -3,6 +3,7 @@
 #include "entry/EntryResources.h"
 #include "entry/ToolButtons.h"
 #include "framework/KFileDialogs.h"
+#include "framework/KMessageBox.h"
 #include "framework/KPathHelpers.h"
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
@@ -20,6 +21,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -76,6 +79,12 @@ K_BEGIN_MESSAGE_MAP(ImportForm, KFormView)
     K_ON_BN_CLICKED(IDC_IMPORT_FIND, OnFind)
     K_ON_BN_CLICKED(IDC_IMPORT_EXPAND_OR_SAVE, OnExpandOrSave)
     K_ON_BN_CLICKED(IDC_IMPORT_DELETE, OnDelete)
+    K_ON_BN_CLICKED(IDC_IMPORT_MOVE_UP, OnMoveUp)
+    K_ON_BN_CLICKED(IDC_IMPORT_MOVE_DOWN, OnMoveDown)
+    K_ON_BN_CLICKED(IDC_IMPORT_LEVEL_UP, OnMoveLevelUp)
+    K_ON_BN_CLICKED(IDC_IMPORT_LEVEL_DOWN, OnMoveLevelDown)
+    K_ON_BN_CLICKED(IDC_IMPORT_DETACH, OnDetach)
+    K_ON_BN_CLICKED(IDC_IMPORT_SAVE_MOVES, OnSaveMoves)
     K_ON_MESSAGE(AM_FINDNEXT, OnFindNext)
     K_ON_WM_DESTROY(OnDestroyForm)
 K_END_MESSAGE_MAP()
@@ -585,15 +594,17 @@ void ImportForm::DeleteSelected() {
     } else {
         tops = {selected};
     }
+    // The tree as it stands now (moves change it), not as it was filled.
     std::vector<int> all;
+    KTreeCtrl shown(treeWindow);
     for (int top : tops) {
-        std::vector<int> stack = {top};
+        std::vector<HTREEITEM> stack = {ItemOfNode(top)};
         while (!stack.empty()) {
-            const int node = stack.back();
+            HTREEITEM at = stack.back();
             stack.pop_back();
-            all.push_back(node);
-            for (int child : m_source.Nodes()[static_cast<size_t>(node)].children)
-                if (ItemOfNode(child)) stack.push_back(child);
+            if (NodeOfItem(at) >= 0) all.push_back(NodeOfItem(at));
+            for (HTREEITEM child = shown.GetChild(at); child; child = shown.GetNextSibling(child))
+                stack.push_back(child);
         }
     }
     const bool withChildren = all.size() > tops.size();
@@ -686,4 +697,172 @@ void ImportForm::FinishEmptied() {
     }
     Forget();
     ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_FILE_LABEL, label.c_str());
+}
+
+namespace {
+// The move question's remembered answer, for the rest of the run.
+std::uint32_t g_moveAnswer = 0;
+}  // namespace
+
+void ImportForm::ForgetMoveAnswer() { g_moveAnswer = 0; }
+
+bool ImportForm::AskMove() const {
+    KMessageBoxParams params;
+    params.useAnswerCell = 1;
+    params.answerCell = &g_moveAnswer;
+    return AppMessageBoxEx(L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。",
+                           MB_OKCANCEL | MB_ICONQUESTION | kMbDontAskAgain, &params) == IDOK;
+}
+
+void ImportForm::OnItemMoved(HTREEITEM, HTREEITEM newParent, HTREEITEM newItem, LPARAM self) {
+    auto* form = reinterpret_cast<ImportForm*>(self);
+    KTreeCtrl tree(::GetDlgItem(form->Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    const int node = static_cast<int>(tree.GetItemData(newItem));
+    if (node < 0 || static_cast<size_t>(node) >= form->m_items.size()) return;
+    form->m_items[static_cast<size_t>(node)] = newItem;
+    ImportSourceNode& n = form->m_source.Node(node);
+    n.item.moved = true;
+    const int parent = newParent && newParent != TVI_ROOT ? form->NodeOfItem(newParent) : -1;
+    n.parent = parent;
+    int image = parent < 0 ? (n.item.marked ? 1 : 0) : 2;
+    if (!form->IsListDocument()) {
+        if (parent < 0) {
+            n.item.fatherId = -1;
+        } else {
+            const ImportItem& father = form->m_source.Nodes()[static_cast<size_t>(parent)].item;
+            n.item.fatherId = father.id;
+            n.item.generation = father.generation + n.item.generationStep;
+            if (form->m_session.FamilyTreeMode()) n.item.lineageNo = father.lineageNo;
+        }
+    } else {
+        image = n.item.marked ? 1 : 0;
+    }
+    const std::wstring text = ImportSourceTree::ItemText(n.item, form->IsListDocument());
+    tree.SetItem(newItem, TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, text.c_str(), image, image, 0, 0, 0);
+}
+
+void ImportForm::Move(HTREEITEM item, HTREEITEM newParent, HTREEITEM after) {
+    if (!item || !AskMove()) return;
+    HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    KTreeCtrl tree(treeWindow);
+    tree.SetMoveCallback(&ImportForm::OnItemMoved, reinterpret_cast<LPARAM>(this));
+    ::SendMessageW(treeWindow, WM_SETREDRAW, FALSE, 0);
+    HTREEITEM moved = tree.MoveItem(item, newParent, after);
+    ::SendMessageW(treeWindow, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(treeWindow, nullptr, TRUE);
+    if (!moved) return;
+    TreeView_SelectItem(treeWindow, moved);
+    ::EnableWindow(::GetDlgItem(Hwnd(), IDC_IMPORT_SAVE_MOVES), TRUE);
+}
+
+void ImportForm::MoveUp() {
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    HTREEITEM item = TreeView_GetSelection(tree.Hwnd());
+    HTREEITEM previous = item ? TreeView_GetPrevSibling(tree.Hwnd(), item) : nullptr;
+    if (!previous) return;
+    HTREEITEM before = TreeView_GetPrevSibling(tree.Hwnd(), previous);
+    Move(item, tree.GetParent(item), before ? before : TVI_FIRST);
+}
+
+void ImportForm::MoveDown() {
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    HTREEITEM item = TreeView_GetSelection(tree.Hwnd());
+    HTREEITEM next = item ? tree.GetNextSibling(item) : nullptr;
+    if (!next) return;
+    Move(item, tree.GetParent(item), next);
+}
+
+void ImportForm::MoveLevelUp() {
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    HTREEITEM item = TreeView_GetSelection(tree.Hwnd());
+    HTREEITEM parent = item ? tree.GetParent(item) : nullptr;
+    if (!parent) return;
+    HTREEITEM grandparent = tree.GetParent(parent);
+    if (!grandparent) {
+        DetachToRoot();
+        return;
+    }
+    Move(item, grandparent, parent);
+}
+
+void ImportForm::MoveLevelDown() {
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    HTREEITEM item = TreeView_GetSelection(tree.Hwnd());
+    HTREEITEM previous = item ? TreeView_GetPrevSibling(tree.Hwnd(), item) : nullptr;
+    if (!previous) return;
+    if (m_session.FamilyTreeMode()) {
+        const int limit = m_session.layout.Get(layout::kGenerationsPerLineage);
+        if (limit != 0 && tree.GetLevel(previous) + tree.GetSubtreeDepth(item) + 2 > limit) return;
+    }
+    Move(item, previous, TVI_LAST);
+}
+
+void ImportForm::DetachToRoot() {
+    KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE));
+    HTREEITEM item = TreeView_GetSelection(tree.Hwnd());
+    if (!item || !tree.GetParent(item)) return;
+    HTREEITEM top = item;
+    while (tree.GetParent(top)) top = tree.GetParent(top);
+    Move(item, nullptr, top);
+}
+
+void ImportForm::SaveMoves() {
+    HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    KTreeCtrl tree(treeWindow);
+    std::vector<int> order;  // the records in tree order
+    for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextInOrder(at)) {
+        const int node = NodeOfItem(at);
+        if (node >= 0 && !m_source.Nodes()[static_cast<size_t>(node)].item.isHeader) order.push_back(node);
+    }
+    if (m_textFile) {
+        std::vector<std::wstring> lines;
+        for (int node : order) lines.push_back(m_source.Nodes()[static_cast<size_t>(node)].item.text);
+        if (!RewriteImportTextFile(m_path, lines)) {
+            Warn(L"无法保存文件！");
+            return;
+        }
+    } else if (!order.empty()) {
+        const std::wstring volume = KDatabase::QuoteIdentifier(m_volumeName.c_str());
+        // New numbers and fathers first; the document and the tree change only together.
+        std::unordered_map<int, int> newId;
+        std::vector<int> fathers(order.size(), -1), generations(order.size(), -1);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const ImportSourceNode& n = m_source.Nodes()[static_cast<size_t>(order[i])];
+            newId[order[i]] = static_cast<int>(i) + 1;
+            generations[i] = n.item.generation;
+            if (n.parent >= 0 && newId.count(n.parent)) {
+                fathers[i] = newId[n.parent];
+                generations[i] =
+                    m_source.Nodes()[static_cast<size_t>(n.parent)].item.generation + n.item.generationStep;
+            }
+        }
+        KTransaction unit(m_document);
+        const int top = m_document.QueryInt((L"SELECT MAX(ID) FROM " + volume).c_str());
+        bool ok = unit.IsOpen() && top >= 0 && m_document.ExecF(L"UPDATE %s SET ID=ID+%d", volume.c_str(), top + 1);
+        for (size_t i = 0; ok && i < order.size(); ++i) {
+            const ImportItem& item = m_source.Nodes()[static_cast<size_t>(order[i])].item;
+            KStatement update(m_document.Prepare(
+                (L"UPDATE " + volume + L" SET ID=?1, 父辈=?2, 世数=?3, 卷系=?4 WHERE ID=?5").c_str()));
+            ok = update && KDatabase::BindInt(update.Get(), 1, static_cast<int>(i) + 1) &&
+                 KDatabase::BindInt(update.Get(), 2, fathers[i]) &&
+                 KDatabase::BindInt(update.Get(), 3, generations[i]) &&
+                 KDatabase::BindInt(update.Get(), 4, item.lineageNo) &&
+                 KDatabase::BindInt(update.Get(), 5, item.id + top + 1) && sqlite3_step(update.Get()) == SQLITE_DONE &&
+                 sqlite3_changes(m_document.GetHandle()) == 1;
+        }
+        if (!ok || !unit.Commit()) {
+            Warn(L"保存失败，资料文件没有改动！");
+            return;
+        }
+        for (size_t i = 0; i < order.size(); ++i) {
+            ImportItem& item = m_source.Node(order[i]).item;
+            item.id = static_cast<int>(i) + 1;
+            item.fatherId = fathers[i];
+            item.generation = generations[i];
+        }
+    }
+    for (int node : order) m_source.Node(node).item.moved = false;
+    ::InvalidateRect(treeWindow, nullptr, TRUE);
+    ::EnableWindow(::GetDlgItem(Hwnd(), IDC_IMPORT_SAVE_MOVES), FALSE);
+    ::SetFocus(treeWindow);
 }

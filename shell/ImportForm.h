@@ -57,6 +57,19 @@ public:
     // cannot be changed, file and tree stay as they were and the user is told.
     void DeleteSelected();
 
+    // Tree moves (2110, 2111, 2200, 2201, 2197), each after the move question;
+    // the moved records are drawn red until 2243 saves the arrangement.
+    void MoveUp();
+    void MoveDown();
+    void MoveLevelUp();
+    void MoveLevelDown();
+    void DetachToRoot();
+    // Button 2243: a document's records renumbered 1, 2, ... in tree order
+    // with their fathers and generations, in one unit; a text file rewritten.
+    void SaveMoves();
+    // The move question's "不再询问" answer is kept for the run; tests start afresh.
+    static void ForgetMoveAnswer();
+
     // The source tree's item of a node, or null.
     HTREEITEM ItemOfNode(int node) const;
     // The node of an item of the source tree, or -1.
@@ -72,6 +85,15 @@ private:
     void OnFind() { Find(); }
     void OnExpandOrSave() { ExpandOrSaveList(); }
     void OnDelete() { DeleteSelected(); }
+    void OnMoveUp() { MoveUp(); }
+    void OnMoveDown() { MoveDown(); }
+    void OnMoveLevelUp() { MoveLevelUp(); }
+    void OnMoveLevelDown() { MoveLevelDown(); }
+    void OnDetach() { DetachToRoot(); }
+    void OnSaveMoves() { SaveMoves(); }
+    bool AskMove() const;
+    void Move(HTREEITEM item, HTREEITEM newParent, HTREEITEM after);
+    static void OnItemMoved(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, LPARAM self);
     // Nothing left to import: the file goes (or the emptied volume), the label says so.
     void FinishEmptied();
     bool HasRecordItems() const;

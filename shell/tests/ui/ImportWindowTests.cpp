@@ -4,6 +4,7 @@
 #include "entry/ExchangeDocument.h"
 #include "entry/PersonPreview.h"
 #include "framework/KFileDialogs.h"
+#include "framework/KMessageBox.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KPathHelpers.h"
 #include "framework/KRecordset.h"
@@ -57,6 +58,7 @@ protected:
         m_context.lineages = m_assigner.get();
         ASSERT_EQ(InsertFounder(m_context, kFindFounder, 1), 1);
         for (const wchar_t* text : kFindFamily) ASSERT_GT(InsertPersonText(m_context, text), 0);
+        ImportForm::ForgetMoveAnswer();
         KFileDialogCalls calls;
         calls.getOpenFileName = ChooseFile;
         calls.getSaveFileName = SaveFile;
@@ -77,6 +79,7 @@ protected:
         SetFileDialogCalls(nullptr);
         g_chosenFile.clear();
         g_savedFile.clear();
+        ImportForm::ForgetMoveAnswer();
         BYTE keys[256] = {};
         GetKeyboardState(keys);
         keys[VK_CONTROL] = 0;
@@ -537,6 +540,104 @@ TEST_F(ImportWindowTest, DeletingTwoOfFiveLinesRewritesTheOtherThreeInOrder) {
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2),
               L"\uFEFF一，\r\n三，\r\n五，\r\n");
     EXPECT_EQ(SourceItems().size(), 3u);
+}
+
+// ID, 父辈 and 世数 of every row of the document's volume, by ID, and the name.
+std::wstring DocumentTree(const std::wstring& path, const wchar_t* table = L"卷一") {
+    KDatabase doc;
+    if (!ZpDocument::Open(doc, path.c_str())) return L"(no document)";
+    KRecordset rows(&doc);
+    if (!rows.Open(
+            (L"SELECT ID, 父辈, 世数, PUWEN FROM " + KDatabase::QuoteIdentifier(table) + L" ORDER BY ID").c_str()))
+        return L"(no table)";
+    std::wstring all;
+    for (; !rows.IsEOF(); rows.MoveNext())
+        all += std::to_wstring(rows.GetInt(0, 0)) + L":" + std::to_wstring(rows.GetInt(1, 0)) + L":" +
+               std::to_wstring(rows.GetInt(2, 0)) + L":" + rows.GetText(3) + L" ";
+    return all;
+}
+
+class ImportMovesTest : public ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        // 甲, and 乙 with his sons 丙 and 丁.
+        m_path = Document(L"moves.ZP", ZpProjectKeyOf(m_session),
+                          {Record(1, L"甲，", -1, 2), Record(2, L"乙，", -1, 2), Record(3, L"丙，乙之子", 2, 3),
+                           Record(4, L"丁，乙之子", 2, 3)});
+        Open(m_path);
+    }
+    HTREEITEM Find(const wchar_t* text) const {
+        KTreeCtrl tree(Tree());
+        for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextInOrder(at))
+            if (std::wstring(tree.GetItemText(at)) == text) return at;
+        return nullptr;
+    }
+    std::wstring Shape() const {
+        std::wstring all;
+        for (const ShownItem& item : SourceItems()) all += item.text + L"<" + item.parent + L"> ";
+        return all;
+    }
+    std::wstring m_path;
+};
+
+TEST_F(ImportMovesTest, MovesAskUntilToldNotToAndSavingRenumbersInTreeOrder) {
+    const std::wstring before = DocumentTree(m_path);
+    // Cancel moves nothing.
+    m_answer = IDCANCEL;
+    TreeView_SelectItem(Tree(), Find(L"乙【第2世】"));
+    SendMessageW(Item(IDC_IMPORT_LEVEL_DOWN), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。\n");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第2世】<> 丙【第3世】<乙【第2世】> 丁【第3世】<乙【第2世】> ");
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // OK with "不再询问" ticked: 乙 goes under 甲 with his sons, each a generation lower.
+    m_answer = IDOK | static_cast<int>(kMbDontAskAgain);
+    SendMessageW(Item(IDC_IMPORT_LEVEL_DOWN), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。\n");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第3世】<甲【第2世】> 丙【第4世】<乙【第3世】> 丁【第4世】<乙【第3世】> ");
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // The next move runs without the question.
+    TreeView_SelectItem(Tree(), Find(L"丁【第4世】"));
+    SendMessageW(Item(IDC_IMPORT_MOVE_UP), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第3世】<甲【第2世】> 丁【第4世】<乙【第3世】> 丙【第4世】<乙【第3世】> ");
+    // Nothing reaches the document before the save.
+    EXPECT_EQ(DocumentTree(m_path), before);
+    SendMessageW(Item(IDC_IMPORT_SAVE_MOVES), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"");
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:1:3:乙， 3:2:4:丁，乙之子 4:2:4:丙，乙之子 ");
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // Detached again and saved: 乙 is a root of his own once more.
+    TreeView_SelectItem(Tree(), Find(L"乙【第3世】"));
+    SendMessageW(Item(IDC_IMPORT_DETACH), BM_CLICK, 0, 0);
+    SendMessageW(Item(IDC_IMPORT_SAVE_MOVES), BM_CLICK, 0, 0);
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:3:乙， 3:2:4:丁，乙之子 4:2:4:丙，乙之子 ");
+}
+
+TEST_F(ImportMovesTest, SavingThatTheDocumentRefusesKeepsDocumentAndTree) {
+    m_answer = IDOK;
+    TreeView_SelectItem(Tree(), Find(L"乙【第2世】"));
+    SendMessageW(Item(IDC_IMPORT_LEVEL_DOWN), BM_CLICK, 0, 0);
+    TakeMessages();
+    {
+        // Another program makes the document refuse 乙's new number.
+        KDatabase other;
+        ASSERT_TRUE(ZpDocument::Open(other, m_path.c_str()));
+        ASSERT_TRUE(
+            other.Exec(L"CREATE TRIGGER refuse BEFORE UPDATE ON \"卷一\" WHEN NEW.ID=2 "
+                       L"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    const std::wstring before = DocumentTree(m_path);
+    SendMessageW(Item(IDC_IMPORT_SAVE_MOVES), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"保存失败，资料文件没有改动！\n");
+    EXPECT_EQ(DocumentTree(m_path), before);
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // The items keep their numbers: a deletion still finds their rows.
+    m_answer = IDYES;
+    TreeView_SelectItem(Tree(), Find(L"丙【第4世】"));
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    TakeMessages();
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:2:乙， 4:2:3:丁，乙之子 ");
 }
 
 }  // namespace
