@@ -14,6 +14,8 @@
 #include "framework/KToolTip.h"
 #include "shell/ImportSource.h"
 
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -32,23 +34,82 @@ public:
     void ChooseFile();
     // True when the file was opened and its records shown.
     bool OpenZpDocument(const wchar_t* path);
+    // True when the text file was read; its lines are the list.
+    bool OpenTextDocument(const wchar_t* path);
+    bool IsTextFile() const { return m_textFile; }
 
     const KString& OpenedPath() const { return m_path; }
     bool HasDocument() const { return m_document.IsOpen(); }
     const ImportSourceTree& Source() const { return m_source; }
-    bool IsListDocument() const { return m_sushiMode != 0; }
+    bool IsListDocument() const { return m_textFile || m_sushiMode != 0; }
     const std::wstring& VolumeName() const { return m_volumeName; }
+
+    // Marks: root-level records only, headers never.
+    void MarkAll() { SetMarks(true); }
+    void UnmarkAll() { SetMarks(false); }
+    // Button 2196: the in-list find dialog over the tree's names.
+    void Find();
+    // Button 2199: a tree document's selected item expanded or collapsed with
+    // everything below; a list document's lines saved as a UTF-16 file.
+    void ExpandOrSaveList();
+    // Button 3: the selected record with everything below it, or a list's
+    // multi-selection, out of the file and the tree in one unit: when the file
+    // cannot be changed, file and tree stay as they were and the user is told.
+    void DeleteSelected();
+
+    // Tree moves (2110, 2111, 2200, 2201, 2197), each after the move question;
+    // the moved records are drawn red until 2243 saves the arrangement.
+    void MoveUp();
+    void MoveDown();
+    void MoveLevelUp();
+    void MoveLevelDown();
+    void DetachToRoot();
+    // Button 2243: a document's records renumbered 1, 2, ... in tree order
+    // with their fathers and generations, in one unit; a text file rewritten.
+    void SaveMoves();
+    // The move question's "不再询问" answer is kept for the run; tests start afresh.
+    static void ForgetMoveAnswer();
+
+    // The source tree's item of a node, or null.
+    HTREEITEM ItemOfNode(int node) const;
+    // The node of an item of the source tree, or -1.
+    int NodeOfItem(HTREEITEM item) const;
 
 protected:
     bool OnInitDialog() override;
 
 private:
     void OnChooseFile() { ChooseFile(); }
+    void OnMarkAll() { MarkAll(); }
+    void OnUnmarkAll() { UnmarkAll(); }
+    void OnFind() { Find(); }
+    void OnExpandOrSave() { ExpandOrSaveList(); }
+    void OnDelete() { DeleteSelected(); }
+    void OnMoveUp() { MoveUp(); }
+    void OnMoveDown() { MoveDown(); }
+    void OnMoveLevelUp() { MoveLevelUp(); }
+    void OnMoveLevelDown() { MoveLevelDown(); }
+    void OnDetach() { DetachToRoot(); }
+    void OnSaveMoves() { SaveMoves(); }
+    bool AskMove() const;
+    void Move(HTREEITEM item, HTREEITEM newParent, HTREEITEM after);
+    static void OnItemMoved(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, LPARAM self);
+    // Nothing left to import: the file goes (or the emptied volume), the label says so.
+    void FinishEmptied();
+    bool HasRecordItems() const;
+    void OnSourceClick(NMHDR* header, LRESULT* result);
+    void OnSourceCustomDraw(NMHDR* header, LRESULT* result);
+    LRESULT OnFindNext(WPARAM position, LPARAM text);
+    void SetMarks(bool marked);
+    void SetMark(int node, bool marked);
+    void UpdateButtons(HTREEITEM item);
+    void SelectForList(HTREEITEM newItem, HTREEITEM oldItem);
+    void ClearListSelection();
     void OnDestroyForm();
     void OnSourceSelectionChanged(NMHDR* header, LRESULT* result);
     void Forget();
     void EnableTreeButtons(bool enable);
-    void FillSourceTree();
+    void FillSourceTree(bool linesAtRoot);
     // Button 2199: saves a list document's lines, expands a tree document's items.
     void SetExpandOrSave(bool saveList);
     std::wstring HeaderText(const ImportSourceNode& node) const;
@@ -59,9 +120,13 @@ private:
     KString m_path;
     int m_laopuMode = 0;
     int m_sushiMode = 0;
+    bool m_textFile = false;
     int m_volumeId = -1;
     std::wstring m_volumeName;
     ImportSourceTree m_source;
     KToolTip m_tips;
     std::vector<HICON> m_icons;
+    HIMAGELIST m_marks = nullptr;
+    std::vector<HTREEITEM> m_items;    // the tree item of each node
+    std::vector<int> m_listSelection;  // nodes of a list document's multi-selection
 };

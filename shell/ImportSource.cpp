@@ -40,6 +40,16 @@ void ImportSourceTree::Clear() {
     m_faults.clear();
 }
 
+void ImportSourceTree::FillLines(const std::vector<std::wstring>& lines) {
+    Clear();
+    for (const std::wstring& line : lines) {
+        ImportItem item;
+        item.text = line;
+        item.generation = -1;
+        Add(std::move(item), -1);
+    }
+}
+
 int ImportSourceTree::FindRecord(int id) const {
     const auto found = m_byId.find(id);
     return found == m_byId.end() ? -1 : found->second;

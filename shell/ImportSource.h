@@ -66,6 +66,8 @@ public:
     // from the previous root record's.
     void Fill(const std::vector<ZpRecord>& records, bool listDocument, bool oldLineages,
               const LineageReader& readLineage);
+    // The lines of a text file, each a root item with ID 0.
+    void FillLines(const std::vector<std::wstring>& lines);
     void Clear();
 
     const std::vector<ImportSourceNode>& Nodes() const { return m_nodes; }

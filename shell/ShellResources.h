@@ -191,6 +191,8 @@
 #define IDC_IMPORT_DONE_LABEL      2080
 #define IDC_IMPORT_DONE_TREE       2145
 #define IDC_IMPORT_DONE_TEXT       21
+// The source tree's images, 16 x 16: unmarked, marked, nested (magenta is transparent).
+#define IDB_IMPORT_MARKS 298
 
 // ---- New-genealogy wizard -------------------------------------------------
 // Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.

@@ -4,12 +4,15 @@
 #include "entry/ExchangeDocument.h"
 #include "entry/PersonPreview.h"
 #include "framework/KFileDialogs.h"
+#include "framework/KMessageBox.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KPathHelpers.h"
 #include "framework/KRecordset.h"
 #include "framework/KTreeCtrl.h"
+#include "shell/ImportText.h"
 #include "shell/ImportWindow.h"
 #include "shell/ResultWindow.h"
+#include "shell/FindDialogs.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
 #include "shell/tests/FindGenealogy.h"
@@ -24,6 +27,14 @@
 namespace {
 
 std::wstring g_chosenFile;
+
+std::wstring g_savedFile;
+
+BOOL WINAPI SaveFile(OPENFILENAMEW* ofn) {
+    if (g_savedFile.empty()) return FALSE;
+    std::wcsncpy(ofn->lpstrFile, g_savedFile.c_str(), ofn->nMaxFile);
+    return TRUE;
+}
 
 BOOL WINAPI ChooseFile(OPENFILENAMEW* ofn) {
     if (g_chosenFile.empty()) return FALSE;
@@ -47,8 +58,10 @@ protected:
         m_context.lineages = m_assigner.get();
         ASSERT_EQ(InsertFounder(m_context, kFindFounder, 1), 1);
         for (const wchar_t* text : kFindFamily) ASSERT_GT(InsertPersonText(m_context, text), 0);
+        ImportForm::ForgetMoveAnswer();
         KFileDialogCalls calls;
         calls.getOpenFileName = ChooseFile;
+        calls.getSaveFileName = SaveFile;
         SetFileDialogCalls(&calls);
         m_responder = std::make_unique<KScopedMessageBoxResponder>([this](const KMessageBoxRequest& r) {
             m_messages.push_back(r.text);
@@ -65,6 +78,12 @@ protected:
         m_responder.reset();
         SetFileDialogCalls(nullptr);
         g_chosenFile.clear();
+        g_savedFile.clear();
+        ImportForm::ForgetMoveAnswer();
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
         m_assigner.reset();
         MainFrameTest::TearDown();
     }
@@ -80,26 +99,79 @@ protected:
         return path;
     }
     // A document of one volume "卷一" holding the records.
-    std::wstring Document(const wchar_t* name, const std::wstring& key, const std::vector<ZpRecord>& records) {
+    std::wstring Document(const wchar_t* name, const std::wstring& key, const std::vector<ZpRecord>& records,
+                          int sushiMode = 0) {
         const std::wstring path = m_root.File(name);
         ZpConfig config;
         config.userinfo = key;
+        config.sushiMode = sushiMode;
         EXPECT_EQ(ZpDocument::Create(path.c_str(), config), ZpDocument::CreateResult::Created);
         KDatabase doc;
         EXPECT_TRUE(ZpDocument::Open(doc, path.c_str()));
         if (!records.empty()) {
             EXPECT_GT(ZpDocument::AddVolume(doc, L"卷一"), 0);
         }
-        for (const ZpRecord& r : records) EXPECT_GT(ZpDocument::InsertRecord(doc, L"卷一", r, true), 0);
+        for (const ZpRecord& r : records) EXPECT_GT(ZpDocument::InsertRecord(doc, L"卷一", r, sushiMode == 0), 0);
         return path;
     }
-    static ZpRecord Record(int id, const wchar_t* text, int father) {
+    static ZpRecord Record(int id, const wchar_t* text, int father, int generation = 2) {
         ZpRecord r;
         r.id = id;
         r.text = text;
         r.father = father;
-        r.generation = 2;
+        r.generation = generation;
         return r;
+    }
+    HWND Tree() const { return Item(IDC_IMPORT_SOURCE_TREE); }
+    // A click of the mouse at a point of the source tree, the cursor moved there.
+    void ClickTree(POINT client) {
+        POINT screen = client;
+        ClientToScreen(Tree(), &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+        PostMessageW(Tree(), WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+        Pump(80);
+    }
+    RECT TextRect(HTREEITEM item) const {
+        RECT r{};
+        TreeView_GetItemRect(Tree(), item, &r, TRUE);
+        return r;
+    }
+    int ImageOf(HTREEITEM item) const {
+        TVITEMW tv{};
+        tv.mask = TVIF_IMAGE;
+        tv.hItem = item;
+        TreeView_GetItem(Tree(), &tv);
+        return tv.iImage;
+    }
+    // "1" or "0" per root item, marked or not.
+    std::wstring RootMarks() const {
+        std::wstring marks;
+        for (int node : m_form->Source().Roots())
+            marks += m_form->Source().Nodes()[static_cast<size_t>(node)].item.marked ? L'1' : L'0';
+        return marks;
+    }
+    std::vector<HTREEITEM> RootItems() const {
+        std::vector<HTREEITEM> items;
+        KTreeCtrl tree(Tree());
+        for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextSibling(at)) items.push_back(at);
+        return items;
+    }
+    // A click on the first, then Ctrl-clicks on the others.
+    void SelectForList(const std::vector<HTREEITEM>& items, std::initializer_list<size_t> chosen) {
+        bool first = true;
+        for (size_t i : chosen) {
+            HoldControl(!first);
+            TreeView_SelectItem(Tree(), items[i]);
+            first = false;
+        }
+        HoldControl(false);
+    }
+    static void HoldControl(bool down) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
     }
 
     // Chooses the file with button 2076 as a user does.
@@ -132,6 +204,13 @@ protected:
         EXPECT_TRUE(m_form->OpenedPath().IsEmpty());
         EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_CHOOSE_FILE)));
         for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE, IDC_IMPORT_EDIT})
+            EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+    }
+    // As ExpectNothingOpen, with the label left to say what happened.
+    void ExpectNothingOpenButTheLabel() {
+        EXPECT_FALSE(m_form->HasDocument());
+        EXPECT_TRUE(m_form->OpenedPath().IsEmpty());
+        for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_DELETE, IDC_IMPORT_EDIT})
             EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
     }
     std::wstring TakeMessages() {
@@ -178,8 +257,8 @@ TEST_F(ImportWindowTest, ExportedDocumentOpensAsTheGenealogysFamilyTree) {
 
     for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
         EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
-    // A tree document has no list to save.
-    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
+    // The first item is selected: he has sons to expand.
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
     // The first item is selected and its text shown; selecting another shows his.
     EXPECT_EQ(Text(IDC_IMPORT_SOURCE_TEXT).substr(0, 4), L"王始祖，");
     KTreeCtrl tree(Item(IDC_IMPORT_SOURCE_TREE));
@@ -246,6 +325,319 @@ TEST_F(ImportWindowTest, RecordsThatCannotBeImportedAreToldAndNotShown) {
     const std::vector<ShownItem> items = SourceItems();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].text, L"丙【第2世】");
+}
+
+TEST_F(ImportWindowTest, OnlyAClickOnARootItemsCheckImageMarksIt) {
+    Open(Exported());
+    KTreeCtrl tree(Tree());
+    tree.ExpandAll(tree.GetRoot());
+    Pump(50);
+    HTREEITEM root = tree.GetRoot();
+    const RECT text = TextRect(root);
+    EXPECT_EQ(ImageOf(root), 0);
+    ClickTree({text.left - 12, text.top + 7});
+    EXPECT_EQ(RootMarks(), L"1");
+    EXPECT_EQ(ImageOf(root), 1);
+    // On the text: the mark stays.
+    ClickTree({text.left + 4, text.top + 7});
+    EXPECT_EQ(RootMarks(), L"1");
+    ClickTree({text.left - 12, text.top + 7});
+    EXPECT_EQ(RootMarks(), L"0");
+    // A nested item has no mark to click.
+    HTREEITEM son = tree.GetChild(root);
+    const RECT sonText = TextRect(son);
+    ClickTree({sonText.left - 12, sonText.top + 7});
+    EXPECT_EQ(ImageOf(son), 2);
+    for (const ImportSourceNode& n : m_form->Source().Nodes()) EXPECT_FALSE(n.item.marked && n.parent >= 0);
+
+    SendMessageW(Item(IDC_IMPORT_MARK_ALL), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"1");
+    EXPECT_EQ(ImageOf(root), 1);
+    SendMessageW(Item(IDC_IMPORT_MARK_NONE), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"0");
+}
+
+TEST_F(ImportWindowTest, ButtonsFollowTheSelectedItemsPlace) {
+    Open(Exported());
+    KTreeCtrl tree(Tree());
+    HTREEITEM root = tree.GetRoot();
+    TreeView_SelectItem(Tree(), root);
+    for (int on : {IDC_IMPORT_EDIT, IDC_IMPORT_DELETE, IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_GENERATION})
+        EXPECT_TRUE(IsWindowEnabled(Item(on))) << on;
+    for (int off : {IDC_IMPORT_DETACH, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_MOVE_UP, IDC_IMPORT_MOVE_DOWN})
+        EXPECT_FALSE(IsWindowEnabled(Item(off))) << off;
+    // 王仁, the second son: he has a parent and an elder brother above him.
+    HTREEITEM second = tree.GetNextSibling(tree.GetChild(root));
+    ASSERT_NE(second, nullptr);
+    TreeView_SelectItem(Tree(), second);
+    for (int on : {IDC_IMPORT_DETACH, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_MOVE_UP, IDC_IMPORT_LEVEL_DOWN})
+        EXPECT_TRUE(IsWindowEnabled(Item(on))) << on;
+    for (int off : {IDC_IMPORT_GENERATION, IDC_IMPORT_MOVE_DOWN}) EXPECT_FALSE(IsWindowEnabled(Item(off))) << off;
+    // 2199 expands the whole subtree of the selection and collapses it again.
+    TreeView_SelectItem(Tree(), root);
+    tree.CollapseAll(root);
+    SendMessageW(Item(IDC_IMPORT_EXPAND_OR_SAVE), BM_CLICK, 0, 0);
+    EXPECT_TRUE(tree.GetItemState(tree.GetChild(tree.GetChild(root)), TVIS_EXPANDED) & TVIS_EXPANDED);
+    SendMessageW(Item(IDC_IMPORT_EXPAND_OR_SAVE), BM_CLICK, 0, 0);
+    EXPECT_FALSE(tree.GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+TEST_F(ImportWindowTest, FindSelectsTheWholeNameOnly) {
+    Open(Document(L"find.ZP", ZpProjectKeyOf(m_session),
+                  {Record(1, L"张三丰，", -1, 5), Record(2, L"李四，", -1, 5), Record(3, L"张三，", -1, 5)}));
+    DialogScript script({{L"查找", [](HWND d) {
+                              SetDlgItemTextW(d, IDC_LIST_FIND_TEXT, L"张三");
+                              DialogScript::Press(d, IDC_LIST_FIND_NEXT);
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    SendMessageW(Item(IDC_IMPORT_FIND), BM_CLICK, 0, 0);
+    EXPECT_TRUE(script.Done());
+    KTreeCtrl tree(Tree());
+    EXPECT_EQ(std::wstring(tree.GetItemText(TreeView_GetSelection(Tree()))), L"张三【第5世】");
+}
+
+TEST_F(ImportWindowTest, ListDocumentsMarkTheirMultiSelectionAndSaveTheirLines) {
+    Open(Document(L"list.ZP", ZpProjectKeyOf(m_session),
+                  {Record(1, L"甲，文", -1), Record(2, L"乙，文", -1), Record(3, L"丙，文", -1),
+                   Record(4, L"丁，文", -1), Record(5, L"戊，文", -1)},
+                  1));
+    ASSERT_TRUE(m_form->IsListDocument());
+    const std::vector<HTREEITEM> items = RootItems();
+    ASSERT_EQ(items.size(), 5u);
+    SelectForList(items, {1, 3, 4});
+    SendMessageW(Item(IDC_IMPORT_MARK_ALL), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"01011");
+    // With one member the buttons act on every item.
+    TreeView_SelectItem(Tree(), items[0]);
+    SendMessageW(Item(IDC_IMPORT_MARK_ALL), BM_CLICK, 0, 0);
+    EXPECT_EQ(RootMarks(), L"11111");
+
+    g_savedFile = m_root.File(L"list.txt");
+    ASSERT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
+    SendMessageW(Item(IDC_IMPORT_EXPAND_OR_SAVE), BM_CLICK, 0, 0);
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFileBytes(g_savedFile, bytes));
+    const std::wstring expected = L"\uFEFF甲\r\n乙\r\n丙\r\n丁\r\n戊\r\n";
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2), expected);
+}
+
+TEST_F(ImportWindowTest, TextFilesOpenAsAListOfTheirLines) {
+    const std::wstring blank = m_root.File(L"blank.TxT");
+    ASSERT_TRUE(WriteFileData(blank.c_str(), "\r\n\r\n\n", 5));
+    Open(blank);
+    EXPECT_EQ(TakeMessages(), L"");
+    EXPECT_TRUE(m_form->IsTextFile());
+    EXPECT_TRUE(SourceItems().empty());
+    EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), blank);
+    for (int id : {IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND})
+        EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+
+    const std::wstring lines = m_root.File(L"lines.txt");
+    const std::wstring text = L"\uFEFF \u3000王德，王始祖长子 \u3000\r\n<德明>王仁,王始祖次子\r\n";
+    ASSERT_TRUE(WriteFileData(lines.c_str(), text.data(), static_cast<int>(text.size() * 2)));
+    Open(lines);
+    const std::vector<ShownItem> items = SourceItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, L"王德，王始祖长子");
+    EXPECT_EQ(items[1].text, L"《德明》王仁，王始祖次子");
+    EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), lines);
+    for (int id : {IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND})
+        EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    // A text file has no list to save and no levels.
+    for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_LEVEL_DOWN, IDC_IMPORT_DETACH})
+        EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
+    // The search looks for the text anywhere in a line.
+    DialogScript script({{L"查找", [](HWND d) {
+                              SetDlgItemTextW(d, IDC_LIST_FIND_TEXT, L"次子");
+                              DialogScript::Press(d, IDC_LIST_FIND_NEXT);
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    SendMessageW(Item(IDC_IMPORT_FIND), BM_CLICK, 0, 0);
+    EXPECT_TRUE(script.Done());
+    KTreeCtrl tree(Tree());
+    EXPECT_EQ(std::wstring(tree.GetItemText(TreeView_GetSelection(Tree()))), items[1].text);
+    // Then a document again: the text file is left.
+    Open(Exported());
+    EXPECT_FALSE(m_form->IsTextFile());
+    EXPECT_TRUE(m_form->HasDocument());
+}
+
+// The rows of the document's volume 卷一, by ID.
+int DocumentRows(const std::wstring& path) {
+    KDatabase doc;
+    if (!ZpDocument::Open(doc, path.c_str())) return -1;
+    return doc.QueryInt(L"SELECT COUNT(*) FROM \"卷一\"");
+}
+
+TEST_F(ImportWindowTest, DeletingARecordTakesItsSubtreeOutOfTheDocumentAndTheTree) {
+    const std::wstring path = Exported();
+    Open(path);
+    ASSERT_EQ(DocumentRows(path), 8);
+    KTreeCtrl tree(Tree());
+    HTREEITEM root = tree.GetRoot();
+    HTREEITEM eldest = tree.GetChild(root);  // 王德 with 王明, 王光公, 王亮 and 秀英 below him
+    TreeView_SelectItem(Tree(), eldest);
+    m_answer = IDNO;
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(),
+              L"您确定要删除选择的节点吗？\n注意：您选择的节点包含子节点，删除的话子节点也将被删除！！！\n");
+    EXPECT_EQ(SourceItems().size(), 8u);
+    m_answer = IDYES;
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    TakeMessages();
+    EXPECT_EQ(DocumentRows(path), 3);
+    std::vector<std::wstring> names;
+    for (const ShownItem& item : SourceItems()) names.push_back(item.text);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"王始祖【第1世】", L"王仁【第2世】", L"王德明【第3世】"}));
+    // A record without children gets the short question.
+    TreeView_SelectItem(Tree(), tree.GetChild(tree.GetChild(tree.GetRoot())));
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要删除选择的节点吗？\n");
+    EXPECT_EQ(DocumentRows(path), 2);
+    // The last records: the file goes and the label says the work is done.
+    TreeView_SelectItem(Tree(), tree.GetRoot());
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    TakeMessages();
+    EXPECT_TRUE(SourceItems().empty());
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), L"《" + path + L"》导入完成！");
+    ExpectNothingOpenButTheLabel();
+}
+
+TEST_F(ImportWindowTest, DeletionThatTheDocumentRefusesChangesNothing) {
+    const std::wstring path = Exported();
+    Open(path);
+    {
+        // Another program takes the volume's table away under the window.
+        KDatabase other;
+        ASSERT_TRUE(ZpDocument::Open(other, path.c_str()));
+        ASSERT_TRUE(other.Exec(L"ALTER TABLE \"卷一\" RENAME TO 别处"));
+    }
+    m_answer = IDYES;
+    TreeView_SelectItem(Tree(), TreeView_GetRoot(Tree()));
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(),
+              L"您确定要删除选择的节点吗？\n注意：您选择的节点包含子节点，删除的话子节点也将被删除！！！\n"
+              L"删除失败，资料文件没有改动！\n");
+    EXPECT_EQ(SourceItems().size(), 8u);
+    KDatabase doc;
+    ASSERT_TRUE(ZpDocument::Open(doc, path.c_str()));
+    EXPECT_EQ(doc.QueryInt(L"SELECT COUNT(*) FROM 别处"), 8);
+}
+
+TEST_F(ImportWindowTest, DeletingTwoOfFiveLinesRewritesTheOtherThreeInOrder) {
+    const std::wstring path = m_root.File(L"five.txt");
+    ASSERT_TRUE(RewriteImportTextFile(path.c_str(), {L"一，", L"二，", L"三，", L"四，", L"五，"}));
+    Open(path);
+    const std::vector<HTREEITEM> items = RootItems();
+    ASSERT_EQ(items.size(), 5u);
+    SelectForList(items, {1, 3});
+    m_answer = IDYES;
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要删除选择的节点吗？\n");
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFileBytes(path, bytes));
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2),
+              L"\uFEFF一，\r\n三，\r\n五，\r\n");
+    EXPECT_EQ(SourceItems().size(), 3u);
+}
+
+// ID, 父辈 and 世数 of every row of the document's volume, by ID, and the name.
+std::wstring DocumentTree(const std::wstring& path, const wchar_t* table = L"卷一") {
+    KDatabase doc;
+    if (!ZpDocument::Open(doc, path.c_str())) return L"(no document)";
+    KRecordset rows(&doc);
+    if (!rows.Open(
+            (L"SELECT ID, 父辈, 世数, PUWEN FROM " + KDatabase::QuoteIdentifier(table) + L" ORDER BY ID").c_str()))
+        return L"(no table)";
+    std::wstring all;
+    for (; !rows.IsEOF(); rows.MoveNext())
+        all += std::to_wstring(rows.GetInt(0, 0)) + L":" + std::to_wstring(rows.GetInt(1, 0)) + L":" +
+               std::to_wstring(rows.GetInt(2, 0)) + L":" + rows.GetText(3) + L" ";
+    return all;
+}
+
+class ImportMovesTest : public ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        // 甲, and 乙 with his sons 丙 and 丁.
+        m_path = Document(L"moves.ZP", ZpProjectKeyOf(m_session),
+                          {Record(1, L"甲，", -1, 2), Record(2, L"乙，", -1, 2), Record(3, L"丙，乙之子", 2, 3),
+                           Record(4, L"丁，乙之子", 2, 3)});
+        Open(m_path);
+    }
+    HTREEITEM Find(const wchar_t* text) const {
+        KTreeCtrl tree(Tree());
+        for (HTREEITEM at = tree.GetRoot(); at; at = tree.GetNextInOrder(at))
+            if (std::wstring(tree.GetItemText(at)) == text) return at;
+        return nullptr;
+    }
+    std::wstring Shape() const {
+        std::wstring all;
+        for (const ShownItem& item : SourceItems()) all += item.text + L"<" + item.parent + L"> ";
+        return all;
+    }
+    std::wstring m_path;
+};
+
+TEST_F(ImportMovesTest, MovesAskUntilToldNotToAndSavingRenumbersInTreeOrder) {
+    const std::wstring before = DocumentTree(m_path);
+    // Cancel moves nothing.
+    m_answer = IDCANCEL;
+    TreeView_SelectItem(Tree(), Find(L"乙【第2世】"));
+    SendMessageW(Item(IDC_IMPORT_LEVEL_DOWN), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。\n");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第2世】<> 丙【第3世】<乙【第2世】> 丁【第3世】<乙【第2世】> ");
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // OK with "不再询问" ticked: 乙 goes under 甲 with his sons, each a generation lower.
+    m_answer = IDOK | static_cast<int>(kMbDontAskAgain);
+    SendMessageW(Item(IDC_IMPORT_LEVEL_DOWN), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"您确定要移动该节点吗？\n\n注意：移动后，需要手工修改该节点的父名及关系。\n");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第3世】<甲【第2世】> 丙【第4世】<乙【第3世】> 丁【第4世】<乙【第3世】> ");
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // The next move runs without the question.
+    TreeView_SelectItem(Tree(), Find(L"丁【第4世】"));
+    SendMessageW(Item(IDC_IMPORT_MOVE_UP), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第3世】<甲【第2世】> 丁【第4世】<乙【第3世】> 丙【第4世】<乙【第3世】> ");
+    // Nothing reaches the document before the save.
+    EXPECT_EQ(DocumentTree(m_path), before);
+    SendMessageW(Item(IDC_IMPORT_SAVE_MOVES), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"");
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:1:3:乙， 3:2:4:丁，乙之子 4:2:4:丙，乙之子 ");
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // Detached again and saved: 乙 is a root of his own once more.
+    TreeView_SelectItem(Tree(), Find(L"乙【第3世】"));
+    SendMessageW(Item(IDC_IMPORT_DETACH), BM_CLICK, 0, 0);
+    SendMessageW(Item(IDC_IMPORT_SAVE_MOVES), BM_CLICK, 0, 0);
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:3:乙， 3:2:4:丁，乙之子 4:2:4:丙，乙之子 ");
+}
+
+TEST_F(ImportMovesTest, SavingThatTheDocumentRefusesKeepsDocumentAndTree) {
+    m_answer = IDOK;
+    TreeView_SelectItem(Tree(), Find(L"乙【第2世】"));
+    SendMessageW(Item(IDC_IMPORT_LEVEL_DOWN), BM_CLICK, 0, 0);
+    TakeMessages();
+    {
+        // Another program makes the document refuse 乙's new number.
+        KDatabase other;
+        ASSERT_TRUE(ZpDocument::Open(other, m_path.c_str()));
+        ASSERT_TRUE(
+            other.Exec(L"CREATE TRIGGER refuse BEFORE UPDATE ON \"卷一\" WHEN NEW.ID=2 "
+                       L"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    const std::wstring before = DocumentTree(m_path);
+    SendMessageW(Item(IDC_IMPORT_SAVE_MOVES), BM_CLICK, 0, 0);
+    EXPECT_EQ(TakeMessages(), L"保存失败，资料文件没有改动！\n");
+    EXPECT_EQ(DocumentTree(m_path), before);
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_SAVE_MOVES)));
+    // The items keep their numbers: a deletion still finds their rows.
+    m_answer = IDYES;
+    TreeView_SelectItem(Tree(), Find(L"丙【第4世】"));
+    SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
+    TakeMessages();
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:2:乙， 4:2:3:丁，乙之子 ");
 }
 
 }  // namespace

@@ -145,4 +145,39 @@ TEST_F(ZpExportDialogTest, ChoosesVolumesAndTargetAndExportsUntilClosed) {
     EXPECT_FALSE(doc.TableExists(L"tblPuXu"));
 }
 
+TEST_F(ZpExportDialogTest, OverwritingReplacesTheFileAndAFileThatCannotGoStays) {
+    m_answer = IDYES;
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    DialogScript script(
+        {{L"导出到翎帆宗谱专用文档...", [&](HWND d) {
+              DialogScript::Press(d, IDC_ZP_EXPORT_CHOOSE);
+              CheckDlgButton(d, IDC_ZP_EXPORT_PREFACES, BST_CHECKED);
+              DialogScript::Press(d, IDOK);
+              EXPECT_EQ(TakeMessages(), L"资料导出成功！\n");
+              // Yes: the old file goes and the new export takes its place.
+              ClickCheck(d, 0);
+              DialogScript::Press(d, IDOK);
+              EXPECT_EQ(TakeMessages(), L"“" + g_chosenTarget + L"”文件已经存在，覆盖它吗？\n资料导出成功！\n");
+              // Held open by another program, the file cannot be deleted: nothing is written.
+              lock = CreateFileW(g_chosenTarget.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+              EXPECT_NE(lock, INVALID_HANDLE_VALUE);
+              ClickCheck(d, 1);
+              DialogScript::Press(d, IDOK);
+              EXPECT_EQ(TakeMessages(),
+                        L"“" + g_chosenTarget + L"”文件已经存在，覆盖它吗？\n创建文档失败，无法导出数据！\n");
+              CloseHandle(lock);
+              DialogScript::Press(d, IDCANCEL);
+          }}});
+    Command(ID_EXPORT_ZP_DOCUMENT);
+    EXPECT_TRUE(script.Done());
+    // The second export's document is there, untouched by the refused third.
+    KDatabase doc;
+    ASSERT_TRUE(ZpDocument::Open(doc, g_chosenTarget.c_str()));
+    const std::vector<ZpVolume> volumes = ZpDocument::ReadVolumes(doc, false);
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes[0].bookname, L"卷一");
+    EXPECT_EQ(doc.QueryInt(L"SELECT COUNT(*) FROM [tblPuXu]"), 1);
+}
+
 }  // namespace
