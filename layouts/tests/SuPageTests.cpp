@@ -240,7 +240,7 @@ TEST_F(SuPages, TwoLineColumnsFillEqualSlotsFromTheRight) {
     // The long text runs on over pages at its recorded offsets.
     const BookEntry* longer = Find(doc.firstEntry, L"王乙甲");
     ASSERT_GT(longer->partCount, 0);
-    EXPECT_EQ(doc.FindEntryOnPage(longer->page + 1), longer);
+    EXPECT_EQ(FirstOnPage(doc, longer->page + 1), longer);
     const auto once = Placements(doc);
     int again = 0;
     ASSERT_TRUE(Repaginate(doc, &again));
@@ -248,7 +248,7 @@ TEST_F(SuPages, TwoLineColumnsFillEqualSlotsFromTheRight) {
     EXPECT_EQ(Placements(doc), once);
     m_titles = std::make_unique<TitleHold>(m_context);
     PagePicture picture(kPageWidth, kPageHeight);
-    ASSERT_TRUE(doc.DrawPage(picture.canvas.Dc(), kPageWidth, kPageHeight, 1, false));
+    ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
     picture.Save(L"su-two-line-page1.png");
     // A negative slot counter places nothing; no column on a page narrower than one.
     int slot = -1;
