@@ -18,6 +18,7 @@
 #include "textengine/FatherLinking.h"
 #include "textengine/KinshipTerms.h"
 #include "textengine/LinkingContext.h"
+#include "textengine/ParseErrors.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/TextFormatRules.h"
 #include "textengine/BoundQuery.h"
@@ -319,6 +320,10 @@ bool CorrectLineageDialog::MoveUnder(int candidate) {
     short code = m_person.sb_bei;
     const std::wstring bare = WithoutMarker(m_person.sb_min.GetString());
     if (const int refusal = ResolveRelationFromFather(c, candidate, bare.c_str(), &code)) {
+        if (refusal == kErrSaveFailed) {
+            AppMessageBoxId(IDS_RENAME_UPDATE_FAILED, MB_OK | MB_ICONWARNING);
+            return false;
+        }
         KString text;
         text.LoadString(static_cast<UINT>(refusal));
         AppMessageBox(text.GetString(), MB_OK | MB_ICONWARNING);

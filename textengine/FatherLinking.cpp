@@ -50,8 +50,11 @@ std::wstring ReadColumnText(const LinkingContext& c, int id, const std::wstring&
     return *found ? q.Text(0) : std::wstring();
 }
 
-void WriteColumn(const LinkingContext& c, int id, const wchar_t* column, const std::wstring& text) {
-    BoundQuery(*c.db, L"UPDATE %s SET %s=?1 WHERE sb_id=?2", c.Table().c_str(), column).Bind(1, text).Bind(2, id).Run();
+bool WriteColumn(const LinkingContext& c, int id, const wchar_t* column, const std::wstring& text) {
+    return BoundQuery(*c.db, L"UPDATE %s SET %s=?1 WHERE sb_id=?2", c.Table().c_str(), column)
+        .Bind(1, text)
+        .Bind(2, id)
+        .Run();
 }
 
 // The honorific question through the seam: EncodeHonorificSuffix takes a plain
@@ -167,7 +170,8 @@ void SyncHonorificSuffixes(const LinkingContext& c, int fatherId, KString& fathe
     }
 }
 
-bool FindNameInFatherColumn(const LinkingContext& c, int fatherId, const wchar_t* nameText, const wchar_t* column) {
+bool FindNameInFatherColumn(const LinkingContext& c, int fatherId, const wchar_t* nameText, const wchar_t* column,
+                            bool* writeFailed) {
     bool found = false;
     std::wstring list = ReadColumnText(c, fatherId, column, &found);
     if (!found) return false;
@@ -177,7 +181,7 @@ bool FindNameInFatherColumn(const LinkingContext& c, int fatherId, const wchar_t
     if (!p.Find(list, 0, &s, &e)) return false;
     if (list.compare(s + 1, e - s - 2, name) != 0) {
         list.replace(s + 1, e - s - 2, name);
-        WriteColumn(c, fatherId, column, list);
+        if (!WriteColumn(c, fatherId, column, list) && writeFailed) *writeFailed = true;
     }
     return true;
 }
@@ -195,7 +199,9 @@ int ResolveRelationFromFather(const LinkingContext& c, int fatherId, const wchar
             {L"sb_sisun2", 92, false},  {L"sb_tiaosun2", 91, false}, {L"sb_sicunsun", 5000, false},
         };
         for (const auto& h : kHeirColumns) {
-            if (!FindNameInFatherColumn(c, fatherId, name.c_str(), h.column)) continue;
+            bool writeFailed = false;
+            if (!FindNameInFatherColumn(c, fatherId, name.c_str(), h.column, &writeFailed)) continue;
+            if (writeFailed) return kErrSaveFailed;
             const bool keep = h.keepTiao && *code > h.code && *code <= h.code + 99;
             if (!keep) *code = static_cast<short>(h.code);
             break;
@@ -234,7 +240,7 @@ int ResolveRelationFromFather(const LinkingContext& c, int fatherId, const wchar
         const size_t restLength = chars.empty() ? 0 : name.size() - chars[0].size();
         std::wstring list = lists[i];
         list.replace(s + 1, restLength, name);
-        WriteColumn(c, fatherId, columns[i].c_str(), list);
+        if (!WriteColumn(c, fatherId, columns[i].c_str(), list)) return kErrSaveFailed;
         break;
     }
     return 0;

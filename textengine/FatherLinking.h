@@ -34,12 +34,15 @@ int FindPersonCandidates(const LinkingContext& context, PersonRecord* person, st
 // Marks the honorific endings of the two names after the stored father.
 void SyncHonorificSuffixes(const LinkingContext& context, int fatherId, KString& fatherName, KString& childName);
 // Heirs: the code from the column that lists the child; others: the father's
-// entry of the child completed (/乙/ becomes /甲乙/). Always 0.
+// entry of the child completed (/乙/ becomes /甲乙/). 0, or kErrSaveFailed
+// when the completed entry could not be written.
 int ResolveRelationFromFather(const LinkingContext& context, int fatherId, const wchar_t* childName,
                               short* relationCode);
 // Whether the father's column lists the name (its first character optional),
-// completing the entry when it lacks it.
-bool FindNameInFatherColumn(const LinkingContext& context, int fatherId, const wchar_t* name, const wchar_t* column);
+// completing the entry when it lacks it; *writeFailed (when given) is set
+// when that completion could not be written.
+bool FindNameInFatherColumn(const LinkingContext& context, int fatherId, const wchar_t* name, const wchar_t* column,
+                            bool* writeFailed = nullptr);
 // True when the code may stand (possibly corrected by the user's answer),
 // false when the entry is refused.
 bool CheckSiblingRank(const LinkingContext& context, int fatherId, const KString& name, short* relationCode);

@@ -163,6 +163,25 @@ TEST_F(Genealogy, AFailedInsertInsideTheCallersTransactionLeavesEverythingAsItWa
     EXPECT_EQ(Text(IdOf(L"王德"), L"sb_zi1"), L"/王乙/");
 }
 
+// The father search completes the father's list entry (/乙/ becomes /王乙/);
+// when that write fails the insertion is refused with 53 and writes nothing.
+TEST_F(Genealogy, AFailedCompletionOfTheFathersListRefusesTheInsert) {
+    ASSERT_GT(Insert(L"王德，王始祖长子，生子一/乙/"), 0);
+    const int de = IdOf(L"王德");
+    const int count = m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]");
+    ASSERT_TRUE(
+        m_db.ExecF(L"CREATE TEMP TRIGGER [no_list] BEFORE UPDATE OF sb_zi1 ON main.[tblShiBiao] WHEN "
+                   L"NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); END",
+                   de));
+    EXPECT_EQ(Insert(L"王乙，王德长子"), -1);
+    EXPECT_EQ(m_lastCode, kErrSaveFailed);
+    ASSERT_TRUE(m_db.Exec(L"DROP TRIGGER [no_list]"));
+    EXPECT_EQ(Text(de, L"sb_zi1"), L"/乙/");
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"), count);
+    ASSERT_GT(Insert(L"王乙，王德长子"), 0);
+    EXPECT_EQ(Text(de, L"sb_zi1"), L"/王乙/");
+}
+
 TEST_F(Genealogy, NamesWithPatternCharactersMatchOnlyThemselves) {
     ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王X明/"), 0);
     ASSERT_GT(Insert(L"王仁，王始祖次子，生子一/王.明/"), 0);
