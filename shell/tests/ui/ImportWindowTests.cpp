@@ -12,6 +12,7 @@
 #include "shell/ImportText.h"
 #include "shell/ImportWindow.h"
 #include "shell/ResultWindow.h"
+#include "lineage/LineageResources.h"
 #include "shell/FindDialogs.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
@@ -638,6 +639,40 @@ TEST_F(ImportMovesTest, SavingThatTheDocumentRefusesKeepsDocumentAndTree) {
     SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
     TakeMessages();
     EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:2:乙， 4:2:3:丁，乙之子 ");
+}
+
+TEST_F(ImportMovesTest, ANewGenerationGoesDownTheWholeTreeOrNowhere) {
+    TreeView_SelectItem(Tree(), Find(L"乙【第2世】"));
+    ASSERT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_GENERATION)));
+    auto answer = [](const wchar_t* generation) {
+        return DialogScript({{L"指定世数", [generation](HWND d) {
+                                  SetDlgItemTextW(d, IDC_GENERATION_INPUT, generation);
+                                  DialogScript::Press(d, IDOK);
+                              }}});
+    };
+    {
+        DialogScript script = answer(L"7");
+        SendMessageW(Item(IDC_IMPORT_GENERATION), BM_CLICK, 0, 0);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第7世】<> 丙【第8世】<乙【第7世】> 丁【第8世】<乙【第7世】> ");
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:7:乙， 3:2:8:丙，乙之子 4:2:8:丁，乙之子 ");
+    {
+        KDatabase other;
+        ASSERT_TRUE(ZpDocument::Open(other, m_path.c_str()));
+        ASSERT_TRUE(
+            other.Exec(L"CREATE TRIGGER refuse BEFORE UPDATE ON \"卷一\" WHEN NEW.ID=4 "
+                       L"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    TreeView_SelectItem(Tree(), Find(L"乙【第7世】"));
+    {
+        DialogScript script = answer(L"3");
+        SendMessageW(Item(IDC_IMPORT_GENERATION), BM_CLICK, 0, 0);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(TakeMessages(), L"保存失败，资料文件没有改动！\n");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第7世】<> 丙【第8世】<乙【第7世】> 丁【第8世】<乙【第7世】> ");
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:7:乙， 3:2:8:丙，乙之子 4:2:8:丁，乙之子 ");
 }
 
 }  // namespace
