@@ -190,7 +190,8 @@ bool ImportForm::OpenTextDocument(const wchar_t* path) {
     for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_GENERATION, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_LEVEL_DOWN,
                    IDC_IMPORT_MOVE_UP, IDC_IMPORT_MOVE_DOWN, IDC_IMPORT_DETACH, IDC_IMPORT_SAVE_MOVES})
         ::EnableWindow(::GetDlgItem(Hwnd(), id), FALSE);
-    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+    // 开始导入 (2029) stays off until the import of records is built.
+    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
         ::EnableWindow(::GetDlgItem(Hwnd(), id), !lines.empty());
     ::SetFocus(tree);
     return true;
@@ -275,7 +276,8 @@ bool ImportForm::OpenZpDocument(const wchar_t* path) {
     HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
     if (HTREEITEM first = TreeView_GetRoot(tree)) {
         ::EnableWindow(expandOrSave, IsListDocument());
-        for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+        // 开始导入 (2029) stays off until the import of records is built.
+        for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
             ::EnableWindow(::GetDlgItem(Hwnd(), id), TRUE);
         TreeView_SelectItem(tree, first);
     }

@@ -256,8 +256,10 @@ TEST_F(ImportWindowTest, ExportedDocumentOpensAsTheGenealogysFamilyTree) {
         EXPECT_EQ(fatherOf[item.text], item.parent) << testing::PrintToString(item.text);
     EXPECT_EQ(items[0].text, L"王始祖【第1世】");
 
-    for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
         EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    // No button may promise an import that is not there yet.
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_START)));
     // The first item is selected: he has sons to expand.
     EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
     // The first item is selected and its text shown; selecting another shows his.
@@ -442,8 +444,7 @@ TEST_F(ImportWindowTest, TextFilesOpenAsAListOfTheirLines) {
     EXPECT_EQ(items[0].text, L"王德，王始祖长子");
     EXPECT_EQ(items[1].text, L"《德明》王仁，王始祖次子");
     EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), lines);
-    for (int id : {IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND})
-        EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    for (int id : {IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND}) EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
     // A text file has no list to save and no levels.
     for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_LEVEL_DOWN, IDC_IMPORT_DETACH})
         EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
