@@ -11,6 +11,7 @@
 #include "framework/KTransaction.h"
 #include "framework/KTreeCtrl.h"
 #include "lineage/LineageLabels.h"
+#include "lineage/LineageManagerDialogs.h"
 #include "settings/LayoutFields.h"
 #include "shell/FindDialogs.h"
 #include "shell/ImportText.h"
@@ -85,6 +86,7 @@ K_BEGIN_MESSAGE_MAP(ImportForm, KFormView)
     K_ON_BN_CLICKED(IDC_IMPORT_LEVEL_DOWN, OnMoveLevelDown)
     K_ON_BN_CLICKED(IDC_IMPORT_DETACH, OnDetach)
     K_ON_BN_CLICKED(IDC_IMPORT_SAVE_MOVES, OnSaveMoves)
+    K_ON_BN_CLICKED(IDC_IMPORT_GENERATION, OnChangeGeneration)
     K_ON_MESSAGE(AM_FINDNEXT, OnFindNext)
     K_ON_WM_DESTROY(OnDestroyForm)
 K_END_MESSAGE_MAP()
@@ -188,7 +190,8 @@ bool ImportForm::OpenTextDocument(const wchar_t* path) {
     for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_GENERATION, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_LEVEL_DOWN,
                    IDC_IMPORT_MOVE_UP, IDC_IMPORT_MOVE_DOWN, IDC_IMPORT_DETACH, IDC_IMPORT_SAVE_MOVES})
         ::EnableWindow(::GetDlgItem(Hwnd(), id), FALSE);
-    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+    // 开始导入 (2029) stays off until the import of records is built.
+    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
         ::EnableWindow(::GetDlgItem(Hwnd(), id), !lines.empty());
     ::SetFocus(tree);
     return true;
@@ -273,7 +276,8 @@ bool ImportForm::OpenZpDocument(const wchar_t* path) {
     HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
     if (HTREEITEM first = TreeView_GetRoot(tree)) {
         ::EnableWindow(expandOrSave, IsListDocument());
-        for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+        // 开始导入 (2029) stays off until the import of records is built.
+        for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
             ::EnableWindow(::GetDlgItem(Hwnd(), id), TRUE);
         TreeView_SelectItem(tree, first);
     }
@@ -865,4 +869,47 @@ void ImportForm::SaveMoves() {
     ::InvalidateRect(treeWindow, nullptr, TRUE);
     ::EnableWindow(::GetDlgItem(Hwnd(), IDC_IMPORT_SAVE_MOVES), FALSE);
     ::SetFocus(treeWindow);
+}
+
+void ImportForm::ChangeGeneration() {
+    if (m_session.FamilyTreeMode() || m_textFile) return;
+    HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    KTreeCtrl tree(treeWindow);
+    HTREEITEM root = TreeView_GetSelection(treeWindow);
+    const int rootNode = NodeOfItem(root);
+    if (rootNode < 0 || tree.GetParent(root) || m_source.Nodes()[static_cast<size_t>(rootNode)].item.isHeader) return;
+    GenerationInputDialog input;
+    input.generation = m_source.Nodes()[static_cast<size_t>(rootNode)].item.generation;
+    if (input.Run() != IDOK || input.generation == m_source.Nodes()[static_cast<size_t>(rootNode)].item.generation)
+        return;
+    // The new generations first, parents before children; the items change only
+    // when the document took every one.
+    std::vector<std::pair<HTREEITEM, int>> changes = {{root, input.generation}};
+    for (size_t i = 0; i < changes.size(); ++i)
+        for (HTREEITEM child = tree.GetChild(changes[i].first); child; child = tree.GetNextSibling(child)) {
+            const int node = NodeOfItem(child);
+            if (node >= 0)
+                changes.push_back(
+                    {child, changes[i].second + m_source.Nodes()[static_cast<size_t>(node)].item.generationStep});
+        }
+    const std::wstring volume = KDatabase::QuoteIdentifier(m_volumeName.c_str());
+    KTransaction unit(m_document);
+    bool ok = unit.IsOpen();
+    for (size_t i = 0; ok && i < changes.size(); ++i) {
+        KStatement update(m_document.Prepare((L"UPDATE " + volume + L" SET 世数=?1 WHERE ID=?2").c_str()));
+        ok = update && KDatabase::BindInt(update.Get(), 1, changes[i].second) &&
+             KDatabase::BindInt(update.Get(), 2,
+                                m_source.Nodes()[static_cast<size_t>(NodeOfItem(changes[i].first))].item.id) &&
+             sqlite3_step(update.Get()) == SQLITE_DONE && sqlite3_changes(m_document.GetHandle()) == 1;
+    }
+    if (!ok || !unit.Commit()) {
+        Warn(L"保存失败，资料文件没有改动！");
+        return;
+    }
+    for (const auto& [item, generation] : changes) {
+        ImportItem& record = m_source.Node(NodeOfItem(item)).item;
+        record.generation = generation;
+        const std::wstring text = ImportSourceTree::ItemText(record, IsListDocument());
+        tree.SetItem(item, TVIF_TEXT, text.c_str(), 0, 0, 0, 0, 0);
+    }
 }

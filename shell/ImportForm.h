@@ -67,6 +67,10 @@ public:
     // Button 2243: a document's records renumbered 1, 2, ... in tree order
     // with their fathers and generations, in one unit; a text file rewritten.
     void SaveMoves();
+    // Button 2198 (professional mode, a root record): a new generation for the
+    // record and, one below the other, for everything under it, written to the
+    // document in one unit.
+    void ChangeGeneration();
     // The move question's "不再询问" answer is kept for the run; tests start afresh.
     static void ForgetMoveAnswer();
 
@@ -91,6 +95,7 @@ private:
     void OnMoveLevelDown() { MoveLevelDown(); }
     void OnDetach() { DetachToRoot(); }
     void OnSaveMoves() { SaveMoves(); }
+    void OnChangeGeneration() { ChangeGeneration(); }
     bool AskMove() const;
     void Move(HTREEITEM item, HTREEITEM newParent, HTREEITEM after);
     static void OnItemMoved(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, LPARAM self);

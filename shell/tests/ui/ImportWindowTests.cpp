@@ -12,6 +12,7 @@
 #include "shell/ImportText.h"
 #include "shell/ImportWindow.h"
 #include "shell/ResultWindow.h"
+#include "lineage/LineageResources.h"
 #include "shell/FindDialogs.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
@@ -255,8 +256,10 @@ TEST_F(ImportWindowTest, ExportedDocumentOpensAsTheGenealogysFamilyTree) {
         EXPECT_EQ(fatherOf[item.text], item.parent) << testing::PrintToString(item.text);
     EXPECT_EQ(items[0].text, L"王始祖【第1世】");
 
-    for (int id : {IDC_IMPORT_START, IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
         EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    // No button may promise an import that is not there yet.
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_IMPORT_START)));
     // The first item is selected: he has sons to expand.
     EXPECT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_EXPAND_OR_SAVE)));
     // The first item is selected and its text shown; selecting another shows his.
@@ -441,8 +444,7 @@ TEST_F(ImportWindowTest, TextFilesOpenAsAListOfTheirLines) {
     EXPECT_EQ(items[0].text, L"王德，王始祖长子");
     EXPECT_EQ(items[1].text, L"《德明》王仁，王始祖次子");
     EXPECT_EQ(Text(IDC_IMPORT_FILE_LABEL), lines);
-    for (int id : {IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND})
-        EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+    for (int id : {IDC_IMPORT_MARK_ALL, IDC_IMPORT_FIND}) EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
     // A text file has no list to save and no levels.
     for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_LEVEL_DOWN, IDC_IMPORT_DETACH})
         EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
@@ -638,6 +640,40 @@ TEST_F(ImportMovesTest, SavingThatTheDocumentRefusesKeepsDocumentAndTree) {
     SendMessageW(Item(IDC_IMPORT_DELETE), BM_CLICK, 0, 0);
     TakeMessages();
     EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:2:乙， 4:2:3:丁，乙之子 ");
+}
+
+TEST_F(ImportMovesTest, ANewGenerationGoesDownTheWholeTreeOrNowhere) {
+    TreeView_SelectItem(Tree(), Find(L"乙【第2世】"));
+    ASSERT_TRUE(IsWindowEnabled(Item(IDC_IMPORT_GENERATION)));
+    auto answer = [](const wchar_t* generation) {
+        return DialogScript({{L"指定世数", [generation](HWND d) {
+                                  SetDlgItemTextW(d, IDC_GENERATION_INPUT, generation);
+                                  DialogScript::Press(d, IDOK);
+                              }}});
+    };
+    {
+        DialogScript script = answer(L"7");
+        SendMessageW(Item(IDC_IMPORT_GENERATION), BM_CLICK, 0, 0);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第7世】<> 丙【第8世】<乙【第7世】> 丁【第8世】<乙【第7世】> ");
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:7:乙， 3:2:8:丙，乙之子 4:2:8:丁，乙之子 ");
+    {
+        KDatabase other;
+        ASSERT_TRUE(ZpDocument::Open(other, m_path.c_str()));
+        ASSERT_TRUE(
+            other.Exec(L"CREATE TRIGGER refuse BEFORE UPDATE ON \"卷一\" WHEN NEW.ID=4 "
+                       L"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    TreeView_SelectItem(Tree(), Find(L"乙【第7世】"));
+    {
+        DialogScript script = answer(L"3");
+        SendMessageW(Item(IDC_IMPORT_GENERATION), BM_CLICK, 0, 0);
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(TakeMessages(), L"保存失败，资料文件没有改动！\n");
+    EXPECT_EQ(Shape(), L"甲【第2世】<> 乙【第7世】<> 丙【第8世】<乙【第7世】> 丁【第8世】<乙【第7世】> ");
+    EXPECT_EQ(DocumentTree(m_path), L"1:-1:2:甲， 2:-1:7:乙， 3:2:8:丙，乙之子 4:2:8:丁，乙之子 ");
 }
 
 }  // namespace
