@@ -6,6 +6,8 @@
 // (timed; the analysis also writes the page links of the placed persons).
 // Prints the persons, the pages, the times of the phases and last "seconds S".
 //
+// --style CODE first: paginates in that page style (0 to 10) instead, with
+// the layout a new genealogy of that style gets.
 // --dump OUT first: writes the placement of every entry (page, parts, column,
 // extents, line spacing, a fingerprint of the text with its filled page
 // numbers) and the stored page links of every person to OUT, so that two
@@ -27,6 +29,8 @@
 #include "shell/data/GenealogySchema.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdio>
@@ -80,17 +84,19 @@ bool Dump(const BookDocument& book, KDatabase& db) {
     return true;
 }
 
-LayoutSettings FirstClassicStyle() {
+int g_style = 0;
+
+LayoutSettings NewGenealogyLayout() {
     LayoutCreationChoices choices;
     choices.genealogyName = L"王氏宗谱";
-    choices.styleCode = 0;
+    choices.styleCode = g_style;
     return MakeCreationDefaults(choices);
 }
 
 bool Benchmark(const wchar_t* file) {
     KDatabase db;
     std::wstring path;
-    LayoutSettings settings = FirstClassicStyle();
+    LayoutSettings settings = NewGenealogyLayout();
     if (!ImportIntoFreshGenealogy(file, db, L"kinloom-book-pages-benchmark.ZPD", settings, &path)) return false;
 
     // The volume of the imported lineages, as the print-volume dialog offers it.
@@ -148,6 +154,10 @@ int wmain(int argc, wchar_t** argv) {
             g_dump = argv[2];
             argc -= 2;
             argv += 2;
+        } else if (argc >= 3 && std::wstring(argv[1]) == L"--style") {
+            g_style = std::clamp(_wtoi(argv[2]), 0, 10);
+            argc -= 2;
+            argv += 2;
         } else if (argc >= 2 && std::wstring(argv[1]) == L"--profile") {
             g_profile = true;
             --argc;
@@ -156,5 +166,6 @@ int wmain(int argc, wchar_t** argv) {
             break;
         }
     }
-    return RunOverFiles(argc, argv, L"book_benchmark [--dump OUT] [--profile] FILE.TXT [FILE.TXT ...]", Benchmark);
+    return RunOverFiles(argc, argv, L"book_benchmark [--style CODE] [--dump OUT] [--profile] FILE.TXT [FILE.TXT ...]",
+                        Benchmark);
 }

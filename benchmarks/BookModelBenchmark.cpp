@@ -98,7 +98,7 @@ void DumpEntry(FILE* out, const BookEntry& e) {
         std::fprintf(out, " )");
     }
     std::fprintf(out, " partStarts");
-    for (std::int16_t v : e.partStarts) std::fprintf(out, " %d", v);
+    for (std::int32_t v : e.partStarts) std::fprintf(out, " %d", v);
     std::fprintf(out, " positions");
     for (std::int32_t v : e.positions) std::fprintf(out, " %d", v);
     DumpText(out, L"heading", e.heading);

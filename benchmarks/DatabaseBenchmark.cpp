@@ -16,6 +16,10 @@
 
 namespace {
 
+// What the cipher may cost against the same file without it.
+constexpr double kInsertRatioLimit = 1.15;
+constexpr double kScanRatioLimit = 1.5;
+
 double Now() {
     LARGE_INTEGER f, t;
     ::QueryPerformanceFrequency(&f);
@@ -28,8 +32,32 @@ struct Figures {
     double scanSeconds = 0;
     long long scannedUnits = 0;
     long long fileBytes = 0;
+    // What the two runs must share, read from the file and the connections.
+    int pageSize = 0, readerPageSize = 0, readerCacheSize = 0;
+    std::string journalMode;
+    int synchronous = -1;
     bool ok = false;
 };
+
+int PragmaInt(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* s = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, pragma, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        value = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return value;
+}
+
+std::string PragmaText(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* s = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, pragma, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        value = t ? reinterpret_cast<const char*>(t) : "";
+    }
+    sqlite3_finalize(s);
+    return value;
+}
 
 std::wstring Text(int i, int units) {
     static const wchar_t kPool[] =
@@ -52,6 +80,9 @@ Figures Run(const std::wstring& path, bool cipher, int rows) {
     if (!db.Create(path.c_str(), key.data(), int(key.size()))) return f;
     if (!cipher && !db.RemoveKey()) return f;
     if (!CreateGenealogyTables(db, false)) return f;
+    f.pageSize = db.QueryInt(L"PRAGMA page_size");
+    f.journalMode = PragmaText(db.GetHandle(), "PRAGMA journal_mode");
+    f.synchronous = PragmaInt(db.GetHandle(), "PRAGMA synchronous");
 
     const double t0 = Now();
     KTransaction unit(db);
@@ -96,7 +127,13 @@ Figures Run(const std::wstring& path, bool cipher, int rows) {
         std::string path8(size_t(n), '\0');
         ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, path8.data(), n, nullptr, nullptr);
         if (sqlite3_open_v2(path8.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return f;
+        // The settings every connection of KDatabase gets.
+        if (sqlite3_exec(reader, "PRAGMA temp_store=2; PRAGMA cache_size=-32768", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            return f;
     }
+    f.readerPageSize = PragmaInt(reader, "PRAGMA page_size");
+    f.readerCacheSize = PragmaInt(reader, "PRAGMA cache_size");
     const double t1 = Now();
     sqlite3_stmt* prepared = nullptr;
     const int prepareResult = sqlite3_prepare16_v2(reader, L"SELECT * FROM [tblShiBiao]", -1, &prepared, nullptr);
@@ -148,8 +185,22 @@ int wmain(int argc, wchar_t** argv) {
                 cipher.scannedUnits, double(cipher.fileBytes) / 1048576.0);
     std::printf("%-8s %12.3f %12.3f %14lld %12.1f\n", "plain", plain.insertSeconds, plain.scanSeconds,
                 plain.scannedUnits, double(plain.fileBytes) / 1048576.0);
-    std::printf("ratio cipher/plain: insert %.2f, scan %.2f\n", cipher.insertSeconds / plain.insertSeconds,
-                cipher.scanSeconds / plain.scanSeconds);
+    // Like with like: the same pages, journal and syncs on both sides, the cipher the only difference.
+    auto describe = [](const char* label, const Figures& r) {
+        std::printf("%-8s page size %d (read %d), journal %s, synchronous %d, reader cache %d\n", label, r.pageSize,
+                    r.readerPageSize, r.journalMode.c_str(), r.synchronous, r.readerCacheSize);
+    };
+    describe("cipher", cipher);
+    describe("plain", plain);
+    const bool alike = cipher.readerPageSize == plain.readerPageSize && cipher.pageSize == plain.pageSize &&
+                       cipher.journalMode == plain.journalMode && cipher.synchronous == plain.synchronous &&
+                       cipher.readerCacheSize == plain.readerCacheSize;
+    if (!alike) std::printf("NOT ALIKE: the two files differ in more than the cipher\n");
+    const double insertRatio = cipher.insertSeconds / plain.insertSeconds;
+    const double scanRatio = cipher.scanSeconds / plain.scanSeconds;
+    std::printf("ratio cipher/plain: insert %.2f (at most %.2f: %s), scan %.2f (at most %.2f: %s)\n", insertRatio,
+                kInsertRatioLimit, insertRatio <= kInsertRatioLimit ? "met" : "MISSED", scanRatio, kScanRatioLimit,
+                scanRatio <= kScanRatioLimit ? "met" : "MISSED");
 
     const int pages = 40000;
     std::uint32_t key[4] = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};

@@ -2,6 +2,7 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KWin32.h"
+#include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySchema.h"
 #include "textengine/ChineseNumerals.h"
 #include "textengine/GenealogyTextEngine.h"
@@ -11,7 +12,8 @@
 
 #include <cstdio>
 
-bool CreateBenchmarkGenealogy(KDatabase& db, const wchar_t* fileName, std::wstring* path) {
+bool CreateBenchmarkGenealogy(KDatabase& db, const wchar_t* fileName, std::wstring* path,
+                              const LayoutSettings* settings) {
     wchar_t folder[MAX_PATH];
     ::GetTempPathW(MAX_PATH, folder);
     *path = std::wstring(folder) + fileName;
@@ -19,6 +21,10 @@ bool CreateBenchmarkGenealogy(KDatabase& db, const wchar_t* fileName, std::wstri
     NewGenealogyRows rows;
     rows.surname = L"王";
     rows.name = L"王氏宗谱";
+    if (settings) {
+        rows.layoutSettings = settings->Data();
+        rows.layoutSettingsSize = int(settings->Size());
+    }
     if (!CreateGenealogyDatabase(db, path->c_str(), nullptr, 0, rows)) {
         std::fwprintf(stderr, L"cannot create the benchmark genealogy\n");
         return false;

@@ -16,8 +16,10 @@ class LayoutSettings;
 
 // A fresh genealogy 王氏宗谱 (surname 王) in the user's temporary folder under
 // the file name (an older file of that name is deleted); its path in *path.
-// False, with a message on stderr, when it cannot be created.
-bool CreateBenchmarkGenealogy(KDatabase& db, const wchar_t* fileName, std::wstring* path);
+// The layout settings, when given, are stored in it as the wizard stores its
+// own. False, with a message on stderr, when it cannot be created.
+bool CreateBenchmarkGenealogy(KDatabase& db, const wchar_t* fileName, std::wstring* path,
+                              const LayoutSettings* settings = nullptr);
 
 // The lines of a UTF-16 file (a byte-order mark is skipped); false when it cannot be read.
 bool ReadGenealogyLines(const wchar_t* path, std::vector<std::wstring>& lines);

@@ -15,6 +15,7 @@
 #include "framework/KStatement.h"
 #include "framework/KWin32.h"
 #include "lineage/LineageTitles.h"
+#include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySchema.h"
 #include "textengine/ChineseNumerals.h"
@@ -112,8 +113,16 @@ int wmain(int argc, wchar_t** argv) {
     KDatabase::ConfigureEngine();
     KDatabase db;
     std::wstring path;
-    if (!CreateBenchmarkGenealogy(db, L"kinloom-import-benchmark.ZPD", &path)) return 1;
-    LayoutSettings settings;
+    // The layout a genealogy made by the new-genealogy wizard starts with, so
+    // that the figure is the import a user gets (automatic lineages included).
+    LayoutCreationChoices wizard;
+    wizard.genealogyName = L"王氏宗谱";
+    LayoutSettings settings = MakeCreationDefaults(wizard);
+    if (!CreateBenchmarkGenealogy(db, L"kinloom-import-benchmark.ZPD", &path, &settings)) return 1;
+    std::wprintf(L"layout: the wizard's defaults (style %d, %d generations per lineage, %d per chart, %ls mode)\n",
+                 int(settings.Get(layout::kStyleCode)), int(settings.Get(layout::kGenerationsPerLineage)),
+                 int(settings.Get(layout::kGenerationsPerChart)),
+                 wizard.founderTypedByEntryRules ? L"professional" : L"family-tree");
     BenchmarkLinking linking(db, settings);
     LinkingContext& context = linking.context;
     std::map<std::string, StatementCost> costs;

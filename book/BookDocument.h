@@ -418,6 +418,18 @@ private:
     mutable int m_findHintPage = 0;
     mutable unsigned m_findHintEpoch = 0;
     unsigned m_placementEpoch = 0;
+    // The entries FindNamePage may answer (printed, no repeated name, no
+    // continuation) by page, in print order on each page: made on the first
+    // find under booklet imposition after the placements were cleared, so
+    // that a find over every sheet side walks each entry once.
+    struct PagedEntry {
+        int page;
+        const BookEntry* entry;
+    };
+    std::vector<PagedEntry> m_findablePages;
+    unsigned m_findablePagesEpoch = 0;
+    bool m_findablePagesMade = false;
+    const std::vector<PagedEntry>& FindablePages();
     bool m_walkFromHint = false;  // only while PaginateBody runs
     // LineageTitle's answers by (lineage << 3) + kind, only while PaginateBody runs.
     bool m_keepTitles = false;

@@ -11,11 +11,11 @@ BookEntry::~BookEntry() {
     if (photo2 && photo2 != kEmptyPhotoFrame) FreePrintImage(photo2);
 }
 
-std::int16_t BookEntry::PartStart(int index) const {
-    return index >= 0 && index < static_cast<int>(partStarts.size()) ? partStarts[index] : std::int16_t(-1);
+std::int32_t BookEntry::PartStart(int index) const {
+    return index >= 0 && index < static_cast<int>(partStarts.size()) ? partStarts[index] : -1;
 }
 
-void BookEntry::SetPartStart(int index, std::int16_t offset) {
+void BookEntry::SetPartStart(int index, std::int32_t offset) {
     if (index < 0) return;
     if (index >= static_cast<int>(partStarts.size())) partStarts.resize(static_cast<size_t>(index) + 1, -1);
     partStarts[index] = offset;

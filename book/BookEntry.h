@@ -13,7 +13,7 @@
 // Invariants:
 //  1. partStarts and positions grow on demand (SetPartStart, SetPosition):
 //     an entry may run over any number of pages; reading past the end gives
-//     -1 and 0.
+//     -1 and 0. A part start holds any offset of a text (32 bits).
 //  2. A fresh entry carries the defaults below; every maker sets
 //     originalLineageId, printOrder and rootId itself.
 #include "printing/PrintImage.h"
@@ -35,7 +35,7 @@ struct BookEntry : PrintEntry {
     std::int16_t level = 0;        // generation offset inside the block
     std::int32_t page = -1;        // a volume may run past 32767 pages
     std::int16_t partCount = 0;
-    std::vector<std::int16_t> partStarts;  // offsets in body where the text goes on, per following page
+    std::vector<std::int32_t> partStarts;  // offsets in body where the text goes on, per following page
     std::vector<std::int32_t> positions;   // extent of the text block on each of its pages
     std::uint8_t lineageStart = 0;
     std::uint8_t generationStart = 0;
@@ -88,8 +88,8 @@ struct BookEntry : PrintEntry {
     BookEntry* NextSibling() const { return static_cast<BookEntry*>(nextSibling); }
 
     // Where the text goes on on the index-th following page (-1: it ended).
-    std::int16_t PartStart(int index) const;
-    void SetPartStart(int index, std::int16_t offset);
+    std::int32_t PartStart(int index) const;
+    void SetPartStart(int index, std::int32_t offset);
     std::int32_t Position(int index) const;
     void SetPosition(int index, std::int32_t extent);
 

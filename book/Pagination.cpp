@@ -11,6 +11,7 @@
 #include "book/BookDocument.h"
 #include "book/detail/BookQueries.h"
 #include "book/detail/BookStyles.h"
+#include "book/detail/RestartGuard.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KString.h"
 #include "framework/KSystem.h"
@@ -389,7 +390,7 @@ void BookDocument::ClearPlacement(BookEntry* e) {
     e->page = -1;
     e->partCount = 0;
     std::fill(e->positions.begin(), e->positions.end(), 0);
-    std::fill(e->partStarts.begin(), e->partStarts.end(), static_cast<std::int16_t>(0));
+    std::fill(e->partStarts.begin(), e->partStarts.end(), 0);
     e->lineSpacing = e->defaultLineSpacing;
     e->measuredExtent = 0;
     e->columnPosition = -1;
@@ -431,6 +432,9 @@ int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
     // cannot place text at this page size at all: the pagination stops with
     // a message instead of looping or forcing every entry onto a page.
     bool forcedSincePlacement = false;
+    // A restart that comes round again with the same placements and texts
+    // would repeat for ever.
+    RestartGuard restarts;
     m_walkFromHint = true;
     m_keepTitles = true;
     struct HintOff {
@@ -481,6 +485,13 @@ int BookDocument::PaginateBody(HDC dc, int width, int height, int pagesBefore) {
         if (placed && pageNumbers) {
             const int restart = FillPlacedPageNumbers(placed, next, dc, width, height);
             if (restart != -1) {
+                if (restarts.Repeats(restart, firstEntry)) {
+                    AppMessageBox(
+                        Printf(L"父子页码无法稳定：分页第二次以同样的排版从第 %u 页重新开始。分页已停止。", restart)
+                            .c_str(),
+                        MB_OK | MB_ICONWARNING);
+                    return -1;
+                }
                 page = restart;
                 continue;
             }
@@ -573,15 +584,35 @@ int BookDocument::FindNamePage(const wchar_t* text, int afterPage) {
     auto matches = [&](const BookEntry* e) { return !e->nameOnly && !e->continuation && e->displayName == name; };
     // Origin-chart nodes are searched after the body once those charts are paginated.
     if (impositionMode == kImposeBooklet || impositionMode == kImposeBookletReversed) {
+        // The answer is the pair of pages of the page map that shows the name.
+        const std::vector<PagedEntry>& index = FindablePages();
+        auto firstOn = [&](int page) -> const PagedEntry* {
+            auto at = std::lower_bound(index.begin(), index.end(), page,
+                                       [](const PagedEntry& p, int value) { return p.page < value; });
+            for (; at != index.end() && at->page == page; ++at)
+                if (at->entry->displayName == name) return &*at;
+            return nullptr;
+        };
         int a = 0, b = 0;
-        for (int side = afterPage + 1; GetSheetPages(side, &a, &b); ++side)
-            for (const BookEntry* e = firstEntry; e; e = e->Next())
-                if ((e->page == a || e->page == b) && e->page != -1 && matches(e)) return side;
+        for (int pair = afterPage + 1; GetSheetPages(pair, &a, &b); ++pair)
+            if (firstOn(a) || (b != a && firstOn(b))) return pair;
         return -1;
     }
     for (const BookEntry* e = firstEntry; e; e = e->Next())
         if (e->page != -1 && e->page > afterPage && matches(e)) return e->page;
     return -1;
+}
+
+const std::vector<BookDocument::PagedEntry>& BookDocument::FindablePages() {
+    if (m_findablePagesMade && m_findablePagesEpoch == m_placementEpoch) return m_findablePages;
+    m_findablePages.clear();
+    for (const BookEntry* e = firstEntry; e; e = e->Next())
+        if (e->page != -1 && !e->nameOnly && !e->continuation) m_findablePages.push_back({e->page, e});
+    std::stable_sort(m_findablePages.begin(), m_findablePages.end(),
+                     [](const PagedEntry& x, const PagedEntry& y) { return x.page < y.page; });
+    m_findablePagesEpoch = m_placementEpoch;
+    m_findablePagesMade = true;
+    return m_findablePages;
 }
 
 int BookDocument::SecondPageNumber(int n) const {

@@ -4,7 +4,9 @@ include(GoogleTest)
 option(KINLOOM_TEST_PER_CASE "Register every GoogleTest case as its own CTest test (one Wine process each)" OFF)
 set(KINLOOM_TEST_SHARDS 4 CACHE STRING "Shards each test program runs in")
 
-# Flags of our own code (the dependencies keep theirs).
+# Flags of our own code (the dependencies keep theirs). A warning in our code
+# fails the build, in both trees: the dependencies are built by the set-up with
+# their own flags and never see -Werror.
 add_library(kinloom_options INTERFACE)
 target_compile_definitions(kinloom_options INTERFACE
     UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
@@ -12,7 +14,7 @@ target_compile_definitions(kinloom_options INTERFACE
     # Microsoft's wide printf convention: %s in a wide format is a wide string.
     __USE_MINGW_ANSI_STDIO=0)
 target_compile_options(kinloom_options INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror>)
 target_link_options(kinloom_options INTERFACE -static -static-libgcc -static-libstdc++)
 
 # The ANSI configuration (Folivue, built for the ANSI code page): the same flags
@@ -25,7 +27,7 @@ target_compile_definitions(kinloom_ansi_options INTERFACE
     _WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0800
     __USE_MINGW_ANSI_STDIO=0)
 target_compile_options(kinloom_ansi_options INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -include ${CMAKE_SOURCE_DIR}/framework/KAnsiBuild.h>)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Werror -include ${CMAKE_SOURCE_DIR}/framework/KAnsiBuild.h>)
 target_link_options(kinloom_ansi_options INTERFACE -static -static-libgcc -static-libstdc++)
 target_include_directories(kinloom_ansi_options INTERFACE "${CMAKE_BINARY_DIR}/generated")
 

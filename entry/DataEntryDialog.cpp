@@ -245,6 +245,7 @@ void DataEntryDialog::OnAdd() {
         ColourText(typed, false);
     } else {
         AddTreeNode(record.sb_fuid, id, record.sb_shi, record.sb_min, record.sb_pname, record.sb_prnord);
+        ShowFoundedOldLineage(id);
         ClearInputs();
         m_colourAfterFailure = 0;
     }
@@ -280,9 +281,23 @@ void DataEntryDialog::OnAddPartialText() {
         engine.ShowParseError();
     } else {
         AddTreeNode(record.sb_fuid, id, record.sb_shi, record.sb_min, record.sb_pname, record.sb_prnord);
+        ShowFoundedOldLineage(id);
         ClearInputs();
     }
     ::SetFocus(::GetDlgItem(Hwnd(), IDC_ENTRY_TEXT));
+}
+
+void DataEntryDialog::ShowFoundedOldLineage(int personId) {
+    const LinkingContext& c = m_host->Context();
+    if (!c.hasOldLineages || c.familyTreeMode) return;
+    // The person heads his old lineage when he founded it with this entry: its
+    // start generation, and so its label in the list, are new.
+    BoundQuery q(*c.db,
+                 L"SELECT sx_id, sx_book, sx_shi, sx_name FROM [tblYuanXi] WHERE sx_zhi=?1 AND sx_id=(SELECT sb_yxid "
+                 L"FROM %s WHERE sb_id=?1)",
+                 c.Table().c_str());
+    q.Bind(1, personId);
+    if (q.Next()) UpdateLineageItem(q.Int(0), q.Int(1), q.Int(2), q.Text(3));
 }
 
 void DataEntryDialog::OnClose() {

@@ -55,6 +55,8 @@ public:
 private:
     void OnAdd();
     void OnAddPartialText();
+    // The lineage list after an entry that founded an old lineage.
+    void ShowFoundedOldLineage(int personId);
     void OnClose();
     void OnTextChanged();
     void OnLineageSelEndOk();

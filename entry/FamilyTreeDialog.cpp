@@ -9,6 +9,7 @@
 #include "framework/KProgressDlg.h"
 #include "framework/KRecordset.h"
 #include "framework/KSubclass.h"
+#include "framework/KSystem.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/PersonRecord.h"
@@ -363,7 +364,8 @@ void FamilyTreeDialog::OnFilterBox(int bit) {
     const bool on = ::IsDlgButtonChecked(Hwnd(), id) == BST_CHECKED;
     std::uint8_t options = EntryFormOptions();
     options = static_cast<std::uint8_t>(on ? options | (1u << bit) : options & ~(1u << bit));
-    if (m_host && m_host->Context().db) (void)m_host->SetEntryFormOptions(options);
+    if (m_host && m_host->Context().db && !m_host->SetEntryFormOptions(options))
+        AppMessageBoxId(IDS_RENAME_UPDATE_FAILED, MB_OK | MB_ICONWARNING);
     HWND rich = ::GetDlgItem(Hwnd(), IDC_ENTRY_TEXT);
     if (KSubclassNode* node = FindRichEditFilter(rich)) {
         const std::uint32_t flag = bit == 0 ? inputfilter::kChineseNumerals : inputfilter::kNoBlanks;

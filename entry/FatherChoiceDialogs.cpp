@@ -134,9 +134,13 @@ bool ChooseFatherDialog::OnInitDialog() {
         const int blockSize = m_context.oldBookGenerationsPerLineage;
         where += L" AND (p.sb_yxid=" + std::to_wstring(m_person->sb_yxid);
         // A block size of 0 makes the old lineage one block: no last generation.
-        if (blockSize > 0)
-            where += L" OR Mod(p.sb_shi-(SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=p.sb_shizu)," +
-                     std::to_wstring(blockSize) + L")=" + std::to_wstring(blockSize - 1);
+        // Mod takes 16-bit unsigned operands: a person above his lineage's
+        // start would wrap into its last generation, so he is left out first.
+        if (blockSize > 0) {
+            const std::wstring start = L"(SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=p.sb_shizu)";
+            where += L" OR (p.sb_shi>=" + start + L" AND Mod(p.sb_shi-" + start + L"," + std::to_wstring(blockSize) +
+                     L")=" + std::to_wstring(blockSize - 1) + L")";
+        }
         where += L")";
     }
     // Both volumes given: only records whose lineage belongs to one of them.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <utility>
 
 namespace {
 
@@ -269,12 +270,14 @@ bool KDatabase::CommitTransaction(bool began) {
     if (!began || m_db == nullptr || !m_inTransaction) return false;
     if (Exec(L"commit transaction")) {
         m_inTransaction = 0;
+        RunAfterCommit();
         return true;
     }
     // A commit that failed leaves SQLite's transaction open: undo it, so neither
     // half of the unit of work is kept and the next unit gets its own transaction.
     if (!sqlite3_get_autocommit(m_db)) Exec(L"rollback transaction");
     m_inTransaction = 0;
+    m_afterCommit.clear();
     return false;
 }
 
@@ -283,7 +286,28 @@ bool KDatabase::RollbackTransaction(bool began) {
     bool ok = Exec(L"rollback transaction");
     // SQLite may already have rolled back by itself after an error.
     if (ok || sqlite3_get_autocommit(m_db)) m_inTransaction = 0;
+    m_afterCommit.clear();
     return ok;
+}
+
+void KDatabase::AfterCommit(std::function<void()> action) {
+    if (!action) return;
+    if (!m_inTransaction) {
+        action();
+        return;
+    }
+    m_afterCommit.push_back(std::move(action));
+}
+
+void KDatabase::DropAfterCommit(std::size_t mark) {
+    if (mark < m_afterCommit.size()) m_afterCommit.resize(mark);
+}
+
+void KDatabase::RunAfterCommit() {
+    // An action may begin work of its own that queues more: take the list first.
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_afterCommit);
+    for (const auto& action : actions) action();
 }
 
 std::wstring KDatabase::QuoteIdentifier(const wchar_t* name) {
@@ -332,10 +356,15 @@ bool KDatabase::Rewrite(const CipherKey& key) {
     ::DeleteFileW((fresh + L"-journal").c_str());
     const std::string fresh8 = Utf8(fresh);
     if (PageCodec::ExpectKeyDigest(fresh8.c_str(), key.Digest()) != SQLITE_OK) return false;
-    sqlite3_stmt* stmt = Prepare(L"VACUUM INTO ?1");
-    bool ok = BindText(stmt, 1, fresh.c_str());
+    // VACUUM INTO gives the new file the page size last set on the connection,
+    // which is the temporary tables' 4 KB: the copy keeps the cipher's pages,
+    // with or without a key, and the connection's setting is put back after.
+    bool ok = ExecF(L"PRAGMA main.page_size=%d", PageCodec::kPageSize);
+    sqlite3_stmt* stmt = ok ? Prepare(L"VACUUM INTO ?1") : nullptr;
+    ok = BindText(stmt, 1, fresh.c_str()) && ok;
     ok = StepAndFinalize(stmt) && ok;
     PageCodec::ForgetExpectedKey(fresh8.c_str());
+    Exec(L"PRAGMA temp.page_size=4096");
     if (!ok || !FlushToDisk(fresh)) {
         ::DeleteFileW(fresh.c_str());
         ::DeleteFileW((fresh + L"-journal").c_str());

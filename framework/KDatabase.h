@@ -11,7 +11,9 @@
 // back, so no later work runs outside a transaction by mistake.
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,15 @@ public:
     bool RollbackTransaction(bool began);
     bool InTransaction() const { return m_inTransaction != 0; }
 
+    // Work that must follow only what the file keeps (a cache of rows): run
+    // once the transaction that BeginTransaction opened has committed, at
+    // once when none is open; dropped when that transaction rolls back or its
+    // commit fails. A savepoint that rolls back drops what was added after
+    // the mark it took (PendingAfterCommit) with DropAfterCommit.
+    void AfterCommit(std::function<void()> action);
+    std::size_t PendingAfterCommit() const { return m_afterCommit.size(); }
+    void DropAfterCommit(std::size_t mark);
+
     // The file is attached under the alias (a fixed word of the program) and read
     // under its own key (null: the built-in pass phrase).
     bool Attach(const wchar_t* path, const wchar_t* alias, const void* key, int keyLength);
@@ -104,7 +115,10 @@ private:
     int CloseConnection(bool commit);
     bool Rewrite(const CipherKey& key);
 
+    void RunAfterCommit();
+
     int m_inTransaction = 0;
+    std::vector<std::function<void()>> m_afterCommit;
     sqlite3* m_db = nullptr;
     std::wstring m_path;
     std::vector<ConnectionSetup> m_setups;

@@ -138,7 +138,10 @@ INT_PTR KPropSheet::SharedPageProcBody(HWND page, UINT msg, WPARAM wParam, LPARA
             }
             break;
         case PSN_KILLACTIVE:
+            // A page refused while OK was pressed keeps the sheet open just
+            // as a refused apply does.
             result = !sheet->OnKillActive(id, page);
+            if (result) sheet->m_applyRefused = true;
             break;
         case PSN_SETACTIVE:
             result = sheet->OnSetActive(id, page) ? 0 : -1;

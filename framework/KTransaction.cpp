@@ -21,6 +21,7 @@ KTransaction::KTransaction(KDatabase& db, JoinMode whenJoining) : m_db(&db) {
             m_kind = Kind::Joined;
         } else if (db.ExecF(L"SAVEPOINT %s", kSavepointName)) {
             m_kind = Kind::SavepointJoined;
+            m_queuedBefore = db.PendingAfterCommit();
         }
         return;
     }
@@ -45,6 +46,7 @@ void KTransaction::Take(KTransaction& other) {
     m_db = other.m_db;
     m_kind = other.m_kind;
     m_ended = other.m_ended;
+    m_queuedBefore = other.m_queuedBefore;
     other.m_db = nullptr;
     other.m_kind = Kind::None;
     other.m_ended = true;
@@ -61,6 +63,7 @@ bool KTransaction::Commit() {
         // The savepoint stays open after a failed release: undo this unit's part.
         m_db->ExecF(L"ROLLBACK TO %s", kSavepointName);
         m_db->ExecF(L"RELEASE %s", kSavepointName);
+        m_db->DropAfterCommit(m_queuedBefore);
         return false;
     case Kind::Joined:
         return true;
@@ -81,6 +84,7 @@ void KTransaction::Rollback() {
         // ROLLBACK TO keeps the savepoint open; RELEASE ends it with nothing in it.
         m_db->ExecF(L"ROLLBACK TO %s", kSavepointName);
         m_db->ExecF(L"RELEASE %s", kSavepointName);
+        m_db->DropAfterCommit(m_queuedBefore);
         break;
     case Kind::Joined:
     case Kind::None:

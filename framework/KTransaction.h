@@ -14,7 +14,12 @@
 //    open: the unit must not write, and Commit reports false.
 // 4. Commit is [[nodiscard]]: a failed commit has rolled the owned transaction
 //    back, and ignoring it would show lost work as saved.
+// 5. What the unit queued with KDatabase::AfterCommit runs only when the
+//    outermost transaction commits: a savepoint unit that rolls back, or
+//    whose release fails, drops what it queued.
 // Holders are move-only; a moved-from holder does nothing.
+#include <cstddef>
+
 class KDatabase;
 
 class KTransaction {
@@ -49,4 +54,5 @@ private:
     KDatabase* m_db = nullptr;
     Kind m_kind = Kind::None;
     bool m_ended = false;
+    std::size_t m_queuedBefore = 0;  // the after-commit work queued before a savepoint began
 };

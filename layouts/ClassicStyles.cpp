@@ -133,6 +133,22 @@ int ClassicStyle::HangingIndent() const {
     return i;
 }
 
+ClassicStyle::HangingHeights ClassicStyle::HangingLineHeights(const RECT& page, int band, int bands) {
+    const LayoutSettings& s = doc.layout;
+    RECT r = page;
+    const int m = GetBandRect(band, &r, bands, false);
+    const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
+    const int B = r.top - m;  // the band's top before its margin
+    HangingHeights h;
+    h.line = B - 320 - (fatherAbove ? 400 : 0);
+    h.circle = B + m + doc.bodyCellHeight / 2;
+    if (s.Get(layout::kNameDisplay) == 1) h.circle -= doc.bodyCellHeight;
+    if (fatherAbove) h.circle -= 600;
+    const int pen = std::max<int>(1, s.Get(layout::kHangingLineThickness));
+    h.sibling = s.Get(layout::kHangingLineOnCircle) ? h.circle - pen / 2 : h.line;
+    return h;
+}
+
 int ClassicStyle::GetBandRect(int band, RECT* r, int bands, bool belowTitle) {
     if (!r) return 0;
     if (bands < 1) bands = 1;
@@ -343,7 +359,7 @@ void ClassicStyle::LayOutContinuation(PageWork& w, BookEntry* e) {
         const int extent = TextExtent(e, start, area, &next);
         e->SetPosition(k, extent);
         if (next < e->body.GetLength() && next > start && k < 0x7FFF) {
-            e->SetPartStart(k, static_cast<std::int16_t>(next));
+            e->SetPartStart(k, next);
             e->partCount = static_cast<std::int16_t>(k + 1);
             w.room[v] = 0;
         } else if (next <= start && next < e->body.GetLength()) {
@@ -367,11 +383,8 @@ void ClassicStyle::LayOutContinuation(PageWork& w, BookEntry* e) {
     if (m_hanging && v >= 1) {
         const Relatives& rel = RelativesOf(e);
         if (rel.nextSibling && rel.nextSibling->page != w.page) {
-            RECT band = w.rect;
-            const int mb = GetBandRect(v, &band, w.bands, false);
             const int pen = std::max<int>(1, doc.layout.Get(layout::kHangingLineThickness));
-            const int y = doc.layout.Get(layout::kHangingLineOnCircle) ? band.top + doc.bodyCellHeight / 2 - pen / 2
-                                                                       : band.top - mb - 320;
+            const int y = HangingLineHeights(w.rect, v, w.bands).sibling;
             DrawLine(w.dc, w.rect.left, y, w.rect.right, y, doc.layout.Get(layout::kHangingLineColour), pen);
         }
     }
@@ -525,7 +538,7 @@ bool ClassicStyle::PlaceEntry(PageWork& w, BookEntry* e) {
         }
     }
     // The text runs on over the following pages.
-    e->SetPartStart(0, static_cast<std::int16_t>(std::min(consumed, 0x7FFF)));
+    e->SetPartStart(0, consumed);
     e->partCount = 1;
     e->lineSpacing = e->defaultLineSpacing;
     return finish(E, 0);
@@ -533,7 +546,7 @@ bool ClassicStyle::PlaceEntry(PageWork& w, BookEntry* e) {
 
 // ---- drawing ---------------------------------------------------------------------------------
 
-void ClassicStyle::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int m, int nameTop) {
+void ClassicStyle::DrawHangingLines(PageWork& w, BookEntry* e, int x) {
     const LayoutSettings& s = doc.layout;
     const int v = std::clamp<int>(e->level, 0, w.bands - 1);
     const bool firstColumn = s.Get(layout::kHangingLineFirstColumn);
@@ -542,12 +555,8 @@ void ClassicStyle::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT
     const int pen = std::max<int>(1, s.Get(layout::kHangingLineThickness));
     const bool onCircle = s.Get(layout::kHangingLineOnCircle);
     const bool fatherAbove = s.Get(layout::kFatherRelationPlace) == 1 && !s.Get(layout::kNoFatherRelation);
-    const int B = band.top - m;
-    const int yH = B - 320 - (fatherAbove ? 400 : 0);
-    int yC = B + m + doc.bodyCellHeight / 2;
-    if (s.Get(layout::kNameDisplay) == 1) yC -= doc.bodyCellHeight;
-    if (fatherAbove) yC -= 600;
-    (void)nameTop;
+    const HangingHeights heights = HangingLineHeights(w.rect, v, w.bands);
+    const int yH = heights.line, yC = heights.circle;
     const Relatives& rel = RelativesOf(e);
     auto centreOf = [&](const BookEntry* o) {
         const int w0 = std::max(doc.nameCellWidth + 1000,
@@ -557,16 +566,14 @@ void ClassicStyle::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT
     if (v == 0) {
         DrawLine(w.dc, x, w.rect.top, x, yC, colour, pen);
     } else if (!rel.previousSibling) {
-        // The first child: down from under the father's name.
+        // The first child: down from under the father's name and its labels,
+        // where the father's name block ends.
         int from = yH;
         if (rel.father && rel.father->page == w.page) {
             RECT fb = w.rect;
             const int fm = GetBandRect(std::clamp<int>(rel.father->level, 0, w.bands - 1), &fb, w.bands, false);
-            int size[2] = {0, 0};
-            if (doc.nameFont)
-                doc.MeasureText(doc.nameFont, rel.father->displayName.GetString(), rel.father->displayName.GetLength(),
-                                size);
-            from = std::min<int>(yC, fb.top - fm + size[1] + 500);
+            const NameBlock father = LayOutNameBlock(rel.father, fb, fm, w.bands);
+            from = std::min<int>(yC, father.labelsBottom + 500);
         }
         DrawLine(w.dc, x, from, x, yC, colour, pen);
     } else if (onCircle) {
@@ -578,10 +585,8 @@ void ClassicStyle::DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT
         const int to = rel.father && rel.father->page == w.page ? centreOf(rel.father) : w.rect.right;
         DrawLine(w.dc, x, yH, to, yH, colour, pen);
     }
-    if (rel.nextSibling && rel.nextSibling->page > w.page) {
-        const int y = onCircle ? yC - pen / 2 : yH;
-        DrawLine(w.dc, x, y, w.rect.left, y, colour, pen);
-    }
+    if (rel.nextSibling && rel.nextSibling->page > w.page)
+        DrawLine(w.dc, x, heights.sibling, w.rect.left, heights.sibling, colour, pen);
     // The circle of the child.
     KGdiObject circlePen(::CreatePen(PS_SOLID, pen, colour));
     KSelectObject selectedPen(w.dc, circlePen.Object());
@@ -598,10 +603,7 @@ void ClassicStyle::DrawPassingLines(PageWork& w, BookEntry* after) {
         const BookEntry* f = after;
         while (f && f->level > b) f = f->Next();
         if (!f || f->level != b || f->lineageId != doc.lastLineageId) continue;
-        RECT band = w.rect;
-        const int m = GetBandRect(b, &band, w.bands, false);
-        const int y = doc.layout.Get(layout::kHangingLineOnCircle) ? band.top + doc.bodyCellHeight / 2 - pen / 2
-                                                                   : band.top - m - 320;
+        const int y = HangingLineHeights(w.rect, b, w.bands).sibling;
         DrawLine(w.dc, w.rect.left + 50, y, w.rect.right + 75, y, colour, pen);
     }
 }
@@ -716,7 +718,7 @@ void ClassicStyle::DrawEntry(PageWork& w, BookEntry* e) {
 
     // The name, its labels and the marks.
     const NameBlock block = LayOutNameBlock(e, band, m, w.bands);
-    if (m_hanging) DrawHangingLines(w, e, x, band, m, block.nameTop);
+    if (m_hanging) DrawHangingLines(w, e, x);
     const int savedSpacing = doc.charSpacingPercent;
     if (m_hanging) doc.charSpacingPercent = 100;
     const int bandBottom = band.bottom + m;

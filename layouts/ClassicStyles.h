@@ -68,6 +68,15 @@ private:
         bool squeezed = false, middle = false, carried = false;
         std::wstring label;
     };
+    // The heights of the hanging lines of a band: the horizontal line above
+    // it and the centre of its circles. The lines of a child, a sibling line
+    // continued across the page and the line passing an empty band all take
+    // them from here, so that a family split over pages shows whole lines.
+    struct HangingHeights {
+        int line = 0;     // the horizontal line above the band
+        int circle = 0;   // the centre of the circles
+        int sibling = 0;  // where the line between siblings runs: on the circles or above them
+    };
     struct Relatives {
         BookEntry* father = nullptr;
         BookEntry* previousSibling = nullptr;
@@ -88,7 +97,7 @@ private:
     void DrawEntry(PageWork& w, BookEntry* e);
     void DrawEntryColumns(PageWork& w, BookEntry* e, int& right);
     void DrawTopBar(PageWork& w, const BookEntry* e, int right);
-    void DrawHangingLines(PageWork& w, BookEntry* e, int x, const RECT& band, int margin, int nameTop);
+    void DrawHangingLines(PageWork& w, BookEntry* e, int x);
     void DrawPassingLines(PageWork& w, BookEntry* after);
     int TextExtent(const BookEntry* e, int start, const RECT& area, int* consumed);
     int LargestFittingSpacing(const BookEntry* e, int start, const RECT& area, int* extent);
@@ -100,6 +109,8 @@ private:
     int WrapEnd(const BookEntry* e, const RECT& column);
     const Relatives& RelativesOf(const BookEntry* e);
     int HangingIndent() const;
+    // The hanging-line heights of band `band` of the page rectangle.
+    HangingHeights HangingLineHeights(const RECT& page, int band, int bands);
 };
 
 // The word of a relation class (嗣子, 养女, 长女 ...; empty for class 0).

@@ -1,6 +1,7 @@
 #include "lineage/LineageCorrectionDialogs.h"
 
 #include "entry/DataEntryDialog.h"
+#include "entry/EntryResources.h"
 #include "entry/PersonPreview.h"
 #include "framework/KBalloonTip.h"
 #include "framework/KDatabase.h"
@@ -309,7 +310,10 @@ bool CorrectLineageDialog::MoveUnder(int candidate) {
     const int personId = m_person.sb_id;
     // The person's own line never takes him: he would be his own ancestor.
     for (int id : SubtreeIds(c, personId))
-        if (id == candidate) return false;
+        if (id == candidate) {
+            AppMessageBox(L"不能把该人移到他自己或他的后代之下！", MB_OK | MB_ICONWARNING);
+            return false;
+        }
     KTransaction unit(*c.db, KTransaction::Savepoint);
     if (!unit.IsOpen()) return false;
     short code = m_person.sb_bei;
@@ -358,7 +362,12 @@ bool CorrectLineageDialog::MoveUnder(int candidate) {
     if (oldFather > 0)
         ok = ok && c.db->ExecF(L"UPDATE %s SET sb_children=sb_children-1 WHERE sb_id=%d", t.c_str(), oldFather);
     ok = ok && c.db->ExecF(L"UPDATE %s SET sb_children=sb_children+1 WHERE sb_id=%d", t.c_str(), candidate);
-    if (!ok) return false;
+    // A write that failed: the unit rolls everything back when it goes.
+    const auto failed = [] {
+        AppMessageBoxId(IDS_RENAME_UPDATE_FAILED, MB_OK | MB_ICONWARNING);
+        return false;
+    };
+    if (!ok) return failed();
 
     if (c.hasOldLineages) {
         const int oldFatherOldLineage =
@@ -371,8 +380,7 @@ bool CorrectLineageDialog::MoveUnder(int candidate) {
                 ok = c.db->ExecF(L"UPDATE %s SET sb_yxid=%d WHERE sb_id=%d", t.c_str(), candidateOldLineage, personId);
             ok = ok && c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", oldOldLineage) &&
                  c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", candidateOldLineage);
-            if (!ok) return false;
-            PropagateOldLineage(c, 0, personId, oldOldLineage, candidateOldLineage);
+            if (!ok || !PropagateOldLineage(c, 0, personId, oldOldLineage, candidateOldLineage)) return failed();
         }
     }
     if (!c.oldLineageArrangement) {
@@ -382,19 +390,23 @@ bool CorrectLineageDialog::MoveUnder(int candidate) {
         if (lineage > 0 && (lineage != oldLineage || generation != oldGeneration)) {
             ok = c.db->ExecF(L"UPDATE %s SET sb_sxid=%d,sb_shizu=%d WHERE sb_id=%d", t.c_str(), lineage, shizu,
                              personId);
-            {
+            if (ok) {
                 // Not cancellable: a stop halfway would leave descendants in the old place.
                 KBusyWnd busy;
                 busy.Show(false, L"正在修正世系，请稍候...");
-                PropagateLineage(c, generation, personId, &busy);
+                ok = PropagateLineage(c, generation, personId, &busy);
             }
-            DeleteEmptyLineages(c, -1, oldLineage);
+            ok = ok && DeleteEmptyLineages(c, -1, oldLineage);
             if (ok && lineage != oldLineage)
                 ok = c.db->ExecF(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", oldLineage) &&
                      c.db->ExecF(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", lineage);
         }
         ReleaseLineageTitles();
-        if (lineage <= 0 || !ok) return false;
+        if (lineage <= 0) {
+            AppMessageBox(L"无法为该人找到或建立世系，世系没有修正！", MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        if (!ok) return failed();
     }
     ok = MoveSubtreePrintOrder(c, personId, target);
     ok = ok &&
@@ -404,5 +416,5 @@ bool CorrectLineageDialog::MoveUnder(int candidate) {
              t.c_str()) &&
          c.db->ExecF(L"UPDATE %s SET sb_detail=-1,sb_bx=1 WHERE sb_detail=%d AND sb_bx=2", t.c_str(), personId) &&
          c.db->ExecF(L"UPDATE %s SET sb_detail=-1 WHERE sb_detail=%d AND sb_bx<>2", t.c_str(), personId);
-    return ok && unit.Commit();
+    return ok && unit.Commit() ? true : failed();
 }

@@ -44,13 +44,14 @@ bool DeleteRowInUnit(const LinkingContext& c, int id, bool dropEmptyOld) {
     row.Bind(1, id);
     if (!row.Next()) return false;
     const int lineage = row.Int(0), father = row.Int(1), old = row.Int(2), order = row.Int(3);
+    bool ok = true;
     if (c.hasOldLineages) {
-        LeaveLineage(c, true, old, id, dropEmptyOld);
-        if (!c.oldLineageArrangement) LeaveLineage(c, false, lineage, id, true);
+        ok = LeaveLineage(c, true, old, id, dropEmptyOld);
+        if (ok && !c.oldLineageArrangement) ok = LeaveLineage(c, false, lineage, id, true);
     } else {
-        LeaveLineage(c, false, lineage, id, true);
+        ok = LeaveLineage(c, false, lineage, id, true);
     }
-    bool ok = c.db->ExecF(L"DELETE FROM %s WHERE sb_id=%d", t.c_str(), id);
+    ok = ok && c.db->ExecF(L"DELETE FROM %s WHERE sb_id=%d", t.c_str(), id);
     // Summary entries linked to the deleted record can be linked again.
     ok = ok && c.db->ExecF(
                    L"UPDATE %s SET sb_detail=-1, sb_bx=CASE WHEN sb_bx=2 THEN 1 ELSE sb_bx END "
@@ -71,47 +72,47 @@ bool DeleteSubtreeInUnit(const LinkingContext& c, int id, bool dropEmptyOld, int
 
 }  // namespace
 
-void DeleteLineageRow(const LinkingContext& c, bool oldSet, int lineageId) {
+bool DeleteLineageRow(const LinkingContext& c, bool oldSet, int lineageId) {
     const int order = c.db->QueryIntF(L"SELECT sx_prnord FROM %s WHERE sx_id=%d", SetTable(oldSet), lineageId);
-    c.db->ExecF(L"DELETE FROM %s WHERE sx_id=%d", SetTable(oldSet), lineageId);
-    if (order >= 1) c.db->ExecF(L"UPDATE %s SET sx_prnord=sx_prnord-1 WHERE sx_prnord>%d", SetTable(oldSet), order);
+    if (!c.db->ExecF(L"DELETE FROM %s WHERE sx_id=%d", SetTable(oldSet), lineageId)) return false;
+    return order < 1 || c.db->ExecF(L"UPDATE %s SET sx_prnord=sx_prnord-1 WHERE sx_prnord>%d", SetTable(oldSet), order);
 }
 
-void LeaveLineage(const LinkingContext& c, bool oldSet, int lineage, int person, bool dropEmpty) {
-    if (lineage <= 0) return;
+bool LeaveLineage(const LinkingContext& c, bool oldSet, int lineage, int person, bool dropEmpty) {
+    if (lineage <= 0) return true;
     const wchar_t* table = SetTable(oldSet);
     const int head = c.db->QueryIntF(L"SELECT sx_zhi FROM %s WHERE sx_id=%d", table, lineage);
-    if (head != person) {
-        c.db->ExecF(L"UPDATE %s SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", table, lineage);
-        return;
-    }
+    if (head != person) return c.db->ExecF(L"UPDATE %s SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", table, lineage);
     const int successor = c.db->QueryIntF(L"SELECT IFNULL(MIN(sb_id),0) FROM %s WHERE %s=%d AND sb_id>%d",
                                           c.Table().c_str(), SetColumn(oldSet), lineage, person);
-    if (successor > 0) {
-        c.db->ExecF(L"UPDATE %s SET sx_yi=%d WHERE sx_yi=%d", table, successor, person);
-        c.db->ExecF(L"UPDATE %s SET sx_zhi=%d, sx_peoples=sx_peoples-1 WHERE sx_id=%d", table, successor, lineage);
-    } else if (oldSet && !dropEmpty) {
-        c.db->ExecF(L"UPDATE %s SET sx_shi=0, sx_yi=-1, sx_zhi=0, sx_peoples=0 WHERE sx_id=%d", table, lineage);
-    } else {
-        DeleteLineageRow(c, oldSet, lineage);
-    }
+    if (successor < 0) return false;  // the query failed
+    if (successor > 0)
+        return c.db->ExecF(L"UPDATE %s SET sx_yi=%d WHERE sx_yi=%d", table, successor, person) &&
+               c.db->ExecF(L"UPDATE %s SET sx_zhi=%d, sx_peoples=sx_peoples-1 WHERE sx_id=%d", table, successor,
+                           lineage);
+    if (oldSet && !dropEmpty)
+        return c.db->ExecF(L"UPDATE %s SET sx_shi=0, sx_yi=-1, sx_zhi=0, sx_peoples=0 WHERE sx_id=%d", table, lineage);
+    return DeleteLineageRow(c, oldSet, lineage);
 }
 
-void DeleteEmptyLineages(const LinkingContext& c, int oldLineageId, int lineageId) {
+bool DeleteEmptyLineages(const LinkingContext& c, int oldLineageId, int lineageId) {
     const std::wstring t = c.Table();
-    if (lineageId != -1 && !c.oldLineageArrangement &&
-        c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_sxid=%d", t.c_str(), lineageId) == 0)
-        DeleteLineageRow(c, false, lineageId);
-    if (c.hasOldLineages && oldLineageId != -1 &&
-        c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_yxid=%d", t.c_str(), oldLineageId) == 0)
-        DeleteLineageRow(c, true, oldLineageId);
+    if (lineageId != -1 && !c.oldLineageArrangement) {
+        const int members = c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_sxid=%d", t.c_str(), lineageId);
+        if (members < 0 || (members == 0 && !DeleteLineageRow(c, false, lineageId))) return false;
+    }
+    if (c.hasOldLineages && oldLineageId != -1) {
+        const int members = c.db->QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_yxid=%d", t.c_str(), oldLineageId);
+        if (members < 0 || (members == 0 && !DeleteLineageRow(c, true, oldLineageId))) return false;
+    }
+    return true;
 }
 
 bool DeletePersonRow(const LinkingContext& c, int id, bool dropEmptyOld) {
     KTransaction unit(*c.db, KTransaction::Savepoint);
     if (!unit.IsOpen() || !DeleteRowInUnit(c, id, dropEmptyOld)) return false;
     if (!unit.Commit()) return false;
-    PersonCache::Remove(id);
+    PersonCache::RemoveWhenCommitted(*c.db, id);
     return true;
 }
 
@@ -120,7 +121,7 @@ bool DeletePersonSubtree(const LinkingContext& c, int id, bool dropEmptyOld) {
     KTransaction unit(*c.db, KTransaction::Savepoint);
     if (!unit.IsOpen() || !DeleteSubtreeInUnit(c, id, dropEmptyOld, 0)) return false;
     if (!unit.Commit()) return false;
-    for (int gone : ids) PersonCache::Remove(gone);
+    for (int gone : ids) PersonCache::RemoveWhenCommitted(*c.db, gone);
     return true;
 }
 
@@ -200,10 +201,10 @@ bool MakeRoomForRecords(const LinkingContext& c, int atId, int count) {
 
 namespace {
 
-void PropagateLineageFrom(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy, int depth) {
+bool PropagateLineageFrom(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy, int depth) {
     // Every pass down a circle of fathers changes the generations again: a
     // bounded depth ends it.
-    if (depth > kMaxAncestorWalk) return;
+    if (depth > kMaxAncestorWalk) return false;
     struct Child {
         int id, lineage, base, generation, code;
     };
@@ -213,49 +214,55 @@ void PropagateLineageFrom(const LinkingContext& c, int fatherGeneration, int fat
                      c.Table().c_str());
         q.Bind(1, fatherId);
         while (q.Next()) children.push_back({q.Int(0), q.Int(1), q.Int(2), q.Int(3), q.Int(4)});
+        if (!q.Ok()) return false;
     }
     for (const Child& child : children) {
-        if (busy && busy->IsCancelled()) return;
+        if (busy && busy->IsCancelled()) return false;
         const int generation = fatherGeneration + RelationGenerationStep(child.code);
         // The child's generation first: the lineage rule reads it.
-        c.db->ExecF(L"UPDATE %s SET sb_shi=%d WHERE sb_id=%d", c.Table().c_str(), generation, child.id);
+        if (!c.db->ExecF(L"UPDATE %s SET sb_shi=%d WHERE sb_id=%d", c.Table().c_str(), generation, child.id))
+            return false;
         int base = child.base;
         const int lineage = FindOrCreatePersonLineage(c, generation, child.id, base, 0);
-        if (lineage <= 0 || (lineage == child.lineage && base == child.base && generation == child.generation))
-            continue;
-        if (!c.oldLineageArrangement && lineage != child.lineage) {
-            c.db->ExecF(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", child.lineage);
-            c.db->ExecF(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", lineage);
-        }
-        c.db->ExecF(L"UPDATE %s SET %s=%d, sb_shizu=%d WHERE sb_id=%d", c.Table().c_str(), c.LineageColumn(), lineage,
-                    base, child.id);
-        PropagateLineageFrom(c, generation, child.id, busy, depth + 1);
-        DeleteEmptyLineages(c, -1, child.lineage);
+        if (lineage <= 0) return false;
+        if (lineage == child.lineage && base == child.base && generation == child.generation) continue;
+        if (!c.oldLineageArrangement && lineage != child.lineage &&
+            !(c.db->ExecF(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", child.lineage) &&
+              c.db->ExecF(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", lineage)))
+            return false;
+        if (!c.db->ExecF(L"UPDATE %s SET %s=%d, sb_shizu=%d WHERE sb_id=%d", c.Table().c_str(), c.LineageColumn(),
+                         lineage, base, child.id) ||
+            !PropagateLineageFrom(c, generation, child.id, busy, depth + 1) ||
+            !DeleteEmptyLineages(c, -1, child.lineage))
+            return false;
     }
+    return true;
 }
 
 }  // namespace
 
-void PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy) {
-    PropagateLineageFrom(c, fatherGeneration, fatherId, busy, 0);
+bool PropagateLineage(const LinkingContext& c, int fatherGeneration, int fatherId, KBusyWnd* busy) {
+    return PropagateLineageFrom(c, fatherGeneration, fatherId, busy, 0);
 }
 
-void PropagateOldLineage(const LinkingContext& c, int depth, int fatherId, int from, int to) {
-    if (depth > kMaxAncestorWalk) return;
+bool PropagateOldLineage(const LinkingContext& c, int depth, int fatherId, int from, int to) {
+    if (depth > kMaxAncestorWalk) return false;
     std::vector<int> ids;
     {
         BoundQuery q(*c.db, L"SELECT sb_id FROM %s WHERE sb_fuid=?1 AND sb_yxid=?2", c.Table().c_str());
         q.Bind(1, fatherId).Bind(2, from);
         while (q.Next()) ids.push_back(q.Int(0));
+        if (!q.Ok()) return false;
     }
     for (int id : ids) {
-        c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", from);
-        c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", to);
-        if (c.oldLineageArrangement)
-            c.db->ExecF(L"UPDATE %s SET sb_yxid=%d, sb_shizu=%d WHERE sb_id=%d", c.Table().c_str(), to, to, id);
-        else
-            c.db->ExecF(L"UPDATE %s SET sb_yxid=%d WHERE sb_id=%d", c.Table().c_str(), to, id);
-        PropagateOldLineage(c, depth + 1, id, from, to);
-        DeleteEmptyLineages(c, from, -1);
+        const bool moved =
+            c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=%d", from) &&
+            c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", to) &&
+            (c.oldLineageArrangement
+                 ? c.db->ExecF(L"UPDATE %s SET sb_yxid=%d, sb_shizu=%d WHERE sb_id=%d", c.Table().c_str(), to, to, id)
+                 : c.db->ExecF(L"UPDATE %s SET sb_yxid=%d WHERE sb_id=%d", c.Table().c_str(), to, id));
+        if (!moved || !PropagateOldLineage(c, depth + 1, id, from, to) || !DeleteEmptyLineages(c, from, -1))
+            return false;
     }
+    return true;
 }

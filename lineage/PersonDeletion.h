@@ -13,10 +13,13 @@ struct LinkingContext;
 bool DeletePerson(const LinkingContext& context, int personId, bool quiet, bool dropEmptyOldLineages);
 bool DeletePersonRow(const LinkingContext& context, int personId, bool dropEmptyOldLineages);
 bool DeletePersonSubtree(const LinkingContext& context, int personId, bool dropEmptyOldLineages);
-void LeaveLineage(const LinkingContext& context, bool oldSet, int lineageId, int personId, bool dropEmpty);
-void DeleteEmptyLineages(const LinkingContext& context, int oldLineageId, int lineageId);
+// These write inside the caller's unit and return false at the first write
+// that failed; the caller then rolls its unit back.
+[[nodiscard]] bool LeaveLineage(const LinkingContext& context, bool oldSet, int lineageId, int personId,
+                                bool dropEmpty);
+[[nodiscard]] bool DeleteEmptyLineages(const LinkingContext& context, int oldLineageId, int lineageId);
 // Deletes the lineage row and closes the gap in sx_prnord.
-void DeleteLineageRow(const LinkingContext& context, bool oldSet, int lineageId);
+[[nodiscard]] bool DeleteLineageRow(const LinkingContext& context, bool oldSet, int lineageId);
 
 bool SwapPrintOrder(const LinkingContext& context, int personA, int personB);
 // Moves the person and his descendants as one block before the record that
@@ -25,7 +28,10 @@ bool MoveSubtreePrintOrder(const LinkingContext& context, int personId, int targ
 // Frees count person ids starting at atId (every reference follows).
 bool MakeRoomForRecords(const LinkingContext& context, int atId, int count);
 
-// Re-derives generation and lineage of the descendants of a record; stops
-// when the busy window (when given) reports a cancel.
-void PropagateLineage(const LinkingContext& context, int fatherGeneration, int fatherId, KBusyWnd* busy);
-void PropagateOldLineage(const LinkingContext& context, int depth, int fatherId, int fromLineage, int toLineage);
+// Re-derives generation and lineage of the descendants of a record, inside
+// the caller's unit. False at the first failed write, and when the busy
+// window (when given) reports a cancel: the caller rolls back either way, so
+// no descendant is left half moved.
+[[nodiscard]] bool PropagateLineage(const LinkingContext& context, int fatherGeneration, int fatherId, KBusyWnd* busy);
+[[nodiscard]] bool PropagateOldLineage(const LinkingContext& context, int depth, int fatherId, int fromLineage,
+                                       int toLineage);

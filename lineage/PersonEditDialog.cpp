@@ -67,6 +67,15 @@ KString DisplayOf(const KString& stored) {
     return shown;
 }
 
+// The father box: the father's shown name and the relation term, kept apart
+// by a "\\" where they would read back as another name and rank.
+KString FatherBoxText(const PersonRecord& record, const KinshipTermOptions& options) {
+    wchar_t term[16] = {};
+    FormatRelationTerm(record.sb_bei, term, options);
+    const KString father = DisplayOf(record.sb_fu);
+    return KString(FatherAndRelationTerm(father.GetString(), term).c_str());
+}
+
 bool EndsInHonorific(const KString& s, const wchar_t* set) {
     return !s.IsEmpty() && std::wcschr(set, s.GetAt(s.GetLength() - 1)) != nullptr;
 }
@@ -201,9 +210,7 @@ void PersonEditDialog::ShowFatherAndRelation() {
     HWND button = ::GetDlgItem(dialog, IDC_EDIT_HONORIFIC);
     relationEditable = 0;
     if (record.sb_fuid != -1 && !m_familyTree && record.sb_bei < 20000) {
-        wchar_t term[16] = {};
-        FormatRelationTerm(record.sb_bei, term, KinshipTermOptions::From(m_context.Layout()));
-        ::SetWindowTextW(father, DisplayOf(record.sb_fu) + term);
+        ::SetWindowTextW(father, FatherBoxText(record, KinshipTermOptions::From(m_context.Layout())));
         const int summary =
             m_context.db->QueryIntF(L"SELECT sb_bx FROM %s WHERE sb_id=%d", m_context.Table().c_str(), record.sb_fuid);
         relationEditable = (record.sb_bei >= 2000 && record.sb_bei <= 2099) || summary != 0 ? 1 : 0;
@@ -228,9 +235,7 @@ void PersonEditDialog::OnToggleHonorific() {
     }
     honorificAddMode = honorificAddMode ? 0 : 1;
     ::SetDlgItemTextW(Hwnd(), IDC_EDIT_HONORIFIC, honorificAddMode ? L"加公" : L"去公");
-    wchar_t term[16] = {};
-    FormatRelationTerm(record.sb_bei, term, KinshipTermOptions::From(m_context.Layout()));
-    ::SetDlgItemTextW(Hwnd(), IDC_EDIT_FATHER, DisplayOf(record.sb_fu) + term);
+    ::SetDlgItemTextW(Hwnd(), IDC_EDIT_FATHER, FatherBoxText(record, KinshipTermOptions::From(m_context.Layout())));
 }
 
 void PersonEditDialog::OnTextChanged() {
@@ -270,7 +275,7 @@ void PersonEditDialog::OnOK() {
     m_context.familyTreeMode = m_familyTree;
     const bool saved = m_familyTree ? SaveFamilyTreeRecordEdit() : SaveRecordEdit();
     if (!saved) return;
-    PersonCache::Refresh(record);
+    PersonCache::RefreshWhenCommitted(*m_context.db, record);
     EndDialog(IDOK);
 }
 

@@ -338,15 +338,16 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
                     }
                 }
                 cut = true;
-            } else if (last == n - 1) {
+            } else {
+                // Closing punctuation hangs on the line, also behind the marks
+                // that end it; in lines it goes back with the character before
+                // it (and those marks) when squeezing does not make room, in
+                // columns the fitting below moves the two together.
                 const int original = n;
                 const int taken = TakeRunChars(IsNoLineStart, &n);
                 refresh();
-                if (taken > 0 && !SqueezeLine(start, n, advances, maxWidth)) {
-                    if (!vertical) MoveBack(start, &n, taken + (original > 1 ? 1 : 0));
-                }
-                cut = true;
-            } else {
+                if (taken > 0 && !vertical && !SqueezeLine(start, n, advances, maxWidth))
+                    MoveBack(start, &n, original > 1 ? n - last : taken);
                 cut = true;
             }
         } else if (remaining > 0) {
@@ -362,6 +363,15 @@ const wchar_t* RunLineBreaker::BreakLines(int* units, bool* raised) {
             if (first > 0 && advances[first] == 0 && IsHigh(start[first - 1])) --first;
             if (kinds[last] == 1)
                 while (first > 0 && kinds[first - 1] == 1) --first;
+            // Closing punctuation never begins a line: a mark that has to go
+            // (hung in a column and not squeezed) takes the character before it.
+            while (kinds[first] != 0xFF && IsNoLineStart(start[first])) {
+                int previous = first - 1;
+                while (previous >= 0 && kinds[previous] == 0xFF) --previous;
+                if (previous < 0) break;
+                if (previous > 0 && advances[previous] == 0 && IsHigh(start[previous - 1])) --previous;
+                first = previous;
+            }
             while (first >= 2 && kinds[first - 1] == 0xFF) first -= 2;
             int before = 0;
             for (int i = 0; i < first; ++i)

@@ -273,6 +273,24 @@ int KPrinter::SideOfPage(int page) const {
     return 0;
 }
 
+int KPrinter::SideOfPair(int pair) const {
+    if (pair <= 0 || !document->IsPaginated()) return 0;
+    const int sides = document->sheetSideCount;
+    if (document->impositionMode == kImposeNone || document->pagesPerSide != 4) return pair <= sides ? pair : 0;
+    // Four pages a side: side s shows pair s above and a pair of the second
+    // half below it (GetLowerPair).
+    const int side = pair <= sides ? pair : 2 * sides + 1 - pair;
+    int upper = 0, lower = 0;
+    if (side < 1 || !document->GetLowerPair(side, &upper, &lower)) return 0;
+    return upper == pair || lower == pair ? side : 0;
+}
+
+int KPrinter::SideOfFound(int found) const {
+    const bool booklet =
+        document->impositionMode == kImposeBooklet || document->impositionMode == kImposeBookletReversed;
+    return booklet ? SideOfPair(found) : SideOfPage(found);
+}
+
 void KPrinter::Find() {
     HWND edit = Item(IDC_PREVIEW_FIND_TEXT);
     const int length = ::GetWindowTextLengthW(edit);
@@ -285,13 +303,14 @@ void KPrinter::Find() {
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     ::GetWindowTextW(edit, text.data(), length + 1);
     text.resize(static_cast<size_t>(length));
-    // Every side that holds the text, through the page map.
+    // Every side that holds the text, through the page map (each answer
+    // also starts the next search).
     std::set<int> sides;
     int after = 0;
     for (int guard = 0; guard <= 65536; ++guard) {
         const int page = document->Pages().FindNamePage(text.c_str(), after);
         if (page <= after) break;
-        if (const int side = SideOfPage(page)) sides.insert(side);
+        if (const int side = SideOfFound(page)) sides.insert(side);
         after = page;
     }
     const int current = currentSide + 1;

@@ -7,8 +7,9 @@
 //  1. While the window runs, the document's previewWindow points to it.
 //  2. currentSide (from 0) stays within the document's sheet sides; Next is
 //     enabled exactly when a side lies beyond the shown ones.
-//  3. The find maps pages to the sheet sides that hold them through the
-//     document's page map, in every imposition mode.
+//  3. The find maps the document's answers to the sheet sides that hold
+//     them through the document's page map: a page, or under booklet
+//     imposition the pair of pages the page map numbers.
 #include "printing/PrintingResources.h"
 
 #include "framework/KDialog.h"
@@ -29,6 +30,12 @@ public:
     void Repaginate(int width, int height);
     // The sheet side (from 1) that holds the page, 0 when none does.
     int SideOfPage(int page) const;
+    // The sheet side (from 1) that shows the pair of pages the page map
+    // numbers (GetSheetPages), 0 when none does.
+    int SideOfPair(int pair) const;
+    // The side that shows what the document's FindNamePage answered: under
+    // booklet imposition a pair, in the other modes a page.
+    int SideOfFound(int found) const;
 
     bool PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

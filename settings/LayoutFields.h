@@ -307,8 +307,11 @@ inline constexpr FlagField kContinuationWithoutTi         = {2667};
 inline constexpr std::uint8_t kEntryDigitsToChinese = 0x01;
 inline constexpr std::uint8_t kEntryNoBlanks        = 0x02;
 
-// The first bytes compared by the repagination decision: a change below this
-// offset invalidates the stored cross-volume page links.
+// The repagination decision compares every byte below this offset, and past
+// it every named field that can move a page or change a printed number (all
+// but the colours, line kinds and thicknesses, the result-list columns and
+// the entry-form options): such a change invalidates the stored cross-volume
+// page links.
 inline constexpr std::size_t kPageLinkRelevantBytes = 2576;
 
 }  // namespace layout

@@ -407,8 +407,35 @@ void NormaliseLayoutForStyle(LayoutSettings& s, int code) {
     if (chart == 3) s.Set(kChartsTogether, 1);
 }
 
+namespace {
+
+// The fields past the first kPageLinkRelevantBytes that never move a page or
+// change a printed number: colours, line kinds and thicknesses, the result
+// list's columns and the entry forms' options.
+constexpr Extent kLayoutNeutralExtents[] = {
+    {kHangingLineColour.offset, 4},     {kChartLineColour.offset, 4},        {kOriginChartLineThickness.offset, 1},
+    {kChartLineThickness.offset, 1},    {kHangingLineThickness.offset, 1},   {kResultColumns.offset, 4},
+    {kBookTableLineKind1.offset, 1},    {kBookTableLineThickness.offset, 1}, {kEntryFormOptions.offset, 1},
+    {kOriginChartLineColour.offset, 4}, {kBookTableLineKind2.offset, 1},
+};
+
+constexpr bool IsLayoutNeutral(Extent field) {
+    for (Extent neutral : kLayoutNeutralExtents)
+        if (neutral.offset == field.offset) return true;
+    return false;
+}
+
+}  // namespace
+
 bool LayoutChangeResetsPageLinks(const LayoutSettings& before, const LayoutSettings& after) {
-    return std::memcmp(before.Data(), after.Data(), kPageLinkRelevantBytes) != 0;
+    if (std::memcmp(before.Data(), after.Data(), kPageLinkRelevantBytes) != 0) return true;
+    // Past those bytes only the named fields are read; every one of them
+    // counts unless it is known to leave the pages as they are.
+    for (Extent field : kAllExtents) {
+        if (field.offset < kPageLinkRelevantBytes || IsLayoutNeutral(field)) continue;
+        if (std::memcmp(before.Data() + field.offset, after.Data() + field.offset, field.width) != 0) return true;
+    }
+    return false;
 }
 
 void CopyLayoutSettingsKeepingIdentity(LayoutSettings& target, const LayoutSettings& source) {

@@ -146,8 +146,9 @@ constexpr bool IsVerticalStyle(int code) { return code >= 0 && code <= 8; }
 void NormaliseLayoutForStyle(LayoutSettings& settings, int styleCode);
 
 // The repagination decision after the layout sheet's OK: true when a byte
-// below layout::kPageLinkRelevantBytes differs, so the stored page links of
-// the book must be reset with the save.
+// below layout::kPageLinkRelevantBytes differs, or a later field that
+// pagination or page numbering reads (see kPageLinkRelevantBytes), so the
+// stored page links of the book must be reset with the save.
 bool LayoutChangeResetsPageLinks(const LayoutSettings& before, const LayoutSettings& after);
 
 // Copy settings from another genealogy: the source replaces the target except

@@ -50,12 +50,12 @@ KString ConfigName(KDatabase& db) {
     return name;
 }
 
-// "*.ZPD" as Windows matches it where files have short names: an extension
-// that begins with ZPD, so a backup "陈氏宗谱.ZPDBAK" is a genealogy too.
+// Exactly the extension ".ZPD", in any case. The folder search also finds a
+// longer extension through its short name ("陈氏宗谱.ZPDBAK" as "~1.ZPD"): a
+// backup is never offered, opened or upgraded as a genealogy.
 bool HasGenealogyExtension(const wchar_t* name) {
     const wchar_t* dot = std::wcsrchr(name, L'.');
-    return dot &&
-           ::CompareStringOrdinal(dot + 1, std::min<int>(3, int(std::wcslen(dot + 1))), L"ZPD", 3, TRUE) == CSTR_EQUAL;
+    return dot && ::CompareStringOrdinal(dot + 1, -1, L"ZPD", -1, TRUE) == CSTR_EQUAL;
 }
 
 // Calls fn(path) for every genealogy file of the folder until it returns false.

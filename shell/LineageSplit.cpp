@@ -9,6 +9,7 @@
 #include "lineage/LineageTitles.h"
 #include "lineage/PersonDeletion.h"
 #include "entry/DataEntryWindow.h"
+#include "entry/EntryResources.h"
 #include "lineage/SplitDialogs.h"
 #include "shell/MainFrame.h"
 #include "textengine/LinkingContext.h"
@@ -56,9 +57,11 @@ bool CollectSplitMembers(const LinkingContext& context, const std::vector<int>& 
                 BoundQuery start(*context.db, L"SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=?1");
                 start.Bind(1, oldLineage);
                 // A lineage without a start generation (0, as the professional
-                // work mode adds them) starts where he stands.
+                // work mode adds them) starts where he stands; so does one whose
+                // stored start lies below him (no placeholders can stand above
+                // its first member).
                 int first = start.Next() ? start.Int(0) : generation;
-                if (first < 1) first = generation;
+                if (first < 1 || first > generation) first = generation;
                 if (generation == first + 1 && IsOneBelow(code))
                     reference = *startGeneration = generation - 1;
                 else if (generation == first + 2 && code == 5000)
@@ -289,15 +292,15 @@ bool SplitLineage(const LinkingContext& context, std::vector<SplitMember> member
              db.ExecF(L"UPDATE %s SET %s=%d,sb_shizu=%d,sb_shi=%d WHERE sb_id=%d", table.c_str(),
                       context.LineageColumn(), lineage, lineage, first, id) &&
              db.ExecF(L"UPDATE [tblShiXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", lineage);
-        if (!ok) break;
-        PropagateLineage(context, first, id, &busy);
-        DeleteEmptyLineages(context, -1, members[i].lineage);
+        ok = ok && PropagateLineage(context, first, id, &busy) && DeleteEmptyLineages(context, -1, members[i].lineage);
     }
     ReleaseLineageTitles();
     busy.Close();
     if (keep) db.Exec(L"DROP TABLE [临时表]");
     if (!ok || !unit.Commit()) {
+        // The unit rolls every write of the split back.
         shifts->clear();
+        AppMessageBoxId(IDS_RENAME_UPDATE_FAILED, MB_OK | MB_ICONWARNING);
         return false;
     }
     AppMessageBox(L"世系另立成功！", MB_ICONINFORMATION);

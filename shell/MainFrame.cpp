@@ -88,6 +88,8 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
     K_ON_UPDATE(ID_FILE_OPEN_VOLUME, OnUpdateFamilyTree)
     K_ON_UPDATE(ID_FILE_EXIT, OnUpdateAlways)
+    K_ON_COMMAND(ID_EXPORT_ZP_DOCUMENT, OnExportZpDocument)
+    K_ON_UPDATE(ID_EXPORT_ZP_DOCUMENT, OnUpdateAlways)
     // Records
     K_ON_COMMAND(ID_EDIT_ENTER_RECORDS, OnEnterRecords)
     K_ON_UPDATE(ID_EDIT_ENTER_RECORDS, OnUpdateAlways)
@@ -121,6 +123,8 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_GENEALOGY_PROOFING, OnProofing)
     K_ON_COMMAND(ID_GENEALOGY_LINEAGE_CHART, OnLineageChart)
     K_ON_COMMAND(ID_GENEALOGY_SIBLING_ORDER, OnSiblingOrders)
+    K_ON_COMMAND(ID_GENEALOGY_PAGE_LAYOUT, OnPageLayout)
+    K_ON_UPDATE(ID_GENEALOGY_PAGE_LAYOUT, OnUpdateAlways)
     K_ON_UPDATE(ID_GENEALOGY_SWITCH, OnUpdateAlways)
     K_ON_UPDATE(ID_GENEALOGY_ADD, OnUpdateAlways)
     K_ON_UPDATE(ID_GENEALOGY_PASSWORD, OnUpdateAlways)
@@ -275,7 +279,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
     UINT title = 0;
     switch (kind) {
     case SingletonKind::Import:
-        child = new ImportWindow(slot);
+        child = new ImportWindow(slot, m_session);
         title = IDS_IMPORT_WINDOW_TITLE;
         break;
     case SingletonKind::Proofing:

@@ -88,6 +88,7 @@ private:
     // File (MainFrameFileCommands.cpp)
     void OnImport() { ActivateOrCreateSingleton(SingletonKind::Import); }
     void OnOpenVolume();
+    void OnExportZpDocument();
     void OnExit();
     // 打印预览: the persons without a lineage given one, the volume chosen in
     // the print-volume dialog, and the book of that volume previewed.
@@ -120,6 +121,9 @@ private:
     // 行几信息管理: dialog 226 on the current person table, the record editor
     // behind a double click.
     void OnSiblingOrders();
+    // 版面设置: the layout-settings sheet on a copy of the record; OK stores
+    // the copy, resetting the page links when pagination can change.
+    void OnPageLayout();
     // Tools and help (MainFrameToolsCommands.cpp)
     void OnWebSite();
     void OnOnlineHelp();

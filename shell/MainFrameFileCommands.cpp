@@ -1,9 +1,15 @@
-// The commands of the file menu: import, volumes, exit.
+// The commands of the file menu: import, export, volumes, exit.
 #include "shell/MainFrame.h"
 
 #include "framework/KDatabase.h"
 #include "lineage/OpenVolumeDialog.h"
+#include "shell/ZpExportDialog.h"
 #include "shell/data/GenealogySession.h"
+
+void MainFrame::OnExportZpDocument() {
+    ZpExportDialog dialog(m_session);
+    dialog.Run();
+}
 
 void MainFrame::OnExit() { ::SendMessageW(Hwnd(), WM_CLOSE, 0, 0); }
 

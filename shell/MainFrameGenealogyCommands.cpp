@@ -1,14 +1,17 @@
 // The commands of the genealogy menu: switching, adding, the password,
-// proofing, the lineage chart and the sibling orders.
+// proofing, the lineage chart, the sibling orders and the layout settings.
 #include "shell/MainFrame.h"
 
 #include "framework/KDatabase.h"
 #include "entry/SiblingOrderDialog.h"
 #include "framework/KMessageBox.h"
+#include "framework/KSystem.h"
 #include "lineage/PersonEditDialog.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyPasswordDialogs.h"
+#include "shell/LayoutSettingsSheet.h"
+#include "shell/data/LayoutSettingsStore.h"
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySession.h"
 #include "textengine/LinkingContext.h"
@@ -45,4 +48,23 @@ void MainFrame::OnSiblingOrders() {
                                   return editor.Run(personId) == IDOK;
                               });
     dialog.Run();
+}
+
+void MainFrame::OnPageLayout() {
+    LayoutSheetContext context;
+    context.db = &m_session.database;
+    if (!m_session.personTable.IsEmpty()) context.personTable = m_session.personTable.GetString();
+    context.generationPoem = m_session.generationPoem.GetString();
+    context.firstGeneration = m_session.generationBase + 1;
+    context.familyTree = m_session.FamilyTreeMode();
+    LayoutSettingsSheet sheet(m_session.layout, context);
+    const std::optional<LayoutSettings> chosen = sheet.Run();
+    if (!chosen) return;  // Cancel: the record and the database stay as they were
+    const LayoutSettings before = m_session.layout;
+    const bool resetPageLinks = LayoutChangeResetsPageLinks(before, *chosen);
+    m_session.layout = *chosen;
+    if (!SaveLayoutSettings(m_session, resetPageLinks)) {
+        m_session.layout = before;
+        AppMessageBox(L"版面设置保存失败，宗谱中的设置没有改变！", MB_ICONWARNING);
+    }
 }

@@ -5,9 +5,11 @@
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
 #include "framework/KSystem.h"
+#include "layouts/BodyStyles.h"
 #include "lineage/PrintVolumeDialog.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
+#include "shell/NewGenealogyRules.h"
 #include "shell/PreviewCommand.h"
 #include "shell/ShellResources.h"
 #include "shell/data/GenealogySession.h"
@@ -37,6 +39,20 @@ BookSource OpenGenealogyBookSource(GenealogySession& session) {
     s.genealogyName.assign(session.name.GetString(), static_cast<size_t>(session.name.GetLength()));
     s.surname.assign(session.surname.GetString(), static_cast<size_t>(session.surname.GetLength()));
     return s;
+}
+
+// A style whose lineage-body pages have no layout yet would preview as a
+// book of no pages, which a user cannot tell from missing data: the command
+// says so, naming the style, and opens no preview. False then.
+bool StyleCanBePreviewed(int styleCode, const LayoutSettings& layout) {
+    if (HasBodyLayout(PageStyleOf(styleCode), layout)) return true;
+    const wchar_t* name = L"";
+    for (int i = 0; i < kWizardStyleCount; ++i)
+        if (GetWizardStyle(i).code == styleCode) name = GetWizardStyle(i).name;
+    KString message;
+    message.FormatId(MAKEINTRESOURCEW(IDS_PREVIEW_STYLE_WITHOUT_LAYOUT), name);
+    AppMessageBox(message.GetString(), MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 }  // namespace
@@ -76,6 +92,7 @@ void MainFrame::OnPrintPreview() {
     }
 
     session.previewRedNames = dialog.redNames;
+    if (!StyleCanBePreviewed(layout.Get(layout::kStyleCode), layout)) return;
     std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(session), dialog.volumeId,
                                                           dialog.redNames, dialog.openReferences == 0);
     book->Run(false, 1, nullptr);

@@ -1,6 +1,7 @@
 #include "shell/ResultWindow.h"
 
 #include "entry/EditFilters.h"
+#include "entry/EntryResources.h"
 #include "entry/GenealogyHelpers.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
@@ -333,7 +334,10 @@ void ResultWindow::ShowFatherOf(int row) {
 void ResultWindow::ShowChildrenOf(int row) {
     wchar_t condition[64];
     swprintf(condition, 64, L" sb_fuid=%u ORDER BY sb_id", static_cast<unsigned>(PersonOfRow(row)));
-    if (!FillFromCondition(condition)) AppMessageBoxId(IDS_FIND_NO_CHILDREN, MB_ICONWARNING);
+    // A query that failed has not shown that there are no children.
+    bool failed = false;
+    if (!FillFromCondition(condition, &failed))
+        AppMessageBoxId(failed ? IDS_RENAME_UPDATE_FAILED : IDS_FIND_NO_CHILDREN, MB_ICONWARNING);
 }
 
 bool ResultWindow::RefreshRow(int row, bool newAncestors) {
@@ -439,7 +443,9 @@ void ResultWindow::ShiftPersonIds(const std::vector<PersonIdShift>& shifts) {
         ListView_SetItem(m_list, &item);
         list.SetItemText(row, 0, std::to_wstring(moved).c_str());
     }
-    for (int row = 0; row < RowCount(); ++row) RefreshRow(row);
+    // A moved number may stand anywhere in a row's chain of ancestors: every
+    // row is shown with the ancestors it has now.
+    for (int row = 0; row < RowCount(); ++row) RefreshRow(row, true);
 }
 
 void ResultWindow::RecalcLayout() {

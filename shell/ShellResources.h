@@ -147,6 +147,51 @@
 // The row picture of the find lists: 父 (left half) and 子 (right half), 40 x 20.
 #define IDB_FATHER_SON 270
 
+// Ours (the shell's range): 打印预览 on a style whose lineage-body pages have no
+// layout yet; %s is the style's name.
+#define IDS_PREVIEW_STYLE_WITHOUT_LAYOUT 24500
+
+// ---- Export to an exchange document ----------------------------------------
+#define IDD_ZP_EXPORT               241
+#define IDC_ZP_EXPORT_PATH          20
+#define IDC_ZP_EXPORT_CHOOSE        2010
+#define IDC_ZP_EXPORT_ORDER         2038
+#define IDC_ZP_EXPORT_BY_GENERATION 2176
+#define IDC_ZP_EXPORT_FATHER_LINKS  2177
+#define IDC_ZP_EXPORT_VOLUMES       2051
+#define IDC_ZP_EXPORT_PREFACES      2037
+#define IDC_ZP_EXPORT_PHOTOS        2068
+#define IDC_ZP_EXPORT_GRAVE_MAPS    2096
+#define IDC_ZP_EXPORT_ORIGIN_CHARTS 2158
+#define IDC_ZP_EXPORT_CHECK_ALL     2276
+#define IDC_ZP_EXPORT_CHECK_NONE    2277
+
+// ---- The import window ------------------------------------------------------
+#define IDD_IMPORT_FORM            129
+#define IDS_IMPORT_FILE_MISSING    57423
+#define IDS_IMPORT_OTHER_GENEALOGY 57709
+#define IDC_IMPORT_FILE_LABEL      2077
+#define IDC_IMPORT_SOURCE_TREE     2143
+#define IDC_IMPORT_SOURCE_TEXT     20
+#define IDC_IMPORT_CHOOSE_FILE     2076
+#define IDC_IMPORT_EXPAND_OR_SAVE  2199
+#define IDC_IMPORT_FIND            2196
+#define IDC_IMPORT_EDIT            2083
+#define IDC_IMPORT_DELETE          3
+#define IDC_IMPORT_GENERATION      2198
+#define IDC_IMPORT_DETACH          2197
+#define IDC_IMPORT_MOVE_UP         2110
+#define IDC_IMPORT_MOVE_DOWN       2111
+#define IDC_IMPORT_LEVEL_UP        2200
+#define IDC_IMPORT_LEVEL_DOWN      2201
+#define IDC_IMPORT_SAVE_MOVES      2243
+#define IDC_IMPORT_MARK_ALL        2073
+#define IDC_IMPORT_MARK_NONE       2031
+#define IDC_IMPORT_START           2029
+#define IDC_IMPORT_DONE_LABEL      2080
+#define IDC_IMPORT_DONE_TREE       2145
+#define IDC_IMPORT_DONE_TEXT       21
+
 // ---- New-genealogy wizard -------------------------------------------------
 // Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.
 #define IDD_WIZARD_WELCOME      10
@@ -187,3 +232,135 @@
 #define IDC_WIZARD_PICTURE           2270
 #define IDC_WIZARD_REQUIRED3         2292
 #define IDC_WIZARD_TITLE             2293
+
+// The layout-settings sheet (command 40011): its first pages by page style.
+#define IDD_LAYOUT_EUROPEAN       120
+#define IDD_LAYOUT_HANGING        189
+#define IDD_LAYOUT_MODERN         191
+#define IDD_LAYOUT_MODERN_HANGING 192
+// Their controls; 2037 and 2096 mean one thing on the plain pages and
+// another on the modern ones.
+#define IDC_LS_BORDER_STYLE            2174
+#define IDC_LS_TOP_BAR_LABEL           2314
+#define IDC_LS_TOP_BAR_TEXT            2161
+#define IDC_LS_VOLUME_HEADING          2048
+#define IDC_LS_GENERATION_EVERY_PAGE   2220
+#define IDC_LS_POEM_IN_BOX             2050
+#define IDC_LS_POEM_AFTER_BOX          2158
+#define IDC_LS_BRANCH_INFO             2159
+#define IDC_LS_LEADER_LABEL            2150
+#define IDC_LS_LEADER                  2059
+#define IDC_LS_NO_BRACKETS             2096
+#define IDC_LS_AUTO_LINE_SPACING       2242
+#define IDC_LS_EMPTY_LINEAGE_NEW_PAGE  2182
+#define IDC_LS_NO_CARRY_CHILDLESS      2068
+#define IDC_LS_NO_CONTINUATION_NUMBERS 2049
+#define IDC_LS_CONTINUATION_WITHOUT_TI 2051
+#define IDC_LS_ADOPTED_KIND            2178
+#define IDC_LS_NO_LINEAGE_SEPARATOR    2180
+#define IDC_LS_GENERATION_SEPARATOR    2038
+#define IDC_LS_ANCESTOR_LIST           2040
+#define IDC_LS_ANCESTOR_FROM           22
+#define IDC_LS_ANCESTOR_FROM_LABEL     2290
+#define IDC_LS_ANCESTOR_DEPTH_LABEL    2152
+#define IDC_LS_ANCESTOR_DEPTH          20
+#define IDC_LS_ANCESTOR_DEPTH_UNIT     2228
+#define IDC_LS_ANCESTOR_SUFFIX_LABEL   2231
+#define IDC_LS_ANCESTOR_SUFFIX         21
+#define IDC_LS_CHARS_PER_LINE          2186
+#define IDC_LS_RELATION_PLACE          2175
+#define IDC_LS_NAME_DISPLAY            2177
+#define IDC_LS_NAME_FOLLOWS            2181
+#define IDC_LS_ENTRY_SUNK              2176
+#define IDC_LS_ENTRY_AROUND_NAME       2041
+#define IDC_LS_BREAK_GROUP             2239
+#define IDC_LS_PUNCTUATION             2219
+#define IDC_LS_CHILDREN_BREAK_ANYWAY   2039
+#define IDC_LS_CHILDREN_NO_BREAK       2222
+#define IDC_LS_FIRST_CHILD_NO_BREAK    2236
+#define IDC_LS_SON_NO_BREAK            2238
+#define IDC_LS_DAUGHTER_NO_BREAK       2237
+#define IDC_LS_NAMES_NO_BREAK          2241
+#define IDC_LS_NAMES_SUNK              2243
+#define IDC_LS_BREAK_AFTER_RELATION    2244
+#define IDC_LS_HANGING_THICKNESS       2058
+#define IDC_LS_HANGING_COLOUR          2060
+#define IDC_LS_CHILDLESS_INDENT        2037
+#define IDC_LS_LINE_ON_CIRCLE          2221
+#define IDC_LS_FIRST_COLUMN_LINE       2224
+#define IDC_LS_NO_TOP_BAR_TITLE        2037
+#define IDC_LS_NAME_WITH_TEXT          2096
+
+// The contents page (目录) of the layout-settings sheet.
+#define IDD_LAYOUT_CONTENTS           121
+#define IDC_LS_CONTENTS_TITLE_FONT    1026
+#define IDC_LS_CONTENTS_TEXT_FONT     1027
+#define IDC_LS_QUICK_TITLE_FONT       1028
+#define IDC_LS_CONTENTS_LINE_SPACING  1029
+#define IDC_LS_CONTENTS_CHAR_SPACING  1030
+#define IDC_LS_QUICK_TEXT_FONT        1031
+#define IDC_LS_CONTENTS_TITLE_LINK    2087
+#define IDC_LS_CONTENTS_TEXT_LINK     2088
+#define IDC_LS_QUICK_TITLE_LINK       2084
+#define IDC_LS_QUICK_TEXT_LINK        2106
+#define IDC_LS_GRAVE_MAP_TITLE_ONLY   2159
+#define IDC_LS_HORIZONTAL_CONTENTS    2096
+#define IDC_LS_CONTENTS_LINE_LABEL    2228
+#define IDC_LS_CONTENTS_CHAR_LABEL    2231
+#define IDC_LS_CHAPTER_CHINESE        2176
+#define IDC_LS_CONTENTS_NO_INDENT     2037
+#define IDC_LS_CHAPTER_PREFIX         20
+#define IDC_LS_CHAPTER_SUFFIX         21
+#define IDC_LS_CONTENTS_EVEN_END      2181
+#define IDC_LS_QUICK_FIRST_GENERATION 2038
+#define IDC_LS_QUICK_NAME_ORDER       2058
+#define IDC_LS_QUICK_BY_PINYIN        2042
+#define IDC_LS_QUICK_BY_PAGE          2043
+#define IDC_LS_HORIZONTAL_QUICK       2158
+#define IDC_LS_QUICK_EVEN_END         2177
+#define IDC_LS_QUICK_NO_SURNAME       2180
+// The message a "更改..." link of a page sends it.
+#define KM_LS_FONT_LINK           0x8064
+#define IDS_LS_LINE_SPACING_RANGE 57705
+#define IDS_LS_CHAR_SPACING_RANGE 57706
+
+// The preface (谱序) and origin-chart (源流图) pages.
+#define IDD_LAYOUT_PREFACE               142
+#define IDD_LAYOUT_ORIGIN_CHART          300
+#define IDC_LS_SPACING_LINE              2099
+#define IDC_LS_SPACING_CHAR              2100
+#define IDC_LS_PREFACE_TITLE_FONT        2101
+#define IDC_LS_PREFACE_TITLE_LINK        2102
+#define IDC_LS_PREFACE_TEXT_FONT         2103
+#define IDC_LS_PREFACE_TEXT_LINK         2104
+#define IDC_LS_GRAVE_CAPTION_FONT        2105
+#define IDC_LS_PREFACE_SUBTITLE_FONT     2106
+#define IDC_LS_PREFACE_SUBTITLE_LINK     2107
+#define IDC_LS_GRAVE_CAPTION_LINK        2108
+#define IDC_LS_PREFACE_GRID              2037
+#define IDC_LS_PREFACE_CELLS             20
+#define IDC_LS_PREFACE_GRID_GROUP        2150
+#define IDC_LS_PREFACE_GRID_EACH         2151
+#define IDC_LS_PREFACE_GRID_CELLS        2152
+#define IDC_LS_PREFACE_GRID_NOTE         2228
+#define IDC_LS_PREFACE_GRID_LINE         2231
+#define IDC_LS_PREFACE_GRID_THICKNESS    2038
+#define IDC_LS_GRAVE_MAP_GROUP           2210
+#define IDC_LS_GRAVE_MAP_ARRANGEMENT     2287
+#define IDC_LS_SEPARATE_CONTENTS_NUMBERS 2068
+#define IDC_LS_PRINT_ORDER               2051
+#define IDC_LS_PRINT_ORDER_UP            2010
+#define IDC_LS_PRINT_ORDER_DOWN          2011
+#define IDC_LS_ORIGIN_TITLE_FONT         2331
+#define IDC_LS_ORIGIN_TITLE_LINK         2332
+#define IDC_LS_ORIGIN_GENERATION_FONT    2333
+#define IDC_LS_ORIGIN_GENERATION_LINK    2334
+#define IDC_LS_ORIGIN_NAME_FONT          2335
+#define IDC_LS_ORIGIN_NAME_LINK          2336
+#define IDC_LS_ORIGIN_TEXT_FONT          2106
+#define IDC_LS_ORIGIN_TEXT_LINK          2109
+#define IDC_LS_ORIGIN_CONTINUE_FONT      2107
+#define IDC_LS_ORIGIN_CONTINUE_LINK      2110
+#define IDC_LS_ORIGIN_CHARS_PER_LINE     2038
+#define IDC_LS_ORIGIN_LINE_COLOUR        2060
+#define IDC_LS_ORIGIN_LINE_THICKNESS     2058

@@ -2,6 +2,9 @@
 
 #include "framework/KGdi.h"
 #include "framework/KUniqueHandle.h"
+#include "skin/SkinDraw.h"
+
+#include <olectl.h>
 
 #include <png.h>
 
@@ -99,17 +102,6 @@ bool DecodeRaw(const std::uint8_t* data, std::size_t size, RawPng* out) {
     return true;
 }
 
-HBITMAP CreateDib32(int width, int height, bool topDown, void** bits) {
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = topDown ? -height : height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    return ::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, bits, nullptr, 0);
-}
-
 }  // namespace
 
 bool IsPngData(const void* data, std::size_t size) {
@@ -144,7 +136,7 @@ HBITMAP PngToBitmap(const void* data, std::size_t size, bool* hasAlpha) {
     DecodedPng png;
     if (!DecodePng(data, size, png, nullptr)) return nullptr;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDib32(png.width, png.height, true, &bits);
+    HBITMAP bitmap = CreateDib32(nullptr, png.width, png.height, &bits, true);
     if (!bitmap || !bits) return nullptr;
     auto* out = static_cast<std::uint8_t*>(bits);
     for (int y = 0; y < png.height; ++y) {
@@ -250,7 +242,7 @@ HBITMAP PremultiplyBitmap32(HBITMAP bitmap, int* hasAlpha) {
     std::vector<std::uint8_t> pixels;
     if (!GetBitmapBits32(bitmap, &header, pixels)) return nullptr;
     void* out = nullptr;
-    HBITMAP copy = CreateDib32(header.biWidth, -header.biHeight, true, &out);
+    HBITMAP copy = CreateDib32(nullptr, header.biWidth, -header.biHeight, &out, true);
     if (!copy || !out) return nullptr;
     auto* dst = static_cast<std::uint8_t*>(out);
     const int mode = hasAlpha ? *hasAlpha : 0;
@@ -283,11 +275,165 @@ HBITMAP MirrorBitmap32(HBITMAP bitmap) {
     const int width = header.biWidth;
     const int height = -header.biHeight;
     void* out = nullptr;
-    HBITMAP copy = CreateDib32(width, height, true, &out);
+    HBITMAP copy = CreateDib32(nullptr, width, height, &out, true);
     if (!copy || !out) return nullptr;
     auto* dst = static_cast<std::uint32_t*>(out);
     const auto* src = reinterpret_cast<const std::uint32_t*>(pixels.data());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) dst[std::size_t(y) * width + x] = src[std::size_t(y) * width + (width - 1 - x)];
     return copy;
+}
+
+namespace {
+
+constexpr std::uint64_t kMaxImageFileBytes = kMaxPixelBytes + 64 * 1024;
+
+bool ReadWholeFile(const wchar_t* path, std::vector<std::uint8_t>& bytes) {
+    if (!path) return false;
+    KFileHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 ||
+        static_cast<std::uint64_t>(size.QuadPart) > kMaxImageFileBytes)
+        return false;
+    bytes.assign(static_cast<std::size_t>(size.QuadPart), 0);
+    DWORD read = 0;
+    return ::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+           read == bytes.size();
+}
+
+const void* ResourceBytes(HMODULE module, const wchar_t* name, const wchar_t* type, std::size_t* size) {
+    if (!module || !name) return nullptr;
+    HRSRC found = ::FindResourceW(module, name, type);
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const void* data = loaded ? ::LockResource(loaded) : nullptr;
+    *size = data ? ::SizeofResource(module, found) : 0;
+    return data;
+}
+
+}  // namespace
+
+bool CheckBitmapFile(const wchar_t* path, int* bitCount) {
+    if (!path) return false;
+    KFileHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
+    LARGE_INTEGER length{};
+    BITMAPFILEHEADER fileHeader{};
+    BITMAPINFOHEADER info{};
+    DWORD read = 0;
+    if (!::GetFileSizeEx(file.Get(), &length) ||
+        !::ReadFile(file.Get(), &fileHeader, sizeof(fileHeader), &read, nullptr) || read != sizeof(fileHeader) ||
+        !::ReadFile(file.Get(), &info, sizeof(info), &read, nullptr) || read != sizeof(info))
+        return false;
+    const unsigned bits = info.biBitCount;
+    if (fileHeader.bfType != 0x4D42 || info.biSize < sizeof(info) || info.biWidth <= 0 || info.biHeight == 0 ||
+        info.biPlanes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return false;
+    const bool fields = info.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32);
+    if (info.biCompression != BI_RGB && !fields) return false;
+    const std::uint64_t width = std::uint64_t(info.biWidth);
+    const std::uint64_t height = info.biHeight < 0 ? std::uint64_t(-std::int64_t(info.biHeight)) : info.biHeight;
+    if (width > kMaxSkinImageSide || height > kMaxSkinImageSide) return false;
+    std::uint64_t colours = 0;
+    if (bits <= 8) {
+        colours = info.biClrUsed ? info.biClrUsed : (std::uint64_t(1) << bits);
+        if (colours > (std::uint64_t(1) << bits)) return false;
+    }
+    const std::uint64_t table = colours * sizeof(RGBQUAD) + (fields && info.biSize == sizeof(info) ? 12 : 0);
+    const std::uint64_t stride = ((bits * width + 31) / 32) * 4;
+    const std::uint64_t start = sizeof(fileHeader) + std::uint64_t(info.biSize) + table;
+    if (fileHeader.bfOffBits < start ||
+        std::uint64_t(fileHeader.bfOffBits) + stride * height > static_cast<std::uint64_t>(length.QuadPart))
+        return false;
+    if (bitCount) *bitCount = static_cast<int>(bits);
+    return true;
+}
+
+bool IsBitmapFile32(const wchar_t* path) {
+    int bits = 0;
+    return CheckBitmapFile(path, &bits) && bits == 32;
+}
+
+bool IsPngResource(HMODULE module, const wchar_t* name) {
+    std::size_t size = 0;
+    const void* data = ResourceBytes(module, name, L"PNG", &size);
+    return data && IsPngData(data, size);
+}
+
+bool IsBitmapResource32(HMODULE module, const wchar_t* name) {
+    std::size_t size = 0;
+    const void* data = ResourceBytes(module, name, RT_BITMAP, &size);
+    BITMAPINFOHEADER header{};
+    if (!data || size < sizeof(header)) return false;
+    std::memcpy(&header, data, sizeof(header));
+    return header.biBitCount == 32;
+}
+
+HBITMAP LoadPictureFileAsDib(const wchar_t* path) {
+    if (!path) return nullptr;
+    IPicture* picture = nullptr;
+    if (FAILED(::OleLoadPicturePath(const_cast<LPOLESTR>(path), nullptr, 0, 0, IID_IPicture,
+                                    reinterpret_cast<void**>(&picture))) ||
+        !picture)
+        return nullptr;
+    OLE_XSIZE_HIMETRIC himetricWidth = 0;
+    OLE_YSIZE_HIMETRIC himetricHeight = 0;
+    HBITMAP result = nullptr;
+    if (SUCCEEDED(picture->get_Width(&himetricWidth)) && SUCCEEDED(picture->get_Height(&himetricHeight))) {
+        KClientDC screen;
+        HDC dc = ::CreateCompatibleDC(screen.Dc());
+        // The picture's own answer decides the size, within the same limit as every picture.
+        const long long width = ::MulDiv(::GetDeviceCaps(dc, LOGPIXELSX), himetricWidth, 2540);
+        const long long height = ::MulDiv(::GetDeviceCaps(dc, LOGPIXELSY), himetricHeight, 2540);
+        void* bits = nullptr;
+        if (dc && width > 0 && height > 0 && width <= kMaxSkinImageSide && height <= kMaxSkinImageSide) {
+            const int w = static_cast<int>(width), h = static_cast<int>(height);
+            result = CreateDib32(dc, w, h, &bits);
+            if (result) {
+                HGDIOBJ old = ::SelectObject(dc, result);
+                HBRUSH face = ::GetSysColorBrush(COLOR_BTNFACE);
+                const RECT all{0, 0, w, h};
+                ::FillRect(dc, &all, face);
+                const bool drawn = SUCCEEDED(
+                    picture->Render(dc, 0, 0, w, h, 0, himetricHeight - 1, himetricWidth, -himetricHeight, nullptr));
+                ::SelectObject(dc, old);
+                if (!drawn) {
+                    ::DeleteObject(result);
+                    result = nullptr;
+                }
+            }
+        }
+        if (dc) ::DeleteDC(dc);
+    }
+    picture->Release();
+    return result;
+}
+
+HBITMAP LoadSkinImageFile(const wchar_t* path, bool* isAlpha) {
+    if (IsPngFile(path)) {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWholeFile(path, bytes)) return nullptr;
+        return PngToBitmap(bytes.data(), bytes.size(), isAlpha);
+    }
+    int bits = 0;
+    if (CheckBitmapFile(path, &bits)) {
+        const UINT flags = LR_LOADFROMFILE | LR_DEFAULTSIZE | (bits == 32 ? LR_CREATEDIBSECTION : 0);
+        auto* bitmap = static_cast<HBITMAP>(::LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, flags));
+        if (bitmap && isAlpha) *isAlpha = bits == 32;
+        return bitmap;
+    }
+    std::vector<std::uint8_t> start;
+    if (!ReadWholeFile(path, start) || (start.size() >= 2 && start[0] == 'B' && start[1] == 'M'))
+        return nullptr;  // a bitmap file that failed its checks goes nowhere else
+    return LoadPictureFileAsDib(path);
+}
+
+HBITMAP LoadSkinImageResource(HMODULE module, const wchar_t* name, bool* isAlpha) {
+    std::size_t size = 0;
+    if (const void* png = ResourceBytes(module, name, L"PNG", &size)) {
+        if (size <= 9) return nullptr;
+        return PngToBitmap(png, size, isAlpha);
+    }
+    const void* bitmap = ResourceBytes(module, name, RT_BITMAP, &size);
+    return bitmap ? BitmapFromResourceBytes(bitmap, size, isAlpha) : nullptr;
 }

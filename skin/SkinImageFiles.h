@@ -49,3 +49,20 @@ bool GetBitmapBits32(HBITMAP bitmap, BITMAPINFOHEADER* header, std::vector<std::
 HBITMAP PremultiplyBitmap32(HBITMAP bitmap, int* hasAlpha);
 // A copy whose rows are reversed left to right.
 HBITMAP MirrorBitmap32(HBITMAP bitmap);
+
+// A file's header read as a bitmap file: true when the file header, info
+// header, colour table and rows fit in the file's length and the sizes are
+// within the limits. bitCount receives the bit count.
+bool CheckBitmapFile(const wchar_t* path, int* bitCount);
+bool IsBitmapFile32(const wchar_t* path);
+bool IsPngResource(HMODULE module, const wchar_t* name);
+bool IsBitmapResource32(HMODULE module, const wchar_t* name);
+
+// An image from disk: PNG, a bitmap file, or another picture format through
+// the OLE picture loader (rendered over the system's button face, sized from
+// its own answer within the limits). isAlpha is set for PNG and bitmaps only.
+HBITMAP LoadSkinImageFile(const wchar_t* path, bool* isAlpha);
+// A resource of the module: type "PNG" first, then RT_BITMAP.
+HBITMAP LoadSkinImageResource(HMODULE module, const wchar_t* name, bool* isAlpha);
+// The OLE picture loader's part of LoadSkinImageFile.
+HBITMAP LoadPictureFileAsDib(const wchar_t* path);

@@ -579,3 +579,14 @@ HRESULT SkinGetCurrentThemeName(wchar_t* fileName, int fileNameChars, wchar_t* c
     return ReportThemeName(manager ? manager->Loader() : nullptr, fileName, fileNameChars, colourName, colourNameChars,
                            sizeName, sizeNameChars);
 }
+
+SkinThemeClass* SkinManager::FindThemeClass(SkinObject* object, const wchar_t* className) {
+    SkinSchema* schema = object ? object->GetSchema() : nullptr;
+    if (!schema) schema = m_schema.Get();
+    return schema ? schema->FindClass(className) : nullptr;
+}
+
+SkinThemeClass* SkinManager::IsThemeClass(const void* handle) const {
+    SkinSchema* schema = m_schema.Get();
+    return schema && schema->OwnsClass(handle) ? static_cast<SkinThemeClass*>(const_cast<void*>(handle)) : nullptr;
+}

@@ -19,6 +19,7 @@
 #include "skin/SkinRefObject.h"
 #include "skin/SkinResourceTheme.h"
 #include "skin/SkinSchema.h"
+#include "skin/SkinThemeClass.h"
 
 #include <functional>
 #include <vector>
@@ -52,13 +53,13 @@ public:
     // The factory of a class name (case ignored), or null.
     SkinClassFactory* Find(const wchar_t* className) const;
     std::size_t Count() const;
+    static KString Upper(const wchar_t* name);
 
 private:
     struct Entry {
         KString upperName;
         SkinClassFactory* factory;
     };
-    static KString Upper(const wchar_t* name);
     static unsigned BucketOf(const KString& upperName);
     std::vector<Entry> m_buckets[kBuckets];
 };
@@ -92,6 +93,12 @@ public:
     // skin objects; true when the object handled the message.
     bool DispatchDefProc(HWND hwnd, void* function, SkinHookKind kind, LONG_PTR data, UINT msg, WPARAM& wParam,
                          LPARAM& lParam, LRESULT& result);
+
+    // The theme class of that name in the object's private schema, else in
+    // the current one; null when unknown or without a theme.
+    SkinThemeClass* FindThemeClass(SkinObject* object, const wchar_t* className);
+    // The handle when it is a class of the current schema, else null.
+    SkinThemeClass* IsThemeClass(const void* handle) const;
 
     bool IsThemeActive() const { return m_themeActive; }
     SkinSchema* Schema() const { return m_schema.Get(); }

@@ -41,6 +41,7 @@ public:
     int CaptionHeight() const { return m_captionHeight; }
     int SmallCaptionHeight() const { return m_smallCaptionHeight; }
     int SystemCaptionHeight() const { return m_systemCaptionHeight; }
+    int SystemSmallCaptionHeight() const { return m_systemSmallCaptionHeight; }
     int Metric(int index) const;  // the themed border, edge and scroll-bar sizes
     int BorderWidth() const { return m_borderWidth; }
     COLORREF EdgeColour(int which) const { return m_edges[which]; }  // 3DLIGHT, BTNHIGHLIGHT, BTNSHADOW, 3DDKSHADOW

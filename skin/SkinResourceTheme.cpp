@@ -147,7 +147,10 @@ SkinImage* SkinResourceTheme::LoadImagePart(const wchar_t* fileName) {
 
 SkinSchema* SkinResourceTheme::CreateSchema() {
     auto* schema = new (std::nothrow) SkinSchema();
-    if (schema) schema->Parse(*this);
+    if (schema) {
+        schema->SetLoader(this);
+        schema->Parse(*this);
+    }
     return schema;
 }
 

@@ -1,7 +1,11 @@
 #include "skin/SkinSchema.h"
 
 #include "framework/KGdi.h"
+#include "skin/SkinFrame.h"
+#include "skin/SkinManager.h"
 #include "skin/SkinMetrics.h"
+#include "skin/SkinResourceTheme.h"
+#include "skin/SkinThemeClass.h"
 
 #include <climits>
 #include <cwchar>
@@ -158,11 +162,50 @@ std::vector<std::uint32_t> SkinPropertyStore::KeysInBucket(unsigned bucket) cons
     return keys;
 }
 
-SkinSchema::SkinSchema() = default;
+SkinSchema::SkinSchema() : m_frame(std::make_unique<SkinFrame>(this)) {}
 
-SkinSchema::~SkinSchema() = default;
+SkinSchema::~SkinSchema() {
+    m_frame.reset();
+    for (auto& bucket : m_classes) bucket.clear();
+    if (m_loader) m_loader->Release();
+}
+
+void SkinSchema::SetLoader(SkinResourceTheme* loader) {
+    if (loader) loader->AddRef();
+    if (m_loader) m_loader->Release();
+    m_loader = loader;
+}
+
+SkinThemeClass* SkinSchema::FindClass(const wchar_t* name) {
+    if (!name || !*name) return nullptr;
+    const KString upper = SkinClassMap::Upper(name);
+    // The hash of the image caches (h * 33 + unit over the name, 17 buckets).
+    static_assert(kClassBuckets == ThemeImageCache::kBuckets);
+    auto& bucket = m_classes[ThemeImageCache::BucketOf(upper)];
+    for (const auto& c : bucket)
+        if (c->Name() == upper) return c.get();
+    const int classId = LookupClassId(upper);
+    if (classId == 0) return nullptr;
+    bucket.push_back(std::make_unique<SkinThemeClass>(this, upper, classId));
+    return bucket.back().get();
+}
+
+bool SkinSchema::OwnsClass(const void* handle) const {
+    if (!handle) return false;
+    for (const auto& bucket : m_classes)
+        for (const auto& c : bucket)
+            if (c.get() == handle) return true;
+    return false;
+}
+
+std::size_t SkinSchema::ClassCount() const {
+    std::size_t n = 0;
+    for (const auto& bucket : m_classes) n += bucket.size();
+    return n;
+}
 
 void SkinSchema::Reset(int features) {
+    m_frame->Reset();
     if (!m_metrics) m_metrics = std::make_unique<SkinMetrics>(this);
     m_metrics->Reload(features);
 }

@@ -19,6 +19,9 @@
 #include <vector>
 
 class SkinMetrics;
+class SkinResourceTheme;
+class SkinThemeClass;
+class SkinFrame;
 
 // Where the schema reads its scheme INI from, one line at a time.
 class SkinSchemeSource {
@@ -105,6 +108,19 @@ public:
     bool AlphaEnabled() const { return m_alpha; }
     const SkinPropertyStore& Store() const { return m_store; }
 
+    // The loader the theme classes take their pictures from (a reference is held).
+    void SetLoader(SkinResourceTheme* loader);
+    SkinResourceTheme* Loader() const { return m_loader; }
+    // The class of that name (case ignored), made on first use; null for a
+    // name the theme does not know.
+    SkinThemeClass* FindClass(const wchar_t* name);
+    // Whether the handle is one of this schema's classes.
+    bool OwnsClass(const void* handle) const;
+    std::size_t ClassCount() const;
+    // The non-client frame drawing of this theme (its region cache is
+    // emptied by Reset).
+    SkinFrame* Frame() const { return m_frame.get(); }
+
     static SkinSectionName ParseSectionName(const std::wstring& name);
     // Parses a value text (upper case) of a kind; false when it gives none.
     static bool MakeSkinValue(const wchar_t* propertyName, SkinValueKind kind, const std::wstring& text,
@@ -117,6 +133,10 @@ private:
     const SkinValue* GetTyped(int classId, int part, int state, int property, SkinValueKind kind, HRESULT* hr) const;
 
     SkinPropertyStore m_store;
+    SkinResourceTheme* m_loader = nullptr;
+    static constexpr unsigned kClassBuckets = 17;
+    std::vector<std::unique_ptr<SkinThemeClass>> m_classes[kClassBuckets];
+    std::unique_ptr<SkinFrame> m_frame;
     bool m_alpha = true;
     std::unique_ptr<SkinMetrics> m_metrics;
 };

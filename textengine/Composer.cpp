@@ -7,6 +7,7 @@
 #include "textengine/ChineseNumerals.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/KinshipTerms.h"
+#include "textengine/RelationCodes.h"
 #include "textengine/TextFormatRules.h"
 #include "textengine/detail/ComposerText.h"
 #include "textengine/WideText.h"
@@ -378,8 +379,8 @@ void ComposeEntryHead(const PersonRecord& person, KString& out, bool withGenerat
     if (familyTreeMode) {
         w += DisplayNameOf(person.sb_fu) + L'，' + Wide(person.sb_dictname) + L'，';
     } else {
-        w += DisplayNameOf(person.sb_fu);
-        w += RelationTerm(person.sb_bei, KinshipTermOptions{});  // the 之子 form
+        // The 之子 form, marked off from the name where the two would read back otherwise.
+        w += FatherAndRelationTerm(DisplayNameOf(person.sb_fu), RelationTerm(person.sb_bei, KinshipTermOptions{}));
     }
     const struct {
         const wchar_t* label;

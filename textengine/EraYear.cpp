@@ -163,6 +163,12 @@ int YearInRow(int row, const std::wstring& eraText, int matched, const std::wstr
     return YearInEra(eraText.substr(matched), EraTableRow(row).firstYear - 1, ganzhi, RowLimit(row));
 }
 
+// 民国 is read without its pattern but within its row's range: its last year,
+// 1949, still belongs to it.
+int RepublicYear(const std::wstring& eraText, const std::wstring& ganzhi) {
+    return YearInRow(kEraRepublicRow, eraText, 2, ganzhi);
+}
+
 }  // namespace
 
 bool MatchEraRow(int row, const std::wstring& text, int* length) {
@@ -192,7 +198,7 @@ int ParseEraYear(const wchar_t* text, EraYearNames* names) {
         found.isCommonEra = 1;
         found.eraYearText = L"公元" + eraText + L"年";
     } else if (eraText.rfind(L"民国", 0) == 0) {
-        year = YearInEra(eraText.substr(2), 1911, split.ganzhi, 1949);
+        year = RepublicYear(eraText, split.ganzhi);
         found.eraYearText = L"民国" + EraYearTextOf(year, kEraRepublicRow);
     } else {
         int matched = 0;
@@ -227,7 +233,7 @@ int YearOfDatePhrase(const std::wstring& phrase, int* ambiguous) {
     const std::wstring eraText = SimplifiedText(split.eraText);
     if (eraText.empty()) return kYearNone;
     if (StartsCommonEra(eraText[0])) return CommonEraYear(eraText);
-    if (eraText.rfind(L"民国", 0) == 0) return YearInEra(eraText.substr(2), 1911, split.ganzhi, 1949);
+    if (eraText.rfind(L"民国", 0) == 0) return RepublicYear(eraText, split.ganzhi);
     int matched = 0;
     const int row = LongestEraMatch(eraText, &matched);
     if (row < 0) return kYearNone;

@@ -419,11 +419,13 @@ int FindPersonCandidates(const LinkingContext& c, PersonRecord* person, std::vec
     std::wstring blockCondition;
     if (c.hasOldLineages && excludeId == 0 && c.oldBookGenerationsPerLineage != 0 && blockSize > 0) {
         const int k = code == 5000 ? 2 : step == 2 ? 1 : 0;
-        const std::wstring place =
-            L"Mod(p.sb_shi-(SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=p.sb_yxid)," + std::to_wstring(blockSize) + L")";
-        blockCondition = L" AND (p.sb_yxid=" + std::to_wstring(oldLineage) + L" OR " + place +
-                         (k == 0 ? L"=" + std::to_wstring(blockSize - 1) : L">" + std::to_wstring(blockSize - k - 2)) +
-                         L")";
+        // Mod takes 16-bit unsigned operands: a candidate above his lineage's
+        // start would wrap into a block's end, so he is left out first.
+        const std::wstring start = L"(SELECT sx_shi FROM [tblYuanXi] WHERE sx_id=p.sb_yxid)";
+        const std::wstring place = L"Mod(p.sb_shi-" + start + L"," + std::to_wstring(blockSize) + L")";
+        blockCondition =
+            L" AND (p.sb_yxid=" + std::to_wstring(oldLineage) + L" OR (p.sb_shi>=" + start + L" AND " + place +
+            (k == 0 ? L"=" + std::to_wstring(blockSize - 1) : L">" + std::to_wstring(blockSize - k - 2)) + L"))";
     }
     const std::wstring order = L" ORDER BY +p.sb_prnord";
 
@@ -638,6 +640,10 @@ int CorrectPersonLineage(const LinkingContext& c, int personId) {
     const std::set<int> own(subtree.begin(), subtree.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const FatherCandidate& r) { return own.count(r.id) > 0; }),
                rows.end());
-    if (rows.empty() || !c.dialogs) return 0;
+    if (!c.dialogs) return 0;
+    if (rows.empty()) {
+        c.dialogs->Warn(L"与之相关的资料都是该人自己的后代，不能作为他的父辈！\n\n世系没有修正。");
+        return 0;
+    }
     return c.dialogs->CorrectLineage(c, rows, person);
 }

@@ -16,7 +16,7 @@ namespace {
 #define K_DATE_EXCLUDED_TAIL L"\n，。！；※？、,\\.\\<^{&STYAMZJ\u0001名字号讳先监監禀贡貢廪廕膳增庠继娶原适配妣室聘"
 #define K_DATE_EXCLUDED      L"\u3000 " K_DATE_EXCLUDED_TAIL
 #define K_DATE_START \
-    L"(^|[氏生殁歿卒，。！；※？、,\\.])[^" K_DATE_EXCLUDED L"]+(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([一二三四五六七八九十廿卅0-9０-９]年))[^" K_DATE_EXCLUDED_TAIL L"]*"
+    L"(^|[氏生殁歿卒，。！；※？、,\\.])[^" K_DATE_EXCLUDED L"]+(([甲乙丙丁戊己庚辛壬癸][子丑寅卯辰巳午未申酉戌亥])|([元一二三四五六七八九十廿卅0-9０-９]年))[^" K_DATE_EXCLUDED_TAIL L"]*"
 #define K_DATE_VERB_END L"([\n，。！；※？、,\\.\\<^{&STYAMZJ\u0001继娶原适配妣室聘]|$)"
 
 Pattern& BirthPattern() {
@@ -92,6 +92,29 @@ bool TakeExplicit(Pattern& explicitPattern, std::wstring& w, bool wholePhrases, 
     w.erase(s, d.dateEnd - s);
     if (where) *where = s;
     return true;
+}
+
+// The name characters that stand for a spouse where her death is told apart:
+// one of anyOf (when it is not empty) and then last.
+struct SpouseKey {
+    std::wstring anyOf;
+    wchar_t last = 0;
+};
+
+// The first key + "Ｍ" + one of 殁歿卒 + 于 or 於 in w. The key is the user's
+// text, so it is compared character by character, never read as a pattern.
+bool FindToldDeath(const std::wstring& w, const SpouseKey& key, int* start, int* end) {
+    const size_t keyLength = key.anyOf.empty() ? 1 : 2;
+    for (size_t i = 0; i + keyLength + 3 <= w.size(); ++i) {
+        if (!key.anyOf.empty() && key.anyOf.find(w[i]) == std::wstring::npos) continue;
+        const size_t k = i + keyLength - 1;
+        if (w[k] == key.last && w[k + 1] == L'Ｍ' && IsIn(L"殁歿卒", w[k + 2]) && IsIn(L"于於", w[k + 3])) {
+            *start = static_cast<int>(i);
+            *end = static_cast<int>(k + 4);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -189,21 +212,20 @@ void ExtractPersonFields(const std::wstring& text, LifeDates& out, SpouseList* s
             Assign(d, spouse.deathText, spouse.deathYear, spouse.deathAmbiguous);
         } else if (!segment.empty() && !deathNotTold.Find(segment)) {
             // The spouse's death may be told elsewhere: 王妣殁于 after 配王氏.
-            std::wstring key;
+            SpouseKey key;
             const size_t shi = segment.find(L'氏', 1);
             int ds = 0, de = 0;
             if (shi != std::wstring::npos) {
-                key = segment.substr(shi - 1, 1);
+                key.last = segment[shi - 1];
             } else if (daughterOf.Find(segment, 0, &ds, &de) && de < static_cast<int>(segment.size())) {
                 const int from = ds > 4 ? ds - 4 : 0;
-                key = ds > from ? L"[" + segment.substr(from, ds - from) + L"]" : std::wstring();
-                key += segment[de];
+                key.anyOf = segment.substr(from, ds - from);
+                key.last = segment[de];
             } else {
-                key = segment.substr(0, 1);
+                key.last = segment[0];
             }
-            Pattern told(key + L"Ｍ[殁歿卒][于於]");
             int ms = 0, me = 0;
-            if (told.IsCompiled() && told.Find(w, 0, &ms, &me)) {
+            if (FindToldDeath(w, key, &ms, &me)) {
                 const int length = DatePhraseLength(w.c_str() + me);
                 int end = me + (length > 0 ? length : 0);
                 if (wholePhrases) end = ExtendToDelimiter(w.c_str(), end);

@@ -147,3 +147,30 @@ const PersonCacheEntry* PersonCache::Find(int id) {
 void PersonCache::Remove(int id) {
     if (IsActive()) State()->entries.erase(id);
 }
+
+namespace {
+
+// The record as the cache takes it: the photos are not copied into entries.
+std::shared_ptr<const PersonRecord> CachedCopy(const PersonRecord& record) {
+    auto copy = std::make_shared<PersonRecord>(record);
+    copy->sb_photo1 = KBuffer();
+    copy->sb_photo2 = KBuffer();
+    return copy;
+}
+
+}  // namespace
+
+void PersonCache::AddWhenCommitted(KDatabase& db, const PersonRecord& record) {
+    if (!IsActive()) return;
+    db.AfterCommit([copy = CachedCopy(record)] { Add(*copy); });
+}
+
+void PersonCache::RefreshWhenCommitted(KDatabase& db, const PersonRecord& record) {
+    if (!IsActive()) return;
+    db.AfterCommit([copy = CachedCopy(record)] { Refresh(*copy); });
+}
+
+void PersonCache::RemoveWhenCommitted(KDatabase& db, int id) {
+    if (!IsActive()) return;
+    db.AfterCommit([id] { Remove(id); });
+}

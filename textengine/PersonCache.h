@@ -16,6 +16,7 @@
 
 #include <string>
 
+class KDatabase;
 class KProgressDlg;
 
 struct PersonCacheEntry {
@@ -43,4 +44,11 @@ public:
     static void Refresh(const PersonRecord& record);
     static const PersonCacheEntry* Find(int id);
     static void Remove(int id);
+
+    // The same for a write made through db: done once the write is committed
+    // to the file (KDatabase::AfterCommit), never for one that is rolled back,
+    // even where the writer's own unit was released into an outer transaction.
+    static void AddWhenCommitted(KDatabase& db, const PersonRecord& record);
+    static void RefreshWhenCommitted(KDatabase& db, const PersonRecord& record);
+    static void RemoveWhenCommitted(KDatabase& db, int id);
 };

@@ -31,7 +31,7 @@ int GenealogyTextEngine::InsertPerson(const LinkingContext& c, PersonRecord* per
         *person = before;
         return RefuseInsert(kErrSaveFailed);
     }
-    PersonCache::Add(*person);
+    PersonCache::AddWhenCommitted(*c.db, *person);
     return id;
 }
 
@@ -108,18 +108,25 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
     int lineage = -1;
     if (c.hasOldLineages) {
         const int old = p->sb_yxid;
-        BoundQuery l(*c.db, L"SELECT sx_zhi, sx_shi, sx_book FROM [tblYuanXi] WHERE sx_id=?1");
+        BoundQuery l(*c.db, L"SELECT sx_zhi, sx_shi, sx_book, sx_prnord FROM [tblYuanXi] WHERE sx_id=?1");
         l.Bind(1, old);
         if (!l.Next()) return RefuseInsert(kErrNoOldLineage);
         if (l.Int(0) != 0) {
             shizu = l.Int(1) == p->sb_shi
                         ? old
                         : c.db->QueryIntF(L"SELECT sb_shizu FROM %s WHERE sb_id=%d", table.c_str(), p->sb_fuid);
-            c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", old);
+            if (!c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=%d", old))
+                return RefuseInsert(kErrSaveFailed);
         } else {
             // The person heads the old lineage: it goes after the last old
             // lineage of its volume, or of the nearest earlier volume that has
-            // a numbered one (none: first of all).
+            // a numbered one (none: first of all). An emptied lineage founded
+            // again leaves its old place first, so the order keeps no gap.
+            const int emptiedPlace = l.Int(3);
+            if (emptiedPlace > 0 &&
+                !(c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_prnord=0 WHERE sx_id=%d", old) &&
+                  c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_prnord=sx_prnord-1 WHERE sx_prnord>%d", emptiedPlace)))
+                return RefuseInsert(kErrSaveFailed);
             int volume = l.Int(2);
             int last = 0;
             for (int steps = 0; steps < 100000; ++steps) {
@@ -131,7 +138,8 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
                 volume = earlier;
             }
             if (last < 0) last = 0;
-            c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_prnord=sx_prnord+1 WHERE sx_prnord>=%d", last + 1);
+            if (!c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_prnord=sx_prnord+1 WHERE sx_prnord>=%d", last + 1))
+                return RefuseInsert(kErrSaveFailed);
             int first = p->sb_shi;
             int named = -1;  // the generation of the record named as father, for grandson heirs
             if (p->sb_bei == 3000 || (p->sb_bei >= 4000 && p->sb_bei <= 4099)) {
@@ -152,8 +160,9 @@ int GenealogyTextEngine::InsertLinked(const LinkingContext& c, PersonRecord* p, 
                 else if (named - fatherLineageStart == n - w - 2)
                     first += 2;
             }
-            c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_shi=%d,sx_zhi=%d,sx_prnord=%d,sx_peoples=1 WHERE sx_id=%d", first,
-                        id, last + 1, old);
+            if (!c.db->ExecF(L"UPDATE [tblYuanXi] SET sx_shi=%d,sx_zhi=%d,sx_prnord=%d,sx_peoples=1 WHERE sx_id=%d",
+                             first, id, last + 1, old))
+                return RefuseInsert(kErrSaveFailed);
             shizu = old;
         }
         if (c.oldLineageArrangement) lineage = old;

@@ -113,6 +113,6 @@ int GenealogyTextEngine::InsertPersonRow(KDatabase* db, PersonRecord* r, const w
         return -1;
     }
     r->sb_id = id;
-    PersonCache::Add(*r);
+    PersonCache::AddWhenCommitted(*db, *r);
     return id;
 }

@@ -59,6 +59,10 @@ struct Table {
         Add(L"嗣女", 197);
         Add(L"养女", 198);
         for (int n = 16; n <= 50; ++n) Add(OrdinalNumeral(n) + L"子", n);
+        // The ranks the composer writes beyond those: sons to 88 (89 is 螟蛉子)
+        // and daughters to 93, so that every written term reads back.
+        for (int n = 51; n <= 88; ++n) Add(OrdinalNumeral(n) + L"子", n);
+        for (int n = 16; n <= 93; ++n) Add(OrdinalNumeral(n) + L"女", 100 + n);
         for (size_t i = 0; i < entries.size(); ++i) {
             entries[i].word = words[i].c_str();
             byFirstUnit[words[i][0]].push_back(static_cast<int>(i));
@@ -110,4 +114,15 @@ int FindRelationKeyword(const wchar_t* text, int* index) {
         }
     }
     return -1;
+}
+
+std::wstring FatherAndRelationTerm(const std::wstring& father, const std::wstring& term) {
+    const std::wstring joined = father + term;
+    int index = -1;
+    // A term that is no relation word cannot be read back, with or without the mark.
+    if (FindRelationKeyword(term.c_str(), &index) != 0 || term != RelationKeywordAt(index).word) return joined;
+    if (FindRelationKeyword(joined.c_str(), &index) == static_cast<int>(father.size()) &&
+        term == RelationKeywordAt(index).word)
+        return joined;
+    return father + L'\\' + term;
 }

@@ -44,7 +44,7 @@ struct RelationKeyword {
     std::int16_t code;
 };
 
-constexpr int kRelationKeywordCount = 102;
+constexpr int kRelationKeywordCount = 218;
 // The table in search order; the order decides ties.
 const RelationKeyword& RelationKeywordAt(int index);
 // The kRelationKeywordCount entries in search order, as one array.
@@ -55,6 +55,11 @@ const RelationKeyword* RelationKeywordTable();
 // positions the earlier table entry wins: in 李长子之子 长子 (1) beats 之子 (3),
 // in 王五二十一子 二十一子 beats 十一子 because it starts earlier.
 int FindRelationKeyword(const wchar_t* text, int* index);
+
+// The father's name followed by the relation term as text that reads back as
+// both: a "\" between them when the term would otherwise be found elsewhere,
+// as 王五 + 十一子 would read as 王 + 五十一子.
+std::wstring FatherAndRelationTerm(const std::wstring& father, const std::wstring& term);
 
 // 1..99 as relation words write them: 二, 十一, 二十, 二十一 (never 廿);
 // 100 and more digit by digit (一二三); empty below 0.

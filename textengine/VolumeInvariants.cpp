@@ -1,6 +1,7 @@
 #include "textengine/VolumeInvariants.h"
 
 #include "framework/KDatabase.h"
+#include "textengine/KinshipTerms.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/BoundQuery.h"
 
@@ -29,7 +30,7 @@ private:
 std::wstring N(int v) { return std::to_wstring(v); }
 
 struct Person {
-    int id, father, order, children, lineage, oldLineage;
+    int id, father, order, children, lineage, oldLineage, generation, code;
 };
 
 void CheckLineageTable(const LinkingContext& c, const wchar_t* lineageTable, const wchar_t* column,
@@ -52,7 +53,10 @@ void CheckLineageTable(const LinkingContext& c, const wchar_t* lineageTable, con
         const auto m = members.find(id);
         const int count = m == members.end() ? 0 : m->second;
         const bool headHere = kind == -1 && isPerson.count(head) > 0;
-        if ((count > 0 || headHere) && peoples != count)
+        // An automatic lineage (sx_yi >= 0) counts its members even when it
+        // has none left: a stale count there is a fault too.
+        const bool automatic = kind >= 0;
+        if ((count > 0 || headHere || automatic) && peoples != count)
             faults.Add(std::wstring(lineageTable) + L" sx_peoples",
                        L"lineage " + N(id) + L" counts " + N(peoples) + L", " + N(count) + L" persons name it");
     }
@@ -74,9 +78,10 @@ std::vector<std::wstring> CheckVolumeInvariants(const LinkingContext& c) {
     Faults faults;
     std::vector<Person> persons;
     {
-        BoundQuery q(*c.db, L"SELECT sb_id, sb_fuid, sb_prnord, sb_children, sb_sxid, sb_yxid FROM %s",
+        BoundQuery q(*c.db, L"SELECT sb_id, sb_fuid, sb_prnord, sb_children, sb_sxid, sb_yxid, sb_shi, sb_bei FROM %s",
                      c.Table().c_str());
-        while (q.Next()) persons.push_back({q.Int(0), q.Int(1), q.Int(2), q.Int(3), q.Int(4), q.Int(5)});
+        while (q.Next())
+            persons.push_back({q.Int(0), q.Int(1), q.Int(2), q.Int(3), q.Int(4), q.Int(5), q.Int(6), q.Int(7)});
         if (!q.Ok()) {
             faults.Add(L"person table", L"cannot be read");
             return faults.Take();
@@ -147,6 +152,30 @@ std::vector<std::wstring> CheckVolumeInvariants(const LinkingContext& c) {
             continue;
         }
         path.push_back(p.id);
+    }
+    // 8: a child stands the step of his relation below his father, except in
+    // the first generation of a founded lineage, whose start the lineage
+    // manager may set (更改世数).
+    std::unordered_map<int, int> foundedStart;
+    {
+        BoundQuery q(*c.db, L"SELECT sx_id, sx_shi FROM %s WHERE sx_yi=-1", c.LineageTable());
+        while (q.Next()) foundedStart[q.Int(0)] = q.Int(1);
+    }
+    for (const Person& p : persons) {
+        const auto f = index.find(p.father);
+        if (p.father == -1 || f == index.end()) continue;
+        const auto start = foundedStart.find(c.UsesOldLineageColumn() ? p.oldLineage : p.lineage);
+        if (start != foundedStart.end() && start->second == p.generation) continue;
+        const int expected = persons[f->second].generation + RelationGenerationStep(p.code);
+        if (p.generation != expected)
+            faults.Add(L"generation", L"person " + N(p.id) + L" (relation " + N(p.code) + L") stands in generation " +
+                                          N(p.generation) + L", his father " + N(p.father) + L" in " +
+                                          N(persons[f->second].generation));
+    }
+    // 9: every person names a lineage of the open genealogy's set.
+    for (const Person& p : persons) {
+        const int lineage = c.UsesOldLineageColumn() ? p.oldLineage : p.lineage;
+        if (lineage <= 0) faults.Add(L"no lineage", L"person " + N(p.id) + L" names lineage " + N(lineage));
     }
     // 6 and 7.
     if (!c.UsesOldLineageColumn()) CheckLineageTable(c, L"[tblShiXi]", L"sb_sxid", persons, false, faults);

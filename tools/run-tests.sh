@@ -13,7 +13,7 @@ alsa_config="$build/alsa-null.conf"
 export ALSA_CONFIG_PATH="$alsa_config"
 # A private print scheduler with a PDF printer for the print tests.
 . "$here/cups-session.sh"
-kinloom_cups_start
 trap kinloom_cups_stop EXIT
+kinloom_cups_start
 bash "$here/with-display.sh" "$build/wine" \
     ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"

@@ -103,7 +103,7 @@ protected:
     }
     // A document of the style over entries named by names; an entry whose
     // name starts with '|' opens a lineage (the first always does).
-    std::unique_ptr<ScriptedBook> Book(int style, std::initializer_list<const wchar_t*> names, int volume = 2) {
+    std::unique_ptr<ScriptedBook> Book(int style, const std::vector<std::wstring>& names, int volume = 2) {
         m_settings.Set(layout::kStyleCode, static_cast<std::uint8_t>(style));
         m_source = BookSource::Read(m_db, L"tblShiBiao", m_settings);
         auto doc = std::make_unique<ScriptedBook>(m_source, volume, false, false);
@@ -111,7 +111,8 @@ protected:
         BookEntry* previous = nullptr;
         int lineage = 0;
         std::uint32_t id = 1;
-        for (const wchar_t* name : names) {
+        for (const std::wstring& text : names) {
+            const wchar_t* name = text.c_str();
             auto* e = new BookEntry;
             const bool start = name[0] == L'|' || !previous;
             if (name[0] == L'|') ++name;
@@ -328,6 +329,53 @@ TEST_F(Pagination, ThePageOfAName) {
     EXPECT_TRUE(shows(next, 4)) << next;  // the repeated name (3) and the continuation (5) are passed over
     for (int s = side + 1; s < next; ++s) EXPECT_FALSE(shows(s, 1) || shows(s, 4)) << s;
     EXPECT_EQ(doc->FindNamePage(L"王德", doc->PairCount()), -1);
+}
+
+// Under booklet imposition over a large book: every pair of pages that
+// shows the name, one find after the other, as a walk of the page map over
+// all entries finds them; paginated again, the answers follow the new pages.
+TEST_F(Pagination, ThePairsOfANameInALargeBookletBook) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 3000; ++i) names.push_back(i % 7 == 3 ? L"王德明" : L"李" + std::to_wstring(i));
+    names[5] = L"王德明";  // twice on page 3
+    auto doc = Book(0, names);
+    At(*doc, 10)->nameOnly = 1;      // a repeated name: never an answer
+    At(*doc, 17)->continuation = 1;  // the rest of a text: never an answer
+    auto walk = [&]() {
+        std::vector<int> pairs;
+        int a = 0, b = 0;
+        for (int pair = 1; doc->GetSheetPages(pair, &a, &b); ++pair)
+            for (const BookEntry* e = doc->firstEntry; e; e = e->Next())
+                if ((e->page == a || e->page == b) && !e->nameOnly && !e->continuation &&
+                    Wide(e->displayName) == L"王德明") {
+                    pairs.push_back(pair);
+                    break;
+                }
+        return pairs;
+    };
+    auto finds = [&]() {
+        std::vector<int> pairs;
+        for (int after = 0;;) {
+            const int pair = doc->FindNamePage(L"王德明", after);
+            if (pair <= after) break;
+            pairs.push_back(pair);
+            after = pair;
+        }
+        return pairs;
+    };
+    doc->impositionMode = kImposeBooklet;
+    doc->sheetsPerBooklet = 4;
+    ASSERT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 1500);
+    doc->CountSheetSides(1500);
+    const std::vector<int> first = walk();
+    ASSERT_GT(first.size(), 100u);
+    EXPECT_EQ(finds(), first);
+    doc->perPage = 3;
+    ASSERT_EQ(doc->PaginateBody(m_dc, 20000, 30000, 0), 1000);
+    doc->CountSheetSides(1000);
+    const std::vector<int> second = walk();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(finds(), second);
 }
 
 TEST_F(Pagination, APageThatPlacesNothingNeverHangs) {

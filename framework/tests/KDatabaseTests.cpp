@@ -25,6 +25,12 @@ bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()
 
 bool StartsWithSqliteHeader(const std::string& bytes) { return bytes.rfind("SQLite format 3", 0) == 0; }
 
+// The page size a plain database header states (big-endian at offset 16).
+int HeaderPageSize(const std::string& plain) {
+    if (plain.size() < 18) return -1;
+    return (static_cast<unsigned char>(plain[16]) << 8) | static_cast<unsigned char>(plain[17]);
+}
+
 // A database with 300 rows of 200 characters under the key.
 void MakeRows(const std::wstring& path, const std::string& key) {
     KDatabase db;
@@ -413,8 +419,12 @@ TEST(KDatabaseChangeKey, ToAnotherKeyToNoneAndBack) {
     db.AddConnectionSetup(CountFunction);
     ASSERT_TRUE(CountFunction(db.GetHandle()));
 
+    // A temporary table first: the connection's 4 KB pages for it must not
+    // reach the rewritten file, which keeps the cipher's pages.
+    ASSERT_TRUE(db.Exec(L"CREATE TEMP TABLE scratch(x)"));
     ASSERT_TRUE(db.ChangeKey(kOtherKey.data(), int(kOtherKey.size())));
     EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), 300);
+    EXPECT_EQ(db.QueryInt(L"PRAGMA page_size"), 1024);
     EXPECT_EQ(db.QueryInt(L"SELECT Seven()"), 7) << "set-ups are redone on the new connection";
     EXPECT_FALSE(Exists(path + L".rewrite"));
     db.Close();
@@ -425,6 +435,7 @@ TEST(KDatabaseChangeKey, ToAnotherKeyToNoneAndBack) {
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, bytes));
     EXPECT_TRUE(StartsWithSqliteHeader(bytes));
+    EXPECT_EQ(HeaderPageSize(bytes), 1024) << "the plain copy has the same pages";
     EXPECT_EQ(CountWithSqliteAlone(path), 300);
     EXPECT_EQ(db.QueryInt(L"SELECT count(*) FROM t"), 300);
 
@@ -460,6 +471,7 @@ TEST(KDatabaseChangeKey, RefusedInsideATransactionAndCompactShrinksUnderTheKey) 
     EXPECT_FALSE(StartsWithSqliteHeader(after));
     ASSERT_TRUE(independent::DecipherFile(after, kKey, plain));
     EXPECT_TRUE(StartsWithSqliteHeader(plain));
+    EXPECT_EQ(HeaderPageSize(plain), 1024);
     ASSERT_TRUE(db.Open(path.c_str(), kKey.data(), int(kKey.size())));
     KString check;
     db.QueryString(check, L"PRAGMA integrity_check");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -151,4 +152,60 @@ TEST_F(KTransactionTest, AStatementHolderFinalizesOnEveryPath) {
     moved.Reset();
     EXPECT_EQ(sqlite3_next_stmt(m_db.GetHandle(), nullptr), nullptr);
     EXPECT_FALSE(KStatement(m_db.Prepare(L"SELECT nothing FROM nowhere")));
+}
+
+// Work queued to follow the file (a cache of rows) runs only for what the
+// outermost transaction committed, and once.
+TEST_F(KTransactionTest, AfterCommitWorkFollowsOnlyWhatTheFileKeeps) {
+    std::vector<int> ran;
+    auto queue = [&](int n) { m_db.AfterCommit([&ran, n] { ran.push_back(n); }); };
+
+    queue(1);  // no transaction: at once
+    EXPECT_EQ(ran, (std::vector<int>{1}));
+
+    {
+        KTransaction outer(m_db);
+        queue(2);
+        {
+            KTransaction inner(m_db, KTransaction::Savepoint);
+            queue(3);
+            ASSERT_TRUE(inner.Commit());  // released into the outer transaction only
+        }
+        EXPECT_EQ(ran, (std::vector<int>{1})) << "nothing runs before the outer commit";
+        // The outer unit goes without Commit: a caller's rollback.
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1}));
+
+    {
+        KTransaction outer(m_db);
+        queue(4);
+        {
+            KTransaction inner(m_db, KTransaction::Savepoint);
+            queue(5);
+            inner.Rollback();  // its part is undone, its work dropped
+        }
+        {
+            KTransaction inner(m_db, KTransaction::Savepoint);
+            queue(6);
+            ASSERT_TRUE(inner.Commit());
+        }
+        ASSERT_TRUE(outer.Commit());
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1, 4, 6}));
+
+    {
+        // A commit that fails keeps nothing and runs nothing.
+        ASSERT_TRUE(
+            m_db.Exec(L"PRAGMA foreign_keys=ON; CREATE TABLE parent(id integer primary key);"
+                      L"CREATE TABLE child(p integer REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+        KTransaction unit(m_db);
+        ASSERT_TRUE(m_db.Exec(L"INSERT INTO child VALUES(7)"));
+        queue(7);
+        EXPECT_FALSE(unit.Commit());
+    }
+    {
+        KTransaction unit(m_db);
+        ASSERT_TRUE(unit.Commit());
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1, 4, 6}));
 }

@@ -1,10 +1,13 @@
-// The page layout chosen for each page style code: the classic chart styles
-// get the classic layout with their own hanging-line and carry-over rules,
-// every other code (and a code past the table) one that places nothing.
+// The page layout chosen for each page style code: the classic and the
+// modern chart styles get their family's layout with their own hanging-line
+// and carry-over rules, every other code (and a code past the table) one
+// that places nothing.
 #include "book/BookDocument.h"
 #include "framework/KDatabase.h"
 #include "layouts/BodyStyles.h"
 #include "layouts/ClassicStyles.h"
+#include "layouts/ModernStyles.h"
+#include "layouts/SuStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +32,14 @@ TEST_F(BodyStyles, EveryStyleCodeGetsTheLayoutOfItsFamily) {
         doc.styleCode = PageStyleOf(code);
         AttachBodyStyle(doc);
         const bool classic = code <= CodeOf(PageStyle::kHangingLineTurnBack);
+        const bool modern =
+            code >= CodeOf(PageStyle::kModernOu) && code <= CodeOf(PageStyle::kModernHangingLineTurnBack);
+        const bool su = code == CodeOf(PageStyle::kSu);  // in free columns, as a fresh layout has it
         EXPECT_EQ(dynamic_cast<ClassicStyle*>(&doc.Style()) != nullptr, classic);
-        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, !classic);
-        if (classic) continue;
+        EXPECT_EQ(dynamic_cast<ModernStyle*>(&doc.Style()) != nullptr, modern);
+        EXPECT_EQ(dynamic_cast<SuStyle*>(&doc.Style()) != nullptr, su);
+        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, !classic && !modern && !su);
+        if (classic || modern || su) continue;
         // No layout yet: the page places nothing and measures nothing.
         BookEntry entry;
         RECT area = {0, 0, 20000, 20000};
@@ -39,6 +47,18 @@ TEST_F(BodyStyles, EveryStyleCodeGetsTheLayoutOfItsFamily) {
         EXPECT_EQ(doc.LayoutBodyPage(&entry, nullptr, &area, 1, &placed), nullptr);
         EXPECT_EQ(placed, nullptr);
         EXPECT_EQ(doc.MeasureBodyEntryText(nullptr, 20000, 20000, &entry), -1);
+    }
+}
+
+TEST_F(BodyStyles, TheSuStyleIsLaidOutInFreeColumnsOnly) {
+    for (int mode = 0; mode <= 3; ++mode) {
+        SCOPED_TRACE(mode);
+        settings.Set(layout::kSuColumnLayout, static_cast<std::uint8_t>(mode));
+        BookDocument doc(source, 2, false, false);
+        doc.styleCode = PageStyle::kSu;
+        AttachBodyStyle(doc);
+        EXPECT_EQ(dynamic_cast<SuStyle*>(&doc.Style()) != nullptr, mode == 0);
+        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, mode != 0);
     }
 }
 

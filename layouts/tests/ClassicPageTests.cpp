@@ -91,8 +91,12 @@ TEST_F(ClassicPages, ALongTextRunsOnOverTheFollowingPages) {
         EXPECT_GT(e->PartStart(i), previous) << i;
         EXPECT_LT(e->PartStart(i), e->body.GetLength()) << i;
         previous = e->PartStart(i);
-        // The page after each part begins with the rest of this text.
-        EXPECT_EQ(EntryOnPage(doc, e->page + i + 1), e) << i;
+        // The page after each part begins with the rest of this text, or
+        // with other texts running onto it too, this one among them.
+        const int next = e->page + i + 1;
+        const BookEntry* x = EntryOnPage(doc, next);
+        while (x && x != e && x->page != -1 && x->page < next && x->page + x->partCount >= next) x = x->Next();
+        EXPECT_EQ(x, e) << i;
     }
     EXPECT_EQ(e->PartStart(e->partCount), -1);
     EXPECT_LE(e->page + e->partCount, pages);

@@ -9,11 +9,12 @@
 
 namespace {
 
-// As its callers run it: inside one transaction.
-void Propagate(const LinkingContext& context, int fatherGeneration, int fatherId, KBusyWnd* busy) {
+// As its callers run it: inside one transaction, kept only when it succeeded.
+bool Propagate(const LinkingContext& context, int fatherGeneration, int fatherId, KBusyWnd* busy) {
     KTransaction unit(*context.db);
-    PropagateLineage(context, fatherGeneration, fatherId, busy);
+    if (!PropagateLineage(context, fatherGeneration, fatherId, busy)) return false;
     EXPECT_TRUE(unit.Commit());
+    return true;
 }
 
 using Propagation = LinkingGenealogy;
@@ -37,7 +38,7 @@ TEST_P(GenerationStep, FollowsTheRelationCodeDownTheLine) {
     // The son's code changed (and every generation below is stale).
     ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=%d, sb_shi=40 WHERE sb_id=%d", c.code, de));
     ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_shi=50 WHERE sb_id IN (%d,%d)", ming, guang));
-    Propagate(m_context, 1, 1, nullptr);
+    EXPECT_TRUE(Propagate(m_context, 1, 1, nullptr));
     EXPECT_EQ(Column(de, L"sb_shi"), 1 + c.step);
     EXPECT_EQ(Column(ming, L"sb_shi"), 2 + c.step);
     EXPECT_EQ(Column(guang, L"sb_shi"), 3 + c.step);
@@ -74,7 +75,7 @@ TEST_F(Propagation, ALineageFoundedAtASonTakesHisDescendantsAndTheirCounts) {
     const int east = static_cast<int>(m_db.LastInsertRowId());
     ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=%d, sb_shizu=%d WHERE sb_id=%d", east, east, de));
     ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_peoples=5 WHERE sx_id=1"));
-    Propagate(m_context, 2, de, nullptr);
+    EXPECT_TRUE(Propagate(m_context, 2, de, nullptr));
     for (const wchar_t* name : {L"王明", L"王亮", L"王光"}) {
         EXPECT_EQ(Column(IdOf(name), L"sb_sxid"), east) << Narrow(name);
         EXPECT_EQ(Column(IdOf(name), L"sb_shizu"), east) << Narrow(name);
@@ -84,7 +85,7 @@ TEST_F(Propagation, ALineageFoundedAtASonTakesHisDescendantsAndTheirCounts) {
     EXPECT_EQ(m_db.QueryInt(L"SELECT sx_peoples FROM [tblShiXi] WHERE sx_id=1"), 2);
     ExpectSound();
     // Nothing differs any more: a second run changes nothing.
-    Propagate(m_context, 2, de, nullptr);
+    EXPECT_TRUE(Propagate(m_context, 2, de, nullptr));
     EXPECT_EQ(m_db.QueryIntF(L"SELECT sx_peoples FROM [tblShiXi] WHERE sx_id=%d", east), 4);
     ExpectSound();
 }
@@ -105,7 +106,7 @@ TEST_F(Propagation, AGenerationPushedIntoTheNextBlockMakesItsLineageAndTheWayBac
     // 王甲 is recorded as 王光's great-grandson heir: three generations below
     // him, generation 7, the next block of five.
     ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=5000 WHERE sb_id=%d", jia));
-    Propagate(m_context, 4, IdOf(L"王光"), nullptr);
+    EXPECT_TRUE(Propagate(m_context, 4, IdOf(L"王光"), nullptr));
     EXPECT_EQ(Column(jia, L"sb_shi"), 7);
     EXPECT_EQ(Column(ding, L"sb_shi"), 8);
     const int pushed = Column(jia, L"sb_sxid");
@@ -126,7 +127,7 @@ TEST_F(Propagation, AGenerationPushedIntoTheNextBlockMakesItsLineageAndTheWayBac
     // Back to a son: generation 5 again, the founder's lineage, and the
     // lineage of the pushed block is gone with its last member.
     ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=1 WHERE sb_id=%d", jia));
-    Propagate(m_context, 4, IdOf(L"王光"), nullptr);
+    EXPECT_TRUE(Propagate(m_context, 4, IdOf(L"王光"), nullptr));
     EXPECT_EQ(Column(jia, L"sb_shi"), 5);
     EXPECT_EQ(Column(jia, L"sb_sxid"), 1);
     EXPECT_EQ(Column(ding, L"sb_shi"), 6);
@@ -143,8 +144,31 @@ TEST_F(Propagation, AFatherLineThatRunsInACircleEnds) {
     ASSERT_TRUE(
         m_db.Exec(L"INSERT INTO [tblShiBiao](sb_id,sb_min,sb_fuid,sb_shi,sb_bei,sb_sxid,sb_shizu,sb_prnord) "
                   L"VALUES(50,'王甲',51,3,1,1,1,3),(51,'王乙',50,4,1,1,1,4)"));
-    Propagate(m_context, 2, 50, nullptr);
-    EXPECT_GT(Column(51, L"sb_shi"), 4) << "the walk ran and came back";
+    // The walk stops at its bound and fails: the caller keeps nothing of it.
+    EXPECT_FALSE(Propagate(m_context, 2, 50, nullptr));
+    EXPECT_EQ(Column(50, L"sb_shi"), 3);
+    EXPECT_EQ(Column(51, L"sb_shi"), 4);
+}
+
+// A write of the walk that fails is reported, so the caller rolls it all back.
+TEST_F(Propagation, AFailedWriteIsReportedAndTheCallerKeepsNothing) {
+    ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王明/"), 0);
+    ASSERT_GT(Insert(L"王明，王德长子，生子一/王光/"), 0);
+    ASSERT_GT(Insert(L"王光，王明长子"), 0);
+    const int de = IdOf(L"王德"), guang = IdOf(L"王光");
+    ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=3000 WHERE sb_id=%d", de));
+    ASSERT_TRUE(
+        m_db.ExecF(L"CREATE TEMP TRIGGER [no_grandson] BEFORE UPDATE OF sb_shi ON main.[tblShiBiao] "
+                   L"WHEN NEW.sb_id=%d BEGIN SELECT RAISE(ABORT, 'injected'); END",
+                   guang));
+    EXPECT_FALSE(Propagate(m_context, 1, 1, nullptr));
+    ASSERT_TRUE(m_db.Exec(L"DROP TRIGGER [no_grandson]"));
+    EXPECT_EQ(Column(de, L"sb_shi"), 2) << "the generations written before the failure went back";
+    EXPECT_EQ(Column(guang, L"sb_shi"), 4);
+    // The relation set above is the one unsound value; with it put back the
+    // volume is sound.
+    ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_bei=1 WHERE sb_id=%d", de));
+    ExpectSound();
 }
 
 // ---- old-book lineages ------------------------------------------------------------
@@ -224,7 +248,7 @@ protected:
 
 TEST_P(OldLineageMove, TakesTheDescendantsOfTheLineageAlongAndDropsItWhenEmptied) {
     const OldMoveCase& c = GetParam();
-    PropagateOldLineage(m_context, 0, 2, 2, 3);
+    EXPECT_TRUE(PropagateOldLineage(m_context, 0, 2, 2, 3));
     // 王甲 and his son follow; 王乙 stands in another old lineage, so neither
     // he nor his son 王丁 (although of lineage 2) is moved.
     EXPECT_EQ(Column(3, L"sb_yxid"), 3);
@@ -247,7 +271,7 @@ TEST_P(OldLineageMove, TheLastMembersLeavingDeleteTheLineageAndCloseItsPrintOrde
     ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_yxid=1, sb_shizu=1 WHERE sb_id=6"));
     ASSERT_TRUE(m_db.Exec(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples-1 WHERE sx_id=2"));
     ASSERT_TRUE(m_db.Exec(L"UPDATE [tblYuanXi] SET sx_peoples=sx_peoples+1 WHERE sx_id=1"));
-    PropagateOldLineage(m_context, 0, 2, 2, 3);
+    EXPECT_TRUE(PropagateOldLineage(m_context, 0, 2, 2, 3));
     if (GetParam().headMoved) {
         EXPECT_EQ(Peoples(2), -1) << "nobody names lineage 2 any more";
         EXPECT_EQ(m_db.QueryInt(L"SELECT sx_prnord FROM [tblYuanXi] WHERE sx_id=3"), 2) << "the gap is closed";

@@ -63,4 +63,31 @@ TEST_F(OldLineageGuards, SearchesWithZeroOrOneGenerationsPerOldLineageStayDefine
     }
 }
 
+// Mod() takes its operands as unsigned 16-bit numbers, so a
+// candidate above his old lineage's start would wrap into "the last
+// generation of a block": he is never one; a candidate in the last generation
+// of his block is.
+TEST_F(OldLineageGuards, ACandidateAboveHisOldLineagesStartIsNoBlockEnd) {
+    Make(5, 0);
+    // Old lineage 2 starts at generation 4 (generation 8 ends its first block),
+    // old lineage 3 at generation 10 (generation 8 is two above its start:
+    // (8 - 10) & 0xFFFF leaves 4 after division by 5, as a block end would).
+    ASSERT_TRUE(
+        m_db.Exec(L"INSERT INTO [tblYuanXi](sx_id,sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_peoples) "
+                  L"VALUES(2,4,-1,0,'二',1,1),(3,10,-1,0,'三',1,1)"));
+    ASSERT_TRUE(
+        m_db.Exec(L"INSERT INTO [tblShiBiao](sb_id,sb_min,sb_fuid,sb_shi,sb_bei,sb_yxid,sb_shizu,sb_prnord,"
+                  L"sb_zi1) VALUES(10,'王仁',-1,8,1,2,2,3,'/王光/'),(11,'王仁',-1,8,1,3,3,4,'/王光/')"));
+    GenealogyTextEngine engine;
+    PersonRecord person;
+    KString text(L"王光，王仁长子");
+    ASSERT_TRUE(engine.ParseEntry(text, &person, false));
+    person.sb_yxid = 1;  // neither candidate's old lineage
+    person.sb_shi = 9;
+    std::vector<FatherCandidate> rows;
+    EXPECT_EQ(FindPersonCandidates(m_context, &person, rows, 1, 0, true, 0, 0), 10)
+        << "the block end of lineage 2 only";
+    m_db.Close();
+}
+
 }  // namespace

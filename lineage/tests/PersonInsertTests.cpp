@@ -306,3 +306,20 @@ TEST_F(Genealogy, CorrectingTheLineageNeverOffersTheOwnDescendants) {
 }
 
 }  // namespace
+
+namespace {
+
+// The only other 王德 who lists a 王明 is 王明's own son: nothing can be
+// offered, and the user is told why instead of nothing happening.
+TEST_F(Genealogy, CorrectingTheLineageWithOnlyDescendantsAsCandidatesSaysWhy) {
+    ASSERT_GT(Insert(L"王德，王始祖长子，生子一/王明/"), 0);
+    ASSERT_GT(Insert(L"王明，王德长子，生子一/王德/"), 0);
+    ASSERT_GT(Insert(L"王德，王明长子，生子一/王明/"), 0);
+    const int ming = IdOf(L"王明");
+    const int warned = m_dialogs.warnCalls;
+    EXPECT_EQ(CorrectPersonLineage(m_context, ming), 0);
+    EXPECT_EQ(m_dialogs.warnCalls, warned + 1);
+    EXPECT_NE(m_dialogs.lastMessage.find(L"后代"), std::wstring::npos) << NarrowText(m_dialogs.lastMessage);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,7 +50,7 @@ bool Load(KDib& dib, const std::string& bytes) {
 TEST(KDibFormats, DetectsEachFormatByItsBytes) {
     EXPECT_EQ(DetectImageFormat(fixtures::MakeBmp(8, 8, 24, false).data(), 300), kImageBmp);
     EXPECT_EQ(DetectImageFormat(fixtures::MakePngWithAlpha(8, 8).data(), 100), kImagePng);
-    const std::string tiff = fixtures::MakeTiff(8, 8, 1);
+    const std::string tiff = fixtures::MakeTiff(8, 8);
     EXPECT_EQ(DetectImageFormat(tiff.data(), static_cast<int>(tiff.size())), kImageTiff);
     const std::string gif = fixtures::MakeGif(8, 8);
     EXPECT_EQ(DetectImageFormat(gif.data(), static_cast<int>(gif.size())), kImageGif);
@@ -107,11 +108,81 @@ TEST(KDibFormats, PngAlphaBlendsOnScreen) {
     EXPECT_LT(GetRValue(middle), 230);
 }
 
+// The orientation tag: one picture of six colours seen upright as
+//     A B C
+//     D E F
+// and the pixels each tag value stores for it, written out by hand (the
+// tag names where the stored first row and first column stand: 1 top/left,
+// 2 top/right, 3 bottom/right, 4 bottom/left, 5 left/top, 6 right/top,
+// 7 right/bottom, 8 left/bottom).
+struct TiffOrientationCase {
+    int orientation;
+    int storedWidth, storedHeight;
+    const char* stored;  // the stored rows, one letter a pixel
+};
+
 TEST(KDibFormats, TiffOrientationIsApplied) {
-    for (int orientation = 1; orientation <= 8; ++orientation) {
+    static const TiffOrientationCase kCases[] = {
+        {1, 3, 2,
+         "ABC"
+         "DEF"},
+        {2, 3, 2,
+         "CBA"
+         "FED"},
+        {3, 3, 2,
+         "FED"
+         "CBA"},
+        {4, 3, 2,
+         "DEF"
+         "ABC"},
+        {5, 2, 3,
+         "AD"
+         "BE"
+         "CF"},
+        {6, 2, 3,
+         "CF"
+         "BE"
+         "AD"},
+        {7, 2, 3,
+         "FC"
+         "EB"
+         "DA"},
+        {8, 2, 3,
+         "DA"
+         "EB"
+         "FC"},
+    };
+    auto colourOf = [](char letter) -> COLORREF {
+        switch (letter) {
+        case 'A':
+            return RGB(255, 0, 0);
+        case 'B':
+            return RGB(0, 255, 0);
+        case 'C':
+            return RGB(0, 0, 255);
+        case 'D':
+            return RGB(255, 255, 0);
+        case 'E':
+            return RGB(0, 255, 255);
+        default:
+            return RGB(255, 0, 255);
+        }
+    };
+    const char* const upright = "ABCDEF";
+    for (const TiffOrientationCase& c : kCases) {
+        std::vector<COLORREF> pixels;
+        for (const char* at = c.stored; *at; ++at) pixels.push_back(colourOf(*at));
         KDib dib;
-        ASSERT_TRUE(Load(dib, fixtures::MakeTiff(20, 10, orientation))) << orientation;
-        ExpectPattern(dib, 20, 10, 0, ("tiff orientation " + std::to_string(orientation)).c_str());
+        ASSERT_TRUE(Load(dib, fixtures::MakeTiffPixels(c.storedWidth, c.storedHeight, c.orientation, pixels)))
+            << c.orientation;
+        ASSERT_EQ(dib.GetWidth(), 3) << "orientation " << c.orientation;
+        ASSERT_EQ(dib.GetHeight(), 2) << "orientation " << c.orientation;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const char want = upright[3 * y + x];
+                EXPECT_EQ(VisualColour(dib, x, y), colourOf(want))
+                    << "orientation " << c.orientation << " at " << x << "," << y << " should show " << want;
+            }
     }
 }
 
@@ -291,7 +362,7 @@ TEST_P(MutatedPictures, RefusedOrDrawn) {
         fixture = fixtures::MakePngWithAlpha(12, 10);
         break;
     case 4:
-        fixture = fixtures::MakeTiff(12, 10, 6);
+        fixture = fixtures::MakeTiff(12, 10);
         break;
     case 5:
         fixture = fixtures::MakeGif(12, 10);

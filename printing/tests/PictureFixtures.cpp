@@ -140,57 +140,27 @@ int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 }  // namespace
 
-std::string MakeTiff(int w, int h, int orientation) {
+std::string MakeTiffPixels(int storedWidth, int storedHeight, int orientation, const std::vector<COLORREF>& pixels) {
+    if (storedWidth <= 0 || storedHeight <= 0 ||
+        pixels.size() != static_cast<size_t>(storedWidth) * static_cast<size_t>(storedHeight))
+        return std::string();
     TiffSink sink;
     TIFF* tif =
         TIFFClientOpen("fixture", "w", &sink, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
     if (!tif) return std::string();
-    const bool turned = orientation >= 5;
-    const int sw = turned ? h : w, sh = turned ? w : h;  // stored size
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, sw);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, sh);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, storedWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, storedHeight);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, sh);
-    std::vector<uint8_t> row(static_cast<size_t>(sw) * 3);
-    for (int r = 0; r < sh; ++r) {
-        for (int c = 0; c < sw; ++c) {
-            // Where stored (r, c) appears when the tag is applied.
-            int x = c, y = r;
-            switch (orientation) {
-            case 2:
-                x = sw - 1 - c;
-                break;
-            case 3:
-                x = sw - 1 - c;
-                y = sh - 1 - r;
-                break;
-            case 4:
-                y = sh - 1 - r;
-                break;
-            case 5:
-                x = r;
-                y = c;
-                break;
-            case 6:
-                x = sh - 1 - r;
-                y = c;
-                break;
-            case 7:
-                x = sh - 1 - r;
-                y = sw - 1 - c;
-                break;
-            case 8:
-                x = r;
-                y = sw - 1 - c;
-                break;
-            default:
-                break;
-            }
-            const COLORREF col = PatternAt(x, y, w, h);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, storedHeight);
+    std::vector<uint8_t> row(static_cast<size_t>(storedWidth) * 3);
+    for (int r = 0; r < storedHeight; ++r) {
+        for (int c = 0; c < storedWidth; ++c) {
+            const COLORREF col =
+                pixels[static_cast<size_t>(r) * static_cast<size_t>(storedWidth) + static_cast<size_t>(c)];
             row[3 * c] = GetRValue(col);
             row[3 * c + 1] = GetGValue(col);
             row[3 * c + 2] = GetBValue(col);
@@ -199,6 +169,14 @@ std::string MakeTiff(int w, int h, int orientation) {
     }
     TIFFClose(tif);
     return sink.data;
+}
+
+std::string MakeTiff(int w, int h) {
+    std::vector<COLORREF> pixels;
+    pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels.push_back(PatternAt(x, y, w, h));
+    return MakeTiffPixels(w, h, 1, pixels);
 }
 
 std::string MakeGif(int w, int h) {

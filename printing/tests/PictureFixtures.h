@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -22,9 +23,11 @@ inline COLORREF PatternAt(int x, int y, int w, int h) {
 std::string MakeBmp(int w, int h, int bits, bool topDown, uint8_t alphaByte = 0);
 // PNG (RGBA) of the pattern whose alpha falls from 255 at the left to 0 at the right.
 std::string MakePngWithAlpha(int w, int h);
-// TIFF (RGB, uncompressed) of the pattern stored with the given orientation tag:
-// the rows are stored so that a reader applying the tag sees the pattern upright.
-std::string MakeTiff(int w, int h, int orientation);
+// TIFF (RGB, uncompressed) of the pattern, stored upright (orientation 1).
+std::string MakeTiff(int w, int h);
+// TIFF (RGB, uncompressed) of exactly these stored pixels, row by row as
+// stored, with the given orientation tag; empty when the count does not match.
+std::string MakeTiffPixels(int storedWidth, int storedHeight, int orientation, const std::vector<COLORREF>& pixels);
 // GIF of the pattern (four colours).
 std::string MakeGif(int w, int h);
 // EMF with a red rectangle over its whole frame of w x h device pixels.

@@ -48,6 +48,35 @@ std::vector<std::wstring> Lines(KFont* font, const std::wstring& text, int measu
     return lines;
 }
 
+// The lines of a formatted text (marks included) in measure mode.
+std::vector<std::wstring> FormattedLines(KFont* font, const std::wstring& text, int measure, bool vertical,
+                                         const FormatRun* runs, int runCount) {
+    RunState state;
+    state.Init(nullptr, font, {}, runs, runCount, 100, false);
+    RunLineBreaker breaker(font, text.c_str(), static_cast<int>(text.size()), measure, 100, true, vertical, state, 0);
+    std::vector<std::wstring> lines;
+    for (int guard = 0; guard < 1000; ++guard) {
+        int units = 0;
+        bool raised = false;
+        const wchar_t* line = breaker.BreakLines(&units, &raised);
+        if (!line) break;
+        lines.emplace_back(line, static_cast<size_t>(units));
+    }
+    return lines;
+}
+
+// The first character of a line that is no run mark (0 when none).
+wchar_t FirstCharacter(const std::wstring& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == kRunOpenMark || line[i] == kRunCloseMark) {
+            ++i;
+            continue;
+        }
+        return line[i];
+    }
+    return 0;
+}
+
 class BookFaces : public ::testing::TestWithParam<const wchar_t*> {};
 
 TEST_P(BookFaces, FontHasOutlineMetricsAndCell) {
@@ -88,6 +117,38 @@ TEST_P(BookFaces, HangingCommaNeverStartsALine) {
             joined += line;
         }
         EXPECT_EQ(joined, text);
+    }
+}
+
+// In formatted text, in columns as in lines, a closing mark that does not
+// fit goes down with the character before it and never begins a line.
+TEST_P(BookFaces, ClosingPunctuationNeverStartsAFormattedLineOrColumn) {
+    FormatRun runs[1];
+    runs[0].firstCode = runs[0].lastCode = 'C';
+    runs[0].flags = kRunTextColor;
+    runs[0].textColor = RGB(255, 0, 0);
+    const std::wstring text =
+        L"天地玄黄宇宙洪荒，日月盈昃辰宿列张。寒来暑往\1C秋收冬藏\2C，闰余成岁、律吕调阳；云腾致雨！露结为霜？";
+    for (const bool vertical : {true, false}) {
+        FontFixture f(GetParam(), vertical);
+        ASSERT_NE(f.font, nullptr);
+        const int cell = vertical ? f.font->cellHeight : f.font->cellWidth;
+        int carried = 0;  // lines that begin with a character and the closing mark after it
+        for (int cells = 3; cells <= 9; ++cells) {
+            SCOPED_TRACE(std::string(vertical ? "columns of " : "lines of ") + std::to_string(cells));
+            const std::vector<std::wstring> lines = FormattedLines(f.font, text, cells * cell, vertical, runs, 1);
+            std::wstring joined;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                ASSERT_FALSE(lines[i].empty());
+                const wchar_t first = FirstCharacter(lines[i]);
+                EXPECT_FALSE(IsNoLineStart(first)) << "line " << i << " starts with " << int(first);
+                const size_t at = lines[i].find(first);
+                if (i > 0 && at + 1 < lines[i].size() && IsNoLineStart(lines[i][at + 1])) ++carried;
+                joined += lines[i];
+            }
+            EXPECT_EQ(joined, text);
+        }
+        EXPECT_GT(carried, 0) << "some measure must carry a mark down with the character before it";
     }
 }
 

@@ -228,7 +228,7 @@ struct ChangeCase {
 };
 class PageLinkReset : public ::testing::TestWithParam<ChangeCase> {};
 
-TEST_P(PageLinkReset, DependsOnlyOnTheFirst2576Bytes) {
+TEST_P(PageLinkReset, FollowsWhatPaginationReads) {
     LayoutSettings before = MakeCreationDefaults({L"陈氏宗谱", 0, 5, 5, false, true});
     LayoutSettings after = before;
     EXPECT_FALSE(LayoutChangeResetsPageLinks(before, after));
@@ -240,8 +240,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PageLinkReset,
     ::testing::Values(ChangeCase{"pageNumberFont", 0, true}, ChangeCase{"borderStyle", 1680, true},
                       ChangeCase{"lastComparedByte", 2575, true}, ChangeCase{"hangingLineColour", 2576, false},
-                      ChangeCase{"chartLineColour", 2580, false}, ChangeCase{"nameAutoSpaceFlag", 2600, false},
-                      ChangeCase{"entryFormOptions", 2634, false}, ChangeCase{"lastByte", 2875, false}),
+                      ChangeCase{"chartLineColour", 2580, false}, ChangeCase{"nameAutoSpace", 2600, true},
+                      ChangeCase{"bookTableLines", 2612, true}, ChangeCase{"foldDoublePageNumber", 2622, true},
+                      ChangeCase{"doubleGenerationFrom", 2596, true}, ChangeCase{"ancestorSuffix", 2626, true},
+                      ChangeCase{"hangingLineThickness", 2608, false}, ChangeCase{"resultColumns", 2617, false},
+                      ChangeCase{"tableLineKind", 2620, false}, ChangeCase{"originLineColour", 2645, false},
+                      ChangeCase{"entryFormOptions", 2634, false}, ChangeCase{"continuationWithoutTi", 2667, true},
+                      ChangeCase{"unusedByte", 2875, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- style normalisation -------------------------------------------------------

@@ -136,25 +136,35 @@ TEST_F(GenealogyFolderTest, TwoDatabasesAreListedBothVersionChecked) {
     EXPECT_NE(std::find(names.begin(), names.end(), L"王氏族谱"), names.end());
 }
 
-// A backup beside the genealogy is a second genealogy to choose from, as the
-// Windows search "*.ZPD" finds it; another kind of file is not.
-TEST_F(GenealogyFolderTest, ABackupWithALongerExtensionIsASecondGenealogy) {
+// A backup beside the genealogy, with any extension longer than ZPD, is
+// neither listed nor offered: the one genealogy opens directly. The backups
+// are of an older version, which the scan would upgrade if it took them.
+TEST_F(GenealogyFolderTest, BackupsBesideTheGenealogyAreNeverListedOpenedOrUpgraded) {
     const std::wstring original = Make(L"陈氏宗谱");
     const std::wstring stem = original.substr(0, original.size() - 4);  // without ".ZPD"
-    ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".zpdbak").c_str(), TRUE));
-    ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".ZPD.txt").c_str(), TRUE));
-    ASSERT_TRUE(::CopyFileW(original.c_str(), (stem + L".ZP").c_str(), TRUE));
-    const std::wstring name = stem.substr(stem.find_last_of(L'\\') + 1);
+    const std::wstring crafted = m_root.File(L"old.ZPD");
+    oldforms::CraftOldGenealogy(crafted, {818919100u}, DatabaseKeyBytes(*InstallationKey()), kDatabaseKeyLength);
+    std::string oldBytes;
+    ASSERT_TRUE(testsupport::ReadFileBytes(crafted, oldBytes));
+    const std::vector<std::wstring> backups = {stem + L".ZPDBAK", stem + L".zpdbak", stem + L".ZPD1",
+                                               stem + L".ZPD.txt", stem + L".ZP"};
+    for (const std::wstring& b : backups) ASSERT_TRUE(testsupport::WriteFileBytes(b, oldBytes));
+
     KString path;
-    EXPECT_EQ(FindSingleGenealogy(path), 0);
+    EXPECT_EQ(FindSingleGenealogy(path), 1);
+    EXPECT_EQ(std::wstring(path.GetString()), original);
     std::vector<FoundGenealogy> all = ScanGenealogies(m_data.c_str(), 0);
-    std::vector<std::wstring> files;
-    for (const FoundGenealogy& g : all) {
-        const std::wstring p = g.path.GetString();
-        files.push_back(p.substr(p.find_last_of(L'\\') + 1));
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(std::wstring(all[0].path.GetString()), original);
+    for (const std::wstring& b : backups) {
+        std::string after;
+        ASSERT_TRUE(testsupport::ReadFileBytes(b, after));
+        EXPECT_TRUE(after == oldBytes) << "untouched: " << testing::PrintToString(b);
     }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::wstring>{name + L".ZPD", name + L".zpdbak"}));
+    // The start opens the one genealogy without the chooser.
+    ASSERT_EQ(OpenGenealogy(m_session, path.GetString()), 0);
+    EXPECT_EQ(m_session.name, L"陈氏宗谱");
+    m_session.database.Close();
 }
 
 TEST_F(GenealogyFolderTest, MissingFolderIsTheNoGenealogyCase) {

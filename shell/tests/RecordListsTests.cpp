@@ -128,6 +128,19 @@ TEST_F(FindConditions, ChildExactEscapesTheNameAsAPattern) {
     EXPECT_EQ(Find(c), (std::vector<std::wstring>{L"王亮"}));
 }
 
+// A quote stored in a name is found as the character it is, exactly and in
+// part.
+TEST_F(FindConditions, AQuoteInANameIsFoundAsText) {
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_min='王''明' WHERE sb_min='王明'"));
+    FindCriteria exact;
+    exact.name = L"王'明";
+    EXPECT_EQ(Find(exact), (std::vector<std::wstring>{L"王'明"}));
+    FindCriteria part;
+    part.name = L"'明";
+    part.fuzzy = true;
+    EXPECT_EQ(Find(part), (std::vector<std::wstring>{L"王'明"}));
+}
+
 TEST_F(FindConditions, ANameEndingInAnHonorificFindsTheMarkedAndTheBareName) {
     // Stored names mark a final 公 as G and 祖 as Z.
     ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiBiao] SET sb_min='王光G' WHERE sb_min='王光公'"));

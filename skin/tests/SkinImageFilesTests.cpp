@@ -1,9 +1,12 @@
+#include "skin/SkinDraw.h"
+#include "skin/SkinImage.h"
 #include "skin/SkinImageFiles.h"
 #include "testsupport/GdiCount.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -88,6 +91,55 @@ std::vector<std::uint8_t> WritePng(const PngSpec& s) {
     for (int p = 0; p < passes; ++p) png_write_rows(png, rows.data(), s.height);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::uint32_t Crc(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+    const auto put32 = [&out](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+    };
+    put32(static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(Crc(out.data() + start, out.size() - start));
+}
+
+// A well-formed 4 x 3 RGB picture whose only IDAT chunk is empty.
+std::vector<std::uint8_t> EmptyIdat() {
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Chunk(out, "IHDR", {0, 0, 0, 4, 0, 0, 0, 3, 8, 2, 0, 0, 0});
+    Chunk(out, "IDAT", {});
+    Chunk(out, "IEND", {});
+    return out;
+}
+
+// A 4 x 3 palette picture of two colours whose pixels use indexes up to
+// highest (libpng's writer refuses to write indexes past the palette).
+std::vector<std::uint8_t> WildPalette(int highest = 255) {
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Chunk(out, "IHDR", {0, 0, 0, 4, 0, 0, 0, 3, 8, 3, 0, 0, 0});
+    Chunk(out, "PLTE", {255, 0, 0, 0, 255, 0});
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < 3; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < 4; ++x) raw.push_back(static_cast<std::uint8_t>((y * 4 + x) * 37 % (highest + 1)));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    Chunk(out, "IDAT", packed);
+    Chunk(out, "IEND", {});
     return out;
 }
 
@@ -184,20 +236,57 @@ TEST(SkinPngDecoding, BadPicturesAreRefusedWithoutLeaks) {
     declared[23] = 0xA0;
     bad.push_back(declared);
     bad.push_back({});
+    bad.push_back(EmptyIdat());
     for (const auto& b : bad) {
         DecodedPng png;
         EXPECT_FALSE(DecodePng(b.data(), b.size(), png, nullptr));
         bool alpha = false;
         EXPECT_EQ(PngToBitmap(b.data(), b.size(), &alpha), nullptr);
     }
+    // Palette indexes past the palette's end: refused or drawn, never read past it.
+    const auto wildBytes = WildPalette();
+    DecodedPng wildPng;
+    if (DecodePng(wildBytes.data(), wildBytes.size(), wildPng, nullptr)) {
+        EXPECT_EQ(wildPng.width, 4);
+        EXPECT_EQ(wildPng.pixels.size(), wildPng.rowBytes * 3);
+    }
+    // The same picture with indexes inside its palette decodes.
+    EXPECT_TRUE(DecodePng(WildPalette(1).data(), WildPalette(1).size(), wildPng, nullptr));
+    // Ten thousand mutations of good pictures (an opaque, a palette and an
+    // interlaced one): each refused, or decoded and drawn through the image part.
+    PngSpec interlaced;
+    interlaced.width = 9;
+    interlaced.height = 7;
+    interlaced.interlaced = true;
+    PngSpec paletted;
+    paletted.colour = PNG_COLOR_TYPE_PALETTE;
+    paletted.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    const std::vector<std::uint8_t> seeds[3] = {good, WritePng(interlaced), WritePng(paletted)};
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP surface = CreateDib32(nullptr, 16, 16, &bits);
+    HGDIOBJ old = ::SelectObject(dc, surface);
     std::mt19937 random(50);
-    for (int round = 0; round < 2000; ++round) {
-        auto m = good;
+    int decoded = 0;
+    for (int round = 0; round < 10000; ++round) {
+        auto m = seeds[round % 3];
         for (int f = 0; f < 1 + static_cast<int>(random() % 4); ++f)
             m[random() % m.size()] = static_cast<std::uint8_t>(random());
+        if (round % 7 == 0) m.resize(random() % m.size());
         bool alpha = false;
-        if (HBITMAP bitmap = PngToBitmap(m.data(), m.size(), &alpha)) ::DeleteObject(bitmap);
+        HBITMAP bitmap = PngToBitmap(m.data(), m.size(), &alpha);
+        if (!bitmap) continue;
+        ++decoded;
+        SkinImage image;
+        ASSERT_TRUE(image.LoadFromBitmap(bitmap, alpha));
+        image.Prepare(2, false, RECT{1, 1, 1, 1});
+        image.Draw(dc, RECT{0, 0, 16, 16}, RECT{0, 0, image.Width(), image.Height() / 2}, RECT{1, 1, 1, 1},
+                   round % 2 ? RGB(255, 0, 255) : SkinImage::kNoTransparency, 1 + round % 2, false);
     }
+    EXPECT_GT(decoded, 0);  // the mutations reach the drawing, not only the refusals
+    ::SelectObject(dc, old);
+    ::DeleteObject(surface);
+    ::DeleteDC(dc);
     EXPECT_EQ(testsupport::LiveGdiObjects(), before);
 }
 
@@ -270,6 +359,53 @@ TEST(SkinBitmapResources, AResourceShorterThanHeaderTableAndRowsGivesNull) {
     reinterpret_cast<BITMAPINFOHEADER*>(huge.data())->biHeight = -2000000000;
     EXPECT_EQ(BitmapFromResourceBytes(huge.data(), huge.size(), &alpha), nullptr);
     EXPECT_EQ(BitmapFromResourceBytes(huge.data(), 10, &alpha), nullptr);
+    // Bit counts a bitmap cannot have.
+    for (WORD bits : {0, 2, 7, 9, 31, 33, 64, 0xFFFF}) {
+        auto odd = BitmapResource(5, 4, 24, 0);
+        reinterpret_cast<BITMAPINFOHEADER*>(odd.data())->biBitCount = bits;
+        EXPECT_EQ(BitmapFromResourceBytes(odd.data(), odd.size(), &alpha), nullptr) << bits;
+    }
+}
+
+TEST(SkinBitmapResources, MutatedHeadersAreRefusedOrConvertedWithoutLeaks) {
+    const std::vector<std::uint8_t> seeds[] = {BitmapResource(5, 4, 8, 0), BitmapResource(7, 3, 4, 6),
+                                               BitmapResource(6, -5, 24, 0), BitmapResource(3, 3, 32, 0),
+                                               BitmapResource(9, 2, 1, 0)};
+    const unsigned before = testsupport::LiveGdiObjects();
+    std::mt19937 random(49);
+    int converted = 0;
+    for (int round = 0; round < 10000; ++round) {
+        auto m = seeds[round % 5];
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(m.data());
+        switch (random() % 6) {  // a lie in one field of the header
+        case 0:
+            h->biWidth = static_cast<LONG>(random());
+            break;
+        case 1:
+            h->biHeight = static_cast<LONG>(random());
+            break;
+        case 2:
+            h->biClrUsed = static_cast<DWORD>(random() % 600);
+            break;
+        case 3:
+            h->biBitCount = static_cast<WORD>(random() % 40);
+            break;
+        case 4:
+            h->biSize = static_cast<DWORD>(random() % 200);
+            break;
+        default:
+            m[random() % m.size()] = static_cast<std::uint8_t>(random());
+            break;
+        }
+        const std::size_t length = round % 3 ? m.size() : random() % (m.size() + 1);
+        bool alpha = false;
+        if (HBITMAP bitmap = BitmapFromResourceBytes(m.data(), length, &alpha)) {
+            ++converted;
+            ::DeleteObject(bitmap);
+        }
+    }
+    EXPECT_GT(converted, 0);
+    EXPECT_EQ(testsupport::LiveGdiObjects(), before);
 }
 
 namespace {
@@ -330,4 +466,67 @@ TEST(SkinMirror, ReversesEachRow) {
     EXPECT_EQ(PixelsOf(out), (std::vector<std::uint32_t>{3, 2, 1, 6, 5, 4}));
     ::DeleteObject(in);
     ::DeleteObject(out);
+}
+
+namespace {
+
+std::string BitmapFile(const std::vector<std::uint8_t>& resource, int tableBytes) {
+    BITMAPFILEHEADER f{};
+    f.bfType = 0x4D42;
+    f.bfSize = static_cast<DWORD>(sizeof(f) + resource.size());
+    f.bfOffBits = static_cast<DWORD>(sizeof(f) + sizeof(BITMAPINFOHEADER) + tableBytes);
+    std::string out(reinterpret_cast<const char*>(&f), sizeof(f));
+    out.append(reinterpret_cast<const char*>(resource.data()), resource.size());
+    return out;
+}
+
+}  // namespace
+
+TEST(SkinImageFiles, FilesOfEachKindLoadAndLyingHeadersAreRefused) {
+    testsupport::ScratchFolder folder(L"skinfiles");
+    PngSpec s;
+    const auto png = WritePng(s);
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"a.png"), std::string(png.begin(), png.end())));
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"b24.bmp"), BitmapFile(BitmapResource(5, 4, 24, 0), 0)));
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"b32.bmp"), BitmapFile(BitmapResource(5, 4, 32, 0), 0)));
+    auto lying = BitmapResource(5, 4, 24, 0);
+    reinterpret_cast<BITMAPINFOHEADER*>(lying.data())->biHeight = 4000;  // rows the file does not hold
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"lie.bmp"), BitmapFile(lying, 0)));
+    auto colours = BitmapResource(5, 4, 8, 0);
+    reinterpret_cast<BITMAPINFOHEADER*>(colours.data())->biClrUsed = 100000;  // more colours than 8 bits name
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"colours.bmp"), BitmapFile(colours, 1024)));
+    // A 1 x 1 GIF, which only the OLE picture loader reads.
+    static const unsigned char kGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0,    0, 0,  0,
+                                         0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, ';'};
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"c.gif"), std::string(kGif, kGif + sizeof kGif)));
+    struct Case {
+        const wchar_t* name;
+        bool loads;
+        bool alpha;
+        int width;
+    } cases[] = {{L"a.png", true, true, 4},        {L"b24.bmp", true, false, 5},      {L"b32.bmp", true, true, 5},
+                 {L"lie.bmp", false, false, 0},    {L"colours.bmp", false, false, 0}, {L"c.gif", true, false, 1},
+                 {L"missing.png", false, false, 0}};
+    // The first round warms the system's own caches (the OLE picture loader
+    // keeps objects for the process); later rounds must leave nothing behind.
+    unsigned before = 0;
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) before = testsupport::LiveGdiObjects();
+        for (const Case& c : cases) {
+            bool alpha = !c.alpha;
+            HBITMAP bitmap = LoadSkinImageFile(folder.File(c.name).c_str(), &alpha);
+            EXPECT_EQ(bitmap != nullptr, c.loads) << c.name;
+            if (!bitmap) continue;
+            BITMAP info{};
+            ::GetObjectW(bitmap, sizeof(info), &info);
+            EXPECT_EQ(info.bmWidth, c.width) << c.name;
+            if (c.name[0] != L'c') {
+                EXPECT_EQ(alpha, c.alpha) << c.name;  // the OLE loader leaves it as the caller set it
+            }
+            ::DeleteObject(bitmap);
+        }
+    }
+    EXPECT_TRUE(IsBitmapFile32(folder.File(L"b32.bmp").c_str()));
+    EXPECT_FALSE(IsBitmapFile32(folder.File(L"b24.bmp").c_str()));
+    EXPECT_EQ(testsupport::LiveGdiObjects(), before);
 }

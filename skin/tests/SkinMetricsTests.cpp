@@ -2,6 +2,8 @@
 #include "skin/SkinMetrics.h"
 #include "skin/SkinResources.h"
 
+#include "skin/tests/SkinTestTheme.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,10 +36,9 @@ SkinRef<SkinSchema> SchemaOf(std::vector<std::wstring> lines) {
 class ThemeMetrics : public ::testing::Test {
 protected:
     void SetUp() override {
-        RestartSkinManagerForTests();
-        LoadSkinFromResource(L"SKIN", IDR_SKIN_THEME, L"LightBlue.ini", ::GetModuleHandleW(nullptr));
-        ASSERT_TRUE(GetSkinManager()->IsThemeActive());
-        metrics = GetSkinManager()->Schema()->Metrics();
+        SkinSchema* schema = skintest::LoadBuiltThemeIntoManager();
+        ASSERT_NE(schema, nullptr);
+        metrics = schema->Metrics();
         ASSERT_NE(metrics, nullptr);
     }
     void TearDown() override { RestartSkinManagerForTests(); }

@@ -67,7 +67,7 @@ TEST(SkinResourceTheme, PicturesOfTheModuleAreFoundByTheirSchemeNames) {
     ASSERT_TRUE(loader->Load(nullptr, L"LightBlue.ini"));
     std::unique_ptr<SkinImage> image(loader->LoadImagePart(L"BLUE\\FRAMECAPTION.PNG"));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->GetFormat(), SkinImage::Format::Png);
+    EXPECT_NE(image->Bitmap(), nullptr);
     EXPECT_GT(image->Width(), 0);
     EXPECT_EQ(loader->LoadImagePart(L"BLUE\\NOSUCHPICTURE.PNG"), nullptr);
 }
@@ -82,7 +82,10 @@ TEST(SkinResourceTheme, AFolderHoldingTheSchemeIsReadFromDisk) {
     ASSERT_TRUE(source->Load(nullptr, L"LightBlue.ini"));
     std::unique_ptr<SkinImage> original(source->LoadImagePart(L"Blue\\FrameCaption.png"));
     ASSERT_NE(original, nullptr);
-    const std::string png(original->Bytes().begin(), original->Bytes().end());
+    HRSRC found = ::FindResourceW(source->Module(), L"BLUE_FRAMECAPTION_PNG", L"PNG");
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const char*>(::LockResource(::LoadResource(source->Module(), found)));
+    const std::string png(bytes, ::SizeofResource(source->Module(), found));
     ASSERT_TRUE(testsupport::WriteFileBytes(folder.File(L"Pics\\Face.png"), png));
     ASSERT_TRUE(testsupport::WriteFileBytes(folder.Path() + L"\\..\\outside.png", png));
 

@@ -1,6 +1,7 @@
 #pragma once
 // The theme module the skin test programs carry (as Scrivlet does), read back
 // and mapped the way the engine maps it.
+#include "skin/SkinManager.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinThemeModule.h"
 
@@ -8,6 +9,15 @@
 #include <vector>
 
 namespace skintest {
+
+// A fresh manager with the project's theme loaded as Scrivlet loads it (the
+// theme module this test program carries); its schema, or null.
+inline SkinSchema* LoadBuiltThemeIntoManager() {
+    RestartSkinManagerForTests();
+    LoadSkinFromResource(L"SKIN", IDR_SKIN_THEME, L"LightBlue.ini", ::GetModuleHandleW(nullptr));
+    SkinManager* manager = GetSkinManager();
+    return manager && manager->IsThemeActive() ? manager->Schema() : nullptr;
+}
 
 inline std::vector<std::uint8_t> BuiltThemeModule() {
     HMODULE self = ::GetModuleHandleW(nullptr);

@@ -221,6 +221,9 @@ TEST(EraDates, VerbWithYuAndAnExistingGanzhi) {
     std::wstring bracketed = L"，生于乾隆四十五年（1780）";
     AnnotateEraDates(bracketed, true, 5, 0);
     EXPECT_EQ(bracketed, L"，生于乾隆四十五年庚子（1780）");
+    std::wstring firstYear = L"，咸丰元年生";
+    AnnotateEraDates(firstYear, true, 5, 0);
+    EXPECT_EQ(firstYear, L"，咸丰元年辛亥（公元一八五一年）生");
     std::wstring commonEra = L"，生于一九四九年";
     AnnotateEraDates(commonEra, true, 5, 0);
     EXPECT_EQ(commonEra.find(L"（"), std::wstring::npos);
@@ -367,16 +370,20 @@ TEST(EntryHead, ForEveryRelationCode) {
         PersonRecord r = Person(L"李四", c.code, L"");
         KString head;
         ComposeEntryHead(r, head, false, false);
-        EXPECT_EQ(Wide(head), std::wstring(L"王五，李四") + c.term) << c.code;
-        // A term the relation keywords know reads back as the same code.
-        int index = -1;
         const std::wstring term = c.term;
-        if (term.empty() || FindRelationKeyword(term.c_str(), &index) != 0 ||
-            std::wstring(RelationKeywordAt(index).word) != term)
+        // 李四 + 十子 would read as 李 + 四十子: a backslash keeps them apart.
+        const bool marked = c.code == 10;
+        EXPECT_EQ(Wide(head), std::wstring(L"王五，李四") + (marked ? L"\\" : L"") + term) << c.code;
+        if (term.empty()) continue;
+        // The head reads back as the same father and, but for the words that
+        // listed heirs share with heir sentences, the same code.
+        const std::wstring relation = Wide(head).substr(3);
+        int index = -1;
+        const int at = FindRelationKeyword(relation.c_str(), &index);
+        ASSERT_EQ(at, marked ? 3 : 2) << c.code;
+        EXPECT_EQ(std::wstring(RelationKeywordAt(index).word), term) << c.code;
+        if (c.code == 91 || c.code == 92 || c.code == 96 || c.code == 97 || (c.code >= 2010 && c.code <= 2099))
             continue;
-        if (c.code == 91 || c.code == 92 || c.code == 96 || c.code == 97 || (c.code >= 2010 && c.code <= 2099) ||
-            c.code == 99 || c.code == 199)
-            continue;  // listed codes that a relation word does not give
         EXPECT_EQ(RelationKeywordAt(index).code, c.code) << c.code;
     }
 }

@@ -43,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                       YearCase{"guangxuGengzi", L"光绪庚子年", 1900, L"光绪廿六年", L"庚子", 5, 0},
                       YearCase{"guangxuNianSuici", L"光绪二十六年岁次庚子", 1900, L"光绪廿六年", L"庚子", 10, 0},
                       YearCase{"republic37", L"民国三十七年", 1948, L"民国三十七年", L"戊子", 6, 0},
-                      YearCase{"republic38OutOfRange", L"民国三十八年", -100003, L"", L"", 0, 0},
+                      // The era's last year, 1949, is inside it; the year after it is not.
+                      YearCase{"republic38LastYear", L"民国三十八年", 1949, L"民国三十八年", L"己丑", 6, 0},
+                      YearCase{"republic39OutOfRange", L"民国三十九年", -100003, L"", L"", 0, 0},
+                      YearCase{"qianlong61LastYear", L"乾隆六十一年", 1796, L"乾隆六十一年", L"丙辰", 6, 0},
+                      YearCase{"qianlong62OutOfRange", L"乾隆六十二年", -100003, L"", L"", 0, 0},
                       YearCase{"gongheFirst", L"共和元年", -841, L"共和元年", L"庚申", 4, 0},
                       YearCase{"gongheGengshen", L"共和庚申年", -841, L"共和元年", L"庚申", 5, 0},
                       YearCase{"jianlongFirst", L"建隆元年", 960, L"建隆元年", L"庚申", 4, 0},
@@ -139,7 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                  L""},
         LifeCase{"yuThenDateThenDeath", L"，于嘉庆十年卒", false, -100000, L"", 1805, L"嘉庆十年"},
         LifeCase{"yuBeforeBothDates", L"，于道光三年二月十二日生，于咸丰二年卒，葬祖山", true, 1823,
-                 L"道光三年二月十二日", 1852, L"咸丰二年"}),
+                 L"道光三年二月十二日", 1852, L"咸丰二年"},
+        // 元年 is the first year of the era wherever a numeral year may stand.
+        LifeCase{"yuanNianBirthAfterYu", L"，于咸丰元年生", false, 1851, L"咸丰元年", -100000, L""},
+        LifeCase{"yuanNianDeathBeforeVerb", L"，咸丰元年卒", false, -100000, L"", 1851, L"咸丰元年"},
+        LifeCase{"yuanNianBothBeforeVerbs", L"咸丰元年三月初五日生，同治元年卒，葬祖山", true, 1851,
+                 L"咸丰元年三月初五日", 1862, L"同治元年"},
+        LifeCase{"yuanNianBeforeBurial", L"，同治元年卒，同治元年葬祖山", false, -100000, L"", 1862, L"同治元年"},
+        LifeCase{"republicLastYearBirth", L"，生于民国三十八年", false, 1949, L"民国三十八年", -100000, L""},
+        LifeCase{"republicLastYearBeforeVerb", L"，民国三十八年卒", false, -100000, L"", 1949, L"民国三十八年"},
+        LifeCase{"republicAfterItsEnd", L"，生于民国三十九年", false, -100003, L"民国三十九年", -100000, L""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpouseLifeDates, SpouseBirthIsNotTheOwnBirth) {
@@ -151,17 +164,30 @@ TEST(SpouseLifeDates, SpouseBirthIsNotTheOwnBirth) {
     EXPECT_EQ(spouses[0].birthYear, 1785);
 }
 
+// One spouse with her dates after 于 and before the verb, 元年 as the first year.
 TEST(SpouseLifeDates, SpouseDatesAfterYuWithTheVerbAfterTheDate) {
-    LifeDates own;
-    SpouseList spouses;
-    ExtractPersonFields(L"王甲，配王氏，于乾隆五十年生，于嘉庆十年卒", own, &spouses, true);
-    EXPECT_EQ(own.birthYear, -100000);
-    EXPECT_EQ(own.deathYear, -100000);
-    ASSERT_EQ(spouses.size(), 1u);
-    EXPECT_EQ(spouses[0].birthYear, 1785);
-    EXPECT_EQ(spouses[0].birthText, L"乾隆五十年");
-    EXPECT_EQ(spouses[0].deathYear, 1805);
-    EXPECT_EQ(spouses[0].deathText, L"嘉庆十年");
+    const struct {
+        const wchar_t* text;
+        int birthYear;
+        const wchar_t* birthText;
+        int deathYear;
+        const wchar_t* deathText;
+    } cases[] = {
+        {L"王甲，配王氏，于乾隆五十年生，于嘉庆十年卒", 1785, L"乾隆五十年", 1805, L"嘉庆十年"},
+        {L"王甲，配王氏，咸丰元年生，于同治元年卒", 1851, L"咸丰元年", 1862, L"同治元年"},
+    };
+    for (const auto& c : cases) {
+        LifeDates own;
+        SpouseList spouses;
+        ExtractPersonFields(c.text, own, &spouses, true);
+        EXPECT_EQ(own.birthYear, -100000);
+        EXPECT_EQ(own.deathYear, -100000);
+        ASSERT_EQ(spouses.size(), 1u);
+        EXPECT_EQ(spouses[0].birthYear, c.birthYear);
+        EXPECT_EQ(spouses[0].birthText, c.birthText);
+        EXPECT_EQ(spouses[0].deathYear, c.deathYear);
+        EXPECT_EQ(spouses[0].deathText, c.deathText);
+    }
 }
 
 TEST(SpouseLifeDates, DeathToldLaterUnderTheSpouseMarker) {
@@ -172,6 +198,28 @@ TEST(SpouseLifeDates, DeathToldLaterUnderTheSpouseMarker) {
     EXPECT_EQ(spouses[0].deathYear, 1796);
     EXPECT_EQ(spouses[0].deathText, L"嘉庆元年");
     EXPECT_EQ(spouses[1].deathYear, -100000);
+}
+
+// The spouse's key comes from her name as typed: a character that a pattern
+// reads as syntax is still only that character.
+TEST(SpouseLifeDates, DeathToldLaterMatchesTheKeyLiterally) {
+    const struct {
+        const wchar_t* text;
+        int first, second;
+    } cases[] = {
+        {L"配.氏，继配李氏，李妣殁于嘉庆元年", -100000, 1796},
+        {L"配.氏，继配李氏，.妣殁于嘉庆元年", 1796, -100000},
+        {L"配[氏，继配李氏，[妣殁于嘉庆元年", 1796, -100000},
+        {L"配*氏，继配李氏，李妣殁于嘉庆元年", -100000, 1796},
+    };
+    for (const auto& c : cases) {
+        LifeDates own;
+        SpouseList spouses;
+        ExtractPersonFields(c.text, own, &spouses, false);
+        ASSERT_EQ(spouses.size(), 2u) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(spouses[0].deathYear, c.first) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(spouses[1].deathYear, c.second) << testing::PrintToString(std::wstring(c.text));
+    }
 }
 
 struct PackedCase {
@@ -202,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  PackDate(1823, 4, 12, 4)},
                       PackedCase{"yuThenDateThenDeathOnly", L"，于嘉庆十年卒", 0},
                       PackedCase{"spouseBirthIsNotTheOwn", L"，配王氏，于乾隆五十年生", 0},
-                      PackedCase{"vagueBirth", L"，生于乾隆年间", 0}),
+                      PackedCase{"vagueBirth", L"，生于乾隆年间", 0},
+                      PackedCase{"yuanNianBeforeVerb", L"，咸丰元年二月初三日生", PackDate(1851, 3, 3, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

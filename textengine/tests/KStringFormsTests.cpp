@@ -107,8 +107,10 @@ TEST(RelationKeywordRows, FoundIndexNamesTheRowOfTheTable) {
     EXPECT_EQ(std::wstring(table[index].word), L"二十一子");
     EXPECT_EQ(table[index].code, 21);
     EXPECT_EQ(std::wstring(table[0].word), L"公子");
-    EXPECT_EQ(std::wstring(table[kRelationKeywordCount - 1].word), L"五十子");
-    EXPECT_EQ(table[kRelationKeywordCount - 1].code, 50);
+    EXPECT_EQ(std::wstring(table[101].word), L"五十子");
+    EXPECT_EQ(table[101].code, 50);
+    EXPECT_EQ(std::wstring(table[kRelationKeywordCount - 1].word), L"九十三女");
+    EXPECT_EQ(table[kRelationKeywordCount - 1].code, 193);
     std::set<std::wstring> words;
     for (int i = 0; i < kRelationKeywordCount; ++i) words.insert(table[i].word);
     EXPECT_EQ(words.size(), static_cast<size_t>(kRelationKeywordCount));  // no word twice

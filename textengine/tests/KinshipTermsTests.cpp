@@ -48,17 +48,17 @@ TEST(FormatRelationTerm, LayoutOptions) {
 }
 
 // A composed head 某某 + term must parse back to the code it was written for:
-// every code the relation keyword table has a word for.
-TEST(FormatRelationTerm, EveryTermTheKeywordTableKnowsParsesBackToItsCode) {
+// every code the composer writes a relation word for, sons 0-99, daughters
+// 100-199 and the heirs.
+TEST(FormatRelationTerm, EveryTermTheComposerWritesParsesBackToItsCode) {
     int checked = 0;
     for (int code = 0; code <= 5000; ++code) {
+        if (code >= 200 && code < 1000) continue;  // no relation: the number alone, never parsed
         const std::wstring term = RelationTerm(code, KinshipTermOptions{});
         if (term.empty()) continue;
-        // The codes the keyword table names by this very word.
-        bool known = false;
-        for (int i = 0; i < kRelationKeywordCount; ++i)
-            if (term == RelationKeywordAt(i).word) known = true;
-        if (!known) continue;
+        if (code > 5000 || (code > 1000 && code < 2000) || (code > 2099 && code < 3000) ||
+            (code > 3000 && code < 4000) || (code > 4000 && code < 5000))
+            continue;  // codes no record carries
         int index = -1;
         const std::wstring head = L"王德" + term;
         ASSERT_EQ(FindRelationKeyword(head.c_str(), &index), 2) << code;
@@ -72,8 +72,8 @@ TEST(FormatRelationTerm, EveryTermTheKeywordTableKnowsParsesBackToItsCode) {
         }
         ++checked;
     }
-    // 之子, 长子 ... 五十子, the specials, 之女 ... 十五女, the heirs.
-    EXPECT_GT(checked, 90);
+    // 之子 ... 八十八子, the specials, 之女 ... 九十三女, the heirs.
+    EXPECT_EQ(checked, 100 + 100 + 1 + 100 + 1 + 1 + 1);
 }
 
 TEST(RelationGenerationStep, GrandsonAndGreatGrandsonHeirs) {

@@ -100,6 +100,13 @@ inline const EntryCase kEntryCases[] = {
               L"未检测到父名及父子关系。请在谱名后的逗号后面输入父名及父子关系（如：谁谁长子）！"},
     EntryCase{"gongziKeepsGong", L"王五，李公子", false, 1, 0, L"bei=0\nmin=王五\nfu=李公\n"},
     EntryCase{"asciiComma", L"王五,李四次子", false, 1, 0, L"bei=2\nmin=王五\nfu=李四\n"},
+    // Ranks the sibling-order correction writes beyond the fiftieth son and the
+    // fifteenth daughter; a backslash keeps a name that ends in a numeral whole.
+    EntryCase{"fiftyFirstSon", L"王五，李德五十一子", false, 1, 0, L"bei=51\nmin=王五\nfu=李德\n"},
+    EntryCase{"eightyEighthSon", L"王五，李德八十八子", false, 1, 0, L"bei=88\nmin=王五\nfu=李德\n"},
+    EntryCase{"sixteenthDaughter", L"秀英，李德十六女", false, 1, 0, L"bei=116\nmin=秀英\nfu=李德\n"},
+    EntryCase{"ninetyThirdDaughter", L"秀英，李德九十三女", false, 1, 0, L"bei=193\nmin=秀英\nfu=李德\n"},
+    EntryCase{"numeralNameKeptWhole", L"王甲，王五\\十一子", false, 1, 0, L"bei=11\nmin=王甲\nfu=王五\n"},
     EntryCase{"emptyCourtesyName", L"王五，李四长子，字", false, 0, 5,
               L"系统检测到父名及父子关系后有“字”关键字，但是未说明“字什么”，请检查是否遗漏！"},
     EntryCase{"courtesyNameTwiceWarns", L"王五，李四长子，字甲，字乙", false, 1, 6,

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -441,3 +443,138 @@ TEST_F(ClassicDrawing, TheAncestorListAndTheBranchColumnStandAtTheRightEndOfTheC
 }
 
 }  // namespace
+
+namespace {
+
+// The hanging-line settings that move the lines: the father line above the
+// name raises the horizontal line and the circles, the name at the band's
+// top raises the circles; each beside today's default, with the sibling
+// line above the circles and on them.
+struct HangingLineCase {
+    const char* name;
+    int fatherPlace;  // 父子关系位置
+    int nameDisplay;  // 谱名显示方式
+    bool onCircle;    // 吊线的横线绘制在圆圈上
+};
+constexpr HangingLineCase kHangingLineCases[] = {
+    {"default", 0, 0, false},     {"defaultOnCircles", 0, 0, true},
+    {"fatherAbove", 1, 0, false}, {"fatherAboveOnCircles", 1, 0, true},
+    {"nameAtTop", 0, 1, false},   {"nameAtTopOnCircles", 0, 1, true},
+    {"nameSunk", 0, 2, false},
+};
+
+class HangingLines : public ClassicDrawing, public ::testing::WithParamInterface<HangingLineCase> {
+protected:
+    void Configure() {
+        const HangingLineCase& c = GetParam();
+        m_settings.Set(layout::kFatherRelationPlace, static_cast<std::uint8_t>(c.fatherPlace));
+        m_settings.Set(layout::kNameDisplay, static_cast<std::uint8_t>(c.nameDisplay));
+        m_settings.Set(layout::kHangingLineOnCircle, c.onCircle);
+        m_settings.Set(layout::kGenerationOnEveryPage, false);
+        m_settings.Set(layout::kHangingLineColour, RGB(0, 0, 255));
+        m_settings.Set(layout::kHangingLineThickness, 60);
+    }
+    // The pixel rows (centres of runs) at which a line crosses the pixel
+    // column x of the picture.
+    static std::vector<int> LineRows(PagePicture& picture, int logicalX) {
+        std::vector<int> rows;
+        const RECT column{logicalX, 0, logicalX + kScale, kPageHeight};
+        int runStart = -1;
+        for (int y = 0; y <= kPageHeight / kScale; ++y) {
+            const bool blue = y < kPageHeight / kScale &&
+                              picture.Count(RECT{column.left, y * kScale, column.right, (y + 1) * kScale}, Blue) > 0;
+            if (blue && runStart < 0) runStart = y;
+            if (!blue && runStart >= 0) {
+                rows.push_back((runStart + y - 1) / 2);
+                runStart = -1;
+            }
+        }
+        return rows;
+    }
+};
+
+}  // namespace
+
+// A family split over pages: every line that leaves a page at its left edge
+// (a sibling line, a text continued across the page, a line passing an
+// empty band) goes on at the same height at the right edge of the next.
+TEST_P(HangingLines, MeetAcrossThePages) {
+    Configure();
+    const std::wstring longText(600, L'谱');
+    int pages = 0;
+    BookDocument& doc = PaginatedClan(1, &pages, longText);
+    ASSERT_GE(pages, 3);
+    std::vector<std::vector<int>> leaving(static_cast<size_t>(pages) + 1), entering(leaving.size());
+    for (int page = 1; page <= pages; ++page) {
+        PagePicture picture;
+        DrawBodyPage(doc, picture.canvas.Dc(), page);
+        const RECT body = BodyRect(doc, page);
+        leaving[static_cast<size_t>(page)] = LineRows(picture, body.left + 300);
+        entering[static_cast<size_t>(page)] = LineRows(picture, body.right - 300);
+        if (page == 2) {
+            const std::string name = GetParam().name;
+            picture.Save((L"classic-lines-" + std::wstring(name.begin(), name.end()) + L".png").c_str());
+        }
+    }
+    int crossings = 0;
+    for (int page = 1; page < pages; ++page)
+        for (const int y : leaving[static_cast<size_t>(page)]) {
+            ++crossings;
+            const std::vector<int>& next = entering[static_cast<size_t>(page) + 1];
+            const bool meets = std::any_of(next.begin(), next.end(), [&](int z) { return std::abs(z - y) <= 1; });
+            EXPECT_TRUE(meets) << "the line leaving page " << page << " at row " << y
+                               << " does not go on on the next page";
+        }
+    EXPECT_GE(crossings, 2) << "the clan must be split over pages";
+}
+
+// The first child's line starts under the father's name and its labels,
+// wherever the settings put the name in its band.
+TEST_P(HangingLines, TheFirstChildsLineStartsBelowTheFathersName) {
+    Configure();
+    const bool fatherAbove = GetParam().fatherPlace == 1;
+    int pages = 0;
+    BookDocument& doc = PaginatedClan(1, &pages);
+    int pairs = 0;
+    for (int page = 1; page <= pages && page <= 2; ++page) {
+        PagePicture picture;
+        DrawBodyPage(doc, picture.canvas.Dc(), page);
+        const RECT body = BodyRect(doc, page);
+        const int fatherCell = doc.fatherLineFont->cellWidth;
+        const int nameWidth = std::max(doc.nameCellWidth + 1000, fatherAbove ? 2 * fatherCell + 1000 : 0);
+        for (const BookEntry* f = doc.firstEntry; f; f = f->Next()) {
+            const BookEntry* c = f->Next();
+            while (c && c->continuation) c = c->Next();
+            if (f->page != page || !c || c->page != page || c->level != f->level + 1 || c->columnPosition < 0 ||
+                f->columnPosition != c->columnPosition)
+                continue;
+            RECT band = body;
+            const int m = Classic(doc).GetBandRect(f->level, &band, doc.generationsPerTable, false);
+            const int x = body.left + 500 + c->columnPosition - nameWidth / 2;
+            const RECT strip{x - 2 * kScale, band.top - m, x + 3 * kScale, band.bottom + m};
+            // The lowest ink of the father's name block, and the top of the
+            // line that comes up into his band from the child's, in rows.
+            int lowestInk = -1;
+            for (int y = strip.top / kScale; y < strip.bottom / kScale; ++y) {
+                const RECT row{strip.left, y * kScale, strip.right, (y + 1) * kScale};
+                if (picture.Count(row, [](COLORREF p) { return Ink(p) && !Blue(p); }) > 0) lowestInk = y;
+            }
+            ASSERT_GE(lowestInk, 0) << "the father's name stands in his column: " << Narrow(Wide(f->displayName));
+            RECT childBand = body;
+            const int cm = Classic(doc).GetBandRect(c->level, &childBand, doc.generationsPerTable, false);
+            int lineTop = -1;
+            for (int y = (childBand.top - cm) / kScale; y >= strip.top / kScale; --y) {
+                if (picture.Count(RECT{strip.left, y * kScale, strip.right, (y + 1) * kScale}, Blue) == 0) break;
+                lineTop = y;
+            }
+            ASSERT_GE(lineTop, 0) << Narrow(Wide(c->displayName)) << "'s line comes down from the band above";
+            EXPECT_GT(lineTop, lowestInk) << Narrow(Wide(c->displayName)) << "'s line starts inside "
+                                          << Narrow(Wide(f->displayName)) << "'s name";
+            ++pairs;
+        }
+    }
+    EXPECT_GE(pairs, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HangingLines, ::testing::ValuesIn(kHangingLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });

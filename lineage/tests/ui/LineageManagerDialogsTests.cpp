@@ -9,6 +9,7 @@
 #include "lineage/LineageResources.h"
 #include "lineage/tests/ui/OldLineageBook.h"
 #include "testsupport/Screenshot.h"
+#include "textengine/VolumeInvariants.h"
 
 using testsupport::DialogScript;
 
@@ -34,6 +35,21 @@ protected:
         AddLineage(4, 12, 0, 3, L"次房世系");  // not a split-off lineage
         m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
         m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+        // Depth first, the counts as the program keeps them: a sound volume.
+        const int printOrders[][2] = {{1, 1}, {2, 2}, {4, 3}, {5, 4}, {3, 5}, {6, 6}};
+        for (const auto& [id, order] : printOrders)
+            ASSERT_TRUE(m_db.ExecF(L"UPDATE [tblShiBiao] SET sb_prnord=%d WHERE sb_id=%d", order, id));
+        ASSERT_TRUE(
+            m_db.Exec(L"UPDATE [tblShiBiao] SET sb_children=(SELECT COUNT(*) FROM "
+                      L"[tblShiBiao] c WHERE c.sb_fuid=[tblShiBiao].sb_id)"));
+        ASSERT_TRUE(
+            m_db.Exec(L"UPDATE [tblShiXi] SET sx_peoples=(SELECT COUNT(*) FROM [tblShiBiao] "
+                      L"WHERE sb_sxid=sx_id) WHERE sx_yi>=-1"));
+        ExpectSound();
+    }
+    void ExpectSound() {
+        const std::vector<std::wstring> faults = CheckVolumeInvariants(m_context);
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(JoinInvariantFaults(faults));
     }
     int LineageStart(int id) { return m_db.QueryIntF(L"SELECT sx_shi FROM [tblShiXi] WHERE sx_id=%d", id); }
 };
@@ -74,6 +90,7 @@ TEST_F(SplitLineages, ChangingTheStartGenerationShiftsTheFirstColumnAndEveryDesc
     EXPECT_EQ(LineageStart(2), 10);
     EXPECT_EQ(LineageStart(3), 12) << "the descendant lineage follows its head";
     EXPECT_EQ(LineageStart(1), 11);
+    ExpectSound();
 }
 
 TEST_P(ChangeGeneration, RefusesAnInvalidStartWithABalloonAndChangesNothing) {
@@ -99,6 +116,7 @@ TEST_P(ChangeGeneration, RefusesAnInvalidStartWithABalloonAndChangesNothing) {
         EXPECT_EQ(Generation(4), 13);
         EXPECT_EQ(LineageStart(2), 12);
     }
+    ExpectSound();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChangeGeneration,

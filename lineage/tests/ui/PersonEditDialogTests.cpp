@@ -378,3 +378,48 @@ TEST_F(PersonEditorTest, InTheFamilyTreeModeTemplate284SavesTheBoxesWithoutCarry
     EXPECT_NE(Column(m_ren, L"sb_shixu"), 0);
     EXPECT_EQ(Text(1, L"sb_zi1"), L"/王德/王仁/") << "no rename is carried over in this mode";
 }
+
+namespace {
+
+// The visible controls of the dialog whose rectangles meet, as "id/id" pairs.
+std::vector<std::wstring> OverlappingControls(HWND dialog) {
+    std::vector<std::pair<int, RECT>> controls;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r;
+        GetWindowRect(child, &r);
+        controls.push_back({GetDlgCtrlID(child), r});
+    }
+    std::vector<std::wstring> overlaps;
+    for (size_t a = 0; a < controls.size(); ++a)
+        for (size_t b = a + 1; b < controls.size(); ++b) {
+            RECT both;
+            if (IntersectRect(&both, &controls[a].second, &controls[b].second))
+                overlaps.push_back(std::to_wstring(controls[a].first) + L"/" + std::to_wstring(controls[b].first));
+        }
+    return overlaps;
+}
+
+}  // namespace
+
+// Both templates of the record editor, 119 and the family-tree mode's 284,
+// lay every control where nothing covers it: the photo slots' buttons and
+// their 保留位置 boxes stay reachable beside the text box.
+TEST_F(PersonEditorTest, EveryControlOfBothTemplatesIsReachable) {
+    for (int workMode : {0, 1}) {
+        ASSERT_TRUE(m_db.ExecF(L"UPDATE [config] SET [workmode]=%d", workMode));
+        std::vector<std::wstring> overlaps;
+        bool photoButtons = false;
+        Edit(m_ren, [&](HWND dialog) {
+            overlaps = OverlappingControls(dialog);
+            photoButtons = IsWindowVisible(GetDlgItem(dialog, IDC_EDIT_PHOTO1_UPLOAD)) &&
+                           IsWindowVisible(GetDlgItem(dialog, IDC_PHOTO2_KEEP_PLACE));
+            testsupport::SaveWindowScreenshot(dialog, workMode ? L"person-edit-dialog-284" : L"person-edit-dialog-119");
+            DialogScript::Press(dialog, IDCANCEL);
+        });
+        EXPECT_TRUE(photoButtons) << workMode;
+        std::wstring joined;
+        for (const std::wstring& o : overlaps) joined += o + L" ";
+        EXPECT_TRUE(overlaps.empty()) << "work mode " << workMode << ": " << NarrowText(joined);
+    }
+}

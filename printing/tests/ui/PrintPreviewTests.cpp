@@ -184,6 +184,64 @@ TEST(PrintPreview, FindWithFourPagesASide) {
     });
 }
 
+// Under booklet imposition the document answers the pair of pages that
+// shows the name, and the preview goes to the side holding that pair. The
+// sides, worked out by hand from the booklet order:
+//  - two booklets of 8 pages, two pages a side: the second booklet's first
+//    pair is pair 5, pages 9 and 16, on side 5 (page 5 lies on side 4);
+//  - booklets of 4 pages, four pages a side (16 pages, 4 sides): pair 5 is
+//    pages 9 and 12, the lower pair of side 4 (page 5 lies on side 3);
+//  - the same in reversed booklet order: pair 5 shows 12 and 9, on side 4.
+struct BookletFindCase {
+    const char* name;
+    KImposition mode;
+    int pagesPerSide, sheetsPerBooklet, namePage, side;
+};
+
+class BookletFind : public ::testing::TestWithParam<BookletFindCase> {};
+
+TEST_P(BookletFind, GoesToTheSideShowingThePair) {
+    const BookletFindCase& c = GetParam();
+    std::vector<std::wstring> pages;
+    for (int i = 1; i <= 16; ++i) pages.push_back(L"第" + std::to_wstring(i) + L"页");
+    pages[static_cast<size_t>(c.namePage - 1)] += L" 赵六";
+    TestBook book(L"", pages);
+    book.LoadSettings();
+    PrinterSettings s = book.CurrentSettings();
+    s.impositionMode = c.mode;
+    s.pagesPerSide = static_cast<uint8_t>(c.pagesPerSide);
+    s.sheetsPerBooklet = static_cast<uint8_t>(c.sheetsPerBooklet);
+    s.autoBookletSize = 0;
+    if (c.pagesPerSide == 4) s.sheetHeight = 2 * s.pageHeight;
+    book.ApplySettings(s);
+    std::vector<std::wstring> messages;
+    KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& request) {
+        messages.push_back(request.text);
+        return IDOK;
+    });
+    const int sides = 16 / c.pagesPerSide;
+    RunPreview(book, L"折页", CaptionFor(L"折页", sides), true, [&](HWND window, KPrinter& preview) {
+        int a = 0, b = 0;
+        ASSERT_TRUE(book.GetSheetPages(5, &a, &b));
+        ASSERT_TRUE(a == c.namePage || b == c.namePage) << "pair 5 shows " << a << " and " << b;
+        EXPECT_EQ(preview.SideOfPair(5), c.side);
+        ::SetDlgItemTextW(window, IDC_PREVIEW_FIND_TEXT, L"赵六");
+        Press(window, IDC_PREVIEW_FIND);
+        EXPECT_TRUE(messages.empty()) << "found, not reported missing";
+        EXPECT_EQ(preview.CurrentSide() + 1, c.side);
+        // Found again from there: only this side holds it.
+        Press(window, IDC_PREVIEW_FIND);
+        EXPECT_EQ(preview.CurrentSide() + 1, c.side);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BookletFind,
+                         ::testing::Values(BookletFindCase{"twoBooklets", kImposeBooklet, 2, 4, 9, 5},
+                                           BookletFindCase{"fourPagesASide", kImposeBooklet, 4, 2, 9, 4},
+                                           BookletFindCase{"fourPagesASideReversed", kImposeBookletReversed, 4, 2, 12,
+                                                           4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Pages of their own that are no print document: a plain KPrintDocument
 // previews them through the page-drawing interface, paginating once, drawing
 // the first page and ending the pagination when it closes.
@@ -234,12 +292,14 @@ TEST(PrintPreview, FailedPaginationShowsNoWindowAndSaysSo) {
 
 // Printing for real: through Wine's printer driver to the PDF printer of
 // the test set-up. The job's name and the page texts go to the checking
-// script (print-to-pdf.sh), which reads the PDF back.
+// script (print-to-pdf.sh), which reads the PDF back; the ordinary run of
+// this program leaves these cases to it (GTEST_FILTER), and outside it they
+// fail rather than pass unprinted.
 TEST(RealPrint, PrintsThePrefaceToThePdfPrinter) {
     wchar_t job[128] = {}, expect[MAX_PATH] = {};
-    if (!::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128) ||
-        !::GetEnvironmentVariableW(L"KINLOOM_PRINT_EXPECT", expect, MAX_PATH))
-        GTEST_SKIP() << "run by print-to-pdf.sh with the test set-up's PDF printer";
+    ASSERT_TRUE(::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128) &&
+                ::GetEnvironmentVariableW(L"KINLOOM_PRINT_EXPECT", expect, MAX_PATH))
+        << "run by print-to-pdf.sh, which names the job for the test set-up's PDF printer";
     TestBook book(TestPreface(24));
     book.printerName = L"KinloomPDF";
     const int result = book.Print(false, job);
@@ -261,8 +321,8 @@ TEST(RealPrint, PrintsThePrefaceToThePdfPrinter) {
 
 TEST(RealPrint, FailedPaginationIsReported) {
     wchar_t job[128] = {};
-    if (!::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128))
-        GTEST_SKIP() << "needs the test set-up's PDF printer";
+    ASSERT_TRUE(::GetEnvironmentVariableW(L"KINLOOM_PRINT_JOB", job, 128))
+        << "run by print-to-pdf.sh with the test set-up's PDF printer";
     TestBook book(TestPreface(1));
     book.failPagination = true;
     book.printerName = L"KinloomPDF";

@@ -81,9 +81,21 @@ public:
         m_font = nullptr;
     }
 
+    // As the book answers: a page, under booklet imposition the pair of
+    // pages (as the page map numbers them) after afterPage that shows one.
     int FindNamePage(const wchar_t* text, int afterPage) override {
+        auto holds = [&](int p) {
+            return p >= 1 && p <= static_cast<int>(pages.size()) &&
+                   pages[static_cast<size_t>(p - 1)].find(text) != std::wstring::npos;
+        };
+        if (impositionMode == kImposeBooklet || impositionMode == kImposeBookletReversed) {
+            int a = 0, b = 0;
+            for (int pair = afterPage + 1; GetSheetPages(pair, &a, &b); ++pair)
+                if (holds(a) || holds(b)) return pair;
+            return 0;
+        }
         for (int p = afterPage + 1; p <= static_cast<int>(pages.size()); ++p)
-            if (pages[static_cast<size_t>(p - 1)].find(text) != std::wstring::npos) return p;
+            if (holds(p)) return p;
         return 0;
     }
 

@@ -374,6 +374,23 @@ TEST_F(EntryWindowTest, AChildTheFatherDoesNotListIsSettledInDialogs123And124) {
     ExpectSound();
 }
 
+// The entry filters are kept in the genealogy's layout settings: a save that
+// fails is told, not dropped.
+TEST_F(EntryWindowTest, AFailedSaveOfTheEntryOptionsIsTold) {
+    MakeWizardGenealogy();
+    OpenEntryWindow();
+    AnswerBoxes(IDOK);
+    Click(IDC_ENTRY_NUMERALS);
+    EXPECT_TRUE(m_boxTexts.empty()) << "a save that succeeds says nothing";
+    ASSERT_TRUE(
+        m_session.database.Exec(L"CREATE TEMP TRIGGER [no_config] BEFORE UPDATE ON main.[config] "
+                                L"BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
+    Click(IDC_ENTRY_NUMERALS);
+    ASSERT_TRUE(m_session.database.Exec(L"DROP TRIGGER [no_config]"));
+    ASSERT_EQ(m_boxTexts.size(), 1u);
+    EXPECT_EQ(m_boxTexts[0], L"数据库更新失败！");
+}
+
 TEST(ReplaceListEntry, ChangesOnlyTheEntryNamedNotOneThatBeginsAlike) {
     struct Case {
         const wchar_t* list;

@@ -130,20 +130,21 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
     };
     for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
         if (HMENU sub = GetSubMenu(bar, i)) read(sub);
-    for (UINT unbuilt : {ID_FILE_PAGE_SETUP, ID_FILE_PRINT_BRANCH_BOOK, ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT,
-                         ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT, ID_HELP_ABOUT}) {
+    for (UINT unbuilt : {ID_FILE_PAGE_SETUP, ID_FILE_PRINT_BRANCH_BOOK, ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT,
+                         ID_HELP_ABOUT}) {
         ASSERT_TRUE(greyed.count(unbuilt)) << unbuilt << " is in the menu";
         EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
     }
-    for (UINT built : {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
-                       ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART,
-                       ID_GENEALOGY_SIBLING_ORDER, ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH,
-                       ID_EDIT_LIST_SAME_NAME, ID_FILE_PRINT_PREVIEW}) {
+    for (UINT built :
+         {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
+          ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART, ID_GENEALOGY_SIBLING_ORDER,
+          ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME,
+          ID_FILE_PRINT_PREVIEW, ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }
     KToolBar* toolbar = m_frame->ToolBar();
-    for (UINT unbuilt : {ID_GENEALOGY_PAGE_LAYOUT, ID_TOOLS_ERA_LOOKUP}) {
+    for (UINT unbuilt : {ID_TOOLS_ERA_LOOKUP}) {
         const int index = toolbar->CommandToIndex(unbuilt);
         ASSERT_GE(index, 0) << unbuilt;
         EXPECT_TRUE(toolbar->GetButtonStyle(index) & tbpacked::kDisabled) << unbuilt;
@@ -291,13 +292,13 @@ TEST_F(MainFrameTest, TheToolbarShowsItsPicturesAndGreysTheDisabledOnes) {
         return ScreenPixelsOfButton(toolbar, ID_EDIT_ENTER_RECORDS).coloured;
     });
     EXPECT_TRUE(painted) << "the picture of 录入资料 never reached the screen";
-    for (UINT enabled :
-         {ID_EDIT_ENTER_RECORDS, ID_FILE_IMPORT, ID_GENEALOGY_PROOFING, ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS}) {
+    for (UINT enabled : {ID_EDIT_ENTER_RECORDS, ID_FILE_IMPORT, ID_GENEALOGY_PROOFING, ID_HELP_WEB_SITE,
+                         ID_EDIT_FIND_RECORDS, ID_GENEALOGY_PAGE_LAYOUT}) {
         const ButtonPixels p = ScreenPixelsOfButton(toolbar, enabled);
         EXPECT_TRUE(p.coloured) << enabled;
         EXPECT_GE(p.colours, 4u) << enabled;
     }
-    for (UINT disabled : {ID_EDIT_MODIFY_RECORD, ID_EDIT_DELETE_RECORD, ID_GENEALOGY_PAGE_LAYOUT}) {
+    for (UINT disabled : {ID_EDIT_MODIFY_RECORD, ID_EDIT_DELETE_RECORD, ID_TOOLS_ERA_LOOKUP}) {
         const ButtonPixels p = ScreenPixelsOfButton(toolbar, disabled);
         EXPECT_FALSE(p.coloured) << disabled << " is disabled and drawn grey";
         EXPECT_GE(p.colours, 2u) << disabled << " still shows its greyed picture";

@@ -48,6 +48,7 @@ protected:
         ASSERT_EQ(Column(m_guang, L"sb_yxid"), 1);
         ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblYuanXi] SET sx_shi=1 WHERE sx_id=1"));
     }
+    void SplitWhereThePersonStands();
     int Lineage(int id, const wchar_t* column) {
         return m_session.database.QueryIntF(L"SELECT %s FROM [tblYuanXi] WHERE sx_id=%d", column, id);
     }
@@ -137,6 +138,7 @@ TEST_F(OldBookSplitTest, CancellingThePlacementLeavesEverythingAsItWas) {
     ASSERT_TRUE(cancel.Done());
     EXPECT_TRUE(OldBookSnapshot() == before);
     EXPECT_EQ(m_form->SelectedPersonId(), m_guang);
+    ExpectSound();
 }
 
 TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
@@ -157,6 +159,7 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
     EXPECT_EQ(Column(m_guang, L"sb_fuid"), m_de);
     EXPECT_EQ(Column(m_xing, L"sb_yxid"), lineage);
     EXPECT_EQ(Column(m_de, L"sb_yxid"), 1);
+    ExpectSound();
 }
 
 // A lineage without a start generation (sx_shi 0, as the professional work
@@ -165,6 +168,18 @@ TEST_F(OldBookSplitTest, KeepingThePlaceMakesANewLineageAtHisOwnGeneration) {
 TEST_F(OldBookSplitTest, ALineageWithoutAStartGenerationStartsWhereThePersonStands) {
     MakeFamily();
     ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblYuanXi] SET sx_shi=0 WHERE sx_id=1"));
+    SplitWhereThePersonStands();
+}
+
+// A stored start below the person (generation 5 for 李光 of generation 3) is
+// no start either: the split goes on as above instead of stopping without a word.
+TEST_F(OldBookSplitTest, AStoredStartBelowThePersonStartsWhereThePersonStands) {
+    MakeFamily();
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblYuanXi] SET sx_shi=5 WHERE sx_id=1"));
+    SplitWhereThePersonStands();
+}
+
+void OldBookSplitTest::SplitWhereThePersonStands() {
     const int persons = PersonCount();
     DialogScript target({{L"另立世系的去向", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }}});
     Split(m_guang);
@@ -175,6 +190,7 @@ TEST_F(OldBookSplitTest, ALineageWithoutAStartGenerationStartsWhereThePersonStan
     EXPECT_EQ(Lineage(lineage, L"sx_shi"), 3);
     EXPECT_EQ(Lineage(lineage, L"sx_zhi"), m_guang);
     EXPECT_EQ(Column(m_guang, L"sb_yxid"), lineage);
+    ExpectSound();
 }
 
 // 李德 stands first in an old lineage that starts at generation 2; a second
@@ -186,7 +202,7 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
     for (const wchar_t* name : {L"德公支", L"仁公支"}) {
         BoundQuery insert(m_session.database,
                           L"INSERT INTO [tblYuanXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord,sx_peoples) "
-                          L"VALUES(2,-1,0,?1,?2,9,0)");
+                          L"VALUES(2,-1,0,?1,?2,(SELECT IFNULL(MAX(sx_prnord),0)+1 FROM [tblYuanXi]),0)");
         insert.Bind(1, name).Bind(2, volume);
         ASSERT_TRUE(insert.Run());
     }
@@ -198,6 +214,8 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
                                          renLineage, m_ren));
     ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=3 WHERE sx_id=%d", deLineage));
     ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblYuanXi] SET sx_peoples=1 WHERE sx_id=%d", renLineage));
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblYuanXi] SET sx_peoples=1 WHERE sx_id=1"));  // the founder
+    ExpectSound();
     const int lineages = LineageCount();
 
     int offered = 0;
@@ -249,4 +267,5 @@ TEST_F(OldBookSplitTest, APersonAtTheStartJoinsAnotherLineageOfThatStart) {
     EXPECT_EQ(Lineage(renLineage, L"sx_peoples"), 4);
     EXPECT_EQ(Lineage(deLineage, L"sx_peoples"), 0);
     EXPECT_EQ(Column(m_de, L"sb_fuid"), 1) << "he keeps his father";
+    ExpectSound();
 }

@@ -1,7 +1,7 @@
 // As a user works: a clan of 300 persons typed into the data-entry window,
 // 打印预览 (40003), the volume chosen in the print-volume dialog, the book
 // previewed (screenshots) and printed from the preview window.
-#include "shell/tests/ui/EntryWindowFixture.h"
+#include "shell/tests/ui/PreviewClanFixture.h"
 
 #include "lineage/LineageResources.h"
 #include "printing/PrintingResources.h"
@@ -16,108 +16,9 @@ namespace {
 
 constexpr int kPersons = 300;
 
-// Member i of a clan in which member i's sons are 3i+1 .. 3i+3: 王 and two
-// common characters (every face the book prints with has them), different
-// for every i below 300.
-std::wstring MemberName(int i) {
-    static const wchar_t kFirst[] = L"文武德仁义礼智信忠孝福禄寿康宁";
-    static const wchar_t kSecond[] = L"明亮光华国安邦兴家泰和平春秋山水云海松柏";
-    return std::wstring(L"王") + kFirst[(i / 20) % 15] + kSecond[i % 20];
-}
-std::wstring MemberText(int i) {
-    static const wchar_t* const kRanks[] = {L"长", L"次", L"三"};
-    static const wchar_t* const kCounts[] = {L"一", L"二", L"三"};
-    std::wstring text = MemberName(i);
-    if (i > 0) text += L"，" + MemberName((i - 1) / 3) + kRanks[(i - 1) % 3] + L"子";
-    text += i % 7 == 0 ? L"，生于清乾隆四十五年" : L"，生于清嘉庆五年";
-    std::wstring sons;
-    int n = 0;
-    for (int son = 3 * i + 1; son <= 3 * i + 3 && son < kPersons; ++son, ++n) sons += MemberName(son) + L"/";
-    if (n > 0) text += std::wstring(L"，生子") + kCounts[n - 1] + L"/" + sons;
-    return text;
-}
-
-// Calls act once with the first visible top-level window of this thread
-// whose caption begins with prefix (the preview's caption ends with its
-// side count, which the test learns from it). A thread timer, so it fires
-// inside every modal loop.
-class CaptionPrefixWatch {
-public:
-    CaptionPrefixWatch(std::wstring prefix, std::function<void(HWND)> act)
-        : m_prefix(std::move(prefix)), m_act(std::move(act)) {
-        s_current = this;
-        m_timer = SetTimer(nullptr, 0, 100, Tick);
-    }
-    ~CaptionPrefixWatch() {
-        KillTimer(nullptr, m_timer);
-        s_current = nullptr;
-    }
-    bool Acted() const { return m_acted; }
-
-private:
-    static BOOL CALLBACK Find(HWND window, LPARAM param) {
-        auto* self = reinterpret_cast<CaptionPrefixWatch*>(param);
-        wchar_t caption[512] = {};
-        GetWindowTextW(window, caption, 512);
-        if (IsWindowVisible(window) && std::wstring(caption).rfind(self->m_prefix, 0) == 0) {
-            self->m_found = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        CaptionPrefixWatch* self = s_current;
-        if (!self || self->m_acted) return;
-        self->m_found = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(self));
-        if (!self->m_found) return;
-        self->m_acted = true;
-        self->m_act(self->m_found);
-    }
-    static inline CaptionPrefixWatch* s_current = nullptr;
-    std::wstring m_prefix;
-    std::function<void(HWND)> m_act;
-    HWND m_found = nullptr;
-    bool m_acted = false;
-    UINT_PTR m_timer = 0;
-};
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
-}
-
-class PreviewCommandTest : public EntryWindowTest {
+class PreviewCommandTest : public PreviewClanTest {
 protected:
-    // The wizard's genealogy 王氏宗谱 in the style, founded by clan member 0.
-    void MakeClanGenealogy(int styleCode) {
-        NewGenealogyPlan plan;
-        plan.programFolder = m_root.Path();
-        plan.key = InstallationKey();
-        plan.name = L"王氏宗谱";
-        plan.surname = L"王";
-        plan.lineageName = L"王氏世系";
-        LineageNameParts parts;
-        parts.name = parts.chartName = plan.lineageName;
-        plan.lineageText = PackLineageName(parts);
-        plan.styleCode = styleCode;
-        GenealogyTextEngine engine;
-        PersonRecord founder;
-        KString text = MemberText(0).c_str();
-        ASSERT_TRUE(engine.ParseEntry(text, &founder, true)) << engine.GetErrorCode();
-        founder.sb_fu = L"始祖";
-        std::wstring path;
-        ASSERT_EQ(CreateNewGenealogyFile(plan, founder, engine, path), NewGenealogyFailure::None);
-    }
-    // Members 1 .. kPersons-1 typed into the form and added, each under his father.
-    void EnterClan() {
-        for (int i = 1; i < kPersons; ++i) {
-            Enter(MemberText(i));
-            ASSERT_GT(IdOf(MemberName(i).c_str()), 0) << Utf8(MemberText(i));
-        }
-        ASSERT_EQ(PersonCount(), kPersons);
-    }
+    void EnterClan() { PreviewClanTest::EnterClan(kPersons); }
 };
 
 // The names of the clan, one a line after the side count, for the script
@@ -126,7 +27,7 @@ void WriteExpectedPdf(const wchar_t* path, int sides) {
     FILE* out = _wfopen(path, L"wb");
     ASSERT_NE(out, nullptr);
     std::fprintf(out, "%d\n", sides);
-    for (int i = 0; i < kPersons; ++i) std::fprintf(out, "%s\n", Utf8(MemberName(i)).c_str());
+    for (int i = 0; i < kPersons; ++i) std::fprintf(out, "%s\n", Utf8(ClanMemberName(i)).c_str());
     std::fclose(out);
 }
 
@@ -135,14 +36,14 @@ TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrint
     // preview's 打印 prints the volume there.
     wchar_t expect[MAX_PATH] = {};
     const bool printing = GetEnvironmentVariableW(L"KINLOOM_PRINT_EXPECT", expect, MAX_PATH) != 0;
-    MakeClanGenealogy(2);  // 欧式后转式: a block's last generation turns back to the next block
+    MakeClanGenealogy(2, kPersons);  // 欧式后转式: a block's last generation turns back to the next block
     OpenEntryWindow();
     EnterClan();
     EXPECT_TRUE(m_boxTexts.empty()) << Utf8(m_boxTexts.empty() ? L"" : m_boxTexts.front());
     // Two persons lose their lineage (as an older genealogy may have them): the
     // command gives them one before the volume is chosen.
     ASSERT_TRUE(m_session.database.ExecF(L"UPDATE [tblShiBiao] SET sb_sxid=0 WHERE sb_id IN (%d,%d)",
-                                         IdOf(MemberName(40).c_str()), IdOf(MemberName(250).c_str())));
+                                         IdOf(ClanMemberName(40).c_str()), IdOf(ClanMemberName(250).c_str())));
     m_boxTexts.clear();
 
     int volumes = -1;
@@ -174,7 +75,7 @@ TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrint
         EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, L"preview-first-chart-page").empty());
         // Member 40 heads the fifth generation: the last of the first block,
         // carried over to the top of the next block, which turns back to here.
-        SetDlgItemTextW(window, IDC_PREVIEW_FIND_TEXT, MemberName(40).c_str());
+        SetDlgItemTextW(window, IDC_PREVIEW_FIND_TEXT, ClanMemberName(40).c_str());
         DialogScript::Press(window, IDC_PREVIEW_FIND);
         foundSide = _wtoi(WindowText(GetDlgItem(window, IDC_PREVIEW_SIDE_NUMBER)).c_str());
         Pump(300);
@@ -197,7 +98,7 @@ TEST_F(PreviewCommandTest, AClanOfThreeHundredEnteredIsAnalysedPreviewedAndPrint
     EXPECT_GT(sides, 1) << Utf8(caption);
     EXPECT_GT(foundSide, 1) << "the fifth generation stands after the first block";
     EXPECT_NE(m_session.database.QueryIntF(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=%d",
-                                           IdOf(MemberName(40).c_str())),
+                                           IdOf(ClanMemberName(40).c_str())),
               0)
         << "the carried-over person turns back to a page";
     EXPECT_EQ(m_session.database.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=0"), 0);
@@ -260,3 +161,62 @@ INSTANTIATE_TEST_SUITE_P(Table, SummaryQuestion,
                                            SummaryQuestionCase{"notMatched", 9, false, IDNO, false, true},
                                            SummaryQuestionCase{"chartStyle", 0, true, IDNO, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A style whose lineage-body pages have no layout yet: 打印预览 says so,
+// naming the style, once the volume is chosen, and opens no preview; a
+// style with a layout previews its volume.
+struct StyleLayoutCase {
+    const char* name;
+    int style;
+    const wchar_t* styleName;    // named in the message; null: the style previews
+    std::uint8_t suColumns = 0;  // 苏式's column layout: 0 free widths, 1 fixed
+};
+
+class PreviewOfAStyle : public MainFrameTest, public ::testing::WithParamInterface<StyleLayoutCase> {};
+
+}  // namespace
+
+TEST_P(PreviewOfAStyle, WithoutALayoutSaysSoAndOpensNoPreview) {
+    const StyleLayoutCase& c = GetParam();
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    m_session.layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
+    m_session.layout.Set(layout::kBookMergeSummaryText, false);
+    m_session.layout.Set(layout::kSuColumnLayout, c.suColumns);
+    std::vector<std::wstring> told;
+    KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {
+        told.push_back(r.text ? r.text : L"");
+        return IDOK;
+    });
+    bool volumeChosen = false;
+    DialogScript script({{L"打印预览", [&](HWND dialog) {
+                              volumeChosen = true;
+                              DialogScript::Press(dialog, IDOK);
+                          }}});
+    std::wstring caption;
+    CaptionPrefixWatch preview(L"打印预览 - ", [&](HWND window) {
+        caption = WindowText(window);
+        DialogScript::Press(window, IDCANCEL);
+    });
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump(300);
+    EXPECT_TRUE(volumeChosen);
+    if (c.styleName) {
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], std::wstring(L"本系统尚不能排印“") + c.styleName + L"”的世表页面，未打开打印预览。");
+        EXPECT_FALSE(preview.Acted()) << Utf8(caption);
+    } else {
+        EXPECT_TRUE(told.empty()) << Utf8(told.empty() ? L"" : told.front());
+        EXPECT_TRUE(preview.Acted()) << "the style with a layout previews";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, PreviewOfAStyle,
+    ::testing::Values(StyleLayoutCase{"hangingLine", 1, nullptr}, StyleLayoutCase{"suFreeWidths", 4, nullptr},
+                      StyleLayoutCase{"suFixedColumns", 4, L"苏式", 1}, StyleLayoutCase{"modernOu", 5, nullptr},
+                      StyleLayoutCase{"modernHangingLineTurnBack", 8, nullptr}, StyleLayoutCase{"book", 9, L"书籍式"},
+                      StyleLayoutCase{"bookColumns", 10, L"书籍分栏式"}),
+    [](const auto& info) { return std::string(info.param.name); });

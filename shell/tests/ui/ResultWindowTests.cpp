@@ -188,6 +188,14 @@ TEST_F(ResultWindowTest, ThePictureWalksToTheFatherAndTheChildrenAndStopsAtTheTo
     DoubleClickPicture(Active(), 0, false);
     EXPECT_EQ(m_messages.back(), L"没有子女信息与之绑定！");
     EXPECT_EQ(Active()->RowCount(), 1);
+    // A query that fails says so instead of telling of no children.
+    ASSERT_TRUE(m_session.database.Exec(L"ALTER TABLE [tblShiBiao] RENAME TO [tblAway]"));
+    const size_t shown = m_messages.size();
+    DoubleClickPicture(Active(), 0, false);
+    ASSERT_TRUE(m_session.database.Exec(L"ALTER TABLE [tblAway] RENAME TO [tblShiBiao]"));
+    ASSERT_EQ(m_messages.size(), shown + 1);
+    EXPECT_EQ(m_messages.back(), L"数据库更新失败！");
+    EXPECT_EQ(Active()->RowCount(), 1);
 }
 
 TEST_F(ResultWindowTest, ASecondF3WhileAnotherChildIsActiveOnlyBringsTheWindowBack) {
@@ -438,6 +446,37 @@ TEST_F(SplitTest, ASubtreeMovesIntoANewLineageAndKeepsItsPrintOrder) {
               PersonIdOf(m_session.database, L"王仁"));
     EXPECT_EQ(PrintOrder(), before);
     ExpectSound();
+}
+
+// The keeping split moves record numbers: a list opened before it shows each
+// moved row with the ancestors he has now, as a list opened after it does.
+TEST_F(SplitTest, AListOpenedBeforeASplitShowsTheNewAncestorsOfItsRows) {
+    FindWith([](HWND dialog) { SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王德明"); });
+    ResultWindow* before = Active();
+    ASSERT_NE(before, nullptr);
+    ASSERT_GE(RowOf(before, L"王德明"), 0);
+    const std::wstring oldChain = before->RowText(RowOf(before, L"王德明"), 1);
+    FindWith([](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王仁");
+        CheckDlgButton(dialog, IDC_FIND_NEW_WINDOW, BST_CHECKED);
+    });
+    ResultWindow* split = Active();
+    ASSERT_NE(split, nullptr);
+    ASSERT_NE(split, before);
+    m_keep = true;
+    split->SelectOnly(0);
+    Command(ID_EDIT_SPLIT_LINEAGE);
+    ASSERT_EQ(m_messages.back(), L"世系另立成功！");
+    FindWith([](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王德明");
+        CheckDlgButton(dialog, IDC_FIND_NEW_WINDOW, BST_CHECKED);
+    });
+    ResultWindow* after = Active();
+    ASSERT_NE(after, nullptr);
+    ASSERT_GE(RowOf(after, L"王德明"), 0);
+    const std::wstring newChain = after->RowText(RowOf(after, L"王德明"), 1);
+    ASSERT_NE(newChain, oldChain) << "the split gave him other ancestors";
+    EXPECT_EQ(before->RowText(RowOf(before, L"王德明"), 1), newChain);
 }
 
 TEST_F(SplitTest, AListOpenedBeforeAKeepingSplitStillReachesItsPersons) {

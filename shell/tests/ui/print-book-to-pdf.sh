@@ -7,7 +7,8 @@
 set -euo pipefail
 build="${1:?build dir}"; program="${2:?test program}"
 if [ -z "${CUPS_SERVER:-}" ] || ! command -v pdftotext >/dev/null 2>&1; then
-    echo "no PDF printer in this run (tools/run-tests.sh starts one)"; exit 77
+    # The set-up installs the PDF printer and poppler: without them the run fails.
+    echo "no PDF printer or poppler in this run (tools/run-tests.sh starts the printer)"; exit 1
 fi
 work="$(mktemp -d /tmp/kinloom-book-print.XXXXXX)"
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,501 @@
+// The lineage-body pages of 苏式 (4) in free column widths: a person column
+// a person from the right, each as wide as its text (and its header rows)
+// need, the header rows across the top (father, generation, name), the
+// lineage's header column at the start of a lineage, the generation column
+// before the first person of each generation when the generation has no row
+// of its own, and the top-bar title above the table.
+//
+// One walk serves both passes. Measuring keeps the current column edge (it
+// starts at the rectangle's right edge and moves left by each column) and
+// writes each entry's placement; drawing follows the recorded pages, column
+// edges, part starts and part widths only.
+#include "layouts/SuStyle.h"
+
+#include "book/BookDocument.h"
+#include "framework/KDraw.h"
+#include "layouts/detail/BodyText.h"
+#include "layouts/detail/LayoutHolds.h"
+#include "lineage/LineageTitles.h"
+#include "printing/FormatRun.h"
+
+#include <algorithm>
+#include <string>
+
+using FontIn = layouts::PageFontHold;
+using SpacingFor = layouts::LineSpacingHold;
+
+namespace {
+
+constexpr COLORREF kRuleColour = RGB(0, 0, 0);
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Characters of a text, a surrogate pair counting once.
+int Characters(const KString& text) {
+    int n = 0;
+    for (int i = 0; i < text.GetLength(); ++i, ++n)
+        if (IsHighSurrogate(text.GetString()[i]) && i + 1 < text.GetLength()) ++i;
+    return n;
+}
+
+// The code unit where character index begins.
+int UnitOf(const KString& text, int index) {
+    int i = 0;
+    for (; i < text.GetLength() && index > 0; ++i, --index)
+        if (IsHighSurrogate(text.GetString()[i]) && i + 1 < text.GetLength()) ++i;
+    return i;
+}
+
+}  // namespace
+
+int SplitForTwoColumns(KString& text, int* firstUnits, int* firstCount, bool laterSpace) {
+    if (firstUnits) *firstUnits = 0;
+    if (firstCount) *firstCount = 0;
+    if (text.IsEmpty()) return 0;
+    int count = Characters(text);
+    if (count < 3) {
+        while (count < 4) {
+            text += L'\u3000';
+            ++count;
+        }
+    }
+    if (count % 2 == 1) {
+        const int n = count / 2;
+        const int at = std::min(count, n + (count - n) / 2 + (laterSpace ? 1 : 0));
+        const int unit = UnitOf(text, at);
+        text = text.Left(unit) + L"\u3000" + text.MidFrom(unit);
+        ++count;
+    }
+    const int half = count / 2;
+    if (firstCount) *firstCount = half;
+    if (firstUnits) *firstUnits = UnitOf(text, half);
+    return count;
+}
+
+static const BookEntry* NextPrinted(const BookEntry* e) {
+    const BookEntry* n = e ? e->Next() : nullptr;
+    while (n && (n->nameOnly || n->continuation)) n = n->Next();
+    return n;
+}
+
+bool IsLastOnPage(const BookEntry* e, int page) {
+    const BookEntry* n = NextPrinted(e);
+    return !n || n->page != page;
+}
+
+bool IsLastOfLineage(const BookEntry* e) {
+    const BookEntry* n = NextPrinted(e);
+    return !n || n->lineageId != e->lineageId;
+}
+
+// The working state of one call of the page function.
+struct SuStyle::PageWork {
+    HDC dc = nullptr;
+    RECT rect{};  // the table, below the top-bar title
+    int page = 0;
+    BookEntry** state = nullptr;
+    bool measuring = false;
+    int T = 0, B = 0;  // where the person columns' text runs (less 1000 inside)
+    int header = 0, fatherRow = 0, generationRow = 0, nameRow = 0;
+    int edge = 0;       // the current column edge (measuring)
+    bool empty = true;  // nothing stands on the page yet
+};
+
+SuStyle::SuStyle(BookDocument& book) : doc(book) {}
+
+bool SuStyle::LeftOut(const BookEntry* e) const {
+    return doc.layout.Get(layout::kNoUnnamedMembers) &&
+           IsUnnamedMember(e->displayName, doc.layout.Get(layout::kNameAutoSpace));
+}
+
+int SuStyle::NameRowChars() const {
+    const int fixed = doc.layout.Get(layout::kSuFixedNameHeight);
+    return fixed != 0 ? fixed : std::max<int>(1, doc.longestNameLength);
+}
+
+int SuStyle::GetSuHeaderRows(int* fatherRow, int* generationRow, int* nameRow) const {
+    const LayoutSettings& s = doc.layout;
+    int f = 0, g = 0, n = 0;
+    const int place = s.Get(layout::kFatherRelationPlace);
+    if (place != 0 && doc.fatherLineFont) {
+        const int chars = std::max<int>(1, doc.longestHeadingLength);
+        const int cell = doc.fatherLineFont->cellHeight;
+        if (place == 1) {
+            f = cell * chars + 500;
+        } else {
+            f = cell * ((chars + 1) / 2) + 500;
+            if (s.Get(layout::kAncestorListDepth) != 0) f *= 3;
+        }
+        if (s.Get(layout::kFatherChildPageNumbers) && doc.smallNumberFont) f += doc.smallNumberFont->cellHeight + 500;
+    }
+    if (s.Get(layout::kSuGenerationAtTop)) g = 4 * doc.generationLabelWidth + 500;
+    if (s.Get(layout::kSuNamePlace) == 0) n = NameRowChars() * doc.nameCellHeight + 500;
+    if (fatherRow) *fatherRow = f;
+    if (generationRow) *generationRow = g;
+    if (nameRow) *nameRow = n;
+    int total = 0;
+    for (int row : {f, g, n})
+        if (row > 0) total += row + 100;
+    return total;
+}
+
+KString SuStyle::TopBarTitlePart(const KString& title, int page, bool lineageStartsHere) {
+    const int fields = title.GetFieldCountStr(L"；");
+    if (fields == 2) return title.GetFieldStr(page % 2 == 1 ? 0 : 1, L"；");
+    if (fields == 3) return title.GetFieldStr(lineageStartsHere ? 2 : (page % 2 == 1 ? 0 : 1), L"；");
+    return title;
+}
+
+void SuStyle::DrawTopBarTitle(HDC dc, const RECT& rect, const BookEntry* first, int page) {
+    KString title;
+    doc.LineageTitle(first->lineageId, 3, title, nullptr);
+    const bool starts = first->lineageStart && first->page == page;
+    KString text = TopBarTitlePart(title, page, starts);
+    text.MakeReverse();
+    const int bar = doc.topBandHeight;
+    if (doc.topBandFont && !text.IsEmpty()) {
+        int size[2] = {0, 0};
+        doc.MeasureText(doc.topBandFont, text.GetString(), text.GetLength(), size);
+        FontIn f(doc, dc, doc.topBandFont);
+        doc.TextOut(dc, (rect.left + rect.right - size[0]) / 2, rect.top + (bar - 150 - size[1]) / 2, text.GetString(),
+                    text.GetLength(), nullptr);
+    }
+    DrawLine(dc, rect.left, rect.top + bar - 150, rect.right, rect.top + bar - 150, kRuleColour, 100);
+    DrawLine(dc, rect.left, rect.top + bar, rect.right, rect.top + bar, kRuleColour, 100);
+}
+
+BookEntry* SuStyle::LayoutSuPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+    if (state) *state = nullptr;
+    if (!first || !rect) return nullptr;
+    const LayoutSettings& s = doc.layout;
+    if (state && s.Get(layout::kEveryLineageOnOddPage) && first->lineageStart &&
+        (first->page == -1 || first->page >= page) && page % 2 == 0 &&
+        !(doc.chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
+        return first;
+    RECT table = *rect;
+    if (s.Get(layout::kSuLineageTopBarTitle)) {
+        if (!state && dc) DrawTopBarTitle(dc, table, first, page);
+        table.top += doc.topBandHeight;
+    }
+    return LayoutSuFreeColumns(first, dc, &table, page, state);
+}
+
+int SuStyle::LayOut(const BookEntry* e, int start, const RECT& area, int* width) {
+    int size[2] = {0, 0};
+    const int next = layouts::MeasureBodyText(doc, e, start, area, size);
+    if (width) *width = size[0];
+    return next;
+}
+
+RECT SuStyle::TextArea(const PageWork& w, int left, int right) const {
+    RECT r = {left, w.T + 1000, right - 500, w.B - 1000};
+    if (doc.layout.Get(layout::kHangingIndent)) r.top += 2 * doc.bodyCellHeight;
+    if (doc.layout.Get(layout::kSuNamePlace) == 2) r.top += NameRowChars() * doc.nameCellHeight + 800;
+    return r;
+}
+
+int SuStyle::HeaderNeed(const BookEntry* e) const {
+    const LayoutSettings& s = doc.layout;
+    int need = doc.nameCellWidth;
+    if (s.Get(layout::kSuGenerationAtTop)) need = std::max(need, doc.generationLabelWidth);
+    const int cell = doc.fatherLineFont ? doc.fatherLineFont->cellWidth : 0;
+    switch (s.Get(layout::kFatherRelationPlace)) {
+    case 1:
+        need = std::max(need, (s.Get(layout::kAncestorListDepth) != 0 ? cell * 36 / 10 : cell) + 1000);
+        break;
+    case 2:
+        need = std::max(need, (Characters(e->heading) > 2 ? 2 * cell : cell) + 1000);
+        break;
+    default:
+        break;
+    }
+    return need;
+}
+
+int SuStyle::GenerationColumnWidth(const BookEntry* e) const {
+    if (doc.layout.Get(layout::kSuGenerationAtTop) || !e->generationStart) return 0;
+    return doc.generationLabelWidth + 1000;
+}
+
+int SuStyle::MeasureSuEntryText(HDC, int width, int height, BookEntry* e) {
+    if (!doc.layout.Get(layout::kFatherChildPageNumbers)) return -1;
+    if (!e || e->body.IsEmpty()) return 0;
+    RECT area = {0, GetSuHeaderRows(nullptr, nullptr, nullptr) + 1500, width, height - 1500};
+    if (doc.layout.Get(layout::kHangingIndent)) area.top += 2 * doc.bodyCellHeight;
+    int total = 0, at = 0;
+    while (at < e->body.GetLength()) {
+        int used = 0;
+        const int next = LayOut(e, at, area, &used);
+        total += used;
+        if (next <= at) break;  // not one character fits
+        at = next;
+    }
+    return total;
+}
+
+int SuStyle::LayoutLineageDescription(HDC dc, int left, int top, int* edge, int bottom, int ruleTop, int ruleBottom,
+                                      const KString* text, bool measureOnly) {
+    if (!edge || !text || text->IsEmpty() || !doc.lineageNoteFont) return 0;
+    *edge -= 600;
+    RECT r = {left, top, *edge, bottom};
+    doc.currentFont = doc.lineageNoteFont;
+    int size[2] = {0, 0};
+    if (measureOnly || !dc) {
+        doc.DrawTextInRect(nullptr, text->GetString(), text->GetLength(), &r, kTextMultiLine | kTextMeasureOnly, size);
+    } else {
+        FontIn f(doc, dc, doc.lineageNoteFont);
+        doc.DrawTextInRect(dc, text->GetString(), text->GetLength(), &r, kTextMultiLine | kTextNoClip, size);
+    }
+    *edge -= size[0] + 600;
+    if (!measureOnly && dc) DrawLine(dc, *edge, ruleTop, *edge, ruleBottom, kRuleColour, 100);
+    return size[0] + 1200;
+}
+
+// The lineage's header column (name and description) at the right of its
+// first page; the width it took.
+int SuStyle::LineageHeader(PageWork& w, BookEntry* first) {
+    const LayoutSettings& s = doc.layout;
+    const int before = w.edge;
+    const int place = s.Get(layout::kSuLineageNotePlace);
+    HDC dc = w.measuring ? nullptr : w.dc;
+    auto memo = [&](int wanted) {
+        if (place == wanted)
+            LayoutLineageDescription(dc, w.rect.left, w.T + 1000, &w.edge, w.B - 1000, w.rect.top, w.rect.bottom,
+                                     &first->lineageMemo, w.measuring);
+    };
+    memo(1);
+    KString name;
+    doc.LineageTitle(first->lineageId, 0, name, nullptr);
+    if (dc && doc.lineageNameFont) {
+        KString shown;
+        doc.AssignConverted(shown, name.GetString());
+        FontIn f(doc, dc, doc.lineageNameFont);
+        doc.DrawVerticalText(dc, w.edge - 1000, w.rect.top + 6000, shown.GetString(), shown.GetLength());
+    }
+    w.edge -= doc.lineageNameCellWidth + 2100;
+    if (dc) DrawLine(dc, w.edge + 50, w.rect.top, w.edge + 50, w.rect.bottom, kRuleColour, 100);
+    memo(2);
+    return before - w.edge;
+}
+
+// ---- measuring -------------------------------------------------------------------------------
+
+void SuStyle::LayOutContinuation(PageWork& w, BookEntry* e) {
+    const int k = w.page - e->page;
+    const int start = e->PartStart(k - 1);
+    if (start < 0) return;
+    const RECT area = TextArea(w, w.rect.left, w.edge);
+    int extent = 0;
+    const int next = LayOut(e, start, area, &extent);
+    const int width = std::max(extent, HeaderNeed(e)) + 1000;
+    e->SetPosition(k, width);
+    w.edge -= width;
+    w.empty = false;
+    if (next < e->body.GetLength() && next > start) {
+        e->SetPartStart(k, next);
+        e->partCount = static_cast<std::int16_t>(std::min(k + 1, 0x7FFF));
+    } else {
+        e->SetPartStart(k, -1);
+    }
+}
+
+bool SuStyle::PlaceEntry(PageWork& w, BookEntry* e) {
+    const int need = HeaderNeed(e);
+    const int generation = GenerationColumnWidth(e);
+    const int room = w.edge - w.rect.left - 1000;
+    const RECT probe = TextArea(w, w.rect.left, w.edge);
+    // A text area lower than one character holds no text on any page.
+    if (!e->body.IsEmpty() && !LeftOut(e) && probe.bottom - probe.top < doc.bodyCellHeight) return false;
+    if (room < need + generation && !w.empty) return false;
+    e->page = w.page;
+    e->columnPosition = w.edge;
+    e->partCount = 0;
+    e->SetPartStart(0, -1);
+    e->measuredExtent = MeasureSuEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
+    if (!*w.state) *w.state = e;
+    w.empty = false;
+    w.edge -= generation;
+    int extent = 0;
+    int next = e->body.GetLength();
+    if (!LeftOut(e)) next = LayOut(e, 0, TextArea(w, w.rect.left, w.edge), &extent);
+    const int width = std::max(extent, need) + 1000;
+    e->SetPosition(0, width);
+    w.edge -= width;
+    if (next < e->body.GetLength() && !LeftOut(e)) {
+        e->SetPartStart(0, next);
+        e->partCount = 1;
+    }
+    return true;
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void SuStyle::DrawColumnRules(PageWork& w, const BookEntry* e, int left, int right) {
+    const LayoutSettings& s = doc.layout;
+    const int top = s.Get(layout::kSuSeparatorToTop) ? w.rect.top : w.T - 500;
+    if (right < w.rect.right) DrawLine(w.dc, right - 50, top, right - 50, w.rect.bottom, kRuleColour, 100);
+    if (s.Get(layout::kSuNoHorizontalSeparator)) return;
+    // The last column of the page draws its rules on to the table's left edge.
+    const int to = IsLastOnPage(e, w.page) ? w.rect.left : left;
+    int y = w.rect.top;
+    for (int row : {w.fatherRow, w.generationRow, w.nameRow}) {
+        if (row <= 0) continue;
+        y += row + 100;
+        DrawLine(w.dc, to, y - 50, right, y - 50, kRuleColour, 100);
+    }
+}
+
+void SuStyle::DrawHeaderRows(PageWork& w, const BookEntry* e, int left, int right) {
+    const LayoutSettings& s = doc.layout;
+    HDC dc = w.dc;
+    const int x = (left + right) / 2;  // the column's middle
+    int y = w.rect.top;
+    if (w.fatherRow > 0) {
+        if (!e->heading.IsEmpty() && doc.fatherLineFont) {
+            const int cell = doc.fatherLineFont->cellWidth;
+            FontIn f(doc, dc, doc.fatherLineFont);
+            if (s.Get(layout::kFatherRelationPlace) == 1) {
+                doc.DrawVerticalText(dc, x + cell / 2, y + 250, e->heading.GetString(), e->heading.GetLength());
+            } else {
+                KString text = e->heading;
+                int units = 0, count = 0;
+                SplitForTwoColumns(text, &units, &count);
+                doc.DrawVerticalText(dc, x + cell, y + 250, text.GetString(), units);
+                doc.DrawVerticalText(dc, x, y + 250, text.GetString() + units, text.GetLength() - units);
+            }
+        }
+        // The father's page under his line.
+        if (s.Get(layout::kFatherChildPageNumbers) && doc.smallNumberFont && e->parent && e->parent->page > 0) {
+            KString number;
+            number.Format(L"%u", static_cast<unsigned>(doc.PrintedPageNumber(e->parent->page + doc.pageOffset)));
+            int size[2] = {0, 0};
+            doc.MeasureText(doc.smallNumberFont, number.GetString(), number.GetLength(), size);
+            FontIn f(doc, dc, doc.smallNumberFont);
+            doc.TextOut(dc, x - size[0] / 2, y + w.fatherRow - size[1] - 250, number.GetString(), number.GetLength(),
+                        nullptr);
+        }
+        y += w.fatherRow + 100;
+    }
+    if (w.generationRow > 0) {
+        if (doc.generationFont && !e->generationLabel.IsEmpty()) {
+            FontIn f(doc, dc, doc.generationFont);
+            doc.DrawVerticalText(dc, x + doc.generationLabelWidth / 2, y + 250, e->generationLabel.GetString(),
+                                 e->generationLabel.GetLength());
+        }
+        y += w.generationRow + 100;
+    }
+    const int namePlace = s.Get(layout::kSuNamePlace);
+    if ((w.nameRow > 0 || namePlace == 2) && doc.nameFont) {
+        const int rowTop =
+            namePlace == 2 ? TextArea(w, left, right).top - 800 - NameRowChars() * doc.nameCellHeight : y - 250;
+        const int chars = Characters(e->displayName);
+        const int fixed = s.Get(layout::kSuFixedNameHeight);
+        if (fixed != 0 && chars != fixed) {
+            // Squeezed (or stretched) into the fixed name height.
+            const RECT cells = {x - doc.nameCellWidth / 2, rowTop + 250, x + doc.nameCellWidth / 2,
+                                rowTop + 250 + fixed * doc.nameCellHeight};
+            doc.DrawTextScaled(dc, doc.nameFont, e->displayName.GetString(), e->displayName.GetLength(), &cells);
+        } else {
+            // Bottom-aligned in the row.
+            const int top = rowTop + 250 + std::max(0, NameRowChars() - chars) * doc.nameCellHeight;
+            FontIn f(doc, dc, doc.nameFont);
+            doc.DrawVerticalText(dc, x + doc.nameCellWidth / 2, top, e->displayName.GetString(),
+                                 e->displayName.GetLength());
+        }
+    }
+}
+
+void SuStyle::DrawEntry(PageWork& w, BookEntry* e) {
+    int right = e->columnPosition;
+    const int generation = GenerationColumnWidth(e);
+    if (generation > 0) {
+        const int left = right - generation;
+        if (doc.generationFont) {
+            doc.DrawFramedLabel(w.dc, doc.generationFont, left + (generation + doc.generationLabelWidth) / 2,
+                                w.T + 8000, e->generationLabel.GetString(), e->generationLabel.GetLength(), true,
+                                nullptr);
+        }
+        doc.lineagePageState = e->generation;
+        DrawColumnRules(w, e, left, right);
+        right = left;
+    }
+    const int left = right - e->Position(0);
+    DrawColumnRules(w, e, left, right);
+    DrawHeaderRows(w, e, left, right);
+    if (!LeftOut(e) && doc.bodyFont) {
+        const RECT area = TextArea(w, left, right);
+        doc.currentFont = doc.bodyFont;
+        FontIn f(doc, w.dc, doc.bodyFont);
+        int size[2] = {0, 0};
+        doc.DrawFormattedText(w.dc, e->body.GetString(), e->body.GetLength(), 0, &area,
+                              doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
+                              static_cast<int>(doc.formatRuns.size()), kTextNoClip, size);
+        if (IsLastOfLineage(e) && e->partCount == 0)
+            DrawLine(w.dc, area.right - size[0] - 450, w.T - 500, area.right - size[0] - 450, w.rect.bottom,
+                     kRuleColour, 100);
+    }
+}
+
+// ---- the page function -------------------------------------------------------------------------
+
+BookEntry* SuStyle::LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+    if (state) *state = nullptr;
+    if (!first || !rect) return nullptr;
+    PageWork w;
+    w.dc = dc;
+    w.rect = *rect;
+    w.page = page;
+    w.state = state;
+    w.measuring = state != nullptr;
+    if (!w.measuring && !dc) return nullptr;
+    w.header = GetSuHeaderRows(&w.fatherRow, &w.generationRow, &w.nameRow);
+    w.T = w.rect.top + w.header + 500;
+    w.B = w.rect.bottom - 500;
+    w.edge = w.rect.right;
+    SpacingFor spacing(doc);
+    if (first->lineageStart && (first->page == -1 || first->page == page)) LineageHeader(w, first);
+    BookEntry* e = first;
+    for (; e; e = e->Next()) {
+        const bool placedBefore = e->page != -1 && e->page < page;
+        if (e != first && e->lineageStart && !placedBefore) break;  // one lineage a page
+        if (!w.measuring && !placedBefore && e->page != page) break;
+        if (w.measuring && e->page > page) break;
+        spacing.Use(e->lineSpacing);
+        if (placedBefore) {
+            if (page > e->page + e->partCount) continue;
+            if (w.measuring) {
+                LayOutContinuation(w, e);
+            } else {
+                // The edge of a continued column: the previous columns of this page.
+                const int k = page - e->page;
+                const int right = w.edge;
+                const int left = right - e->Position(k);
+                DrawColumnRules(w, e, left, right);
+                const RECT area = TextArea(w, left, right);
+                doc.currentFont = doc.bodyFont;
+                FontIn f(doc, dc, doc.bodyFont);
+                doc.DrawFormattedText(dc, e->body.GetString(), e->body.GetLength(), e->PartStart(k - 1), &area,
+                                      doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
+                                      static_cast<int>(doc.formatRuns.size()), kTextNoClip, nullptr);
+                w.edge = left;
+            }
+            continue;
+        }
+        if (e->nameOnly || e->continuation) {
+            if (w.measuring) {
+                e->page = page;
+                e->partCount = 0;
+                e->SetPartStart(0, -1);
+                e->columnPosition = -1;
+            }
+            continue;
+        }
+        if (w.measuring) {
+            if (!PlaceEntry(w, e)) break;
+        } else if (e->columnPosition >= 0) {
+            DrawEntry(w, e);
+            w.edge = e->columnPosition - GenerationColumnWidth(e) - e->Position(0);
+        }
+    }
+    return e;
+}

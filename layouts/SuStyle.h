@@ -1,0 +1,86 @@
+#pragma once
+// SuStyle: the lineage-body pages of 苏式 (style 4) in free column widths: a
+// ruled table read from right to left, one vertical column (行传) a person,
+// as wide as his text needs, under up to three header rows across the page
+// (the father row, the generation row and the name row). A lineage begins
+// with a header column holding its name and, when asked, its description
+// (世系说明); an optional top-bar title names the lineage above the table.
+//
+// Invariants of the page function:
+//  1. Measuring (a state given) draws nothing and writes the placement of
+//     every entry it places: page, column position (the right edge of its
+//     columns), part starts, part count, part widths (the width of its text
+//     column on each of its pages, in positions) and measured extent.
+//     Drawing reads only those fields.
+//  2. One lineage a page after its first entry.
+//  3. A page on which nothing stands yet always takes its first entry, so
+//     that every page places something; only a text area lower than one
+//     character places nothing (the pagination then stops with its message).
+#include "book/BodyStyle.h"
+#include "framework/KString.h"
+
+class BookDocument;
+struct KFont;
+
+class SuStyle : public BodyStyle {
+public:
+    explicit SuStyle(BookDocument& book);
+
+    BookEntry* LayoutBodyPage(BookEntry* first, HDC dc, RECT* area, int page, BookEntry** state) override {
+        return LayoutSuPage(first, dc, area, page, state);
+    }
+    int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry) override {
+        return MeasureSuEntryText(dc, width, height, entry);
+    }
+
+    BookEntry* LayoutSuPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
+    // The free table below the top-bar title.
+    BookEntry* LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
+    // The heights of the three header rows (0 for a row not shown) and the
+    // header's total height.
+    int GetSuHeaderRows(int* fatherRow, int* generationRow, int* nameRow) const;
+    // The sum of the widths of the text laid out again and again in the text
+    // area of a page of that size; -1 when the father-child page numbers are
+    // not printed, 0 for an empty text.
+    int MeasureSuEntryText(HDC dc, int width, int height, BookEntry* entry);
+    // Lays out a lineage description leftwards from *edge between top and
+    // bottom; the width it took (the edge moves by it).
+    int LayoutLineageDescription(HDC dc, int left, int top, int* edge, int bottom, int ruleTop, int ruleBottom,
+                                 const KString* text, bool measureOnly);
+    // The top-bar title of a page of the lineage: "；" cuts it into two parts
+    // (odd and even pages) or three (the third on the lineage's first page).
+    static KString TopBarTitlePart(const KString& title, int page, bool lineageStartsHere);
+
+private:
+    struct PageWork;
+    BookDocument& doc;
+
+    void DrawTopBarTitle(HDC dc, const RECT& rect, const BookEntry* first, int page);
+    int LineageHeader(PageWork& w, BookEntry* first);
+    bool PlaceEntry(PageWork& w, BookEntry* e);
+    void LayOutContinuation(PageWork& w, BookEntry* e);
+    void DrawEntry(PageWork& w, BookEntry* e);
+    void DrawColumnRules(PageWork& w, const BookEntry* e, int left, int right);
+    void DrawHeaderRows(PageWork& w, const BookEntry* e, int left, int right);
+    // The header needs of an entry's column (its least width less 1000).
+    int HeaderNeed(const BookEntry* e) const;
+    int GenerationColumnWidth(const BookEntry* e) const;
+    // The text area of a column whose right edge is right.
+    RECT TextArea(const PageWork& w, int left, int right) const;
+    int NameRowChars() const;
+    int LayOut(const BookEntry* e, int start, const RECT& area, int* width);
+    bool LeftOut(const BookEntry* e) const;
+};
+
+// Prepares a text for two half columns: fewer than three characters padded
+// with U+3000 to four, an odd count given one U+3000 so that the halves are
+// equal (after n + (count - n) / 2 characters, n half the count, one more
+// when laterSpace); the first half's code units and characters (it goes in
+// the right column) in *firstUnits and *firstCount. The character count
+// after the padding; 0 for an empty text.
+int SplitForTwoColumns(KString& text, int* firstUnits, int* firstCount, bool laterSpace = false);
+// Whether the next entry that is neither name-only nor a continuation
+// stands on another page than page (or there is none).
+bool IsLastOnPage(const BookEntry* entry, int page);
+// Whether that next entry belongs to another lineage (or there is none).
+bool IsLastOfLineage(const BookEntry* entry);

@@ -1,0 +1,65 @@
+#pragma once
+// Small helpers the pages of the layout-settings sheet share: combo boxes
+// whose items carry their stored values, check boxes, numbers typed into
+// edits and the balloon a refused value is shown in.
+#include "framework/KWin32.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace layoutsheet {
+
+struct ComboItem {
+    const wchar_t* text;
+    std::int32_t value;
+};
+
+// The lists several pages offer: line thicknesses, line colours and the
+// characters of an entry line.
+inline constexpr ComboItem kLineThicknesses[] = {
+    {L" 最细", 50}, {L" 很细", 70}, {L" 较细", 100}, {L" 标准", 150}, {L" 较粗", 180}, {L" 很粗", 220}, {L" 最粗", 254},
+};
+inline constexpr ComboItem kLineColours[] = {
+    {L" 黑色", 0}, {L" 红色", 255}, {L" 蓝色", 0xFF0000}, {L" 橙色", 0x0080FF}};
+inline constexpr ComboItem kCharsPerLine[] = {{L"自动", 0},    {L" 4 个字", 4}, {L" 5 个字", 5}, {L" 6 个字", 6},
+                                              {L" 7 个字", 7}, {L" 8 个字", 8}, {L" 9 个字", 9}};
+
+// Fills the combo with the items and selects the one whose value is
+// `selected`; no item is selected when none has that value.
+template <std::size_t N>
+void FillCombo(HWND page, int id, const ComboItem (&items)[N], std::int32_t selected);
+void FillCombo(HWND page, int id, const ComboItem* items, std::size_t count, std::int32_t selected);
+// Selects the item carrying the value; false (and no selection) when none does.
+bool SelectComboValue(HWND page, int id, std::int32_t value);
+// The value of the selected item; nullopt when nothing is selected.
+std::optional<std::int32_t> ComboValue(HWND page, int id);
+
+bool Checked(HWND page, int id);
+void SetChecked(HWND page, int id, bool checked);
+void Show(HWND page, int id, bool shown);
+void Enable(HWND page, int id, bool enabled);
+
+std::wstring EditText(HWND page, int id);
+// The text as a whole decimal number (surrounding blanks allowed); nullopt for
+// anything else, an empty text included.
+std::optional<long> ParseWholeNumber(const std::wstring& text);
+
+// A spacing combo: 80% to 200% in steps of 5, showing the stored percent.
+void FillSpacingCombo(HWND page, int id, unsigned percent);
+// The number at the start of the combo's text (chosen or typed).
+std::optional<long> SpacingValue(HWND page, int id);
+// Refuses a line or character spacing outside 80 to 255 (the stored byte);
+// false after the balloon.
+bool CheckSpacing(HWND page, int id, bool lineSpacing);
+
+// Shows the message as a balloon at the control, selects its text and gives
+// it the focus: the page then stays active.
+void RefuseAt(HWND page, int id, const wchar_t* message);
+
+template <std::size_t N>
+void FillCombo(HWND page, int id, const ComboItem (&items)[N], std::int32_t selected) {
+    FillCombo(page, id, items, N, selected);
+}
+
+}  // namespace layoutsheet
