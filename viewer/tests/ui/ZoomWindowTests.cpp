@@ -41,16 +41,18 @@ void Pump(DWORD milliseconds) {
 // paper with a red band along its top and counts what it was asked.
 class StandInBook : public zoomwindow::ZoomOwner {
 public:
-    StandInBook() {
+    // origin: where the book lies; a book moved off (0, 0) makes a cursor
+    // confined to the zoom tell from a free one (the zoom is screen-sized).
+    explicit StandInBook(POINT origin = {0, 0}) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = ::DefWindowProcA;
         wc.hInstance = ::GetModuleHandleA(nullptr);
         wc.lpszClassName = "ZoomTestBook";
         wc.style = CS_DBLCLKS;
         ::RegisterClassA(&wc);
-        m_window =
-            ::CreateWindowExA(WS_EX_TOPMOST, "ZoomTestBook", "book", WS_POPUP, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
-                              ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, wc.hInstance, nullptr);
+        m_window = ::CreateWindowExA(WS_EX_TOPMOST, "ZoomTestBook", "book", WS_POPUP, origin.x, origin.y,
+                                     ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                     wc.hInstance, nullptr);
     }
     ~StandInBook() override { ::DestroyWindow(m_window); }
 
@@ -124,6 +126,14 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 RECT ScreenRect() { return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
+// The part of a window's rectangle on the screen: where a cursor confined to
+// it can go.
+RECT OnScreen(RECT r) {
+    const RECT screen = ScreenRect();
+    RECT out;
+    ::IntersectRect(&out, &r, &screen);
+    return out;
+}
 DWORD GdiCount() { return ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS); }
 
 TEST(ZoomWindowArithmetic, ThePageADoubleClickZooms) {
@@ -205,7 +215,7 @@ TEST(ZoomWindowArithmetic, WheelSteps) {
 }
 
 TEST(ZoomWindow, OpensOverTheBookAndClosesClean) {
-    StandInBook book;
+    StandInBook book({50, 40});
     book.autoTurn = true;
     const DWORD gdiBefore = GdiCount();
     ASSERT_TRUE(zoomwindow::OpenZoom(&book, book.SpreadAt(), 450, 100));
@@ -220,7 +230,10 @@ TEST(ZoomWindow, OpensOverTheBookAndClosesClean) {
     EXPECT_TRUE(::GetWindowLongA(zoom, GWL_STYLE) & WS_VSCROLL);
     RECT r;
     ::GetWindowRect(zoom, &r);
-    EXPECT_TRUE(SameRect(r, ScreenRect()));
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.right - r.left, ScreenRect().right) << "the screen's size";
+    EXPECT_EQ(r.bottom - r.top, ScreenRect().bottom);
     EXPECT_EQ(book.zoom.page, 2);
     EXPECT_TRUE(book.suspended) << "automatic turning pauses";
     EXPECT_FALSE(book.panelShown);
@@ -231,7 +244,7 @@ TEST(ZoomWindow, OpensOverTheBookAndClosesClean) {
     EXPECT_EQ(book.asked[0].width, client.right - 40);
     EXPECT_EQ(book.asked[0].height, (client.right - 40) * 3);
     EXPECT_EQ(book.zoom.width, client.right - 40);
-    EXPECT_TRUE(SameRect(ClipNow(), r)) << "the cursor is confined to the zoom";
+    EXPECT_TRUE(SameRect(ClipNow(), OnScreen(r))) << "the cursor is confined to the zoom";
     EXPECT_FALSE(zoomwindow::OpenZoom(&book, book.SpreadAt(), 150, 100)) << "only one zoom at a time";
 
     // The scroll bar covers the page and 40 pixels; keys and the wheel scroll.
@@ -326,19 +339,20 @@ TEST(ZoomWindow, AnUnboundedOrUnlaidPageShowsBlackAndGoesOn) {
 }
 
 TEST(ZoomWindow, LosingTheFocusFreesTheCursor) {
-    StandInBook book;
+    StandInBook book({50, 40});
     book.Show();
     ASSERT_TRUE(zoomwindow::OpenZoom(&book, book.SpreadAt(), 150, 100));
     RECT r;
     ::GetWindowRect(book.zoom.window, &r);
-    EXPECT_TRUE(SameRect(ClipNow(), r));
+    ASSERT_FALSE(SameRect(OnScreen(r), ScreenRect())) << "the book lies off (0, 0)";
+    EXPECT_TRUE(SameRect(ClipNow(), OnScreen(r)));
     EXPECT_EQ(::GetFocus(), book.zoom.window);
     HWND other = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, book.OwnerWindow(), nullptr,
                                    nullptr, nullptr);
     ::SetFocus(other);
     EXPECT_TRUE(SameRect(ClipNow(), ScreenRect())) << "a message box or Alt+Tab must not find it confined";
     ::SetFocus(book.zoom.window);
-    EXPECT_TRUE(SameRect(ClipNow(), r)) << "confined again with the focus back";
+    EXPECT_TRUE(SameRect(ClipNow(), OnScreen(r))) << "confined again with the focus back";
     ::SendMessageA(book.zoom.window, WM_CANCELMODE, 0, 0);
     EXPECT_TRUE(SameRect(ClipNow(), ScreenRect()));
     ::DestroyWindow(other);
