@@ -29,10 +29,7 @@ std::unique_ptr<BodyStyle> Modern(BookDocument& book, PageStyle style) {
     return std::make_unique<ModernStyle>(book, style);
 }
 std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
-std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle style) {
-    if (!SuLaidOut(book.layout)) return Unplaced(book, style);
-    return std::make_unique<SuStyle>(book);
-}
+std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle) { return std::make_unique<SuStyle>(book); }
 
 struct Row {
     PageStyle style;
@@ -56,9 +53,12 @@ static_assert(sizeof kRows / sizeof kRows[0] == kPageStyleCount, "one row a styl
 
 }  // namespace
 
+// A style that does not lay out its pages under the book's settings places
+// nothing, whatever its row's maker: the same answer HasBodyLayout gives the
+// preview.
 std::unique_ptr<BodyStyle> MakeBodyStyle(PageStyle style, BookDocument& book) {
     for (const Row& row : kRows)
-        if (row.style == style) return row.make(book, style);
+        if (row.style == style && row.laidOut(book.layout)) return row.make(book, style);
     return Unplaced(book, style);
 }
 
