@@ -18,21 +18,19 @@ ProofingReportRow Row(int person, const wchar_t* chain, const wchar_t* reason = 
     return r;
 }
 
+int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM param) {
+    if (record->iType != EMR_EXTTEXTOUTW) return 1;
+    const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+    if (t->emrtext.fOptions & ETO_GLYPH_INDEX) return 1;
+    const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(record) + t->emrtext.offString);
+    reinterpret_cast<std::wstring*>(param)->append(chars, t->emrtext.nChars);
+    return 1;
+}
+
 // The texts a metafile's text records write, in order.
 std::wstring MetafileText(HENHMETAFILE emf) {
     std::wstring text;
-    EnumEnhMetaFile(
-        nullptr, emf,
-        [](HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM param) -> int {
-            if (record->iType != EMR_EXTTEXTOUTW) return 1;
-            const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-            if (t->emrtext.fOptions & ETO_GLYPH_INDEX) return 1;
-            const auto* chars =
-                reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(record) + t->emrtext.offString);
-            reinterpret_cast<std::wstring*>(param)->append(chars, t->emrtext.nChars);
-            return 1;
-        },
-        &text, nullptr);
+    EnumEnhMetaFile(nullptr, emf, CollectText, &text, nullptr);
     return text;
 }
 
