@@ -18,7 +18,7 @@
 #include "shell/ImportWindow.h"
 #include "shell/Startup.h"
 #include "shell/UpdaterLauncher.h"
-#include "textengine/ProofingWindow.h"
+#include "shell/ProofingWindow.h"
 
 namespace {
 
@@ -283,7 +283,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
         title = IDS_IMPORT_WINDOW_TITLE;
         break;
     case SingletonKind::Proofing:
-        child = new ProofingWindow(slot);
+        child = new ProofingWindow(slot, m_session);
         title = IDS_PROOFING_WINDOW_TITLE;
         break;
     case SingletonKind::DataEntry:
