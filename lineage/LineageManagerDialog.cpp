@@ -388,15 +388,17 @@ void LineageManagerDialog::OnDelete() {
         while (q.Next()) members.push_back(q.Int(0));
         ok = ok && q.Ok();
     }
-    const bool oldSet = m_context.UsesOldLineageColumn();
-    if (ok && members.empty())
-        ok = DeleteEmptyLineages(m_context, oldSet ? data.lineageId : -1, oldSet ? -1 : data.lineageId);
     for (int id : members) {
         if (!ok) break;
         // A member may have gone already with his father's subtree.
         if (db.QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sb_id=%d", t.c_str(), id) == 0) continue;
         ok = DeletePerson(m_context, id, true, true);
     }
+    // An automatic lineage is named after ancestors outside it: its row
+    // stays when its last member goes, and goes here.
+    const bool oldSet = m_context.UsesOldLineageColumn();
+    if (ok && db.QueryIntF(L"SELECT COUNT(*) FROM %s WHERE sx_id=%d", m_context.LineageTable(), data.lineageId) > 0)
+        ok = DeleteEmptyLineages(m_context, oldSet ? data.lineageId : -1, oldSet ? -1 : data.lineageId);
     if (!FinishEdit(edit, ok)) return;
     ::SendMessageW(m_list.Hwnd(), LVM_DELETEITEM, static_cast<WPARAM>(rows[0]), 0);
     m_namesChanged = true;
@@ -486,6 +488,12 @@ void LineageManagerDialog::OnRevokeSplit() {
         ok = ok && db.Exec(
                        L"UPDATE [tblShiXi] SET sx_peoples=(SELECT COUNT(*) FROM [tblShiBiao] WHERE "
                        L"sb_sxid=sx_id) WHERE sx_zhi>0 OR sx_yi>=0");
+        // The revoked rows leave their places in the print order: the rest
+        // close up (ties, if any, by id).
+        ok = ok && db.Exec(
+                       L"UPDATE [tblShiXi] SET sx_prnord=(SELECT COUNT(*) FROM [tblShiXi] b WHERE b.sx_prnord>=1 "
+                       L"AND (b.sx_prnord<[tblShiXi].sx_prnord OR (b.sx_prnord=[tblShiXi].sx_prnord AND "
+                       L"b.sx_id<=[tblShiXi].sx_id))) WHERE sx_prnord>=1");
         ok = ok && unit.Commit();
     }
     ReleaseLineageTitles();

@@ -35,7 +35,7 @@ class ManagedBook : public OldLineageBook {
 protected:
     void SetUp() override {
         OldLineageBook::SetUp();
-        Open(false);
+        Open(m_withOldLineages);
         m_settings.Set(layout::kGenerationsPerLineage, static_cast<std::uint8_t>(5));
         const Member members[] = {
             {1, -1, 3, 1, L"始祖"},  {2, 1, 4, 1, L"长子"},   {3, 1, 4, 1, L"次子"},    {4, 2, 5, 1, L"孙甲"},
@@ -47,10 +47,18 @@ protected:
         for (const Member& m : members)
             AddPerson(m.id, m.father, m.generation, m.lineage, m.name, m.father < 0 ? -1 : 1);
         AddLineage(1, 3, -1, 1, L"李氏世系[始祖页边]");
-        AddLineage(2, 8, 2, 7, L"长房来甲世系[长房页边]{长房顶栏}<长房目录>\u0001前\u0002\u0003后\u0004");
-        AddLineage(3, 8, 2, 16, L"次房来乙世系");
-        AddLineage(4, 13, 3, 12, L"远甲世系");
+        // Automatic lineages name their two ancestors: sx_yi the elder (xx),
+        // sx_zhi the younger (yy), by the default naming digits.
+        AddLineage(2, 8, 1, 6, L"长房来甲世系[长房页边]{长房顶栏}<长房目录>\u0001前\u0002\u0003后\u0004");
+        AddLineage(3, 8, 1, 15, L"次房来乙世系");
+        AddLineage(4, 13, 6, 11, L"远甲世系");
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_shizu=1"));  // blocks counted from the founder's lineage
         SetPrintOrders({1, 2, 3, 4});
+        if (m_withOldLineages) {
+            ASSERT_TRUE(
+                m_db.Exec(L"INSERT OR REPLACE INTO [tblYuanXi](sx_id,sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord) "
+                          L"SELECT sx_id,sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_prnord FROM [tblShiXi]"));
+        }
         Renumber();
         m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
         ExpectSound();
@@ -79,6 +87,11 @@ protected:
         ASSERT_TRUE(
             m_db.Exec(L"UPDATE [tblShiXi] SET sx_peoples=(SELECT COUNT(*) FROM [tblShiBiao] WHERE "
                       L"sb_sxid=sx_id)"));
+        if (m_withOldLineages) {
+            ASSERT_TRUE(
+                m_db.Exec(L"UPDATE [tblYuanXi] SET sx_peoples=(SELECT COUNT(*) FROM [tblShiBiao] WHERE "
+                          L"sb_yxid=sx_id)"));
+        }
     }
     void ExpectSound() {
         const std::vector<std::wstring> faults = CheckVolumeInvariants(m_context);
@@ -125,6 +138,7 @@ protected:
     static bool Enabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
     static bool Visible(HWND window, int id) { return IsWindowVisible(GetDlgItem(window, id)) != FALSE; }
 
+    bool m_withOldLineages = false;
     LineageManagerDialog* m_dialog = nullptr;
     size_t m_stepsRun = 0;
     int m_answer = IDYES;
@@ -353,7 +367,7 @@ TEST_F(ManagedBook, ADeletionThatFailsHalfWayIsUndoneWhole) {
 // the pending edit and 保存 commits it; a cancelled dialog begins no edit.
 TEST_F(ManagedBook, ChangingAFirstGenerationIsCommittedBySaveAndACancelBeginsNoEdit) {
     ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fuid=-1, sb_bei=-1 WHERE sb_id=12"));
-    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_yi=-1 WHERE sx_id=4"));
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_yi=-1, sx_zhi=12 WHERE sx_id=4"));
     Renumber();
     bool offered = false, onlyForFounded = true, savedAfterCancel = true;
     std::wstring label;
@@ -542,4 +556,129 @@ TEST_F(OldLineageBook, LineageInfoCancelLeavesBothArgumentsAsTheyWere) {
     ASSERT_EQ(dialog.Run(), IDCANCEL);
     EXPECT_EQ(text, L"长房世系[页边]");
     EXPECT_EQ(memo, L"说明");
+}
+
+namespace {
+
+class OldArrangementBook : public ManagedBook {
+protected:
+    OldArrangementBook() { m_withOldLineages = true; }
+    void SetUp() override {
+        ManagedBook::SetUp();
+        m_settings.Set(layout::kOldBookGenerationsPerLineage, static_cast<std::uint8_t>(4));
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_shizu=0"));
+    }
+    std::vector<int> Bytes() {
+        return {m_settings.Get(layout::kOldGenealogyMode) ? 1 : 0, m_settings.Get(layout::kGenerationsPerLineage),
+                m_settings.Get(layout::kNormalGenerationsPerLineage), m_settings.Get(layout::kGenerationsPerChart)};
+    }
+    LineageManagerHost Host() {
+        LineageManagerHost host;
+        host.saveLayout = [this](LayoutSettings& layout) {
+            ++m_saves;
+            EXPECT_EQ(&layout, &m_settings) << "the open genealogy's record";
+            return m_saveSucceeds;
+        };
+        host.arrangementChanged = [this](bool on) { m_switchedTo.push_back(on); };
+        return host;
+    }
+    void Click(HWND window, bool check) {
+        CheckDlgButton(window, IDC_LM_OLD_ARRANGEMENT, check ? BST_CHECKED : BST_UNCHECKED);
+        DialogScript::Press(window, IDC_LM_OLD_ARRANGEMENT);
+    }
+    int m_saves = 0;
+    bool m_saveSucceeds = true;
+    std::vector<bool> m_switchedTo;
+};
+
+}  // namespace
+
+// On: +1698 set, +1701 keeps +1697, which takes +1700, +1925 the same; every
+// person's sb_shizu names his old-book lineage and the list shows tblYuanXi.
+// Off: back, +1701 emptied, and the automatic lineages rebuilt.
+TEST_F(OldArrangementBook, TheArrangementSwitchSetsTheLayoutBytesAndBack) {
+    std::vector<int> afterOn, afterOff;
+    bool checkedAfterOn = false, resetDisabledOn = false;
+    RunManager(
+        [&](LineageManagerDialog& dialog, HWND window) {
+            EXPECT_TRUE(Enabled(window, IDC_LM_OLD_ARRANGEMENT));
+            Click(window, true);
+            afterOn = Bytes();
+            checkedAfterOn = IsDlgButtonChecked(window, IDC_LM_OLD_ARRANGEMENT) == BST_CHECKED;
+            resetDisabledOn = !Enabled(window, IDC_LM_RESET) && !Enabled(window, IDC_LM_REVOKE);
+            EXPECT_TRUE(dialog.Context().UsesOldLineageColumn());
+            EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_shizu<>sb_yxid"), 0);
+            Click(window, false);
+            afterOff = Bytes();
+        },
+        Host());
+    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{L"您确定要使用老谱世系吗？", L"您确定将让系统自动管理世系吗？"}));
+    EXPECT_EQ(afterOn, (std::vector<int>{1, 4, 5, 4}));
+    EXPECT_TRUE(checkedAfterOn);
+    EXPECT_TRUE(resetDisabledOn);
+    EXPECT_EQ(afterOff, (std::vector<int>{0, 5, 0, 5}));
+    EXPECT_EQ(m_saves, 2);
+    EXPECT_EQ(m_switchedTo, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(m_db.InTransaction());
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+    ExpectSound();
+}
+
+// A failed save of the layout leaves the record, the lineages and the
+// genealogy's lineage set as they were; No does nothing either.
+TEST_F(OldArrangementBook, AFailedOrDeclinedSwitchChangesNothing) {
+    m_saveSucceeds = false;
+    const std::vector<int> before = Bytes();
+    bool checkedAfterFailure = true, checkedAfterNo = true;
+    RunManager(
+        [&](LineageManagerDialog&, HWND window) {
+            Click(window, true);
+            checkedAfterFailure = IsDlgButtonChecked(window, IDC_LM_OLD_ARRANGEMENT) == BST_CHECKED;
+            m_answer = IDNO;
+            Click(window, true);
+            checkedAfterNo = IsDlgButtonChecked(window, IDC_LM_OLD_ARRANGEMENT) == BST_CHECKED;
+        },
+        Host());
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_FALSE(checkedAfterFailure);
+    EXPECT_FALSE(checkedAfterNo);
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_TRUE(m_switchedTo.empty());
+    EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_shizu<>0"), 0) << "no sb_shizu rewritten";
+}
+
+// 撤销另立世系: the split lineage's first column and their descendants go back
+// to automatic lineages; a failure on the way rolls the whole revoke back.
+TEST_F(ManagedBook, RevokingASplitRebuildsTheLineagesOfItsMembersOrNothing) {
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_yi=-1, sx_zhi=16 WHERE sx_id=3"));  // split off at 来乙
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+    auto revoke = [&] {
+        RunManager({{L"世系管理",
+                     [&](HWND window) {
+                         EXPECT_TRUE(Enabled(window, IDC_LM_REVOKE));
+                         DialogScript::PressLater(window, IDC_LM_REVOKE);
+                     }},
+                    {L"撤销另立世系", [](HWND window) {
+                         DialogScript::Press(window, IDC_REVOKE_ALL);
+                         DialogScript::Press(window, IDOK);
+                     }}});
+    };
+    ASSERT_TRUE(
+        m_db.Exec(L"CREATE TRIGGER keep17 BEFORE UPDATE OF sb_sxid ON [tblShiBiao] WHEN old.sb_id=17 BEGIN "
+                  L"SELECT RAISE(ABORT, 'kept'); END"));
+    revoke();
+    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{L"撤销另立世系没有完成，世系没有改变！"}));
+    EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiXi] WHERE sx_id=3"), 1);
+    EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_sxid=3"), 2) << "16 is back in the split lineage";
+    ASSERT_TRUE(m_db.Exec(L"DROP TRIGGER keep17"));
+    revoke();
+    EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiXi] WHERE sx_id=3"), 0);
+    const int lineage = Count(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=16");
+    EXPECT_GT(lineage, 0);
+    EXPECT_EQ(Count(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=17"), lineage) << "his son follows";
+    EXPECT_EQ(Count(L"SELECT sx_zhi FROM [tblShiXi] WHERE sx_id=(SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=16)"), 15)
+        << "an automatic lineage named after 玄乙 again";
+    EXPECT_FALSE(m_db.InTransaction());
+    ExpectSound();
 }
