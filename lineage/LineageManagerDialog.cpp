@@ -12,6 +12,8 @@
 #include "lineage/LineageResources.h"
 #include "lineage/LineageTitles.h"
 #include "lineage/PersonDeletion.h"
+#include "lineage/ResetLineageDialog.h"
+#include "lineage/VolumeNames.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "textengine/BoundQuery.h"
@@ -111,9 +113,7 @@ void LineageManagerDialog::EnableCommandsAfterSave() {
     ::CheckDlgButton(Hwnd(), IDC_LM_OLD_ARRANGEMENT,
                      switchable && m_context.oldLineageArrangement ? BST_CHECKED : BST_UNCHECKED);
     const bool oldOn = switchable && m_context.oldLineageArrangement;
-    // Without a limit of generations per lineage the reset needs no naming
-    // rules; with one, the rules' dialog is not offered here yet.
-    Enable(IDC_LM_RESET, !oldOn && m_context.generationsPerLineage == 0);
+    Enable(IDC_LM_RESET, !oldOn);
     Enable(IDC_LM_REVOKE, !oldOn && HasSplitLineage());
 }
 
@@ -508,10 +508,26 @@ void LineageManagerDialog::OnRevokeSplit() {
 
 void LineageManagerDialog::OnReset() {
     if (m_editing || m_context.UsesOldLineageColumn()) return;
-    if (m_context.generationsPerLineage != 0) return;
-    if (AppMessageBox(L"您确定要对世系进行复位吗？", MB_YESNO | MB_ICONWARNING) != IDYES) return;
-    if (!ResetLineages(m_context, -1)) AppMessageBox(L"复位世系没有完成，世系没有改变！", MB_OK | MB_ICONWARNING);
-    m_structureChanged = true;
+    KDatabase& db = *m_context.db;
+    bool ok = true;
+    if (m_context.generationsPerLineage == 0) {
+        if (AppMessageBox(L"您确定要对世系进行复位吗？", MB_YESNO | MB_ICONWARNING) != IDYES) return;
+        ok = ResetLineages(m_context, -1);
+    } else {
+        ResetLineageDialog rules(m_context, LineageBlockSize(m_context));
+        if (rules.Run() != IDOK) return;
+        KString question;
+        if (rules.Scope() == -1)
+            question = L"复位世系的话将会清除世系的设置，并且需要重新分卷。您确定要继续吗？";
+        else
+            question.Format(L"您确定要重新复位“%s”吗？", GetVolumeName(db, rules.Scope()).c_str());
+        if (AppMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+        // The rules and the lineages they name change together or not at all.
+        KTransaction unit(db);
+        ok = unit.IsOpen() && rules.WriteNamingRules() && ResetLineages(m_context, rules.Scope()) && unit.Commit();
+    }
+    if (!ok) AppMessageBox(L"复位世系没有完成，世系没有改变！", MB_OK | MB_ICONWARNING);
+    m_structureChanged = m_structureChanged || ok;
     FillLineageList();
     EnableCommandsAfterSave();
 }

@@ -161,3 +161,8 @@
 #define IDC_LM_UP                2110
 #define IDC_LM_DOWN              2111
 #define IDC_LM_SAVE              2191
+
+// ---- The naming rules of a reset (145) ----------------------------------------
+#define IDD_RESET_LINEAGE 145
+#define IDC_RESET_PROPS   2150
+#define IDC_RESET_SCOPE   2038

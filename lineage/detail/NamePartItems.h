@@ -70,16 +70,17 @@ inline void ReadNameParts(std::wstring_view text, KString (&parts)[10]) {
 }
 
 // The grid of a lineage dialog on its control: help area on light yellow,
-// the names 130 pixels wide, its first group; redraw is off until the caller's
-// items are in.
-inline void BeginNameGrid(KPropList& list, HWND dialog, int controlId, const wchar_t* group) {
+// the names column, its first group; redraw is off until the caller's items
+// are in.
+inline void BeginNameGrid(KPropList& list, HWND dialog, int controlId, const wchar_t* group,
+                          const wchar_t* groupHelp = L"", int helpHeight = 112, int nameColumn = 130) {
     list.Attach(::GetDlgItem(dialog, controlId));
     list.SetOwner(dialog);
     list.SetRedraw(0);
     list.SetHelpBackColor(RGB(255, 255, 225));
-    list.SetHelpHeight(112);
-    list.SetSplitterPos(130);
-    list.AddGroup(group, L"", 1, 1);
+    list.SetHelpHeight(helpHeight);
+    list.SetSplitterPos(nameColumn);
+    list.AddGroup(group, groupHelp, 1, 1);
 }
 
 // The ten parts' items and the eight-line memo item.
