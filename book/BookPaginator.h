@@ -22,8 +22,9 @@
 //     every placement from that text's page on, and the body is laid out
 //     again from there.
 //  4. FindEntryOnPage walks on from its last answer only while the body is
-//     paginated and no placement was cleared since; otherwise from the first
-//     entry.
+//     paginated and no placement was cleared since; outside the pagination
+//     it answers from a page index made once per set of placements (a
+//     caller that writes placements itself says so with PlacementsChanged).
 #include "framework/KWin32.h"
 
 #include <string>
@@ -58,6 +59,9 @@ public:
     // entry the one before); null past the body. sideTitle, when given,
     // receives the side title in force on the page.
     BookEntry* FindEntryOnPage(int page, KString* sideTitle = nullptr) const;
+    // Placements were written other than by this paginator: the page index
+    // of the searches is made again.
+    void PlacementsChanged();
     // The page of the first printed entry after afterPage with that name;
     // under booklet imposition of sheets the sheet side that holds it. -1
     // when none.
@@ -89,6 +93,14 @@ private:
     mutable int m_findHintPage = 0;
     mutable unsigned m_findHintEpoch = 0;
     unsigned m_placementEpoch = 0;
+    // Outside the pagination, per page from 1: the entry FindEntryOnPage
+    // answers and the entry whose side title is in force (null: none).
+    mutable std::vector<const BookEntry*> m_pageStarts;
+    mutable std::vector<const BookEntry*> m_pageSideTitles;
+    mutable unsigned m_pageIndexEpoch = 0;
+    mutable bool m_pageIndexMade = false;
+    // False (and no index) when the page numbers are too far apart for one.
+    bool MakePageIndex() const;
     bool m_walkFromHint = false;  // only while PaginateBody runs
     // The entries FindNamePage may answer (printed, no repeated name, no
     // continuation) by page, in print order on each page: made on the first

@@ -499,20 +499,97 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
 
 // ---- searches --------------------------------------------------------------------------------------
 
+// The walk that answers FindEntryOnPage: from start (an entry every entry
+// before which lies on a page before page) to the first entry that is not
+// placed, lies on page or later, or runs onto page.
+static const BookEntry* WalkToPage(const BookEntry* start, int page) {
+    const BookEntry* previous = nullptr;
+    for (const BookEntry* e = start; e; previous = e, e = e->Next()) {
+        if (e->page == -1 || e->page >= page) return e->page > page && previous ? previous : e;
+        if (e->partCount > 0 && e->page + e->partCount >= page) return e;
+    }
+    return nullptr;
+}
+
+// The side-title state after the level-0 entries placed up to a page: a
+// new lineage empties it, an entry with a side title sets it.
+struct SideTitleWalk {
+    bool any = false;
+    std::int32_t lineage = 0;
+    const BookEntry* title = nullptr;
+    void Take(const BookEntry* e) {
+        if (e->level != 0) return;
+        if (!any || e->lineageId != lineage) title = nullptr;
+        any = true;
+        lineage = e->lineageId;
+        if (!e->sideTitle.IsEmpty()) title = e;
+    }
+};
+
+void BookPaginator::PlacementsChanged() { ++m_placementEpoch; }
+
+bool BookPaginator::MakePageIndex() const {
+    if (m_pageIndexMade && m_pageIndexEpoch == m_placementEpoch) return !m_pageStarts.empty();
+    m_pageStarts.clear();
+    m_pageSideTitles.clear();
+    m_pageIndexMade = true;
+    m_pageIndexEpoch = m_placementEpoch;
+    // Pages 1 to last + 1: from last + 1 on no entry lies on or runs onto a page.
+    std::int64_t last = 0;
+    std::size_t entries = 0;
+    for (const BookEntry* e = m_book.firstEntry; e; e = e->Next(), ++entries)
+        if (e->page != -1) last = std::max<std::int64_t>(last, std::int64_t{e->page} + std::max<int>(e->partCount, 0));
+    // A page number far beyond the entries (a stored field gone wrong) keeps
+    // the plain walk rather than an index of that size.
+    if (last + 1 > static_cast<std::int64_t>(entries) * 64 + 65536) return false;
+    const int pages = static_cast<int>(last) + 1;
+    m_pageStarts.resize(static_cast<std::size_t>(pages));
+    m_pageSideTitles.resize(static_cast<std::size_t>(pages));
+    const BookEntry* answer = m_book.firstEntry;
+    const BookEntry* titleCursor = m_book.firstEntry;
+    SideTitleWalk side;
+    for (int page = 1; page <= pages; ++page) {
+        answer = WalkToPage(answer ? answer : m_book.firstEntry, page);
+        m_pageStarts[static_cast<std::size_t>(page - 1)] = answer;
+        for (; titleCursor && (titleCursor->page == -1 || titleCursor->page <= page); titleCursor = titleCursor->Next())
+            if (titleCursor->page != -1) side.Take(titleCursor);
+        m_pageSideTitles[static_cast<std::size_t>(page - 1)] = side.title;
+        if (!answer) {
+            // Every later page has no entry either; the side title stays.
+            std::fill(m_pageStarts.begin() + page, m_pageStarts.end(), nullptr);
+            std::fill(m_pageSideTitles.begin() + page, m_pageSideTitles.end(), side.title);
+            break;
+        }
+    }
+    return true;
+}
+
 BookEntry* BookPaginator::FindEntryOnPage(int page, KString* sideTitle) const {
+    // Outside the body's pagination the placements stand still: every page
+    // is answered from an index made once, so that drawing or printing every
+    // page does not walk the chain from the first entry each time.
+    if (!m_walkFromHint && page >= 1 && MakePageIndex()) {
+        const std::size_t at = std::min(static_cast<std::size_t>(page), m_pageStarts.size()) - 1;
+        if (sideTitle) {
+            const BookEntry* title = m_pageSideTitles[at];
+            if (title)
+                *sideTitle = title->sideTitle;
+            else
+                sideTitle->Empty();
+        }
+        return const_cast<BookEntry*>(m_pageStarts[at]);
+    }
     if (sideTitle) {
-        sideTitle->Empty();
-        bool any = false;
-        std::int32_t lineage = 0;
+        SideTitleWalk side;
         for (const BookEntry* e = m_book.firstEntry; e; e = e->Next()) {
             if (e->page == -1) continue;
             if (e->page > page) break;
-            if (e->level != 0) continue;
-            if (!any || e->lineageId != lineage) sideTitle->Empty();
-            any = true;
-            lineage = e->lineageId;
-            if (!e->sideTitle.IsEmpty()) *sideTitle = e->sideTitle;
+            side.Take(e);
         }
+        if (side.title)
+            *sideTitle = side.title->sideTitle;
+        else
+            sideTitle->Empty();
     }
     // Walk on from the last answer when it was for this page or an earlier
     // one and no placement was cleared since: every entry before it lies on
@@ -520,18 +597,7 @@ BookEntry* BookPaginator::FindEntryOnPage(int page, KString* sideTitle) const {
     const BookEntry* start = m_book.firstEntry;
     if (m_walkFromHint && m_findHint && m_findHintEpoch == m_placementEpoch && m_findHintPage <= page)
         start = m_findHint;
-    const BookEntry* previous = nullptr;
-    const BookEntry* answer = nullptr;
-    for (const BookEntry* e = start; e; previous = e, e = e->Next()) {
-        if (e->page == -1 || e->page >= page) {
-            answer = e->page > page && previous ? previous : e;
-            break;
-        }
-        if (e->partCount > 0 && e->page + e->partCount >= page) {
-            answer = e;
-            break;
-        }
-    }
+    const BookEntry* answer = WalkToPage(start, page);
     m_findHint = answer;
     m_findHintPage = page;
     m_findHintEpoch = m_placementEpoch;
