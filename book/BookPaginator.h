@@ -48,6 +48,12 @@ public:
     // count of physical pages (halved in fold mode). False after a cancel or
     // when the body could not be laid out (the fonts are then released).
     bool Paginate(HDC dc, int width, int height, int* pageCount);
+    // After the page size changed in the open preview (between Paginate and
+    // the release of its fonts): the page area measured again for width ×
+    // height and every section counted and numbered anew with the model and
+    // the fonts of the pagination. Under a turn-back style the stored page
+    // links are marked stale first and the user is told to analyse again.
+    bool Repaginate(HDC dc, int width, int height, int* pageCount);
     // Numbers all sections in sectionCodes order; the total pages, -1 on cancel.
     int NumberPages(HDC dc, int width, int height);
     // Lays out the lineage body from page pagesBefore + 1; the last body page
@@ -115,6 +121,9 @@ private:
     bool m_findablePagesMade = false;
     const std::vector<PagedEntry>& FindablePages();
 
+    // The numbering that ends Paginate and Repaginate: spacing, progress
+    // text, the fold-mode page size and the page counts.
+    bool NumberAll(HDC dc, int width, int height, int* pageCount, const wchar_t* progressText);
     void MakePageFonts();
     void MeasurePageArea(RECT* area);
     void ClearPlacement(BookEntry* entry);

@@ -13,6 +13,7 @@
 
 #include "book/BodyStyle.h"
 #include "book/BookDocument.h"
+#include "book/BookResources.h"
 #include "book/detail/BookStyles.h"
 #include "book/detail/RestartGuard.h"
 #include "framework/KBusyWnd.h"
@@ -21,6 +22,7 @@
 #include "printing/KPrintDocument.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
+#include "shell/data/PageLinks.h"
 
 #include <algorithm>
 #include <climits>
@@ -293,28 +295,65 @@ bool BookPaginator::Paginate(HDC dc, int width, int height, int* pageCount) {
     // Prefaces, photos, grave maps, lineage charts, origin charts, the table
     // of contents and the quick-lookup table have no page layouts yet: they
     // measure to no pages.
+    m_book.quickIndexFirstPage = -1;
+    if (!NumberAll(dc, width, height, pageCount, L"正在生成页码...")) {
+        m_book.ReleasePageFonts();
+        return false;
+    }
+    return true;
+}
+
+bool BookPaginator::NumberAll(HDC dc, int width, int height, int* pageCount, const wchar_t* progressText) {
+    const LayoutSettings& s = m_book.layout;
     m_book.lineSpacingPercent = static_cast<std::uint8_t>(s.Get(layout::kBodyLineSpacing));
     m_book.charSpacingPercent = static_cast<std::uint8_t>(s.Get(layout::kBodyCharSpacing));
-    m_book.quickIndexFirstPage = -1;
-
     m_book.lastLineageId = -1;
     m_book.lineagePageState = -1;
-    m_book.Progress(L"正在生成页码...");
+    m_book.Progress(progressText);
     int w = width, h = height;
     if (m_book.foldBandWidth != 0) {
         h = height - 1400;
         w = (width - m_book.foldBandWidth - 1400) / 2;
     }
     const int total = m_book.Cancelled() ? -1 : NumberPages(dc, w, h);
-    if (total < 0 || m_book.Cancelled()) {
-        m_book.ReleasePageFonts();
-        return false;
-    }
+    if (total < 0 || m_book.Cancelled()) return false;
     *pageCount = m_book.foldBandWidth != 0 ? (total + 1) / 2 : total;
     m_book.lastLineageId = -1;
     m_book.lineagePageState = -1;
     m_book.pageCount = *pageCount;
     return true;
+}
+
+// ---- Repaginate -------------------------------------------------------------------------------------
+
+bool BookPaginator::Repaginate(HDC dc, int width, int height, int* pageCount) {
+    const LayoutSettings& s = m_book.layout;
+    *pageCount = 0;
+    if (IsTurnBackStyle(s.Get(layout::kStyleCode)) || s.Get(layout::kChartKind) == 3) {
+        // The stored 上接/后转 pages were those of the old page size.
+        if (m_book.source.db) (void)MarkPageLinksStale(*m_book.source.db, m_book.source.linking.table.GetString());
+        AppMessageBoxId(IDS_BOOK_PAGE_SIZE_CHANGED, MB_OK | MB_ICONWARNING);
+    }
+    KBusyWnd busy;
+    busy.Show(false, L"页面大小发生改变，正在重新计算页面...");
+    KBusyWnd* const outer = m_book.progress;
+    m_book.progress = &busy;
+    struct Restore {
+        BookDocument& book;
+        KBusyWnd* outer;
+        ~Restore() { book.progress = outer; }
+    } restore{m_book, outer};
+    // The fonts, the model and the band widths of the pagination stay; the
+    // area is measured again for the new size and every section counted anew.
+    m_book.foldBandWidth = 0;
+    m_book.topBandHeight = 0;
+    RECT area = {0, 0, width, height};
+    MeasurePageArea(&area);
+    m_book.tocPageCount = m_book.quickIndexPageCount = m_book.chartPageCount = m_book.bodyPageCount = 0;
+    m_book.quickIndexFirstPage = -1;
+    const bool numbered = NumberAll(dc, width, height, pageCount, L"正在重新生成页码...");
+    busy.Close();
+    return numbered;
 }
 
 // ---- numbering ------------------------------------------------------------------------------------
