@@ -4,6 +4,7 @@
 #include "framework/KTransaction.h"
 #include "framework/KProgressDlg.h"
 #include "lineage/LineageNameText.h"
+#include "shell/data/PageLinks.h"
 #include "textengine/DetailRecords.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
@@ -450,10 +451,7 @@ bool ResetLineages(const LinkingContext& c, int volumeId, KProgressDlg* progress
     if (c.generationsPerLineage != 0) ReadTemplates(c, *cache);
     KTransaction unit(*c.db, KTransaction::Savepoint);
     const std::wstring t = c.Table();
-    bool ok = unit.IsOpen() && c.db->ExecF(
-                                   L"UPDATE %s SET sb_turnnextbkpg=0, sb_turnbackbkpg=0, sb_dropsxtnextbkpg=0, "
-                                   L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-                                   t.c_str());
+    bool ok = unit.IsOpen() && MarkPageLinksStale(*c.db, c.table.GetString());
     ok = ok && (volumeId == -1 ? ResetWholeGenealogy(c, progress) : ResetOneVolume(c, volumeId, progress));
     cache->currentVolume = volumeId;
     std::vector<std::pair<int, int>> detached;
