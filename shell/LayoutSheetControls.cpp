@@ -37,6 +37,11 @@ std::optional<std::int32_t> ComboValue(HWND page, int id) {
     return std::int32_t(::SendMessageW(combo, CB_GETITEMDATA, WPARAM(at), 0));
 }
 
+const LayoutSettings& CreationDefaults() {
+    static const LayoutSettings defaults = MakeCreationDefaults(LayoutCreationChoices{});
+    return defaults;
+}
+
 bool Checked(HWND page, int id) { return ::IsDlgButtonChecked(page, id) == BST_CHECKED; }
 void SetChecked(HWND page, int id, bool checked) { ::CheckDlgButton(page, id, checked ? BST_CHECKED : BST_UNCHECKED); }
 void Show(HWND page, int id, bool shown) { ::ShowWindow(::GetDlgItem(page, id), shown ? SW_SHOW : SW_HIDE); }

@@ -3,6 +3,7 @@
 // whose items carry their stored values, check boxes, numbers typed into
 // edits and the balloon a refused value is shown in.
 #include "framework/KWin32.h"
+#include "settings/LayoutSettings.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,14 @@ inline constexpr ComboItem kLineColours[] = {
 inline constexpr ComboItem kCharsPerLine[] = {{L"自动", 0},    {L" 4 个字", 4}, {L" 5 个字", 5}, {L" 6 个字", 6},
                                               {L" 7 个字", 7}, {L" 8 个字", 8}, {L" 9 个字", 9}};
 
+// The border styles of the vertical pages; the horizontal heads come last,
+// and the Su style offers all but them.
+inline constexpr ComboItem kBorderStyles[] = {
+    {L"传统边框(细)", 0}, {L"传统边框(粗)", 5}, {L"外粗内细框", 1},   {L"万字边", 7},       {L"单线框(方框)", 2},
+    {L"万字边(方框)", 3}, {L"表格式边框", 4},   {L"宣纸筒子边框", 6}, {L"横版页眉页脚", 8},
+};
+inline constexpr int kHorizontalHeads = 8;
+
 // The characters put before branch information and chart annotations.
 inline constexpr ComboItem kMarkCharacters[] = {
     {L"▲", 9650}, {L"△", 9651}, {L"▼", 9660}, {L"▽", 9661}, {L"◆", 9670},        {L"◇", 9671},
@@ -41,6 +50,16 @@ void FillCombo(HWND page, int id, const ComboItem* items, std::size_t count, std
 bool SelectComboValue(HWND page, int id, std::int32_t value);
 // The value of the selected item; nullopt when nothing is selected.
 std::optional<std::int32_t> ComboValue(HWND page, int id);
+
+// The field's value in a new genealogy.
+const LayoutSettings& CreationDefaults();
+// The value of the combo's item; when it shows none (a stored value no item
+// offers that the user left alone), the field's value in a new genealogy.
+template <class Field>
+std::int32_t ComboOrDefault(HWND page, int id, Field field) {
+    if (std::optional<std::int32_t> value = ComboValue(page, id)) return *value;
+    return std::int32_t(CreationDefaults().Get(field));
+}
 
 bool Checked(HWND page, int id);
 void SetChecked(HWND page, int id, bool checked);
