@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+class KDatabase;
 
 namespace layoutsheet {
 
@@ -78,6 +81,15 @@ std::optional<long> SpacingValue(HWND page, int id);
 // Refuses a line or character spacing outside 80 to 255 (the stored byte);
 // false after the balloon.
 bool CheckSpacing(HWND page, int id, bool lineSpacing);
+
+// Empties the list box and fills it with the rows of the query (an id and a
+// name): the name as the text, the id as the item data.
+void FillRowList(HWND list, KDatabase& db, const wchar_t* select);
+// The item data of every item of the list box, in the list's order.
+std::vector<int> ListItemIds(HWND list);
+// Writes each row's 1-based place in `ids` with the update (?1 the place, ?2
+// the row id) as one unit: all rows or none.
+[[nodiscard]] bool StoreRowOrder(KDatabase& db, const wchar_t* update, const std::vector<int>& ids);
 
 // Shows the message as a balloon at the control, selects its text and gives
 // it the focus: the page then stays active.

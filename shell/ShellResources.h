@@ -404,3 +404,10 @@
 #define IDD_LAYOUT_RUNNING_HEADS 230
 #define IDD_LAYOUT_CHART_LIST    130
 #define IDC_LS_PROPERTY_LIST     2312
+
+// The print order of the kinds of names, run from the 世表 page.
+#define IDD_NAME_ORDER       293
+#define IDC_NAME_ORDER_LIST  2051
+#define IDC_NAME_ORDER_RESET 2182
+#define IDC_NAME_ORDER_UP    2110
+#define IDC_NAME_ORDER_DOWN  2111
