@@ -171,6 +171,9 @@ TEST_F(LayoutBookListTest, TheFrameOpensTheBookPage) {
     const LayoutSettings before = Stored();
     ASSERT_TRUE(RunSheet([&](HWND sheet) {
         EXPECT_EQ(WindowText(CurrentPage(sheet)), L"版面设置【横版书籍式】");
+        EXPECT_EQ(TabTitles(sheet), kSheetTabs);
+        HWND apply = GetDlgItem(sheet, 0x3021);
+        EXPECT_TRUE(!apply || !IsWindowVisible(apply)) << "no Apply button";
         PressCancel(sheet);
     }));
     EXPECT_EQ(std::memcmp(before.Data(), Stored().Data(), LayoutSettings::kSize), 0);

@@ -34,19 +34,7 @@ TEST_P(LayoutSheetFirstPage, FollowsTheStyle) {
         HWND page = CurrentPage(sheet);
         EXPECT_EQ(WindowText(sheet), L"版面设置");
         EXPECT_EQ(WindowText(page), c.caption);
-        std::vector<std::wstring> titles;
-        HWND tabs = PropSheet_GetTabControl(sheet);
-        for (int i = 0, n = TabCtrl_GetItemCount(tabs); i < n; ++i) {
-            TCITEMW tab{};
-            wchar_t title[32] = {};
-            tab.mask = TCIF_TEXT;
-            tab.pszText = title;
-            tab.cchTextMax = 32;
-            TabCtrl_GetItem(tabs, i, &tab);
-            titles.push_back(title);
-        }
-        EXPECT_EQ(titles, (std::vector<std::wstring>{L"常规", L"目录", L"谱序", L"页眉页脚", L"源流图", L"世系图",
-                                                     L"世表", L"其他"}));
+        EXPECT_EQ(TabTitles(sheet), kSheetTabs);
         HWND apply = GetDlgItem(sheet, 0x3021);
         EXPECT_TRUE(!apply || !IsWindowVisible(apply)) << "no Apply button";
         EXPECT_EQ(Visible(page, IDC_LS_HANGING_THICKNESS), c.hangingControls);

@@ -123,8 +123,9 @@ inline std::vector<std::wstring> ComboTexts(HWND page, int id) {
     return texts;
 }
 
-// The sheet's page of that tab, made current as a click on the tab makes it.
-inline HWND ShowPage(HWND sheet, const wchar_t* title) {
+// The titles of the sheet's tabs, in order.
+inline std::vector<std::wstring> TabTitles(HWND sheet) {
+    std::vector<std::wstring> titles;
     HWND tabs = PropSheet_GetTabControl(sheet);
     for (int i = 0, n = TabCtrl_GetItemCount(tabs); i < n; ++i) {
         wchar_t text[32] = {};
@@ -133,8 +134,20 @@ inline HWND ShowPage(HWND sheet, const wchar_t* title) {
         tab.pszText = text;
         tab.cchTextMax = 32;
         TabCtrl_GetItem(tabs, i, &tab);
-        if (std::wstring(text) == title) {
-            PropSheet_SetCurSel(sheet, nullptr, i);
+        titles.push_back(text);
+    }
+    return titles;
+}
+// The eight tabs of every style.
+inline const std::vector<std::wstring> kSheetTabs = {L"常规",   L"目录",   L"谱序", L"页眉页脚",
+                                                     L"源流图", L"世系图", L"世表", L"其他"};
+
+// The sheet's page of that tab, made current as a click on the tab makes it.
+inline HWND ShowPage(HWND sheet, const wchar_t* title) {
+    const std::vector<std::wstring> titles = TabTitles(sheet);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (titles[i] == title) {
+            PropSheet_SetCurSel(sheet, nullptr, int(i));
             return CurrentPage(sheet);
         }
     }

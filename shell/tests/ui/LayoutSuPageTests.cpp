@@ -80,6 +80,7 @@ TEST_F(LayoutSuPageTest, OpensOnItsOwnPageAndCancelKeepsTheRecord) {
     // Through the frame: the same page, and nothing stored on Cancel.
     ASSERT_TRUE(RunSheet([&](HWND window) {
         EXPECT_EQ(WindowText(CurrentPage(window)), L"版面设置【苏式】");
+        EXPECT_EQ(TabTitles(window), kSheetTabs);
         Click(CurrentPage(window), IDC_LS_SU_PUNCTUATION);
         PressCancel(window);
     }));

@@ -3,7 +3,10 @@
 // composed entry follows.
 #include "shell/tests/ui/LayoutSheetFixture.h"
 
+#include "entry/PersonPreview.h"
 #include "shell/NameOrderDialog.h"
+#include "shell/ResultWindow.h"
+#include "textengine/LinkingContext.h"
 #include "textengine/Composer.h"
 #include "textengine/PersonRecord.h"
 
@@ -46,8 +49,13 @@ void MoveUp(HWND dialog, const wchar_t* name, int places) {
     for (int i = 0; i < places; ++i) DialogScript::Press(dialog, IDC_NAME_ORDER_UP);
 }
 
-// Two persons with a 名 and a 字, composed with the genealogy's stored order.
-std::vector<std::wstring> ComposedEntries(KDatabase& db, const LayoutSettings& layout) {
+// Two persons with a 名 and a 字, composed with the genealogy's stored order:
+// by the composer as the book reads the order, and as the entry forms'
+// preview of a person shows them (which must say the same).
+std::vector<std::wstring> ComposedEntries(GenealogySession& session) {
+    KDatabase& db = session.database;
+    const LayoutSettings& layout = session.layout;
+    const LinkingContext linking = SessionLinkingContext(session);
     std::vector<std::wstring> texts;
     const wchar_t* const persons[][3] = {{L"李四", L"某", L"子云"}, {L"李五", L"甲", L"伯仁"}};
     for (const auto& p : persons) {
@@ -63,6 +71,7 @@ std::vector<std::wstring> ComposedEntries(KDatabase& db, const LayoutSettings& l
         o.LoadNameOrder(db);
         o.person = &r;
         texts.push_back(ComposeGenealogyText(o));
+        EXPECT_EQ(ComposeRecordPreview(linking, r), texts.back()) << "the preview says what the composer says";
     }
     return texts;
 }
@@ -81,7 +90,7 @@ void PostListButton(HWND page, void* key) {
 TEST_F(LayoutListTest, NameOrderMovesTheNamesOfEveryEntry) {
     Open(0);
     const std::vector<std::wstring> golden = {L"李四长子，名某，字子云，葬祖山。", L"李五长子，名甲，字伯仁，葬祖山。"};
-    ASSERT_EQ(ComposedEntries(m_session.database, m_session.layout), golden);
+    ASSERT_EQ(ComposedEntries(m_session), golden);
     // A stored order that is not a new genealogy's: 号 first.
     ASSERT_TRUE(m_session.database.Exec(L"UPDATE [MZHHORD] SET po_order=0 WHERE po_name='号'"));
     const std::vector<std::wstring> stored = StoredNameOrder(m_session.database);
@@ -114,7 +123,7 @@ TEST_F(LayoutListTest, NameOrderMovesTheNamesOfEveryEntry) {
     const std::vector<std::wstring> now = StoredNameOrder(m_session.database);
     EXPECT_EQ(IndexOf(now, L"字") + 1, IndexOf(now, L"名")) << "stored by the dialog, whatever the sheet did";
     EXPECT_EQ(now.size(), stored.size());
-    EXPECT_EQ(ComposedEntries(m_session.database, m_session.layout),
+    EXPECT_EQ(ComposedEntries(m_session),
               (std::vector<std::wstring>{L"李四长子，字子云，名某，葬祖山。", L"李五长子，字伯仁，名甲，葬祖山。"}));
 }
 
