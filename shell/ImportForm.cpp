@@ -14,6 +14,7 @@
 #include "lineage/LineageManagerDialogs.h"
 #include "settings/LayoutFields.h"
 #include "shell/FindDialogs.h"
+#include "shell/ImportFrontMatter.h"
 #include "shell/ImportText.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
@@ -256,13 +257,29 @@ bool ImportForm::OpenZpDocument(const wchar_t* path) {
     const std::vector<ZpVolume> volumes = ZpDocument::ReadVolumes(m_document, true);
     bool frontMatter = false;
     for (const wchar_t* table : kFrontMatterTables) frontMatter = frontMatter || m_document.TableExists(table);
-    if (volumes.empty()) {
-        // Front matter waits in the document for its own import.
-        if (frontMatter) {
+    if (frontMatter) {
+        // Each kind offered and merged on the genealogy's connection; the
+        // document is read again afterwards.
+        m_document.Close();
+        const ZpFrontMatterResult merged = ImportZpFrontMatter(m_session, path, [](const wchar_t* question) {
+            return AppMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        });
+        if (!merged.attached || merged.failed) AppMessageBox(L"导入失败！", MB_ICONWARNING);
+        if (!merged.attached) return false;
+        if (!ZpDocument::Open(m_document, path)) return fail(L"无法打开翎帆资料文件！");
+        if (volumes.empty()) {
+            bool left = false;
+            for (const wchar_t* table : kFrontMatterTables) left = left || m_document.TableExists(table);
+            left = left || m_document.QueryInt(L"SELECT COUNT(*) FROM [ZPBOOK] LIMIT 1") != 0;
             m_document.Close();
-            AppMessageBox(L"没有资料需要导入！", MB_ICONINFORMATION);
-            return false;
+            if (!left && ::DeleteFileW(path)) {
+                AppMessageBox(L"导入成功！", MB_ICONINFORMATION);
+            } else if (!merged.failed) {
+                AppMessageBox(L"没有资料需要导入！", MB_ICONINFORMATION);
+            }
+            return true;
         }
+    } else if (volumes.empty()) {
         return fail(L"空资料文件，没有数据可以导入！");
     }
     // The first volume until the volume chooser comes.

@@ -254,3 +254,52 @@ TEST_F(ImportRecordsTest, TextLinesLeaveTheFileAsTheyAreImported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImportWindowTest, ADocumentOfFrontMatterAloneIsImportedAndGoesWhenTakenWhole) {
+    KDatabase& db = m_session.database;
+    ASSERT_TRUE(db.Exec(L"INSERT INTO [IMAGES](id,image) VALUES(1,x'0102')"));
+    ASSERT_TRUE(db.Exec(L"INSERT INTO [tblPXCatalog](id,_name) VALUES(1,'谱序')"));
+    ASSERT_TRUE(db.Exec(L"INSERT INTO [tblPuXu](rec_title,catalog,rec_imgidx) VALUES('序一',1,1)"));
+    ASSERT_TRUE(db.Exec(L"INSERT INTO [tblYltCatalog](id,_name) VALUES(1,'源流图')"));
+    ASSERT_TRUE(db.Exec(L"INSERT INTO [tblYuanLiu](rec_title,rec_data) VALUES('源流',x'C0FFEE')"));
+    auto exported = [this](const wchar_t* name) {
+        ZpExportChoice choice;
+        choice.path = m_root.File(name);
+        choice.prefaces = choice.originCharts = true;
+        EXPECT_EQ(ExportToZpDocument(m_session, choice), ZpExportOutcome::Exported);
+        return choice.path;
+    };
+    const std::wstring whole = exported(L"whole.ZP");
+    const std::wstring part = exported(L"part.ZP");
+    const int prefaces = db.QueryInt(L"SELECT COUNT(*) FROM [tblPuXu]");
+
+    m_answer = IDYES;
+    Open(whole);
+    EXPECT_EQ(TakeMessages(),
+              L"要导入的宗谱文件中含有“谱序”，要导入吗？\n要导入的宗谱文件中含有“源流图”，要导入吗？\n"
+              L"导入成功！\n");
+    EXPECT_EQ(GetFileAttributesW(whole.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [tblPuXu]"), prefaces + 1);
+    EXPECT_TRUE(SourceItems().empty());
+    EXPECT_FALSE(m_form->HasDocument());
+
+    // The charts declined: they stay in the file for another time.
+    int asked = 0;
+    KScopedMessageBoxResponder answers([&](const KMessageBoxRequest& r) {
+        m_messages.push_back(r.text);
+        return ++asked == 2 ? IDNO : IDYES;
+    });
+    Open(part);
+    EXPECT_EQ(TakeMessages(),
+              L"要导入的宗谱文件中含有“谱序”，要导入吗？\n要导入的宗谱文件中含有“源流图”，要导入吗？\n"
+              L"没有资料需要导入！\n");
+    KDatabase doc;
+    ASSERT_TRUE(ZpDocument::Open(doc, part.c_str()));
+    EXPECT_TRUE(doc.TableExists(L"tblYuanLiu"));
+    EXPECT_FALSE(doc.TableExists(L"tblPuXu"));
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [tblPuXu]"), prefaces + 2);
+}
+
+}  // namespace
