@@ -141,7 +141,9 @@ void BookDocument::CreateFrameFonts() {
     f.lineageName = CreateFontFromSpec(s.Get(layout::kLineageNameFont), v);
     f.lineageMemo = CreateFontFromSpec(s.Get(layout::kLineageNoteFont), v);
     f.topBand = CreateFontFromSpec(s.Get(layout::kTopBarTitleFont), false);
-    f.generation = CreateFontFromSpec(s.Get(layout::kGenerationBoxFont), v);
+    // The generation column is one cell of a vertical label wide in every
+    // framed style, the modern ones too (as the page fonts make it).
+    f.generation = CreateFontFromSpec(s.Get(layout::kGenerationBoxFont), Framed(styleCode));
     f.body = CreateFontFromSpec(s.Get(layout::kBodyFont), v);
     f.headerLine = CreateFontFromSpec(s.Get(layout::kTopBarTitleFont), false);
     // The heights of the two parts of the upper title (the frames centre the
@@ -673,14 +675,18 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
             }
         } else if (!name.IsEmpty()) {
             if (draw && frameFonts.lineageName) {
+                // The characters stack at x: a vertical face's cells end
+                // there, a horizontal one's (these styles' fonts) begin there.
+                auto centred = [L, N](const KFont* f, int cell) {
+                    return f->verticalFont ? L + (N + cell) / 2 : L + (N - cell) / 2;
+                };
                 HGDIOBJ old = SelectFont(dc, frameFonts.lineageName);
-                const int cw = lineageNameCellWidth;
-                const int bottom = DrawVerticalText(dc, L + (N + cw) / 2, T + lineageNameCellHeight, name.GetString(),
-                                                    name.GetLength());
+                const int bottom = DrawVerticalText(dc, centred(frameFonts.lineageName, lineageNameCellWidth),
+                                                    T + lineageNameCellHeight, name.GetString(), name.GetLength());
                 RestoreObject(dc, old);
                 if (!second.IsEmpty() && frameFonts.body) {
                     old = SelectFont(dc, frameFonts.body);
-                    DrawVerticalText(dc, L + (N + bodyCellWidth) / 2, bottom + 1000, second.GetString(),
+                    DrawVerticalText(dc, centred(frameFonts.body, bodyCellWidth), bottom + 1000, second.GetString(),
                                      second.GetLength());
                     RestoreObject(dc, old);
                 }
