@@ -15,6 +15,7 @@
 #include "framework/KDraw.h"
 #include "layouts/detail/BodyText.h"
 #include "layouts/detail/LayoutHolds.h"
+#include "layouts/detail/PagePieces.h"
 #include "lineage/LineageTitles.h"
 #include "printing/FormatRun.h"
 
@@ -170,10 +171,7 @@ BookEntry* SuStyle::LayoutSuPage(BookEntry* first, HDC dc, RECT* rect, int page,
     if (state) *state = nullptr;
     if (!first || !rect) return nullptr;
     const LayoutSettings& s = doc.layout;
-    if (state && s.Get(layout::kEveryLineageOnOddPage) && first->lineageStart &&
-        (first->page == -1 || first->page >= page) && page % 2 == 0 &&
-        !(doc.chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
-        return first;
+    if (state && layouts::LeavesEvenPageEmpty(doc, first, page)) return first;
     RECT table = *rect;
     if (s.Get(layout::kSuLineageTopBarTitle)) {
         if (!state && dc) DrawTopBarTitle(dc, table, first, page);
@@ -228,26 +226,16 @@ int SuStyle::MeasureSuEntryText(HDC, int width, int height, BookEntry* e) {
         // The slots a pass takes, with a counter that never runs out.
         const SlotMetrics m = GetSuSlotMetrics(width);
         if (m.count <= 0) return 0;
-        int slots = 0, at = 0;
-        while (at < e->body.GetLength()) {
+        return layouts::SumOfPasses(0, e->body.GetLength(), [&](int at, int* slots) {
             int counter = 100000;
             const int placed = FillSuTwoLineSlots(nullptr, area, &counter, m, e, at, 0, 0);
-            slots += 100000 - counter;
-            if (placed <= 0) break;
-            at += placed;
-        }
-        return slots;
+            *slots = 100000 - counter;
+            return at + std::max(0, placed);
+        });
     }
     if (doc.layout.Get(layout::kHangingIndent)) area.top += 2 * doc.bodyCellHeight;
-    int total = 0, at = 0;
-    while (at < e->body.GetLength()) {
-        int used = 0;
-        const int next = LayOut(e, at, area, &used);
-        total += used;
-        if (next <= at) break;  // not one character fits
-        at = next;
-    }
-    return total;
+    return layouts::SumOfPasses(0, e->body.GetLength(),
+                                [&](int at, int* extent) { return LayOut(e, at, area, extent); });
 }
 
 int SuStyle::LayoutLineageDescription(HDC dc, int left, int top, int* edge, int bottom, int ruleTop, int ruleBottom,
@@ -324,13 +312,7 @@ bool SuStyle::PlaceEntry(PageWork& w, BookEntry* e) {
     // A text area lower than one character holds no text on any page.
     if (!e->body.IsEmpty() && !LeftOut(e) && probe.bottom - probe.top < doc.bodyCellHeight) return false;
     if (room < need + generation && !w.empty) return false;
-    e->page = w.page;
-    e->columnPosition = w.edge;
-    e->partCount = 0;
-    e->SetPartStart(0, -1);
-    e->measuredExtent = MeasureSuEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
-    if (!*w.state) *w.state = e;
-    w.empty = false;
+    PlaceAt(w, e, w.edge);
     w.edge -= generation;
     int extent = 0;
     int next = e->body.GetLength();
@@ -525,17 +507,23 @@ int SuStyle::SlotLeft(const PageWork& w, int slot) const {
     return static_cast<int>(w.rect.left) + slot * (w.slots.width + 100);
 }
 
-bool SuStyle::PlaceInSlots(PageWork& w, BookEntry* e) {
-    const bool generation = GenerationColumnWidth(e) > 0;
-    const int needed = generation ? 2 : 1;
-    if (w.slot + 1 < needed && !w.empty) return false;
+// Records the entry as the page's next, at that column position (a right
+// edge in the free table, a slot in the fixed one), with its measured extent.
+void SuStyle::PlaceAt(PageWork& w, BookEntry* e, int column) {
     e->page = w.page;
-    e->columnPosition = w.slot;
+    e->columnPosition = column;
     e->partCount = 0;
     e->SetPartStart(0, -1);
     e->measuredExtent = MeasureSuEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
     if (!*w.state) *w.state = e;
     w.empty = false;
+}
+
+bool SuStyle::PlaceInSlots(PageWork& w, BookEntry* e) {
+    const bool generation = GenerationColumnWidth(e) > 0;
+    const int needed = generation ? 2 : 1;
+    if (w.slot + 1 < needed && !w.empty) return false;
+    PlaceAt(w, e, w.slot);
     if (generation) --w.slot;
     const int before = w.slot;
     int placed = e->body.GetLength();

@@ -74,6 +74,7 @@ private:
     int LineageHeader(PageWork& w, BookEntry* first);
     bool PlaceEntry(PageWork& w, BookEntry* e);
     bool PlaceInSlots(PageWork& w, BookEntry* e);
+    void PlaceAt(PageWork& w, BookEntry* e, int column);
     BookEntry* WalkTable(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state, bool fixed);
     void ContinueFree(PageWork& w, BookEntry* e);
     void ContinueInSlots(PageWork& w, BookEntry* e);
