@@ -96,7 +96,8 @@ void BookPaginator::MakePageFonts() {
         (SuStyle(style) && fatherPlace != 0) || bookTable ||
         (book && s.Get(layout::kNameLayout) == 2 && s.Get(layout::kBookFatherBeforeName)))
         m_book.fatherLineFont = make(layout::kFatherRelationFont, vertical);
-    if (SuStyle(style) && s.Get(layout::kSuColumnLayout) == 3)
+    // The two-row notes of the fixed columns of one line are set in it too.
+    if (SuStyle(style) && (s.Get(layout::kSuColumnLayout) == 1 || s.Get(layout::kSuColumnLayout) == 3))
         m_book.emphasisFont = make(layout::kSideBySideDatesFont, true);
     if (SuStyle(style) && fatherPlace != 0 && s.Get(layout::kFatherChildPageNumbers))
         m_book.smallNumberFont = m_book.CreateScaledFont(body, 2, 3, true, false);
@@ -423,6 +424,7 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
     // A restart that comes round again with the same placements and texts
     // would repeat for ever.
     RestartGuard restarts;
+    m_style.BeginRun();
     m_walkFromHint = true;
     m_book.KeepLineageTitles(true);
     struct HintOff {
@@ -448,6 +450,10 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
         m_book.BodyPageFrame(first, page, &area, nullptr, nullptr);
         BookEntry* placed = nullptr;
         BookEntry* next = m_style.LayoutBodyPage(first, dc, &area, page, &placed);
+        if (m_style.TakeFailureToShow()) {
+            AppMessageBox(m_style.Failure().c_str(), MB_OK | MB_ICONWARNING);
+            return -1;
+        }
         if (!next && !placed && first->page == -1) {
             // The layout says the body is complete and this page stays empty.
             --page;
