@@ -285,7 +285,10 @@ bool BookPaginator::Paginate(HDC dc, int width, int height, int* pageCount) {
             m_book.nameColumnWidth = 0;
             break;
         }
-        // The running head and foot heights come with the book-style frames.
+    }
+    if (BookStyle(m_book.styleCode) || s.Get(layout::kBorderStyle) == 8) {
+        m_book.runningHeadHeight = m_book.DrawRunningHeads(true, nullptr, nullptr, 0, nullptr, false, nullptr);
+        m_book.runningFootHeight = m_book.DrawRunningHeads(false, nullptr, nullptr, 0, nullptr, false, nullptr);
     }
 
     RECT area = {0, 0, width, height};
