@@ -166,8 +166,6 @@ HICON GetWindowIcon(HWND hwnd, bool forCaption) {
     return ::LoadIconW(nullptr, IDI_WINLOGO);
 }
 
-namespace {
-
 // The system's own AdjustWindowRect(Ex), found by name: the import hooks
 // route the engine's own imports here too, and an imported call would come
 // back into SkinAdjustWindowRectEx.
@@ -180,6 +178,8 @@ BOOL SystemAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
     }();
     return system ? system(rect, style, menu, exStyle) : FALSE;
 }
+
+namespace {
 
 bool FramesActive(SkinManager* manager) {
     return manager && manager->IsThemeActive() && manager->Schema() &&
@@ -567,7 +567,7 @@ std::vector<SkinPartDrawn> SkinFrame::DrawScrollBar(HDC dc, SkinFrameWindow& win
     const int thickness = bar.vertical ? r.right - r.left : r.bottom - r.top;
     if (thickness <= 0) return drawn;
     ::FillRect(dc, &r, window.BackgroundBrush());
-    bool enabled = bar.maximum - bar.minimum + 1 > bar.page;
+    bool enabled = std::int64_t{bar.maximum} - bar.minimum + 1 > bar.page;
     if (bar.control && (StyleOf(window.Window()) & WS_DISABLED)) enabled = false;
     const bool thumb = enabled && bar.secondArrowStart >= bar.thumbEnd;
     SkinManager* manager = GetSkinManager();

@@ -7,6 +7,7 @@
 #include "skin/SkinSystem.h"
 #include "skin/SkinThemeModule.h"
 #include "skin/SkinThemeName.h"
+#include "skin/SkinWindow.h"
 
 #include <prsht.h>
 
@@ -126,9 +127,9 @@ const Alias kAliases[] = {
 
 const wchar_t* const kNeverSkinned[] = {L"#32768", L"LFSkinPopupMenu", L"SysPager"};
 
-// The default skin of ordinary windows (their frame and menu bar) until the
-// window-frame skin is built: the base object, which passes everything on.
-SkinObject* MakeDefaultSkin() { return new SkinObject(); }
+// The default skin of ordinary windows and dialogs: the window frame skin
+// (it reserves and draws no menu bar; the menu-bar skin takes its place).
+SkinObject* MakeDefaultSkin() { return MakeSkinWindow(); }
 
 bool ContainsExact(const wchar_t* text, const wchar_t* part) { return text && std::wcsstr(text, part) != nullptr; }
 

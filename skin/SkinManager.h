@@ -146,7 +146,7 @@ private:
     bool m_themeActive = false;
     bool m_attachOnCreate = true;
     bool m_hookNewThreads = true;
-    int m_features = 15;
+    int m_features = kMetrics | kFrames | kColours;  // menus join with the menu skins
     bool m_windows9x = false;
     DWORD m_comCtlVersion = 0x40000;
     SkinRef<SkinSchema> m_schema;

@@ -138,9 +138,16 @@ void SkinMetrics::Reload(int features) {
         if (*b) ::DeleteObject(*b);
         *b = nullptr;
     }
+    m_textureTried = false;
     m_faceBrush = ::CreateSolidBrush(m_colours[COLOR_BTNFACE]);
     m_windowBrush = ::CreateSolidBrush(m_colours[COLOR_WINDOW]);
     m_reloading = false;
+}
+
+void SkinMetrics::SetTextureBrush(HBRUSH brush) {
+    if (m_textureBrush && m_textureBrush != brush) ::DeleteObject(m_textureBrush);
+    m_textureBrush = brush;
+    m_textureTried = true;
 }
 
 COLORREF SkinMetrics::GetColor(int index) const {
