@@ -7,6 +7,7 @@
 #include "skin/SkinSystem.h"
 #include "skin/SkinThemeModule.h"
 #include "skin/SkinThemeName.h"
+#include "skin/SkinScrollBar.h"
 #include "skin/SkinWindow.h"
 
 #include <prsht.h>
@@ -131,6 +132,12 @@ const wchar_t* const kNeverSkinned[] = {L"#32768", L"LFSkinPopupMenu", L"SysPage
 // (it reserves and draws no menu bar; the menu-bar skin takes its place).
 SkinObject* MakeDefaultSkin() { return MakeSkinWindow(); }
 
+// The skin a class of the map is made with (none yet for the rest).
+SkinClassFactory::CreateFn SkinFactoryOf(const wchar_t* className) {
+    if (SkinNamesEqual(className, L"ScrollBar")) return &MakeSkinScrollBar;
+    return kNotBuiltYet;
+}
+
 bool ContainsExact(const wchar_t* text, const wchar_t* part) { return text && std::wcsstr(text, part) != nullptr; }
 
 int ScreenBitsPerPixel() {
@@ -233,7 +240,7 @@ SkinManager::~SkinManager() {
 }
 
 void SkinManager::RegisterClasses() {
-    for (const wchar_t* name : kSkinnedClasses) m_classes.Register(name, kNotBuiltYet);
+    for (const wchar_t* name : kSkinnedClasses) m_classes.Register(name, SkinFactoryOf(name));
     for (const Alias& a : kAliases) m_classes.RegisterAlias(a.alias, a.target);
     for (const wchar_t* name : kNeverSkinned) m_classes.Register(name, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "skin/SkinResources.h"
 #include "skin/SkinThemeClass.h"
 #include "skin/SkinWindow.h"
+#include "skin/tests/ui/SkinInput.h"
 #include "testsupport/GdiCount.h"
 #include "testsupport/PixelCanvas.h"
 #include "testsupport/Screenshot.h"
@@ -24,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+using skintest::Key;
+using skintest::MouseButton;
+using skintest::MoveCursorTo;
 using testsupport::PixelCanvas;
 
 namespace {
@@ -134,30 +138,6 @@ bool ShowsPart(const PixelCanvas& frame, const RECT& r, int part, int state) {
         for (int x = r.left; x < r.right; ++x)
             if (alone.At(x, y) != frame.At(x, y)) return false;
     return true;
-}
-
-void MoveCursorTo(POINT screen) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = static_cast<LONG>(screen.x * 65535.0 / (::GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
-    in.mi.dy = static_cast<LONG>(screen.y * 65535.0 / (::GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    ::SendInput(1, &in, sizeof(in));
-}
-
-void MouseButton(bool down) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    ::SendInput(1, &in, sizeof(in));
-}
-
-void Key(WORD vk, bool down) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    ::SendInput(1, &in, sizeof(in));
 }
 
 POINT ScreenOf(HWND hwnd, const RECT& windowRect) {
