@@ -1,5 +1,7 @@
 #include "skin/SkinFrame.h"
 
+#include "skin/SkinApiHook.h"
+
 #include "framework/KCriticalSection.h"
 #include "framework/KGdi.h"
 #include "skin/SkinDraw.h"
@@ -173,7 +175,8 @@ BOOL SystemAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
     using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD);
     static const Fn system = [] {
         HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-        return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(user32, "AdjustWindowRectEx")))
+        return user32 ? reinterpret_cast<Fn>(
+                            reinterpret_cast<void*>(SkinSystemGetProcAddress(user32, "AdjustWindowRectEx")))
                       : nullptr;
     }();
     return system ? system(rect, style, menu, exStyle) : FALSE;

@@ -1,5 +1,7 @@
 #include "skin/SkinManager.h"
 
+#include "skin/SkinApiHook.h"
+
 #include "framework/KGdi.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
@@ -231,6 +233,7 @@ SkinManager::SkinManager() : m_loader(new SkinResourceTheme()) {
 }
 
 SkinManager::~SkinManager() {
+    GetSkinApiHook().Uninstall();
     m_loader->Close();
     m_schema.Reset();
     DetachAll(true);
@@ -264,6 +267,7 @@ bool SkinManager::CanEnumerateModules() const {
 }
 
 bool SkinManager::LoadTheme(HMODULE module, const wchar_t* schemeName) {
+    GetSkinApiHook().Uninstall();
     m_schema.Reset();
     const bool wasActive = m_themeActive;
     bool loaded = false;
@@ -280,6 +284,7 @@ bool SkinManager::LoadTheme(HMODULE module, const wchar_t* schemeName) {
     }
     if (!loaded) m_schema.Reset();
     m_themeActive = loaded;
+    if (loaded && m_installHooks) GetSkinApiHook().Install(m_features);
     FallbackPalette::Refresh();
     ApplyToAllWindows(wasActive, loaded);
     return loaded;

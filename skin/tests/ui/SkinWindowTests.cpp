@@ -2,6 +2,7 @@
 // through the skin's own WM_PRINT with PRF_NONCLIENT into a DIB (a bare
 // Xvfb has no window manager to show non-client areas); hover and presses
 // come from real input (SendInput).
+#include "skin/SkinApiHook.h"
 #include "skin/SkinDraw.h"
 #include "skin/SkinFrame.h"
 #include "skin/SkinManager.h"
@@ -102,7 +103,7 @@ HWND MakePlain(DWORD style, int cx = 300, int cy = 200, HWND parent = nullptr, D
 // An overlapped window sized for that client area by the system's frame.
 HWND MakeForClient(int cx, int cy) {
     RECT wanted{0, 0, cx, cy};
-    ::AdjustWindowRectEx(&wanted, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SystemAdjustWindowRectEx(&wanted, WS_OVERLAPPEDWINDOW, FALSE, 0);
     return MakePlain(WS_OVERLAPPEDWINDOW, wanted.right - wanted.left, wanted.bottom - wanted.top);
 }
 
@@ -323,7 +324,8 @@ TEST_F(SkinWindowTest, HitTestsAnswerForTheSkinsOwnParts) {
     int systemButtons = 0;
     for (int y = 0; y < b.top; ++y) {
         for (int x = 0; x < wr.right - wr.left; ++x) {
-            const LRESULT system = ::DefWindowProcW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left + x, wr.top + y));
+            const LRESULT system = SkinSystemFn(kHookDefWindowProcW, &::DefWindowProcW)(
+                hwnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left + x, wr.top + y));
             if (system != HTCLOSE && system != HTMAXBUTTON && system != HTMINBUTTON) continue;
             bool onSkinButton = false;
             for (const auto& button : skin->Buttons())
@@ -551,7 +553,7 @@ TEST_F(SkinWindowTest, FramesOffLeavesEveryNonClientMessageToTheWindow) {
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(ClientSize(hwnd), (std::pair<LONG, LONG>{320, 180}));
     RECT wanted{0, 0, 320, 180};
-    ::AdjustWindowRectEx(&wanted, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SystemAdjustWindowRectEx(&wanted, WS_OVERLAPPEDWINDOW, FALSE, 0);
     EXPECT_FALSE(skin->HasRegion());
     POINT origin{0, 0};
     ::ClientToScreen(hwnd, &origin);
