@@ -387,6 +387,36 @@ TEST_F(SkinWindowTest, AChildWithBothBarsInTheCornerOfAResizableParentShowsTheSi
     ::DestroyWindow(parent);
 }
 
+namespace {
+
+// The steps of a press run from a timer the press loop dispatches.
+struct PressSteps {
+    int index = 0;
+    int pressedState = 0;
+    bool pressedAway = true;
+};
+PressSteps* g_press = nullptr;
+SkinWindow* g_pressWatched = nullptr;
+POINT g_pressAway{};
+
+void CALLBACK PressStepTimer(HWND, UINT, UINT_PTR, DWORD) {
+    switch (g_press->index++) {
+    case 0:
+        if (const SkinWindowButton* pressed = g_pressWatched->PressedButton())
+            g_press->pressedState = pressed->State(true);
+        MoveCursorTo(g_pressAway);
+        break;
+    case 1:
+        g_press->pressedAway = g_pressWatched->PressedButton() != nullptr;
+        MouseButton(false);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 TEST_F(SkinWindowTest, TheCloseButtonLightsPressesAndClosesOnlyWhenReleasedOnIt) {
     HWND dialog = MakeDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME);
     ASSERT_NE(dialog, nullptr);
@@ -410,34 +440,12 @@ TEST_F(SkinWindowTest, TheCloseButtonLightsPressesAndClosesOnlyWhenReleasedOnIt)
         auto hot = PrintFrame(dialog);
         EXPECT_TRUE(ShowsPart(*hot, closeRect, 18, skin->IsActive() ? 2 : 6));
     }
-    // Pressed, moved off, released: the loop runs inside the press, so the
-    // steps are driven from a timer that the loop dispatches.
-    struct Step {
-        int index = 0;
-        int pressedState = 0;
-        bool pressedAway = true;
-    } step;
-    static Step* current = nullptr;
-    static SkinWindow* watched = nullptr;
-    static POINT away{};
-    current = &step;
-    watched = skin;
-    away = offClose;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 60, [](HWND, UINT, UINT_PTR, DWORD) {
-        switch (current->index++) {
-        case 0:
-            if (const SkinWindowButton* pressed = watched->PressedButton())
-                current->pressedState = pressed->State(true);
-            MoveCursorTo(away);
-            break;
-        case 1:
-            current->pressedAway = watched->PressedButton() != nullptr;
-            MouseButton(false);
-            break;
-        default:
-            break;
-        }
-    });
+    // Pressed, moved off, released.
+    PressSteps step;
+    g_press = &step;
+    g_pressWatched = skin;
+    g_pressAway = offClose;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 60, &PressStepTimer);
     MouseButton(true);
     Pump(400);
     EXPECT_EQ(step.pressedState, 3);
