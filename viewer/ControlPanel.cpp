@@ -52,9 +52,6 @@ bool ControlPanelDialog::OnInitDialog() {
     const LONG ex = ::GetWindowLongA(panel, GWL_EXSTYLE);
     ::SetWindowLongA(panel, GWL_EXSTYLE, (ex & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
     m_edge = std::max(1, ::GetSystemMetrics(SM_CXEDGE));
-    RECT r;
-    ::GetWindowRect(panel, &r);
-    ::SetWindowPos(panel, HWND_TOPMOST, 0, r.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 
     ::SendDlgItemMessageA(panel, IDC_PANEL_SPEED, TBM_SETRANGE, TRUE, MAKELPARAM(1, 20));
     ::SendDlgItemMessageA(panel, IDC_PANEL_SPEED, TBM_SETPOS, TRUE, std::clamp(m_book.Speed(), 1, 20));
@@ -70,7 +67,10 @@ bool ControlPanelDialog::OnInitDialog() {
     ::SetWindowTextA(panel, BookTitle(m_header).c_str());
     ::ImmAssociateContext(panel, nullptr);
 
-    // Away to the edge at once.
+    // Shown when everything is set, then away to the edge at once.
+    RECT r;
+    ::GetWindowRect(panel, &r);
+    ::SetWindowPos(panel, HWND_TOPMOST, 0, r.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     m_shown = false;
     m_slidingIn = false;
     m_stopped = false;

@@ -3,6 +3,11 @@
 // input through SendInput, and the rectangles the cursor may be confined to.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "framework/KMessageSeam.h"
+
 namespace viewertest {
 
 template <class F>
@@ -56,5 +61,19 @@ inline bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 inline RECT ScreenRect() { return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
+
+// Answers every message box with OK and keeps its text.
+class RecordedBoxes {
+public:
+    RecordedBoxes()
+        : m_responder([this](const KMessageBoxRequest& request) {
+              texts.push_back(request.text);
+              return IDOK;
+          }) {}
+    std::vector<std::wstring> texts;
+
+private:
+    KScopedMessageBoxResponder m_responder;
+};
 
 }  // namespace viewertest
