@@ -8,6 +8,7 @@
 #include "framework/KSqlFunctions.h"
 #include "framework/KSystem.h"
 #include "shell/FindDialogs.h"
+#include "shell/ImportWindow.h"
 #include "shell/LineageSplit.h"
 #include "shell/ProofingWindow.h"
 #include "shell/ShellResources.h"
@@ -254,4 +255,7 @@ void MainFrame::PersonsChanged(const std::vector<PersonIdShift>& shifts) {
         if (DataEntryDialog* form = static_cast<DataEntryWindow*>(entryWindow)->Form(); form && form->Hwnd())
             form->RenumberPersons([&shifts](int id) { return ShiftedPersonId(id, shifts); });
     if (proofingWindow) proofingWindow->DestroyWindow();
+    if (auto* import = dynamic_cast<ImportWindow*>(Singleton(SingletonKind::Import)); import && import->Form())
+        import->Form()->ShiftPersonIds([&shifts](int id) { return ShiftedPersonId(id, shifts);
+});
 }
