@@ -6,6 +6,7 @@
 #include "framework/KSystem.h"
 #include "framework/KTransaction.h"
 #include "lineage/InsertLineageDialog.h"
+#include "lineage/JoinLineageDialog.h"
 #include "lineage/LineageInfoDialog.h"
 #include "lineage/LineageLabels.h"
 #include "lineage/LineageManagerDialogs.h"
@@ -52,6 +53,7 @@ K_BEGIN_MESSAGE_MAP(LineageManagerDialog, KFormView)
     K_ON_BN_CLICKED(IDC_LM_CHANGE_GENERATION, OnChangeGeneration)
     K_ON_BN_CLICKED(IDC_LM_REVOKE, OnRevokeSplit)
     K_ON_BN_CLICKED(IDC_LM_INSERT, OnInsert)
+    K_ON_BN_CLICKED(IDC_LM_JOIN, OnJoin)
     K_ON_BN_CLICKED(IDC_LM_OLD_ARRANGEMENT, OnSwitchArrangement)
     K_ON_BN_CLICKED(IDC_LM_RESET, OnReset)
     K_ON_BN_CLICKED(IDC_LM_FIND, OnFind)
@@ -93,8 +95,7 @@ bool LineageManagerDialog::OnInitDialog() {
     for (int c = 0; c < 8; ++c) m_list.InsertColumn(c, kColumns[c].heading, LVCFMT_LEFT, kColumns[c].width);
     FillLineageList();
 
-    // Joining branches is not offered by this window yet.
-    Enable(IDC_LM_JOIN, false);
+    UpdateJoinButton();
     if (m_context.familyTreeMode) {
         for (int id : {IDC_LM_OLD_ARRANGEMENT, IDC_LM_RESET, IDC_LM_INSERT, IDC_LM_REVOKE, IDC_LM_MERGE})
             Show(id, false);
@@ -403,6 +404,7 @@ void LineageManagerDialog::OnDelete() {
         ok = DeleteEmptyLineages(m_context, oldSet ? data.lineageId : -1, oldSet ? -1 : data.lineageId);
     if (!FinishEdit(edit, ok)) return;
     ::SendMessageW(m_list.Hwnd(), LVM_DELETEITEM, static_cast<WPARAM>(rows[0]), 0);
+    UpdateJoinButton();
     m_namesChanged = true;
 }
 
@@ -457,6 +459,19 @@ void LineageManagerDialog::OnInsert() {
     if (m_editing || m_context.familyTreeMode) return;
     InsertLineageDialog dialog(m_context, this);
     dialog.Run();
+    UpdateJoinButton();
+}
+
+// A detached branch: a root outside lineage 1 below the founder's generation.
+void LineageManagerDialog::UpdateJoinButton() { Enable(IDC_LM_JOIN, !DetachedLineages(m_context).empty()); }
+
+// The join binds in a savepoint: of its own transaction, or of the pending
+// edit, which 保存 then commits.
+void LineageManagerDialog::OnJoin() {
+    JoinLineageDialog dialog(m_context);
+    dialog.Run();
+    if (dialog.Joined()) m_structureChanged = true;
+    UpdateJoinButton();
 }
 
 void LineageManagerDialog::AddInsertedLineageRow(const InsertedLineage& lineage) {

@@ -115,6 +115,8 @@ private:
     void OnDelete();
     void OnChangeGeneration();
     void OnInsert();
+    void OnJoin();
+    void UpdateJoinButton();
     void OnRevokeSplit();
     void OnSwitchArrangement();
     void OnReset();

@@ -186,3 +186,9 @@
 #define IDC_INSERT_SIDE_TITLE    44
 #define IDC_INSERT_TEXT          22
 #define IDC_INSERT_KEEP_OPEN     2037
+
+// ---- Joining lineages (256) ---------------------------------------------------
+#define IDD_JOIN_LINEAGE    256
+#define IDC_JOIN_DETACHED   2051
+#define IDC_JOIN_GROUPS     2052
+#define IDC_JOIN_SHOW_MATCH 2010

@@ -7,6 +7,7 @@
 #include "entry/DataEntryDialog.h"
 #include "framework/KTransaction.h"
 #include "lineage/InsertLineageDialog.h"
+#include "lineage/LineageJoin.h"
 #include "lineage/LineageInfoDialog.h"
 #include "lineage/LineageNameText.h"
 #include "lineage/LineageResources.h"
@@ -857,4 +858,155 @@ TEST_F(OldArrangementBook, InsertingMakesRowsInBothSetsWithTheVolumeMirrored) {
     EXPECT_EQ(volume.Int(1), 1) << "a copy in the old book's list";
     m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
     ExpectSound();
+}
+
+// ---- 衔接世系 (256) ---------------------------------------------------------------------
+
+namespace {
+
+// A detached lineage 5 of three roots whose father texts name 昆甲 (two sons)
+// and 云甲 of lineage 2; their lists name the sons after the ones they have.
+class DetachedBook : public ManagedBook {
+protected:
+    void SetUp() override {
+        ManagedBook::SetUp();
+        AddRoot(21, 10, L"子甲", L"昆甲次子");
+        AddRoot(22, 10, L"子乙", L"昆甲三子");
+        AddRoot(23, 12, L"子丙", L"云甲次子");
+        AddLineage(5, 10, -1, 21, L"外支世系");
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_prnord=5, sx_book=1 WHERE sx_id=5"));
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/仍甲/子甲/子乙/' WHERE sb_id=8"));
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/耳甲/子丙/' WHERE sb_id=10"));
+        Renumber();
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+        ExpectSound();
+    }
+    void AddRoot(int id, int generation, const wchar_t* name, const wchar_t* father) {
+        AddPerson(id, -1, generation, 5, name, -1);
+        BoundQuery write(m_db, L"UPDATE [tblShiBiao] SET sb_fu=?1, sb_shizu=5 WHERE sb_id=?2");
+        write.Bind(1, father).Bind(2, id);
+        ASSERT_TRUE(write.Run());
+    }
+    int Father(int id) { return m_db.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", id); }
+};
+
+}  // namespace
+
+// Two of three roots find fathers in lineage 2: 66% with one unmatched, not
+// a full match.
+TEST_F(DetachedBook, APartialMatchShowsItsRateAndIsNoFullMatch) {
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fu='某某次子' WHERE sb_id=23"));
+    EXPECT_EQ(DetachedLineages(m_context).size(), 1u);
+    int roots = 0;
+    const auto groups = ComputeJoinCandidates(m_context, 5, &roots);
+    EXPECT_EQ(roots, 3);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->lineageId, 2);
+    EXPECT_EQ(MatchRateText(*groups[0], roots), L"【匹配率: 66%】<1条记录未匹配>");
+    EXPECT_FALSE(groups[0]->fullMatch);
+    std::wstring warning;
+    EXPECT_FALSE(JoinDetachedLineage(m_context, 5, *groups[0], &warning));
+    EXPECT_EQ(Father(21), -1) << "nothing bound";
+}
+
+// Through the manager: 衔接世系 is offered, the full match binds every root
+// (father, relation, father text, the father's child count) and the lineage
+// leaves the dialog's list.
+TEST_F(DetachedBook, AFullMatchBindsEveryRootAndTheLineageLeavesTheList) {
+    bool joinOffered = false, okBeforeGroup = true, okForFullMatch = false, joinAfter = true;
+    std::vector<std::wstring> groups;
+    int detachedLeft = -1;
+    RunManager({{L"世系管理",
+                 [&](HWND window) {
+                     joinOffered = Enabled(window, IDC_LM_JOIN);
+                     DialogScript::PressLater(window, IDC_LM_JOIN);
+                 }},
+                {L"衔接世系",
+                 [&](HWND window) {
+                     HWND lineages = GetDlgItem(window, IDC_JOIN_DETACHED);
+                     SendMessageW(lineages, LB_SETCURSEL, 0, 0);
+                     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_JOIN_DETACHED, LBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(lineages));
+                     okBeforeGroup = Enabled(window, IDOK);
+                     HWND list = GetDlgItem(window, IDC_JOIN_GROUPS);
+                     groups = ListTexts(list);
+                     SendMessageW(list, LB_SETCURSEL, 0, 0);
+                     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_JOIN_GROUPS, LBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(list));
+                     okForFullMatch = Enabled(window, IDOK);
+                     testsupport::SaveWindowScreenshot(window, L"join-lineage-dialog");
+                     DialogScript::Press(window, IDOK);
+                     detachedLeft = static_cast<int>(SendMessageW(lineages, LB_GETCOUNT, 0, 0));
+                     DialogScript::Press(window, IDCANCEL);
+                 }},
+                {L"世系管理", [&](HWND window) { joinAfter = Enabled(window, IDC_LM_JOIN); }}});
+    EXPECT_TRUE(joinOffered);
+    EXPECT_FALSE(okBeforeGroup);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_NE(groups[0].find(L"【匹配率: 100%】"), std::wstring::npos) << ::testing::PrintToString(groups[0]);
+    EXPECT_TRUE(okForFullMatch);
+    EXPECT_EQ(detachedLeft, 0);
+    EXPECT_FALSE(joinAfter) << "no detached branch is left";
+    EXPECT_EQ((std::vector<int>{Father(21), Father(22), Father(23)}), (std::vector<int>{8, 8, 10}));
+    BoundQuery q(m_db, L"SELECT sb_bei,sb_fu FROM [tblShiBiao] WHERE sb_id=22");
+    ASSERT_TRUE(q.Next());
+    EXPECT_EQ(q.Int(0), 3);
+    EXPECT_EQ(q.Text(1), L"昆甲");
+    EXPECT_EQ(Count(L"SELECT sb_children FROM [tblShiBiao] WHERE sb_id=8"), 3);
+    ExpectSound();
+}
+
+// A stop on the third root (云甲 has a 子丙 already, with a marker) undoes the
+// two roots bound before it, also inside the manager's pending edit that is
+// then committed.
+TEST_F(DetachedBook, AJoinStoppedHalfWayIsUndoneWholeInsideAPendingEdit) {
+    AddPerson(30, 10, 12, 2, L"子丙G");
+    Renumber();
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+    int roots = 0;
+    const auto groups = ComputeJoinCandidates(m_context, 5, &roots);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_TRUE(groups[0]->fullMatch);
+    std::wstring warning;
+    {
+        KTransaction pending(m_db);  // the manager's edit
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_memo='改过' WHERE sx_id=1"));
+        EXPECT_FALSE(JoinDetachedLineage(m_context, 5, *groups[0], &warning));
+        ASSERT_TRUE(pending.Commit());
+    }
+    EXPECT_EQ(warning, L"要绑定的记录【子丙】已经在父辈【云甲】名下存在！");
+    EXPECT_EQ((std::vector<int>{Father(21), Father(22), Father(23)}), (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(Count(L"SELECT sb_children FROM [tblShiBiao] WHERE sb_id=8"), 1);
+    KString memo;
+    m_db.QueryString(memo, L"SELECT sx_memo FROM [tblShiXi] WHERE sx_id=1");
+    EXPECT_EQ(std::wstring(memo.GetString()), L"改过") << "the pending edit is kept";
+    ExpectSound();
+}
+
+// A root is never bound under one of its own descendants, and a father text
+// without a relation word cannot be bound.
+TEST_F(DetachedBook, ABindUnderAnOwnDescendantOrWithoutARelationWordIsRefused) {
+    AddPerson(31, 21, 11, 5, L"孙甲");
+    Renumber();
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+    std::wstring warning;
+    EXPECT_FALSE(BindRootToFather(m_context, 21, 31, &warning));
+    EXPECT_EQ(warning, L"要绑定的父辈是该记录自己的后代，无法衔接！");
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fu='不知其父' WHERE sb_id=22"));
+    EXPECT_FALSE(BindRootToFather(m_context, 22, 8, &warning));
+    EXPECT_EQ(warning, L"无法从父名及父子关系中分析出辈份信息，强制衔接失败！");
+    EXPECT_EQ(Father(21), -1);
+    ExpectSound();
+}
+
+// The roots are matched in print order: a candidate earlier in the print
+// order than the group's last match does not count for a later root.
+TEST_F(DetachedBook, ACandidateBeforeTheGroupsLastMatchDoesNotCount) {
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fu='云甲三子', sb_shi=12 WHERE sb_id=21"));
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/耳甲/子丙/子甲/' WHERE sb_id=10"));
+    int roots = 0;
+    const auto groups = ComputeJoinCandidates(m_context, 5, &roots);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->matches, (std::map<int, int>{{21, 10}, {23, 10}})) << "子乙's 昆甲 stands before 云甲";
+    EXPECT_EQ(MatchRateText(*groups[0], roots), L"【匹配率: 66%】<1条记录未匹配>");
 }
