@@ -116,6 +116,7 @@ void BookDocument::FreeModel() {
     turnBackLinks.clear();
     catalogues.clear();
     ruleRuns.clear();
+    quickIndexEntries.clear();
 }
 
 KFont* BookDocument::CreateFontFromWord(const wchar_t* face, std::uint32_t word, bool vertical) {
