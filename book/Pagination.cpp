@@ -98,7 +98,8 @@ void BookPaginator::MakePageFonts() {
         (SuStyle(style) && fatherPlace != 0) || bookTable ||
         (book && s.Get(layout::kNameLayout) == 2 && s.Get(layout::kBookFatherBeforeName)))
         m_book.fatherLineFont = make(layout::kFatherRelationFont, vertical);
-    if (SuStyle(style) && s.Get(layout::kSuColumnLayout) == 3)
+    // The two-row notes of the fixed columns of one line are set in it too.
+    if (SuStyle(style) && (s.Get(layout::kSuColumnLayout) == 1 || s.Get(layout::kSuColumnLayout) == 3))
         m_book.emphasisFont = make(layout::kSideBySideDatesFont, true);
     if (SuStyle(style) && fatherPlace != 0 && s.Get(layout::kFatherChildPageNumbers))
         m_book.smallNumberFont = m_book.CreateScaledFont(body, 2, 3, true, false);
@@ -286,7 +287,10 @@ bool BookPaginator::Paginate(HDC dc, int width, int height, int* pageCount) {
             m_book.nameColumnWidth = 0;
             break;
         }
-        // The running head and foot heights come with the book-style frames.
+    }
+    if (BookStyle(m_book.styleCode) || s.Get(layout::kBorderStyle) == 8) {
+        m_book.runningHeadHeight = m_book.DrawRunningHeads(true, nullptr, nullptr, 0, nullptr, false, nullptr);
+        m_book.runningFootHeight = m_book.DrawRunningHeads(false, nullptr, nullptr, 0, nullptr, false, nullptr);
     }
 
     RECT area = {0, 0, width, height};
@@ -462,6 +466,7 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
     // A restart that comes round again with the same placements and texts
     // would repeat for ever.
     RestartGuard restarts;
+    m_style.BeginRun();
     m_walkFromHint = true;
     m_book.KeepLineageTitles(true);
     struct HintOff {
@@ -487,6 +492,10 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
         m_book.BodyPageFrame(first, page, &area, nullptr, nullptr);
         BookEntry* placed = nullptr;
         BookEntry* next = m_style.LayoutBodyPage(first, dc, &area, page, &placed);
+        if (m_style.TakeFailureToShow()) {
+            AppMessageBox(m_style.Failure().c_str(), MB_OK | MB_ICONWARNING);
+            return -1;
+        }
         if (!next && !placed && first->page == -1) {
             // The layout says the body is complete and this page stays empty.
             --page;
