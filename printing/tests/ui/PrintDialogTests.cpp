@@ -81,11 +81,23 @@ TEST(PrintDialog, TheHookFillsChecksAndTakesTheChoices) {
                               EXPECT_FALSE(Enabled(dialog, pd::kDuplex));
                               ::SendMessageW(::GetDlgItem(dialog, pd::kToEmf), BM_CLICK, 0, 0);
                               EXPECT_TRUE(Enabled(dialog, pd::kSubset));
-                              // An emptied offset keeps the dialog open, the balloon at its edit.
+                              // The offsets' edits take no text that is not a length of at most two
+                              // integer places and two decimals.
+                              for (const wchar_t* bad : {L"abc", L"100.00", L"-100", L"1e9"}) {
+                                  ::SetDlgItemTextW(dialog, pd::kBackLeft, L"0.25");
+                                  ::SetDlgItemTextW(dialog, pd::kBackLeft, bad);
+                                  EXPECT_EQ(Text(dialog, pd::kBackLeft), L"0.25") << bad;
+                              }
+                              ::SetDlgItemTextW(dialog, pd::kBackLeft, L"0.125");
+                              EXPECT_EQ(Text(dialog, pd::kBackLeft), L"0.12") << "a third decimal is cut";
+                              // An emptied offset keeps the dialog open, the balloon at its edit, and
+                              // stores nothing.
                               ::SetDlgItemTextW(dialog, pd::kBackLeft, L"");
                               DialogScript::Press(dialog, IDOK);
                               EXPECT_TRUE(::IsWindowVisible(dialog));
                               EXPECT_EQ(KBalloonTip::Target(), ::GetDlgItem(dialog, pd::kBackLeft));
+                              EXPECT_STREQ(KBalloonTip::Text(), L"请输入以厘米为单位的偏移量！");
+                              EXPECT_EQ(book.saves, 0);
                               KBalloonTip::Close();
                               ::SetDlgItemTextW(dialog, pd::kBackLeft, L"0.50");
                               ::SendMessageW(::GetDlgItem(dialog, pd::kMirror), BM_CLICK, 0, 0);
