@@ -828,3 +828,56 @@ TEST_F(LayoutListTest, SuStyleOffersOnlyTheHangingLineChart) {
         PressCancel(window);
     });
 }
+
+// A stored record with values no control offers, on a genealogy without
+// persons: every page opens and shows something sound, and OK stores the
+// untouched texts and fonts as they were, no byte past a field written.
+TEST_F(LayoutListTest, EveryPageOpensOnABadRecordWithoutPersons) {
+    Open(1);
+    ASSERT_TRUE(m_session.database.Exec(L"DELETE FROM [tblShiBiao]"));
+    LayoutSettings& r = m_session.layout;
+    r.Set(kBorderStyle, 9);
+    r.Set(kHangingLineThickness, 3);
+    r.Set(kOriginChartLineColour, 0x123456);
+    // A font word with size code 15 and width 0.
+    r.Set(kBodyFont, FontSpec{L"宋体", 15u});
+    // Texts that fill their field without a terminator.
+    for (TextField text : {kFoldUpperMainTitleText, kFoldLowerMainTitleText})
+        for (std::uint16_t i = 0; i < text.units; ++i) r.SetU16At(text.offset + 2u * i, L'题');
+    const LayoutSettings before = r;
+    ASSERT_TRUE(SaveLayoutSettings(m_session, false));
+    std::vector<std::wstring> opened;
+    std::wstring bodyFontText;
+    LayoutSettingsSheet sheet(m_session.layout, Context());
+    bool ran = false;
+    std::optional<LayoutSettings> chosen =
+        RunOwnSheet(sheet,
+                    {{L"版面设置",
+                      [&](HWND window) {
+                          for (const std::wstring& title : kSheetTabs) {
+                              HWND page = ShowPage(window, title.c_str());
+                              if (page && IsWindowVisible(page)) opened.push_back(title);
+                          }
+                          KPropList& entries = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+                          KString text;
+                          SendMessageW(entries.Owner(), KM_PROPBUTTONTEXT,
+                                       reinterpret_cast<WPARAM>(sheet.Record().Data() + kBodyFont.offset),
+                                       reinterpret_cast<LPARAM>(&text));
+                          bodyFontText = text.GetString();
+                          Snapshot(window, L"layout-sheet-bad-record");
+                          PressOk(window);
+                      }}},
+                    &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(opened, kSheetTabs) << "every page opened";
+    EXPECT_EQ(bodyFontText, FormatFontText(before.Get(kBodyFont)));
+    EXPECT_FALSE(bodyFontText.empty());
+    ASSERT_TRUE(chosen.has_value()) << "nothing the user left alone is refused";
+    for (FontField font : {kBodyFont}) EXPECT_EQ(chosen->Get(font), before.Get(font)) << "an untouched font stays";
+    for (TextField text : {kFoldUpperMainTitleText, kFoldLowerMainTitleText})
+        EXPECT_EQ(std::memcmp(chosen->Data() + text.offset, before.Data() + text.offset, 2u * text.units), 0)
+            << "an untouched text stays byte for byte";
+    EXPECT_EQ(chosen->Get(kOriginChartLineColour), 0x123456u) << "the origin chart keeps a colour it does not offer";
+    const LayoutSettings defaults = MakeCreationDefaults({});
+    EXPECT_EQ(chosen->Get(kBorderStyle), defaults.Get(kBorderStyle)) << "a combo without an item stores the default";
+}
