@@ -565,17 +565,11 @@ TEST_F(LayoutListTest, ResetOfLineSpacingTellsWhatHappened) {
     });
     auto reset = [&]() {
         LayoutSettingsSheet sheet(m_session.layout, Context());
-        bool ran = false;
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          HWND page = ShowPage(window, L"世表");
-                          SendMessageW(page, KM_PROPBUTTON,
-                                       reinterpret_cast<WPARAM>(LayoutEntryListPage::ResetLineSpacingKey()), 0);
-                          PressCancel(window);
-                      }}},
-                    &ran);
-        EXPECT_TRUE(ran);
+        RunOwnSheet(sheet, [&](HWND window) {
+            HWND page = ShowPage(window, L"世表");
+            SendMessageW(page, KM_PROPBUTTON, reinterpret_cast<WPARAM>(LayoutEntryListPage::ResetLineSpacingKey()), 0);
+            PressCancel(window);
+        });
     };
     reset();
     ASSERT_EQ(told.size(), 2u);
@@ -599,28 +593,22 @@ TEST_F(LayoutListTest, ResetOfLineSpacingTellsWhatHappened) {
 TEST_F(LayoutListTest, EntryListRefusesALineSpacingBelow80AtItsItem) {
     Open(0);
     LayoutSettingsSheet sheet(m_session.layout, Context());
-    bool ran = false;
-    std::optional<LayoutSettings> chosen =
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          HWND page = ShowPage(window, L"世表");
-                          LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
-                          record.Set(kBodyLineSpacing, 79);
-                          ChangeItem(page, record.Data() + kBodyLineSpacing.offset);
-                          PressOk(window);
-                          EXPECT_TRUE(IsWindowVisible(window));
-                          EXPECT_STREQ(KBalloonTip::Text(), L"行间距的值必须在80～255之间。");
-                          KPropList& list = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
-                          ASSERT_NE(list.Selected().item, nullptr);
-                          EXPECT_EQ(list.Selected().item->value, record.Data() + kBodyLineSpacing.offset);
-                          KBalloonTip::Close();
-                          Snapshot(window, L"layout-sheet-entries");
-                          record.Set(kBodyLineSpacing, 150);
-                          PressOk(window);
-                      }}},
-                    &ran);
-    EXPECT_TRUE(ran);
+    std::optional<LayoutSettings> chosen = RunOwnSheet(sheet, [&](HWND window) {
+        HWND page = ShowPage(window, L"世表");
+        LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
+        record.Set(kBodyLineSpacing, 79);
+        ChangeItem(page, record.Data() + kBodyLineSpacing.offset);
+        PressOk(window);
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_STREQ(KBalloonTip::Text(), L"行间距的值必须在80～255之间。");
+        KPropList& list = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+        ASSERT_NE(list.Selected().item, nullptr);
+        EXPECT_EQ(list.Selected().item->value, record.Data() + kBodyLineSpacing.offset);
+        KBalloonTip::Close();
+        Snapshot(window, L"layout-sheet-entries");
+        record.Set(kBodyLineSpacing, 150);
+        PressOk(window);
+    });
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->Get(kBodyLineSpacing), 150);
 }
@@ -849,26 +837,20 @@ TEST_F(LayoutListTest, EveryPageOpensOnABadRecordWithoutPersons) {
     std::vector<std::wstring> opened;
     std::wstring bodyFontText;
     LayoutSettingsSheet sheet(m_session.layout, Context());
-    bool ran = false;
-    std::optional<LayoutSettings> chosen =
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          for (const std::wstring& title : kSheetTabs) {
-                              HWND page = ShowPage(window, title.c_str());
-                              if (page && IsWindowVisible(page)) opened.push_back(title);
-                          }
-                          KPropList& entries = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
-                          KString text;
-                          SendMessageW(entries.Owner(), KM_PROPBUTTONTEXT,
-                                       reinterpret_cast<WPARAM>(sheet.Record().Data() + kBodyFont.offset),
-                                       reinterpret_cast<LPARAM>(&text));
-                          bodyFontText = text.GetString();
-                          Snapshot(window, L"layout-sheet-bad-record");
-                          PressOk(window);
-                      }}},
-                    &ran);
-    EXPECT_TRUE(ran);
+    std::optional<LayoutSettings> chosen = RunOwnSheet(sheet, [&](HWND window) {
+        for (const std::wstring& title : kSheetTabs) {
+            HWND page = ShowPage(window, title.c_str());
+            if (page && IsWindowVisible(page)) opened.push_back(title);
+        }
+        KPropList& entries = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+        KString text;
+        SendMessageW(entries.Owner(), KM_PROPBUTTONTEXT,
+                     reinterpret_cast<WPARAM>(sheet.Record().Data() + kBodyFont.offset),
+                     reinterpret_cast<LPARAM>(&text));
+        bodyFontText = text.GetString();
+        Snapshot(window, L"layout-sheet-bad-record");
+        PressOk(window);
+    });
     EXPECT_EQ(opened, kSheetTabs) << "every page opened";
     EXPECT_EQ(bodyFontText, FormatFontText(before.Get(kBodyFont)));
     EXPECT_FALSE(bodyFontText.empty());
