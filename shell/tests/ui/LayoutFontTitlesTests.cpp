@@ -1,7 +1,8 @@
-// The font buttons of the 页眉页脚 and 世系图 lists open dialog 141 under
-// the title of their font, which depends on the style, the border style, the
-// head style and the chart kind; the chooser's Cancel leaves the font as it
-// was.
+// Every font of the sheet opens dialog 141 under its own title: the buttons
+// of the 页眉页脚 and 世系图 lists (whose titles depend on the style, the
+// border style, the head style and the chart kind; Cancel leaves the font),
+// and the "更改..." links of the dialog pages (OK rewrites the label and the
+// stored font).
 #include "shell/tests/ui/LayoutSheetFixture.h"
 
 using namespace layout;
@@ -75,4 +76,80 @@ INSTANTIATE_TEST_SUITE_P(
         FontTitleCase{"HangingChartText", L"世系图", 0, 0, 0, 3, kChartPageNumberFont, L"字体设置 -【世系图正文字体】"},
         FontTitleCase{"HangingChartBranch", L"世系图", 0, 0, 0, 3, kChartFatherOrBranchFont,
                       L"字体设置 -【世系图房系信息字体】"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct FontLinkCase {
+    const char* name;
+    const wchar_t* page;
+    int link;
+    int label;
+    FontField font;
+    const wchar_t* caption;
+};
+void PrintTo(const FontLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LayoutFontLink : public LayoutSheetTest, public ::testing::WithParamInterface<FontLinkCase> {};
+
+}  // namespace
+
+// Each "更改..." link of the dialog pages opens the chooser of its own font;
+// OK there rewrites its label and the font the genealogy stores.
+TEST_P(LayoutFontLink, ChangesItsOwnFont) {
+    const FontLinkCase& c = GetParam();
+    Open(0);
+    const FontSpec before = Stored().Get(c.font);
+    std::wstring label;
+    ASSERT_TRUE(RunSteps({
+        {L"版面设置", [&](HWND sheet) { PostClickOnLink(ShowPage(sheet, c.page), c.link); }},
+        {c.caption,
+         [&](HWND dialog) {
+             SendDlgItemMessageW(dialog, 2037, BM_SETCHECK,
+                                 (before.word & fontword::kBold) ? BST_UNCHECKED : BST_CHECKED,
+                                 0);  // 加粗
+             DialogScript::Press(dialog, IDOK);
+         }},
+        {L"版面设置",
+         [&](HWND sheet) {
+             label = WindowText(GetDlgItem(CurrentPage(sheet), c.label));
+             PressOk(sheet);
+         }},
+    })) << "no chooser under "
+        << testing::PrintToString(std::wstring(c.caption));
+    const FontSpec after = Stored().Get(c.font);
+    EXPECT_NE(after.word & fontword::kBold, before.word & fontword::kBold);
+    EXPECT_EQ(label, FormatFontText(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LayoutFontLink,
+    ::testing::Values(FontLinkCase{"ContentsTitle", L"目录", IDC_LS_CONTENTS_TITLE_LINK, IDC_LS_CONTENTS_TITLE_FONT,
+                                   kContentsTitleFont, L"字体设置 -【目录标题】"},
+                      FontLinkCase{"ContentsText", L"目录", IDC_LS_CONTENTS_TEXT_LINK, IDC_LS_CONTENTS_TEXT_FONT,
+                                   kContentsTextFont, L"字体设置 -【目录正文】"},
+                      FontLinkCase{"QuickTitle", L"目录", IDC_LS_QUICK_TITLE_LINK, IDC_LS_QUICK_TITLE_FONT,
+                                   kQuickIndexTitleFont, L"字体设置 -【速查表标题字体】"},
+                      FontLinkCase{"QuickText", L"目录", IDC_LS_QUICK_TEXT_LINK, IDC_LS_QUICK_TEXT_FONT,
+                                   kQuickIndexTextFont, L"字体设置 -【速查表正文字体】"},
+                      FontLinkCase{"PrefaceTitle", L"谱序", IDC_LS_PREFACE_TITLE_LINK, IDC_LS_PREFACE_TITLE_FONT,
+                                   kPrefaceTitleFont, L"字体设置 -【谱序标题】"},
+                      FontLinkCase{"PrefaceText", L"谱序", IDC_LS_PREFACE_TEXT_LINK, IDC_LS_PREFACE_TEXT_FONT,
+                                   kPrefaceTextFont, L"字体设置 -【谱序正文】"},
+                      FontLinkCase{"PrefaceSubtitle", L"谱序", IDC_LS_PREFACE_SUBTITLE_LINK,
+                                   IDC_LS_PREFACE_SUBTITLE_FONT, kPrefaceSubtitleFont, L"字体设置 -【谱序次标题】"},
+                      FontLinkCase{"GraveCaption", L"谱序", IDC_LS_GRAVE_CAPTION_LINK, IDC_LS_GRAVE_CAPTION_FONT,
+                                   kGraveMapCaptionFont, L"字体设置 -【坵垅图(墓图)图注】"},
+                      FontLinkCase{"OriginTitle", L"源流图", IDC_LS_ORIGIN_TITLE_LINK, IDC_LS_ORIGIN_TITLE_FONT,
+                                   kOriginChartTitleFont, L"字体设置 -【源流图标题】"},
+                      FontLinkCase{"OriginGeneration", L"源流图", IDC_LS_ORIGIN_GENERATION_LINK,
+                                   IDC_LS_ORIGIN_GENERATION_FONT, kOriginChartGenerationFont,
+                                   L"字体设置 -【源流图世数】"},
+                      FontLinkCase{"OriginName", L"源流图", IDC_LS_ORIGIN_NAME_LINK, IDC_LS_ORIGIN_NAME_FONT,
+                                   kOriginChartNameFont, L"字体设置 -【源流图人名】"},
+                      FontLinkCase{"OriginText", L"源流图", IDC_LS_ORIGIN_TEXT_LINK, IDC_LS_ORIGIN_TEXT_FONT,
+                                   kOriginChartTextFont, L"字体设置 -【源流图正文】"},
+                      FontLinkCase{"OriginContinue", L"源流图", IDC_LS_ORIGIN_CONTINUE_LINK,
+                                   IDC_LS_ORIGIN_CONTINUE_FONT, kOriginChartContinueFont,
+                                   L"字体设置 -【源流图上接下转】"}),
     [](const auto& info) { return std::string(info.param.name); });
