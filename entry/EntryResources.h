@@ -97,6 +97,31 @@
 #define IDC_JOIN_ELDER_NAME        21
 #define IDC_JOIN_PERSON_GENERATION 22
 
+// ---- 修改谱文 of an exchange document's record (ZpTextEditDialog) -------------
+#define IDD_EDIT_TREE               213
+#define IDD_EDIT_TREE_LINEAGES      1002
+#define IDD_EDIT_TREE_GROUP_CHILD   1007
+#define IDD_EDIT_TREE_GROUP_TOP     1008
+#define IDD_EDIT_LIST_LINEAGES      1009
+#define IDD_EDIT_LIST               1010
+#define IDD_EDIT_TEXT_ONLY          1011
+#define IDC_ZP_EDIT_TEXT            20
+#define IDC_ZP_EDIT_NOTE            21
+#define IDC_ZP_EDIT_NAME            22
+#define IDC_ZP_EDIT_QUICK_NAME      23
+#define IDC_ZP_EDIT_FATHER_RELATION 24
+#define IDC_ZP_EDIT_HOUSE           42
+#define IDC_ZP_EDIT_BRANCH          43
+#define IDC_ZP_EDIT_SIDE_TITLE      44
+#define IDC_ZP_EDIT_LINEAGE         2038
+#define IDC_ZP_EDIT_ADD_LINEAGE     2085
+#define IDC_ZP_EDIT_PHOTOS          2010
+#define IDC_ZP_EDIT_NUMERALS        2158
+#define IDC_ZP_EDIT_NO_BLANKS       2159
+#define IDC_ZP_EDIT_SET_BROKEN      2013
+#define IDC_ZP_EDIT_CHANGE_ELDER    2011
+#define IDC_ZP_EDIT_SET_ORDINARY    2012
+
 // ---- A lineage row of an exchange document's 原系表 (ZpLineageDialog) --------
 // The controls of both programs' templates (Kinloom's 1012, Scrivlet's 239).
 #define IDC_ZP_LINEAGE_START_LABEL  2150

@@ -27,6 +27,7 @@
 #include "textengine/BoundQuery.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LinkingContext.h"
+#include "textengine/ParseErrors.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/WideText.h"
 
@@ -283,6 +284,12 @@ bool ImportForm::ImportOne(int node, int parentNode, ImportRun& run) {
         KString parsed(text.c_str());
         // A partial text names its forefather in the record, not a father in the text.
         if (!engine.ParseEntry(parsed, &record, broken)) {
+            // The genealogy's own founder, as every export of it begins: the
+            // record is the stored person, and those below come under him.
+            if (engine.GetErrorCode() == kErrNoFather && parentNode < 0 && !broken && IsFounder(item, text, run)) {
+                run.tables[static_cast<size_t>(node)] = run.context.table.GetString();
+                return true;
+            }
             engine.ShowParseError();
             return false;
         }
@@ -371,6 +378,31 @@ bool ImportForm::ImportOne(int node, int parentNode, ImportRun& run) {
     item.newFatherId = record.sb_fuid;
     item.importedName = Wide(record.sb_min);
     run.tables[static_cast<size_t>(node)] = table;
+    return true;
+}
+
+bool ImportForm::IsFounder(ImportItem& item, const std::wstring& text, ImportRun& run) {
+    PersonRecord founder;
+    GenealogyTextEngine engine;
+    KString parsed(text.c_str());
+    if (!engine.ParseEntry(parsed, &founder, true)) return false;
+    BoundQuery q(m_session.database, L"SELECT sb_id, sb_min, sb_shi FROM %s WHERE sb_fuid<=0",
+                 run.context.Table().c_str());
+    int id = -1, found = 0;
+    std::wstring name;
+    while (q.Next()) {
+        // Compared as shown: the stored name may carry its honorific as a marker.
+        if (DisplayNameOf(q.Text(1)) != DisplayNameOf(Wide(founder.sb_min)) ||
+            (item.generation > 0 && q.Int(2) != item.generation))
+            continue;
+        id = q.Int(0);
+        name = q.Text(1);
+        ++found;
+    }
+    if (found != 1) return false;
+    item.newPersonId = id;
+    item.newFatherId = -1;
+    item.importedName = name;
     return true;
 }
 
