@@ -150,7 +150,7 @@ private:
     bool IsFounder(ImportItem& item, const std::wstring& text, ImportRun& run);
     bool FindVolumeAndLineage(const ImportItem& item, ImportRun& run, PersonRecord& record, int& volumeId,
                               std::wstring& table);
-    bool RemoveFromDocument(const std::vector<int>& nodes);
+    bool RemoveFromDocument(const std::vector<int>& nodes, ImportRun& run);
     // The imported root item with its subtree into the imported-records tree
     // and out of the source tree; table: the person table it went to.
     void TransferImportedItem(int root, const std::wstring& table);
