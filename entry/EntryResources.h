@@ -9,8 +9,15 @@
 // The member tree's node image and the icons of the buttons over the tree.
 // Scrivlet's tree dialog shows them too, under these ids (its tree picture,
 // bitmap 225, is this library's).
-#define IDB_MEMBER_NODE   225
-#define IDI_MEMBER_EXPAND 289
+#define IDB_MEMBER_NODE 225
+// The tree moves both programs' trees share (Scrivlet's tree dialog, Kinloom's import window).
+#define IDI_TREE_DETACH     278
+#define IDI_TREE_MOVE_UP    220
+#define IDI_TREE_MOVE_DOWN  221
+#define IDI_TREE_LEVEL_UP   279
+#define IDI_TREE_LEVEL_DOWN 280
+#define IDI_TREE_SAVE_MOVES 218
+#define IDI_MEMBER_EXPAND   289
 // The system numbers the find button's icon 102, the number of the family-tree
 // frame's icon (shell) as well; Kinloom carries both, so the find picture has
 // an id of this library's range (entry/res/tool102.ico keeps the system's

@@ -580,7 +580,7 @@ HTREEITEM ImportForm::AddImportedItem(HTREEITEM parent, int personId, bool impor
                                       const std::wstring& table) {
     KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_DONE_TREE));
     m_entries.push_back({personId, imported, table});
-    const int image = imported ? 0 : 1;
+    const int image = 0;  // the node picture; context entries differ by their grey text
     HTREEITEM item =
         tree.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE, name.c_str(), image, image, 0, 0,
                         static_cast<LPARAM>(m_entries.size()), parent ? parent : TVI_ROOT, TVI_LAST);
