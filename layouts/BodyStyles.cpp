@@ -27,8 +27,6 @@ std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle) { return std::make_
 std::unique_ptr<BodyStyle> Book(BookDocument& book, PageStyle style) {
     return std::make_unique<BookPageStyle>(book, style);
 }
-// 书籍式 in its three arrangements of the name; the table form is not laid out yet.
-bool BookLaidOut(const LayoutSettings& layout) { return layout.Get(layout::kNameLayout) != 3; }
 
 struct Row {
     PageStyle style;
@@ -45,7 +43,7 @@ constexpr Row kRows[] = {
     {PageStyle::kModernHangingLine, Modern, Always},
     {PageStyle::kModernOuTurnBack, Modern, Always},
     {PageStyle::kModernHangingLineTurnBack, Modern, Always},
-    {PageStyle::kBook, Book, BookLaidOut},
+    {PageStyle::kBook, Book, Always},
     {PageStyle::kBookColumns, Book, Always},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == kPageStyleCount, "one row a style code");

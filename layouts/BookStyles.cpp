@@ -11,6 +11,7 @@
 #include "layouts/detail/PagePieces.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
+#include "textengine/KinshipTerms.h"
 #include "textengine/WideText.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ int BookPageStyle::MeasureBodyEntryText(HDC dc, int width, int height, BookEntry
 }
 
 BookEntry* BookPageStyle::LayoutBookPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+    if (doc.layout.Get(layout::kNameLayout) == 3) return LayoutBookTablePage(first, dc, rect, page, state);
     return Walk(first, dc, rect, page, state, false);
 }
 
@@ -271,13 +273,7 @@ int BookPageStyle::SetEntry(PageWork& w, BookEntry* e, const PhotoBlock& photos,
         const int px = below ? w.L : static_cast<int>(c.left);
         const int py =
             below ? static_cast<int>(c.top) + doc.nameMarginBottom + doc.nameCellHeight : static_cast<int>(c.top);
-        if (dc) {
-            const std::uint32_t photo = static_cast<std::uint32_t>(s.Get(layout::kPhotoSize));
-            const int pw = static_cast<int>(photo & 0xFFFF);
-            const int first = photos.width - 500 - (e->photo2 ? pw + 500 : 0);
-            layouts::DrawEntryPhoto(doc, dc, px, py, first, photos.photoHeight, e->photo1);
-            if (e->photo2) layouts::DrawEntryPhoto(doc, dc, px + first + 500, py, pw, photos.photoHeight, e->photo2);
-        }
+        DrawPhotos(dc, e, photos, px, py);
         bottom = std::max(bottom, py + photos.height);
         RECT strip = {px + photos.width, py, c.right, py + photos.height};
         if (strip.right > strip.left) start += FlowTextBesidePhoto(dc, &strip, c.bottom, e, start);
@@ -305,17 +301,59 @@ int BookPageStyle::MeasureBookEntry(HDC, int width, int height, BookEntry* e) {
     return SetEntry(w, e, PhotoBlockOf(e), &placed);
 }
 
-BookEntry* BookPageStyle::Walk(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state, bool columns) {
+bool BookPageStyle::BeginPage(PageWork& w, BookEntry* first, HDC dc, const RECT* rect, int page, BookEntry** state,
+                              BookEntry** done) {
     if (state) *state = nullptr;
-    if (!first || !rect) return nullptr;
-    PageWork w;
+    *done = nullptr;
+    if (!first || !rect) return false;
     w.dc = dc;
     w.measuring = state != nullptr;
     w.page = page;
     w.state = state;
-    if (!w.measuring && !dc) return nullptr;
-    if (w.measuring && layouts::LeavesEvenPageEmpty(doc, first, page)) return first;
+    if (!w.measuring && !dc) return false;
+    if (w.measuring && layouts::LeavesEvenPageEmpty(doc, first, page)) {
+        *done = first;
+        return false;
+    }
     if (doc.lastLineageId == -1) doc.lastLineageId = first->lineageId;
+    return true;
+}
+
+BookPageStyle::EntryStep BookPageStyle::StepOf(PageWork& w, BookEntry* e) {
+    const int p0 = e->page;
+    if (!w.measuring && p0 != w.page) return EntryStep::kEndsPage;
+    if (w.measuring && p0 != -1 && p0 > w.page) return EntryStep::kEndsPage;
+    if (e->continuation || LeftOut(e)) {
+        if (w.measuring) layouts::PlaceWithoutText(e, w.page);
+        return EntryStep::kPassed;
+    }
+    return EntryStep::kSet;
+}
+
+int BookPageStyle::ContinuedStart(const BookEntry* e, int page) {
+    const int p0 = e->page;
+    if (p0 == -1 || p0 >= page || page > p0 + e->partCount) return -1;
+    return e->PartStart(page - p0 - 1);
+}
+
+void BookPageStyle::RecordPart(BookEntry* e, int k, int next, bool ends) {
+    e->SetPartStart(k, ends ? -1 : next);
+    if (!ends) e->partCount = static_cast<std::int16_t>(std::min(k + 1, 0x7FFF));
+}
+
+void BookPageStyle::DrawPhotos(HDC dc, const BookEntry* e, const PhotoBlock& photos, int x, int y) {
+    if (!dc || photos.width <= 0) return;
+    const std::uint32_t photo = static_cast<std::uint32_t>(doc.layout.Get(layout::kPhotoSize));
+    const int pw = static_cast<int>(photo & 0xFFFF);
+    const int first = photos.width - 500 - (e->photo2 ? pw + 500 : 0);
+    layouts::DrawEntryPhoto(doc, dc, x, y, first, photos.photoHeight, e->photo1);
+    if (e->photo2) layouts::DrawEntryPhoto(doc, dc, x + first + 500, y, pw, photos.photoHeight, e->photo2);
+}
+
+BookEntry* BookPageStyle::Walk(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state, bool columns) {
+    PageWork w;
+    BookEntry* done = nullptr;
+    if (!BeginPage(w, first, dc, rect, page, state, &done)) return done;
     w.rect = *rect;
     w.B = static_cast<int>(rect->bottom);
     w.L = static_cast<int>(rect->left);
@@ -356,12 +394,10 @@ BookEntry* BookPageStyle::Walk(BookEntry* first, HDC dc, RECT* rect, int page, B
         if (w.y >= w.B && !w.NextColumn()) return e;
         if (e->lineageId != doc.lastLineageId) return e;
         spacing.Use(e->lineSpacing);
-        const int p0 = e->page;
-        if (p0 != -1 && p0 < page) {
+        if (e->page != -1 && e->page < page) {
             // A text that goes on on this page.
-            if (page > p0 + e->partCount) continue;
-            const int k = page - p0;
-            const int start = e->PartStart(k - 1);
+            const int k = page - e->page;
+            const int start = ContinuedStart(e, page);
             if (start < 0) continue;
             int next = start;
             w.y += SetText(w, e, start, RECT{w.L + textLeftGap, w.y, w.R, w.B}, &next);
@@ -369,19 +405,13 @@ BookEntry* BookPageStyle::Walk(BookEntry* first, HDC dc, RECT* rect, int page, B
             w.emptyPage = false;
             if (next > start) next = runOn(e, next);
             const bool ends = next >= e->body.GetLength() || next <= start;
-            if (w.measuring) {
-                e->SetPartStart(k, ends ? -1 : next);
-                if (!ends) e->partCount = static_cast<std::int16_t>(std::min(k + 1, 0x7FFF));
-            }
+            if (w.measuring) RecordPart(e, k, next, ends);
             if (!ends) return e->Next();
             continue;
         }
-        if (!w.measuring && p0 != page) return e;
-        if (w.measuring && p0 != -1 && p0 > page) return e;
-        if (e->continuation || LeftOut(e)) {
-            if (w.measuring) layouts::PlaceWithoutText(e, page);
-            continue;
-        }
+        const EntryStep step = StepOf(w, e);
+        if (step == EntryStep::kEndsPage) return e;
+        if (step == EntryStep::kPassed) continue;
         const PhotoBlock photos = PhotoBlockOf(e);
         const int need = NeedOf(e, photos);
         // The entry (and its box) here, else at the top of the next column, else on the next page.
@@ -402,6 +432,336 @@ BookEntry* BookPageStyle::Walk(BookEntry* first, HDC dc, RECT* rect, int page, B
             e->partCount = ends ? 0 : 1;
             e->SetPartStart(0, ends ? -1 : placed);
         }
+        if (!ends) return e->Next();
+    }
+    return nullptr;
+}
+
+// ---- the table form ------------------------------------------------------------------------------
+
+namespace {
+
+// The next entry after e that takes a row (not name-only, not a continuation).
+const BookEntry* NextRowEntry(const BookEntry* e) {
+    const BookEntry* n = e ? e->Next() : nullptr;
+    while (n && (n->nameOnly || n->continuation)) n = n->Next();
+    return n;
+}
+
+int CharsOf(const KString& text) {
+    int n = 0;
+    for (int i = 0; i < text.GetLength(); ++i, ++n)
+        if (text.GetString()[i] >= 0xD800 && text.GetString()[i] <= 0xDBFF && i + 1 < text.GetLength()) ++i;
+    return n;
+}
+
+}  // namespace
+
+std::vector<BookPageStyle::TableColumn> BookPageStyle::TableColumns() const {
+    const LayoutSettings& s = doc.layout;
+    const int header = doc.topBandFont ? doc.topBandFont->cellWidth : 0;
+    const int father = std::max(doc.fatherLineFont ? doc.fatherLineFont->cellWidth : 0, header);
+    std::vector<TableColumn> columns;
+    if (s.Get(layout::kBookSameGenerationTogether)) {
+        if (s.Get(layout::kAncestorListDepth) != 0) {
+            columns.push_back({L"曾祖", father + 1000, 0});
+            columns.push_back({L"祖父", father + 1000, 1});
+            columns.push_back({L"父亲", father + 1000, 2});
+            columns.push_back({L"次第", father + 1000, 3});
+        } else {
+            columns.push_back({L"上代名讳", 2 * father + 1000, 4});
+        }
+    } else {
+        const int generation = doc.generationFont ? doc.generationFont->cellWidth : 0;
+        columns.push_back({L"世数", std::max(generation, header) + 1000, 5});
+        columns.push_back({L"上代名讳", 2 * father + 1000, 4});
+    }
+    columns.push_back({L"名讳", std::max(doc.nameCellWidth, header) + 1000, 6});
+    return columns;
+}
+
+KString BookPageStyle::CellText(const BookEntry* e, int kind) const {
+    switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+        return static_cast<size_t>(kind) < e->ancestorLines.size() ? e->ancestorLines[kind] : KString();
+    case 3:
+        return RelationTerm(e->relation, KinshipTermOptions{}).c_str();
+    case 4:
+        return e->heading;
+    case 5:
+        return e->generationLabel;
+    default:
+        return e->displayName;
+    }
+}
+
+bool BookPageStyle::MergesDown(const BookEntry* e, const BookEntry* next, int kind, bool previousMerged,
+                               int page) const {
+    if (kind > 2 || !next || next->generation != e->generation || next->page != page) return false;
+    if (kind > 0 && !previousMerged) return false;
+    return CellText(e, kind) == CellText(next, kind);
+}
+
+int BookPageStyle::GetTableRowHeight(const BookEntry* e, int minimum) const {
+    const LayoutSettings& s = doc.layout;
+    const int fatherH = doc.fatherLineFont ? doc.fatherLineFont->cellHeight : 0;
+    int a = minimum;
+    auto headingRule = [&] { a = std::max(a, (e ? (CharsOf(e->heading) + 1) / 2 : 2) * fatherH); };
+    if (!s.Get(layout::kBookSameGenerationTogether)) {
+        const int generationH = doc.generationFont ? doc.generationFont->cellHeight : 0;
+        a = std::max(a, (e ? CharsOf(e->generationLabel) : 3) * generationH);
+        headingRule();
+    } else if (s.Get(layout::kAncestorListDepth) != 0) {
+        int longest = 2;
+        if (e && !e->ancestorLines.empty()) {
+            longest = 0;
+            for (size_t i = 0; i < 3 && i < e->ancestorLines.size(); ++i)
+                longest = std::max(longest, CharsOf(e->ancestorLines[i]));
+        }
+        a = std::max({a, longest * fatherH, 2 * fatherH});
+    } else {
+        headingRule();
+    }
+    a = std::max(a, (e ? CharsOf(e->displayName) : 2) * doc.nameCellHeight);
+    return std::max(a, doc.bodyCellHeight) + 1000;
+}
+
+void BookPageStyle::DrawTableCell(HDC dc, KFont* font, int x, int y, int width, int height, const KString& text,
+                                  bool twoColumns, bool oneLine, bool empty) {
+    if (!dc) return;
+    if (!empty && font && !text.IsEmpty()) {
+        KString shown = text;
+        const int cw = font->cellWidth, ch = font->cellHeight;
+        int n = CharsOf(shown);
+        int k = 1;
+        if (twoColumns) {
+            if (oneLine && height >= n * ch) {
+                k = 1;
+            } else {
+                n = SplitForTwoColumns(shown, nullptr, nullptr);
+                k = 2;
+            }
+        } else if (oneLine) {
+            k = n;
+        }
+        const int lines = (n + k - 1) / std::max(1, k);
+        FontIn f(doc, dc, font);
+        if (oneLine && !twoColumns) {
+            int size[2] = {0, 0};
+            doc.MeasureText(font, shown.GetString(), shown.GetLength(), size);
+            doc.TextOut(dc, x + (width - size[0]) / 2, y + (height - ch) / 2, shown.GetString(), shown.GetLength(),
+                        nullptr);
+        } else {
+            const int x0 = x + (width - k * cw) / 2, y0 = y + (height - lines * ch) / 2;
+            int at = 0;
+            for (int line = 0; line < lines; ++line) {
+                int units = 0;
+                for (int c = 0; c < k && at + units < shown.GetLength(); ++c) {
+                    const wchar_t u = shown.GetString()[at + units];
+                    units += (u >= 0xD800 && u <= 0xDBFF && at + units + 1 < shown.GetLength()) ? 2 : 1;
+                }
+                doc.TextOut(dc, x0, y0 + line * ch, shown.GetString() + at, units, nullptr);
+                at += units;
+            }
+        }
+    }
+    DrawStyledLine(dc, x + width, y, x + width, y + height, 100, RGB(0, 0, 0), PS_SOLID);
+}
+
+BookEntry* BookPageStyle::LayoutBookTablePage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
+    PageWork w;
+    BookEntry* done = nullptr;
+    if (!BeginPage(w, first, dc, rect, page, state, &done)) return done;
+    if (!w.measuring) m_rows.clear();
+    const LayoutSettings& s = doc.layout;
+    HDC out = w.measuring ? nullptr : dc;
+    // The table between the frame's double lines.
+    const int L = static_cast<int>(rect->left) - 350, R = static_cast<int>(rect->right) + 350;
+    const int T = static_cast<int>(rect->top) - 550, B = static_cast<int>(rect->bottom) + 550;
+    w.rect = RECT{L, T, R, B};
+    w.L = L;
+    w.R = R;
+    w.B = B;
+    const std::vector<TableColumn> columns = TableColumns();
+    int descLeft = L;
+    for (const TableColumn& c : columns) descLeft += c.width + 100;
+    // No room for the description: no table at this page size.
+    if (descLeft + 1000 >= R) return first;
+    const int headerH = 2 * (doc.topBandFont ? doc.topBandFont->cellHeight : doc.bodyCellHeight) + 1000;
+    int y = T + headerH;
+    if (out) {
+        int x = L;
+        for (const TableColumn& c : columns) {
+            DrawTableCell(out, doc.topBandFont, x, T, c.width, headerH, c.title, c.kind == 4, false, false);
+            x += c.width + 100;
+        }
+        DrawTableCell(out, doc.topBandFont, x, T, R - x, headerH,
+                      L"简\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000介", false, true, false);
+        DrawStyledLine(out, L, y, R, y, 100, RGB(0, 0, 0), PS_SOLID);
+    }
+    const int E = GetTableRowHeight(nullptr, 0);
+    std::vector<int> mergeTop(columns.size(), y);
+    layouts::LineSpacingHold spacing(doc);
+    const int mode = out ? ::SetBkMode(out, TRANSPARENT) : 0;
+    struct ModeBack {
+        HDC dc;
+        int mode;
+        ~ModeBack() {
+            if (dc) ::SetBkMode(dc, mode);
+        }
+    } modeBack{out, mode};
+    bool emptyPage = true;
+    // The cells of a row (text only on the entry's own page) and the rule under it.
+    auto drawRow = [&](const BookEntry* e, int top, int g, bool withText) {
+        int x = L, ruleFrom = -1;
+        bool previousMerged = true;
+        const BookEntry* next = NextRowEntry(e);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const TableColumn& c = columns[i];
+            const bool merges = c.kind <= 2 && MergesDown(e, next, c.kind, previousMerged, page);
+            previousMerged = merges;
+            if (!merges) {
+                if (ruleFrom < 0) ruleFrom = x - 50;
+                KFont* font = c.kind == 6 ? doc.nameFont : c.kind == 5 ? doc.generationFont : doc.fatherLineFont;
+                const int cellTop = c.kind <= 2 ? mergeTop[i] : top;
+                DrawTableCell(out, font, x, cellTop, c.width, top + g - cellTop, CellText(e, c.kind),
+                              c.kind == 4 || c.kind == 5, c.kind == 4 || c.kind == 5, !withText);
+                mergeTop[i] = top + g;
+            }
+            x += c.width + 100;
+        }
+        DrawStyledLine(out, ruleFrom < 0 ? x - 50 : ruleFrom, top + g, R, top + g, 100, RGB(0, 0, 0), PS_SOLID);
+        m_rows.push_back({e, top, g});
+    };
+    auto emptyRows = [&](int top) {
+        const int rest = B - top;
+        const int count = E > 0 ? rest / E : 0;
+        if (count <= 0) return;
+        const int pitch = rest / count;
+        for (int r = 0; r < count; ++r) {
+            const int rowTop = top + r * pitch;
+            int x = L;
+            for (const TableColumn& c : columns) {
+                DrawTableCell(out, nullptr, x, rowTop, c.width, pitch, KString(), false, false, true);
+                x += c.width + 100;
+            }
+            if (r + 1 < count) DrawStyledLine(out, L, rowTop + pitch, R, rowTop + pitch, 100, RGB(0, 0, 0), PS_SOLID);
+            m_rows.push_back({nullptr, rowTop, pitch});
+        }
+    };
+    // The description cell's text from start; its height, *next where it stops.
+    auto describe = [&](const BookEntry* e, int top, int start, const PhotoBlock& photos, int* next) {
+        const RECT cell = {descLeft + 500, top + 500, R - 500, B - 500};
+        int at = start, bottom = top + 500;
+        int textTop = cell.top;
+        if (photos.width > 0 && start == 0) {
+            DrawPhotos(out, e, photos, cell.left, cell.top);
+            RECT strip = {cell.left + photos.width, cell.top, cell.right, cell.top + photos.height};
+            if (strip.right > strip.left) at += FlowTextBesidePhoto(out, &strip, cell.bottom, e, at);
+            textTop = std::max<int>(strip.bottom, cell.top + photos.height);
+            bottom = std::max<int>(bottom, textTop);
+        }
+        int placed = at;
+        const int h = SetText(w, e, at, RECT{cell.left, textTop, cell.right, cell.bottom}, &placed);
+        if (placed > at) bottom = std::max(bottom, textTop + h);
+        *next = e->body.IsEmpty() ? e->body.GetLength() : placed;
+        return bottom - (top + 500);
+    };
+    for (BookEntry* e = first; e; e = e->Next()) {
+        if (y >= B || e->lineageId != doc.lastLineageId) return e;
+        spacing.Use(e->lineSpacing);
+        if (e->page != -1 && e->page < page) {
+            const int k = page - e->page;
+            const int start = ContinuedStart(e, page);
+            if (start < 0) continue;
+            int next = start;
+            const int th = describe(e, y, start, PhotoBlock{}, &next);
+            const bool ends = next >= e->body.GetLength() || next <= start;
+            int g = std::min(std::max(th + 1000, E), B - y);
+            if (!ends) g = B - y;
+            if (w.measuring)
+                RecordPart(e, k, next, ends);
+            else
+                drawRow(e, y, g, false);
+            y += g;
+            emptyPage = false;
+            if (!ends) return e->Next();
+            continue;
+        }
+        const EntryStep step = StepOf(w, e);
+        if (step == EntryStep::kEndsPage) return e;
+        if (step == EntryStep::kPassed) continue;
+        const PhotoBlock photos = PhotoBlockOf(e);
+        const int m = GetTableRowHeight(e, photos.photoHeight);
+        const int extra = s.Get(layout::kBookNameOnlyToNextPage) ? doc.bodyCellHeight : 0;
+        if (!emptyPage && B - y < m + extra) return e;
+        // The generation box (and the lineage memo) before the entry.
+        if (e->generationStart || (s.Get(layout::kBookBoxOnEveryPage) && !w.hasBox)) {
+            w.hasBox = true;
+            doc.lineagePageState = e->generation;
+            if (e->lineageStart && !e->lineageMemo.IsEmpty() && doc.lineageNoteFont) {
+                RECT r = {L + 500, y, R - 500, B};
+                int size[2] = {0, 0};
+                FontIn f(doc, out, doc.lineageNoteFont);
+                doc.currentFont = doc.lineageNoteFont;
+                doc.DrawTextInRect(out, e->lineageMemo.GetString(), e->lineageMemo.GetLength(), &r,
+                                   kTextMultiLine | (out ? kTextNoClip : kTextMeasureOnly), size);
+                y += size[1] + 1000;
+                if (out) DrawStyledLine(out, L, y - 50, R, y - 50, 100, RGB(0, 0, 0), PS_SOLID);
+                y += 100;
+            }
+            if (s.Get(layout::kBookSameGenerationTogether)) {
+                int label[2] = {0, 0};
+                if (doc.generationFont)
+                    doc.MeasureText(doc.generationFont, e->generationLabel.GetString(), e->generationLabel.GetLength(),
+                                    label);
+                const int pad = s.Get(layout::kGenerationBoxBorder) != 0 ? doc.GetFramePadding() : 0;
+                label[0] += 2 * pad + 2000;
+                label[1] += 2 * pad + 2000;
+                if (!emptyPage && B - y < label[1] + m + extra) return e;
+                if (out && doc.generationFont) {
+                    const int x0 = L + (R - L - label[0]) / 2;
+                    const RECT box = {x0, y + 500, x0 + label[0], y + 500 + label[1] - 1000};
+                    doc.DrawFramedLabel(out, doc.generationFont, x0, y + 500, e->generationLabel.GetString(),
+                                        e->generationLabel.GetLength(), false, &box);
+                    const int kind = s.Get(layout::kBookTableLineKind2);
+                    DrawStyledLine(out, L, y + label[1] + 50, R, y + label[1] + 50, 100, RGB(0, 0, 0),
+                                   kind == 1 ? PS_DASH : PS_SOLID);
+                }
+                y += label[1] + 100;
+            }
+            std::fill(mergeTop.begin(), mergeTop.end(), y);
+        }
+        int next = 0;
+        const int th = describe(e, y, 0, photos, &next);
+        const bool ends = next >= e->body.GetLength();
+        int g = std::min(std::max(std::max(th, photos.height) + 1000, m), B - y);
+        if (w.measuring) {
+            if (!*w.state) *w.state = e;
+            e->page = page;
+            e->measuredExtent = MeasureBookEntry(dc, static_cast<int>(rect->right - rect->left),
+                                                 static_cast<int>(rect->bottom - rect->top), e);
+            e->partCount = ends ? 0 : 1;
+            e->SetPartStart(0, ends ? -1 : next);
+        } else {
+            const BookEntry* after = NextRowEntry(e);
+            const bool newLineage = !after || after->lineageId != e->lineageId;
+            bool ruleEmpty = false;
+            if (!ends || (after && after->page != page && !newLineage)) {
+                g = B - y;
+            } else if (newLineage) {
+                if (B - (y + g) >= E)
+                    ruleEmpty = true;
+                else
+                    g = B - y;
+            }
+            drawRow(e, y, g, true);
+            if (ruleEmpty) emptyRows(y + g);
+        }
+        y += g;
+        emptyPage = false;
         if (!ends) return e->Next();
     }
     return nullptr;

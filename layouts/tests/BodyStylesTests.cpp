@@ -1,6 +1,6 @@
 // The page layout chosen for each page style code: the classic, the modern,
 // the Su and the book styles get their family's layout, a code past the
-// table (and 书籍式 in table form, not laid out yet) one that places nothing.
+// table one that places nothing.
 #include "book/BookDocument.h"
 #include "framework/KDatabase.h"
 #include "layouts/BodyStyles.h"
@@ -73,11 +73,11 @@ TEST_F(BodyStyles, ADocumentWithoutAStyleObjectPlacesNothing) {
     EXPECT_NE(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()), nullptr);
 }
 
-TEST_F(BodyStyles, TheBookStyleInTableFormIsNotLaidOutYet) {
+TEST_F(BodyStyles, TheBookStylesAreLaidOutInEveryArrangement) {
     for (int arrangement = 0; arrangement <= 3; ++arrangement) {
         SCOPED_TRACE(arrangement);
         settings.Set(layout::kNameLayout, static_cast<std::uint8_t>(arrangement));
-        EXPECT_EQ(HasBodyLayout(PageStyle::kBook, settings), arrangement != 3);
+        EXPECT_TRUE(HasBodyLayout(PageStyle::kBook, settings));
         EXPECT_TRUE(HasBodyLayout(PageStyle::kBookColumns, settings));
     }
 }

@@ -154,4 +154,99 @@ TEST_F(BookPages, TwoColumnsNarrowerThanNothingStopWithAMessage) {
     EXPECT_NE(m_shown[0].find(L"无法排入任何谱文"), std::wstring::npos);
 }
 
+// 书籍式 in table form: rows of the ancestors, the name and the description.
+class BookTablePages : public BookPages {
+protected:
+    void SetUp() override {
+        BookPages::SetUp();
+        m_settings.Set(layout::kNameLayout, static_cast<std::uint8_t>(3));
+        m_settings.Set(layout::kBookSameGenerationTogether, true);
+        m_settings.Set(layout::kAncestorListDepth, static_cast<std::uint8_t>(3));
+    }
+};
+
+TEST_F(BookTablePages, RowsPaginateStablyAndALineageEndsInEmptyRows) {
+    m_generations = 3;
+    BookDocument& doc = BookClan(9);
+    int pages = 0;
+    ASSERT_TRUE(Repaginate(doc, &pages));
+    EXPECT_GT(pages, 1);
+    for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) ASSERT_NE(e->page, -1);
+    ASSERT_NO_FATAL_FAILURE(ExpectStableRepagination(doc, pages));
+    BookPageStyle& style = Style(doc);
+    const int E = style.GetTableRowHeight(nullptr, 0);
+    ASSERT_GT(E, 1000);
+    m_titles = std::make_unique<TitleHold>(m_context);
+    int ruled = 0;
+    for (int page = 1; page <= pages; ++page) {
+        PagePicture picture(kPageWidth, kPageHeight);
+        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, page));
+        if (page == 1) picture.Save(L"book-table-page1.png");
+        const auto& rows = style.LastDrawnRows();
+        ASSERT_FALSE(rows.empty()) << page;
+        // Rows follow one another (a generation box may stand between two); the
+        // empty ones after the last entry close up to each other and are all alike.
+        for (size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_GE(rows[i].top, rows[i - 1].top + rows[i - 1].height);
+            if (!rows[i].entry) {
+                EXPECT_EQ(rows[i].top, rows[i - 1].top + rows[i - 1].height);
+                if (!rows[i - 1].entry) {
+                    EXPECT_EQ(rows[i].height, rows[i - 1].height);
+                }
+            }
+        }
+        if (!rows.back().entry) {
+            ++ruled;
+            EXPECT_GE(rows.back().height, E);
+            EXPECT_LT(rows.back().height, 2 * E);
+        }
+    }
+    EXPECT_GT(ruled, 0);
+    EXPECT_TRUE(m_shown.empty());
+}
+
+TEST_F(BookTablePages, AncestorCellsMergeOverBrothersWhoShareThem) {
+    BookDocument& doc = BookClan(9);
+    BookPageStyle& style = Style(doc);
+    BookEntry a, b, c;
+    for (BookEntry* e : {&a, &b, &c}) {
+        e->generation = 7;
+        e->page = 3;
+        e->ancestorLines = {L"王德", L"王甲甲", L"王甲戊"};
+    }
+    a.relation = 1;
+    b.relation = 2;
+    // Same great-grandfather, grandfather and father: all three columns merge, 次第 not.
+    for (int kind = 0; kind < 3; ++kind) EXPECT_TRUE(style.MergesDown(&a, &b, kind, true, 3)) << kind;
+    EXPECT_FALSE(style.MergesDown(&a, &b, 3, true, 3));
+    EXPECT_NE(style.CellText(&a, 3), style.CellText(&b, 3));
+    // Another father: 曾祖 and 祖父 merge only.
+    c.ancestorLines[2] = L"王甲己";
+    EXPECT_TRUE(style.MergesDown(&b, &c, 0, true, 3));
+    EXPECT_TRUE(style.MergesDown(&b, &c, 1, true, 3));
+    EXPECT_FALSE(style.MergesDown(&b, &c, 2, true, 3));
+    // A column merges only under a merged one, on the same page, in the same generation.
+    EXPECT_FALSE(style.MergesDown(&a, &b, 1, false, 3));
+    EXPECT_FALSE(style.MergesDown(&a, &b, 0, true, 4));
+    b.generation = 8;
+    EXPECT_FALSE(style.MergesDown(&a, &b, 0, true, 3));
+}
+
+TEST_F(BookTablePages, ARowContinuedOnTheNextPageIsDrawnThereAgain) {
+    BookDocument& doc = BookClan(9, LongText(50000));
+    int pages = 0;
+    ASSERT_TRUE(Repaginate(doc, &pages));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheLongTextRunsOn(doc));
+    const BookEntry* e = Find(doc.firstEntry, L"王乙甲");
+    m_titles = std::make_unique<TitleHold>(m_context);
+    PagePicture picture(kPageWidth, kPageHeight);
+    ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, e->page + 1));
+    const auto& rows = Style(doc).LastDrawnRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().entry, e);
+    // It fills the page: the text goes on.
+    EXPECT_EQ(rows.size(), 1u);
+    picture.Save(L"book-table-continued.png");
+}
+
 }  // namespace

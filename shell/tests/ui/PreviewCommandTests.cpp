@@ -220,6 +220,5 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StyleLayoutCase{"hangingLine", 1, nullptr}, StyleLayoutCase{"suFreeWidths", 4, nullptr},
                       StyleLayoutCase{"suOneLineColumns", 4, nullptr, 1}, StyleLayoutCase{"modernOu", 5, nullptr},
                       StyleLayoutCase{"modernHangingLineTurnBack", 8, nullptr}, StyleLayoutCase{"book", 9, nullptr},
-                      StyleLayoutCase{"bookTableForm", 9, L"书籍式", 0, 3},
-                      StyleLayoutCase{"bookColumns", 10, nullptr}),
+                      StyleLayoutCase{"bookTableForm", 9, nullptr, 0, 3}, StyleLayoutCase{"bookColumns", 10, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
