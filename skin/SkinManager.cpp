@@ -9,6 +9,7 @@
 #include "skin/SkinSystem.h"
 #include "skin/SkinThemeModule.h"
 #include "skin/SkinThemeName.h"
+#include "skin/SkinButton.h"
 #include "skin/SkinScrollBar.h"
 #include "skin/SkinWindow.h"
 
@@ -137,6 +138,7 @@ SkinObject* MakeDefaultSkin() { return MakeSkinWindow(); }
 // The skin a class of the map is made with (none yet for the rest).
 SkinClassFactory::CreateFn SkinFactoryOf(const wchar_t* className) {
     if (SkinNamesEqual(className, L"ScrollBar")) return &MakeSkinScrollBar;
+    if (SkinNamesEqual(className, L"Button")) return &MakeSkinButton;
     return kNotBuiltYet;
 }
 

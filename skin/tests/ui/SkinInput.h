@@ -1,5 +1,6 @@
 #pragma once
-// Real mouse and keyboard input for the skin's window tests (SendInput).
+// Real mouse and keyboard input for the skin's window tests (SendInput), and
+// the small helpers those tests share.
 #include <windows.h>
 
 namespace skintest {
@@ -26,6 +27,28 @@ inline void Key(WORD vk, bool down) {
     in.ki.wVk = vk;
     in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
     ::SendInput(1, &in, sizeof(in));
+}
+
+// Dispatches what is queued, for at least that long.
+inline void Pump(int milliseconds = 0) {
+    const DWORD end = ::GetTickCount() + static_cast<DWORD>(milliseconds);
+    do {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (milliseconds) ::Sleep(5);
+    } while (static_cast<LONG>(::GetTickCount() - end) < 0);
+}
+
+// A window class of this program with an application procedure.
+inline void RegisterTestClass(const wchar_t* name, WNDPROC proc) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = name;
+    ::RegisterClassW(&wc);
 }
 
 }  // namespace skintest

@@ -79,7 +79,7 @@ TEST_F(SkinManagerTest, NewWindowsAreAttachedWithTheFactoryTheirClassNames) {
     // take the default skin.
     const Row rows[] = {
         {L"Edit", L"Edit", false},
-        {L"Button", L"Button", false},
+        {L"Button", L"Button", true},
         {L"SysIPAddress32", L"Edit", false},
         {L"msctls_hotkey32", L"Edit", false},
         {L"ComboBox", L"ComboBox", false},
