@@ -10,6 +10,8 @@
 #include "skin/SkinThemeModule.h"
 #include "skin/SkinThemeName.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinProgress.h"
+#include "skin/SkinStatusBar.h"
 #include "skin/SkinScrollBar.h"
 #include "skin/SkinWindow.h"
 
@@ -139,6 +141,8 @@ SkinObject* MakeDefaultSkin() { return MakeSkinWindow(); }
 SkinClassFactory::CreateFn SkinFactoryOf(const wchar_t* className) {
     if (SkinNamesEqual(className, L"ScrollBar")) return &MakeSkinScrollBar;
     if (SkinNamesEqual(className, L"Button")) return &MakeSkinButton;
+    if (SkinNamesEqual(className, L"msctls_progress32")) return &MakeSkinProgress;
+    if (SkinNamesEqual(className, L"msctls_statusbar32")) return &MakeSkinStatusBar;
     return kNotBuiltYet;
 }
 

@@ -7,6 +7,7 @@
 #include "skin/SkinMetrics.h"
 #include "skin/SkinResources.h"
 #include "skin/SkinThemeClass.h"
+#include "skin/tests/ui/SkinDialogFixture.h"
 #include "skin/tests/ui/SkinInput.h"
 #include "testsupport/GdiCount.h"
 #include "testsupport/PixelCanvas.h"
@@ -18,51 +19,16 @@
 #include <string>
 
 using skintest::MoveCursorTo;
+using skintest::PrintClient;
 using skintest::Pump;
 using skintest::RegisterTestClass;
 using testsupport::PixelCanvas;
 
 namespace {
 
-INT_PTR CALLBACK QuietDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
-
-HWND MakeDialog() {
-    struct {
-        DLGTEMPLATE t;
-        WORD menu, cls, title;
-    } tpl{};
-    tpl.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-    tpl.t.cx = 260;
-    tpl.t.cy = 160;
-    HWND dialog = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), &tpl.t, nullptr, QuietDialogProc, 0);
-    ::SetWindowPos(dialog, HWND_TOP, 120, 120, 0, 0, SWP_NOSIZE);
-    return dialog;
-}
-
-std::unique_ptr<PixelCanvas> PrintClient(HWND hwnd, COLORREF fill = RGB(1, 2, 3)) {
-    RECT r{};
-    ::GetClientRect(hwnd, &r);
-    auto canvas = std::make_unique<PixelCanvas>(r.right, r.bottom, fill);
-    ::SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas->Dc()), PRF_CLIENT);
-    return canvas;
-}
-
-class SkinButtonTest : public ::testing::Test {
+class SkinButtonTest : public skintest::SkinDialogTest {
 protected:
-    void SetUp() override {
-        RestartSkinManagerForTests();
-        LoadSkinFromResource(L"SKIN", IDR_SKIN_THEME, L"LightBlue.ini", ::GetModuleHandleW(nullptr));
-        ASSERT_TRUE(GetSkinManager()->IsThemeActive());
-        metrics = GetSkinManager()->Schema()->Metrics();
-        button = GetSkinManager()->FindThemeClass(nullptr, L"BUTTON");
-        ASSERT_NE(button, nullptr);
-        dialog = MakeDialog();
-        ASSERT_NE(dialog, nullptr);
-    }
-    void TearDown() override {
-        ::DestroyWindow(dialog);
-        RestartSkinManagerForTests();
-    }
+    void SetUp() override { Start(L"BUTTON", 120, 120); }
     HWND Add(const wchar_t* text, DWORD style, int x, int y, int cx, int cy, HWND parent = nullptr) {
         HWND b = ::CreateWindowExW(0, L"BUTTON", text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy,
                                    parent ? parent : dialog, nullptr, ::GetModuleHandleW(nullptr), nullptr);
@@ -76,15 +42,12 @@ protected:
     // Whether the printed rectangle equals the part drawn alone over the face colour.
     bool Shows(const PixelCanvas& printed, int part, int state, const RECT& partRect, const RECT& compared) const {
         PixelCanvas expected(printed.Width(), printed.Height(), metrics->GetColor(COLOR_BTNFACE));
-        button->DrawBackground(expected.Dc(), part, state, partRect);
+        theme->DrawBackground(expected.Dc(), part, state, partRect);
         for (int y = compared.top; y < compared.bottom; ++y)
             for (int x = compared.left; x < compared.right; ++x)
                 if (printed.At(x, y) != expected.At(x, y)) return false;
         return true;
     }
-    SkinMetrics* metrics = nullptr;
-    SkinThemeClass* button = nullptr;
-    HWND dialog = nullptr;
 };
 
 }  // namespace

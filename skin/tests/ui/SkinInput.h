@@ -1,7 +1,11 @@
 #pragma once
 // Real mouse and keyboard input for the skin's window tests (SendInput), and
 // the small helpers those tests share.
+#include "testsupport/PixelCanvas.h"
+
 #include <windows.h>
+
+#include <memory>
 
 namespace skintest {
 
@@ -49,6 +53,32 @@ inline void RegisterTestClass(const wchar_t* name, WNDPROC proc) {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = name;
     ::RegisterClassW(&wc);
+}
+
+// A visible, empty dialog at (x, y) whose procedure answers nothing.
+inline INT_PTR CALLBACK QuietDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+inline HWND MakeDialog(int x, int y) {
+    struct {
+        DLGTEMPLATE t;
+        WORD menu, cls, title;
+    } tpl{};
+    tpl.t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    tpl.t.cx = 260;
+    tpl.t.cy = 160;
+    HWND dialog = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), &tpl.t, nullptr, QuietDialogProc, 0);
+    ::SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
+    return dialog;
+}
+
+// The client area printed (WM_PRINTCLIENT, PRF_CLIENT) into a canvas first
+// filled with fill.
+inline std::unique_ptr<testsupport::PixelCanvas> PrintClient(HWND hwnd, COLORREF fill = RGB(1, 2, 3)) {
+    RECT r{};
+    ::GetClientRect(hwnd, &r);
+    auto canvas = std::make_unique<testsupport::PixelCanvas>(r.right, r.bottom, fill);
+    ::SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas->Dc()), PRF_CLIENT);
+    return canvas;
 }
 
 }  // namespace skintest
