@@ -11,6 +11,7 @@
 #include "skin/SkinThemeName.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinProgress.h"
+#include "skin/SkinSpin.h"
 #include "skin/SkinStatusBar.h"
 #include "skin/SkinScrollBar.h"
 #include "skin/SkinWindow.h"
@@ -143,6 +144,7 @@ SkinClassFactory::CreateFn SkinFactoryOf(const wchar_t* className) {
     if (SkinNamesEqual(className, L"Button")) return &MakeSkinButton;
     if (SkinNamesEqual(className, L"msctls_progress32")) return &MakeSkinProgress;
     if (SkinNamesEqual(className, L"msctls_statusbar32")) return &MakeSkinStatusBar;
+    if (SkinNamesEqual(className, L"msctls_updown32")) return &MakeSkinSpin;
     return kNotBuiltYet;
 }
 

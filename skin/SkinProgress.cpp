@@ -108,7 +108,7 @@ SkinProgressLayout SkinProgress::Layout(const RECT& client) const {
     return layout;
 }
 
-void SkinProgress::Draw(HDC dc, const RECT& client) {
+void SkinProgress::DrawClient(HDC dc, const RECT& client) {
     if (SkinMetrics* metrics = m_manager && m_manager->Schema() ? m_manager->Schema()->Metrics() : nullptr)
         ::FillRect(dc, &client, metrics->GetBrush(COLOR_BTNFACE));
     SkinThemeClass* c = m_manager ? m_manager->FindThemeClass(this, L"PROGRESS") : nullptr;
@@ -116,14 +116,6 @@ void SkinProgress::Draw(HDC dc, const RECT& client) {
     const bool vertical = (StyleOf(m_hwnd) & PBS_VERTICAL) != 0;
     c->DrawBackground(dc, vertical ? kBarVert : kBar, 0, client);
     for (const RECT& r : Layout(client).Chunks()) c->DrawBackground(dc, vertical ? kChunkVert : kChunk, 0, r);
-}
-
-void SkinProgress::Paint(HDC dc) {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    KMemDC mem(dc, &client);
-    if (!mem.Dc()) return;
-    Draw(mem.Dc(), client);
 }
 
 void SkinProgress::StepMarquee(int steps) {
@@ -160,6 +152,8 @@ void SkinProgress::OnThemeChanged(bool wasActive, bool isActive) {
 }
 
 LRESULT SkinProgress::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;
+    if (PaintBuffered(msg, wParam, lParam, &painted)) return painted;
     const bool marquee = (StyleOf(m_hwnd) & PBS_MARQUEE) != 0;
     switch (msg) {
     case WM_CREATE:
@@ -167,15 +161,6 @@ LRESULT SkinProgress::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (m_manager && m_manager->IsThemeActive()) SetStaticEdge(false);
         return 0;
     case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        KPaintDC paint(m_hwnd, reinterpret_cast<HDC>(wParam));
-        Paint(paint.Dc());
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        if (!(lParam & PRF_CLIENT)) return SkinWindow::WindowProc(msg, wParam, lParam);
-        Paint(reinterpret_cast<HDC>(wParam));
         return 1;
     case PBM_SETPOS: {
         const LRESULT r = SkinWindow::WindowProc(msg, wParam, lParam);

@@ -26,8 +26,7 @@ public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     const wchar_t* ThemeClassName() const override { return L"PROGRESS"; }
 
-    void Paint(HDC dc);
-    void Draw(HDC dc, const RECT& client);
+    void DrawClient(HDC dc, const RECT& client) override;
     SkinProgressLayout Layout(const RECT& client) const;
     // Moves the marquee on by steps chunks-and-spaces and repaints.
     void StepMarquee(int steps);

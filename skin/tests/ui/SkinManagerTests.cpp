@@ -82,6 +82,7 @@ TEST_F(SkinManagerTest, NewWindowsAreAttachedWithTheFactoryTheirClassNames) {
         {L"Button", L"Button", true},
         {L"msctls_progress32", L"msctls_progress32", true},
         {L"msctls_statusbar32", L"msctls_statusbar32", true},
+        {L"msctls_updown32", L"msctls_updown32", true},
         {L"SysIPAddress32", L"Edit", false},
         {L"msctls_hotkey32", L"Edit", false},
         {L"ComboBox", L"ComboBox", false},
