@@ -164,4 +164,28 @@ TEST_F(BookRunTest, StartUpFailuresShowTheirMessage) {
     }
 }
 
+// The sample book a person pages through (README): two volumes with their
+// page-number offsets and a name index, covers, a WAV tone and an MP3 track,
+// pages running right to left, written beside the screenshots.
+TEST(SampleBook, IsWrittenForAPersonToPageThrough) {
+    testsupport::EBookSpec spec = GenealogyBook(0);
+    spec.rightToLeft = 1;
+    spec.volumes.clear();
+    testsupport::EBookVolumeSpec first, second;
+    first.name = "\xBE\xED\xD2\xBB";   // 卷一
+    second.name = "\xBE\xED\xB6\xFE";  // 卷二
+    second.pageNumberOffset = 12;
+    for (int i = 0; i < 11; ++i) first.pages.push_back(testsupport::RecordGenealogyPage(i));
+    for (int i = 0; i < 8; ++i) second.pages.push_back(testsupport::RecordGenealogyPage(20 + i));
+    first.names = {{L"@张三@", 3}, {L"@李四GZ@", 7}, {L"@王五@", 10}};
+    second.names = {{L"@赵六@", 15}};
+    spec.volumes = {first, second};
+    std::string mp3;
+    ASSERT_TRUE(testsupport::ReadFileBytes(testsupport::TestDataFile(L"plain.mp3"), mp3));
+    spec.music = {{"wav", musictest::ToneWavBytes(3.0, 22050, 1, 16)}, {"mp3", mp3}};
+    const std::wstring path = testsupport::ScreenshotFolder() + L"\\folivue-sample-book.exe";
+    ASSERT_TRUE(testsupport::WriteEBookProgram(testsupport::FolivueExePath(), path, testsupport::BuildEBook(spec)));
+    EXPECT_NE(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
