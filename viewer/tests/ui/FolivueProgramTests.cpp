@@ -5,6 +5,7 @@
 #include "viewer/EBookFormat.h"
 #include "viewer/ViewerResources.h"
 #include "viewer/tests/ui/MusicTestSupport.h"
+#include "viewer/tests/ui/ViewerUiSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using viewertest::FilesIn;
 
 // Waits for a visible dialog window of the process with the caption; null after the timeout.
 HWND WaitForWindow(DWORD processId, const wchar_t* caption, DWORD milliseconds = 30000) {
@@ -199,19 +202,6 @@ TEST(FolivueProgram, OffersTheVolumeDialogForABookOfSeveralVolumes) {
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(panel, IDC_PANEL_VOLUME))) << "two volumes";
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForEnd(), 0);
-}
-
-// The files of a folder (not its subfolders).
-size_t FilesIn(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    size_t n = 0;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return n;
 }
 
 // The temporary folder of the programs this process starts, for the scope.
