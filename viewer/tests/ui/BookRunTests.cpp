@@ -132,6 +132,16 @@ TEST_F(BookRunTest, InitBookShowsTheFrontCoverWithTheHeadersValuesAndRealPages) 
         ::InvalidateRect(book.Window(), nullptr, FALSE);
         Pump(200);
         EXPECT_FALSE(testsupport::SaveScreenScreenshot(L"folivue-book-spread").empty());
+        // A real page enlarged in the zoom window.
+        const auto& l = book.CurrentLayout();
+        ::SendMessageA(book.Window(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(l.printedX + 40, l.printedY + 40));
+        ASSERT_NE(book.ZoomWindowHandle(), nullptr);
+        EXPECT_EQ(book.zoom.page, 1);
+        EXPECT_TRUE(HasInk(book.zoom.bitmap));
+        Pump(200);
+        EXPECT_FALSE(testsupport::SaveScreenScreenshot(L"folivue-book-zoom").empty());
+        ::SendMessageA(book.ZoomWindowHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(book.ZoomWindowHandle(), nullptr);
         EXPECT_TRUE(music.PlayNext(book.Window()));
     }
     EXPECT_EQ(FilesIn(temp.Path()), 0u) << "the music files go with the play list";
