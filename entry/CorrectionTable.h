@@ -56,8 +56,7 @@ std::wstring CorrectStoredText(const std::wstring& text, const std::vector<Corre
 int ApplyCorrectionsToRecords(const LinkingContext& context, const std::vector<CorrectionPair>& pairs,
                               KProgressDlg* progress = nullptr);
 
-// The key of correction files: the setting "CorrectionFileKey" under the
-// program's registry key, by default the string-table text.
+// The key of correction files: the string-table text IDS_CORRECTION_FILE_KEY.
 std::wstring CorrectionFileKey();
 // The file's bytes for the pairs, sealed under the key.
 bool WriteCorrectionFile(const std::vector<CorrectionPair>& pairs, const wchar_t* key, KBuffer& out);

@@ -119,6 +119,8 @@ private:
     void OnAddGenealogy();
     void OnSetPassword();
     void OnProofing() { ActivateOrCreateSingleton(SingletonKind::Proofing); }
+    void OnCorrections();
+    void OnUpdateCorrections(KCmdUI* ui);
     void OnLineageChart();
     // 行几信息管理: dialog 226 on the current person table, the record editor
     // behind a double click.

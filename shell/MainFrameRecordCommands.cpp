@@ -2,6 +2,7 @@
 // searches that fill result windows.
 #include "shell/MainFrame.h"
 
+#include "entry/CorrectionTableDialog.h"
 #include "entry/DataEntryWindow.h"
 #include "framework/KRecordset.h"
 #include "framework/KDatabase.h"
@@ -259,3 +260,13 @@ void MainFrame::PersonsChanged(const std::vector<PersonIdShift>& shifts) {
         import->Form()->ShiftPersonIds([&shifts](int id) { return ShiftedPersonId(id, shifts);
 });
 }
+
+// 纠错设置: the correction table of the open genealogy.
+void MainFrame::OnCorrections() {
+    if (!m_session.database.IsOpen()) return;
+    CorrectionTableDialog dialog(SessionLinkingContext(m_session));
+    dialog.SetFindRunner(&RunListFindDialog);
+    dialog.Run();
+}
+
+void MainFrame::OnUpdateCorrections(KCmdUI* ui) { ui->Enable(m_session.database.IsOpen()); }

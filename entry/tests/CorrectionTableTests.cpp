@@ -6,13 +6,11 @@
 #include "framework/KArchive.h"
 #include "framework/KBuffer.h"
 #include "framework/KDatabase.h"
-#include "settings/LayoutSettings.h"
-#include "shell/data/GenealogySchema.h"
-#include "testsupport/TestFiles.h"
 #include "textengine/BoundQuery.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/WideText.h"
+#include "textengine/tests/LinkingFixture.h"
 #include "textengine/tests/ParserTable.h"
 
 #include <gtest/gtest.h>
@@ -105,15 +103,8 @@ TEST(CorrectStoredText, PlaceholdersAndMarkersAreNeverMatched) {
     EXPECT_GT(checked, 20);
 }
 
-class CorrectionRunTest : public ::testing::Test {
+class CorrectionRunTest : public LinkingFixture {
 protected:
-    void SetUp() override {
-        NewGenealogyRows rows;
-        rows.surname = L"王";
-        rows.name = L"王氏宗谱";
-        ASSERT_TRUE(CreateGenealogyDatabase(m_db, m_folder.File(L"g.ZPD").c_str(), nullptr, 0, rows));
-        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
-    }
     int AddRow(const wchar_t* name, const wchar_t* min1, const wchar_t* text) {
         BoundQuery q(
             m_db, L"INSERT INTO [tblShiBiao](sb_min,sb_min1,sb_text,sb_fuid,sb_shi,sb_prnord) VALUES(?1,?2,?3,-1,1,1)");
@@ -125,10 +116,6 @@ protected:
         q.Bind(1, id);
         return q.Next() ? q.Text(0) : L"(none)";
     }
-    testsupport::ScratchFolder m_folder;
-    KDatabase m_db;
-    LayoutSettings m_settings;
-    LinkingContext m_context;
 };
 
 TEST_F(CorrectionRunTest, CorrectsEveryRecordOnceAndOnlyTheColumnsTheModeReads) {

@@ -140,7 +140,7 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
                        ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART,
                        ID_GENEALOGY_SIBLING_ORDER, ID_GENEALOGY_LINEAGES, ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS,
                        ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP,
-                       ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT}) {
+                       ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT, ID_FILE_CORRECTIONS}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }
@@ -163,6 +163,20 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, L"本功能目前正在开发中，暂不能使用！");
     EXPECT_EQ(boxes[0].second, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
+TEST_F(MainFrameTest, CorrectionsShowsTheTableOfTheOpenGenealogy) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    ASSERT_TRUE(m_session.database.Exec(L"INSERT INTO [cortbl](error,right) VALUES('王吾','王五')"));
+    int rows = -1;
+    DialogScript script({{L"纠错设置", [&](HWND d) {
+                              rows = ListView_GetItemCount(GetDlgItem(d, IDC_CORRECTION_LIST));
+                              DialogScript::Press(d, IDCANCEL);
+                          }}});
+    SendMessageW(m_frame->Hwnd(), WM_COMMAND, MAKEWPARAM(ID_FILE_CORRECTIONS, 0), 0);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(rows, 1);
 }
 
 TEST_F(MainFrameTest, FamilyTreeModeUsesFrame102) {
