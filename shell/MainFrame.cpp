@@ -18,7 +18,7 @@
 #include "shell/ImportWindow.h"
 #include "shell/Startup.h"
 #include "shell/UpdaterLauncher.h"
-#include "textengine/ProofingWindow.h"
+#include "shell/ProofingWindow.h"
 
 namespace {
 
@@ -85,6 +85,8 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_FILE_EXIT, OnExit)
     K_ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreview)
     K_ON_UPDATE(ID_FILE_PRINT_PREVIEW, OnUpdateAlways)
+    K_ON_COMMAND(ID_FILE_PAGE_SETUP, OnPageSetup)
+    K_ON_UPDATE(ID_FILE_PAGE_SETUP, OnUpdateAlways)
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
     K_ON_UPDATE(ID_FILE_OPEN_VOLUME, OnUpdateFamilyTree)
     K_ON_UPDATE(ID_FILE_EXIT, OnUpdateAlways)
@@ -287,7 +289,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
         title = IDS_IMPORT_WINDOW_TITLE;
         break;
     case SingletonKind::Proofing:
-        child = new ProofingWindow(slot);
+        child = new ProofingWindow(slot, m_session);
         title = IDS_PROOFING_WINDOW_TITLE;
         break;
     case SingletonKind::DataEntry:

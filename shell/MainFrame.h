@@ -93,6 +93,8 @@ private:
     // 打印预览: the persons without a lineage given one, the volume chosen in
     // the print-volume dialog, and the book of that volume previewed.
     void OnPrintPreview();
+    // 纸张设置: the book's page set-up; a change leaves the stored page links stale.
+    void OnPageSetup();
     // Records (MainFrameRecordCommands.cpp)
     void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }
     void OnUpdateRecordCommand(KCmdUI* ui);

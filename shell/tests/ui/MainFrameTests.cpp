@@ -132,8 +132,7 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
     };
     for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
         if (HMENU sub = GetSubMenu(bar, i)) read(sub);
-    for (UINT unbuilt : {ID_FILE_PAGE_SETUP, ID_FILE_PRINT_BRANCH_BOOK, ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT,
-                         ID_HELP_ABOUT}) {
+    for (UINT unbuilt : {ID_FILE_PRINT_BRANCH_BOOK, ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT, ID_HELP_ABOUT}) {
         ASSERT_TRUE(greyed.count(unbuilt)) << unbuilt << " is in the menu";
         EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
     }
@@ -141,7 +140,7 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
                        ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART,
                        ID_GENEALOGY_SIBLING_ORDER, ID_GENEALOGY_LINEAGES, ID_TOOLS_LINEAGE_TREE, ID_HELP_WEB_SITE,
                        ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME, ID_FILE_PRINT_PREVIEW,
-                       ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT}) {
+                       ID_FILE_PAGE_SETUP, ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }
