@@ -18,6 +18,7 @@
 #include "lineage/VolumeNames.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
+#include "shell/data/PageLinks.h"
 #include "textengine/BoundQuery.h"
 
 #include <commctrl.h>
@@ -681,10 +682,7 @@ void LineageManagerDialog::OnSave() {
         for (int r = 0, n = m_list.GetItemCount(); r < n && ok; ++r)
             ok = db.ExecF(L"UPDATE %s SET sx_prnord=%d WHERE sx_id=%d", m_context.LineageTable(), r + 1,
                           Row(r)->lineageId);
-        ok = ok && db.ExecF(
-                       L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
-                       L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-                       m_context.Table().c_str());
+        ok = ok && MarkPageLinksStale(db, m_context.table.GetString());
         ok = ok && edit.Commit();
     }
     ok = ok && m_pending->Commit();

@@ -192,3 +192,11 @@
 #define IDC_JOIN_DETACHED   2051
 #define IDC_JOIN_GROUPS     2052
 #define IDC_JOIN_SHOW_MATCH 2010
+
+// ---- The lineage tree (233) and its find (234) --------------------------------
+#define IDD_LINEAGE_TREE         233
+#define IDC_TREE_CHART           2143
+#define IDC_TREE_FIND            2010
+#define IDD_FIND_IN_TREE         234
+#define IDC_FIND_TREE_GENERATION 20
+#define IDC_FIND_TREE_NAME       21

@@ -127,6 +127,8 @@ private:
     void OnSiblingOrders();
     // 世系管理 (F11): dialog 177 on the open genealogy's lineage set.
     void OnLineageManager();
+    // 世系树查询: dialog 233 on the current person table.
+    void OnLineageTree();
     // 版面设置: the layout-settings sheet on a copy of the record; OK stores
     // the copy, resetting the page links when pagination can change.
     void OnPageLayout();

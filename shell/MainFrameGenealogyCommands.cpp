@@ -7,6 +7,7 @@
 #include "framework/KMessageBox.h"
 #include "framework/KSystem.h"
 #include "lineage/LineageManagerDialog.h"
+#include "lineage/LineageTreeDialog.h"
 #include "lineage/PersonEditDialog.h"
 #include "entry/DataEntryDialog.h"
 #include "entry/DataEntryWindow.h"
@@ -72,6 +73,12 @@ void MainFrame::OnLineageManager() {
             form->FillLineageCombo(-1);
     };
     LineageManagerDialog dialog(context, std::move(host));
+    dialog.Run();
+}
+
+void MainFrame::OnLineageTree() {
+    const LinkingContext context = LinkingContext::Read(m_session.database, m_session.personTable, m_session.layout);
+    LineageTreeDialog dialog(context);
     dialog.Run();
 }
 

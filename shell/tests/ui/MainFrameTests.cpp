@@ -136,11 +136,26 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
         ASSERT_TRUE(greyed.count(unbuilt)) << unbuilt << " is in the menu";
         EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
     }
-    for (UINT built : {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
-                       ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART,
-                       ID_GENEALOGY_SIBLING_ORDER, ID_GENEALOGY_LINEAGES, ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS,
-                       ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP,
-                       ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT, ID_FILE_CORRECTIONS}) {
+    for (UINT built : {ID_FILE_IMPORT,
+                       ID_FILE_EXIT,
+                       ID_EDIT_ENTER_RECORDS,
+                       ID_GENEALOGY_SWITCH,
+                       ID_GENEALOGY_ADD,
+                       ID_GENEALOGY_PASSWORD,
+                       ID_GENEALOGY_PROOFING,
+                       ID_GENEALOGY_LINEAGE_CHART,
+                       ID_GENEALOGY_SIBLING_ORDER,
+                       ID_GENEALOGY_LINEAGES,
+                       ID_TOOLS_LINEAGE_TREE,
+                       ID_HELP_WEB_SITE,
+                       ID_EDIT_FIND_RECORDS,
+                       ID_EDIT_FULL_TEXT_SEARCH,
+                       ID_EDIT_LIST_SAME_NAME,
+                       ID_FILE_PRINT_PREVIEW,
+                       ID_FILE_PAGE_SETUP,
+                       ID_GENEALOGY_PAGE_LAYOUT,
+                       ID_EXPORT_ZP_DOCUMENT,
+                       ID_FILE_CORRECTIONS}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }
