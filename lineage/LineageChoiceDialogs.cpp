@@ -2,12 +2,14 @@
 
 #include "framework/KDatabase.h"
 #include "framework/KSystem.h"
+#include "framework/KTransaction.h"
 #include "lineage/LineageLabels.h"
 #include "lineage/LineageNameText.h"
 #include "lineage/LineageResources.h"
 #include "lineage/detail/ListBoxItems.h"
 #include "lineage/detail/NamePartItems.h"
 #include "lineage/LineageTitles.h"
+#include "lineage/VolumeCreation.h"
 #include "lineage/VolumeDialog.h"
 #include "lineage/VolumeNames.h"
 #include "textengine/LinkingContext.h"
@@ -35,13 +37,24 @@ K_END_MESSAGE_MAP()
 AddLineageDialog::AddLineageDialog(const LinkingContext& context, int currentVolume)
     : m_context(context), m_currentVolume(currentVolume) {}
 
-int AddLineageDialog::Run() { return DoModal(IDD_ADD_LINEAGE, 0); }
+int AddLineageDialog::Run(bool volumeMode) { return DoModal(IDD_ADD_LINEAGE, volumeMode ? 1 : 0); }
 
 bool AddLineageDialog::OnInitDialog(LPARAM initParam) {
-    lineage::detail::BeginNameGrid(m_list, Hwnd(), IDC_ADD_LINEAGE_PROPS, L"添加世系");
+    m_volumeMode = initParam != 0 && m_context.familyTreeMode;
+    if (m_volumeMode) {
+        lineage::detail::BeginNameGrid(m_list, Hwnd(), IDC_ADD_LINEAGE_PROPS, L"添加分卷", L"添加分卷");
+        m_list.AddStringItem(L"分卷名称", L"　　【必填】填写要添加的分卷的显示名称，如：卷一、卷二等。'", &volumeName,
+                             1, 1);
+        m_list.AddGroup(L"分卷中第一个世系的相关信息",
+                        L"　　【全部选填】请根据实际需要填写要添加的分卷中第一个世系的相关信息。", 1, 1);
+    } else {
+        lineage::detail::BeginNameGrid(m_list, Hwnd(), IDC_ADD_LINEAGE_PROPS, L"添加世系");
+    }
     if (m_context.familyTreeMode) {
-        m_currentVolumeName = GetVolumeName(*m_context.db, m_currentVolume).c_str();
-        m_list.AddStringItem(L"所属分卷", L"　　要添加的世系所属的分卷。", &m_currentVolumeName, 1, 0);
+        if (!m_volumeMode) {
+            m_currentVolumeName = GetVolumeName(*m_context.db, m_currentVolume).c_str();
+            m_list.AddStringItem(L"所属分卷", L"　　要添加的世系所属的分卷。", &m_currentVolumeName, 1, 0);
+        }
         m_list.AddIntItem(L"起始世数", L"　　【必填】填写世系的起始世数", &m_start, 1);
     } else {
         m_volumes = KPropList::CreateChoiceList();
@@ -72,6 +85,10 @@ LRESULT AddLineageDialog::OnPropChanged(WPARAM variable, LPARAM) {
 void AddLineageDialog::OnOK() {
     m_list.EndEdit();
     int volume = 0, start = 0;
+    if (m_volumeMode && volumeName.IsEmpty()) {
+        m_list.ShowItemTip(&volumeName, L"请输入分卷名称，如：卷首、卷一等");
+        return;
+    }
     if (m_context.familyTreeMode) {
         volume = m_currentVolume;
         if (m_start < m_context.firstGeneration) {
@@ -86,6 +103,18 @@ void AddLineageDialog::OnOK() {
         volume = m_volumeChoice;
     }
     const std::wstring packed = lineage::detail::PackNameParts(m_parts);
+    // The volume and its first lineage are one unit: a volume without its
+    // lineage, or a lineage of no volume, is never left behind.
+    KTransaction unit(*m_context.db);
+    KString table;
+    if (m_volumeMode) {
+        volume = unit ? CreateVolume(*m_context.db, volumeName.GetString(), table, 0, 2, false) : kVolumeNotCreated;
+        if (volume <= 0) {
+            unit.Rollback();
+            AppMessageBox(L"添加分卷失败！", MB_OK | MB_ICONWARNING);
+            return;
+        }
+    }
     // The new lineage holds nobody yet: its count is 0 (the column's default
     // of 1 would keep "删除空世系" from ever deleting it), the first person
     // written into it makes it 1.
@@ -97,10 +126,12 @@ void AddLineageDialog::OnOK() {
         insert.Bind(1, start).Bind(2, packed).Bind(3, volume).Bind(4, note.GetString());
         if (insert.Run()) id = static_cast<int>(m_context.db->LastInsertRowId());
     }
-    if (id <= 0) {
-        AppMessageBox(L"添加老谱的世系信息失败！", MB_OK | MB_ICONWARNING);
+    if (id <= 0 || !unit.Commit()) {
+        unit.Rollback();
+        AppMessageBox(m_volumeMode ? L"添加分卷失败！" : L"添加老谱的世系信息失败！", MB_OK | MB_ICONWARNING);
         return;
     }
+    if (m_volumeMode) volumeTable = table;
     volumeId = volume;
     lineageId = id;
     startGeneration = start;

@@ -26,7 +26,10 @@ public:
     // choose a volume of type 1, or add one.
     AddLineageDialog(const LinkingContext& context, int currentVolume);
 
-    int Run();
+    // volumeMode (family-tree work mode): the dialog adds a volume with a
+    // person table of its own, named in the grid, and its first lineage; a
+    // failure of either leaves neither.
+    int Run(bool volumeMode = false);
     bool OnInitDialog(LPARAM initParam) override;
     void OnOK() override;
 
@@ -36,11 +39,14 @@ public:
     int startGeneration = 0;
     std::wstring packedName;  // a LineageNameText
     KString note;
+    KString volumeName;   // volume mode: the new volume's name
+    KString volumeTable;  // volume mode: its person table
 
     // For the window tests: the grid and the variables its items edit.
     KPropList& PropList() { return m_list; }
     int* VolumeChoice() { return &m_volumeChoice; }
     int* StartGenerationItem() { return &m_start; }
+    KString* VolumeNameItem() { return &volumeName; }
     // The ten parts in the order of the grid: name, chart name, margin title,
     // chart margin title, top title, TOC title, chart TOC title, prefix,
     // suffix, residence.
@@ -53,6 +59,7 @@ private:
 
     const LinkingContext& m_context;
     int m_currentVolume;
+    bool m_volumeMode = false;
     KPropList m_list;
     PropChoiceList* m_volumes = nullptr;  // owned by the grid
     int m_volumeChoice = -1;

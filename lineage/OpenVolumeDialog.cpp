@@ -5,6 +5,7 @@
 #include "framework/KRecordset.h"
 #include "framework/KString.h"
 #include "framework/KSystem.h"
+#include "lineage/LineageChoiceDialogs.h"
 #include "lineage/VolumeDeletion.h"
 #include "lineage/VolumeDialog.h"
 #include "lineage/VolumeNames.h"
@@ -15,6 +16,7 @@
 K_BEGIN_MESSAGE_MAP(OpenVolumeDialog, KDialog)
     K_ON_COMMAND(IDC_VOLUME_DELETE, OnDeleteVolume)
     K_ON_COMMAND(IDC_VOLUME_EDIT, OnEditVolume)
+    K_ON_COMMAND(IDC_VOLUME_NEW, OnNewVolume)
 K_END_MESSAGE_MAP()
 
 const wchar_t* DeleteFilledVolumeQuestion() {
@@ -43,7 +45,8 @@ bool OpenVolumeDialog::OnInitDialog(LPARAM initParam) {
     ::SendDlgItemMessageW(Hwnd(), IDC_VOLUME_LIST, LB_SETITEMHEIGHT, 0, 18);
     FillList(m_currentVolumeId);
     // The dialogs behind these buttons are not part of the program yet.
-    for (int id : {IDC_VOLUME_NEW, IDC_VOLUME_COPY, IDC_VOLUME_MERGE}) EnableDlgItem(id, false);
+    for (int id : {IDC_VOLUME_COPY, IDC_VOLUME_MERGE}) EnableDlgItem(id, false);
+    EnableDlgItem(IDC_VOLUME_NEW, m_context != nullptr);
     if (m_cancelDisabled) EnableDlgItem(IDCANCEL, false);
     return KDialog::OnInitDialog(initParam);
 }
@@ -114,6 +117,18 @@ void OpenVolumeDialog::OnEditVolume() {
     ::SendMessageW(list, LB_INSERTSTRING, item, reinterpret_cast<LPARAM>(dialog.name.GetString()));
     ::SendMessageW(list, LB_SETITEMDATA, item, dialog.volumeId);
     ::SendMessageW(list, LB_SETCURSEL, item, 0);
+}
+
+void OpenVolumeDialog::OnNewVolume() {
+    if (!m_context) return;
+    AddLineageDialog add(*m_context, m_currentVolumeId);
+    if (add.Run(true) != IDOK) return;
+    HWND list = ::GetDlgItem(Hwnd(), IDC_VOLUME_LIST);
+    const LRESULT item = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(add.volumeName.GetString()));
+    if (item < 0) return;
+    ::SendMessageW(list, LB_SETITEMDATA, item, add.volumeId);
+    ::SendMessageW(list, LB_SETCURSEL, item, 0);
+    m_ids.push_back(add.volumeId);
 }
 
 void OpenVolumeDialog::OnOK() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class KDatabase;
+struct LinkingContext;
 
 struct ChosenVolume {
     int id = -1;  // bkid
@@ -23,6 +24,10 @@ public:
     // currentVolumeId: the bkid of the volume worked on now, -1 before any.
     explicit OpenVolumeDialog(KDatabase& db, int currentVolumeId = -1) : m_db(db), m_currentVolumeId(currentVolumeId) {}
     int Run(bool cancelDisabled);
+    // The open genealogy as the add-lineage dialog reads it: with it the
+    // 新建分卷 button adds a volume (dialog 239 in volume mode). It must
+    // outlive the dialog's run.
+    void SetLinkingContext(const LinkingContext* context) { m_context = context; }
     // The volume OK chose (id -1 until then).
     const ChosenVolume& Chosen() const { return m_chosen; }
 
@@ -39,10 +44,14 @@ private:
     void OnDeleteVolume();
     // 修改分卷信息: dialog 298 on the selected volume; its entry shows the new name.
     void OnEditVolume();
+    // 新建分卷: the new volume with its person table and first lineage is
+    // appended and selected.
+    void OnNewVolume();
     void FillList(int selectBkid);
     int SelectedVolume() const;
 
     KDatabase& m_db;
+    const LinkingContext* m_context = nullptr;
     std::vector<int> m_ids;
     int m_currentVolumeId;
     ChosenVolume m_chosen;

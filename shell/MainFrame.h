@@ -88,6 +88,7 @@ private:
     // File (MainFrameFileCommands.cpp)
     void OnImport() { ActivateOrCreateSingleton(SingletonKind::Import); }
     void OnOpenVolume();
+    void OnNewVolume();
     void OnExportZpDocument();
     void OnExit();
     // 打印预览: the persons without a lineage given one, the volume chosen in

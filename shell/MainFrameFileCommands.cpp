@@ -2,9 +2,11 @@
 #include "shell/MainFrame.h"
 
 #include "framework/KDatabase.h"
+#include "lineage/LineageChoiceDialogs.h"
 #include "lineage/OpenVolumeDialog.h"
 #include "shell/ZpExportDialog.h"
 #include "shell/data/GenealogySession.h"
+#include "textengine/LinkingContext.h"
 
 void MainFrame::OnExportZpDocument() {
     ZpExportDialog dialog(m_session);
@@ -14,7 +16,9 @@ void MainFrame::OnExportZpDocument() {
 void MainFrame::OnExit() { ::SendMessageW(Hwnd(), WM_CLOSE, 0, 0); }
 
 int MainFrame::ChooseVolume(bool cancelDisabled) {
+    const LinkingContext context = LinkingContext::Read(m_session.database, m_session.personTable, m_session.layout);
     OpenVolumeDialog volumes(m_session.database, m_session.currentVolumeId);
+    volumes.SetLinkingContext(&context);
     const int result = volumes.Run(cancelDisabled);
     if (result != IDOK) return result;
     const ChosenVolume& chosen = volumes.Chosen();
@@ -38,3 +42,10 @@ void MainFrame::SetTitleWithVolume() {
 }
 
 void MainFrame::OnOpenVolume() { ChooseVolume(false); }
+
+// The new volume is not made current: the volume chooser does that.
+void MainFrame::OnNewVolume() {
+    const LinkingContext context = LinkingContext::Read(m_session.database, m_session.personTable, m_session.layout);
+    AddLineageDialog dialog(context, m_session.currentVolumeId);
+    dialog.Run(true);
+}
