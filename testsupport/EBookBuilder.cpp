@@ -124,8 +124,9 @@ EBookImage BuildEBook(const EBookSpec& spec) {
     header.autoTurnDelay = spec.autoTurnDelay;
     header.autoTurnAtStart = spec.autoTurnAtStart;
     header.rightToLeft = spec.rightToLeft;
-    header.designWidth = 1024;
-    header.designHeight = 768;
+    header.keepNaturalSize = spec.keepNaturalSize;
+    header.designWidth = spec.designWidth;
+    header.designHeight = spec.designHeight;
     header.pageWidth = spec.pageWidth;
     header.pageHeight = spec.pageHeight;
     header.musicCount = std::int32_t(musicEntries.size());

@@ -48,6 +48,9 @@ struct EBookSpec {
     std::int32_t autoTurnDelay = 5000;
     std::int32_t autoTurnAtStart = 0;
     std::int32_t rightToLeft = 1;
+    std::int32_t keepNaturalSize = 0;  // the layout mode
+    std::int32_t designWidth = 1024;
+    std::int32_t designHeight = 768;
 };
 
 // A packed book: the "LFDZP" resources by id and the bytes appended to the

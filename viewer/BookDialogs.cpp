@@ -7,9 +7,6 @@
 
 #include <string>
 
-namespace {
-
-// The text of a dialog control in the ANSI code page, wiped by the caller.
 std::string ControlTextAnsi(HWND control) {
     const int length = ::GetWindowTextLengthA(control);
     if (length <= 0) return std::string();
@@ -18,6 +15,8 @@ std::string ControlTextAnsi(HWND control) {
     text.resize(size_t(copied > 0 ? copied : 0));
     return text;
 }
+
+namespace {
 
 void Wipe(std::string& text) { ::SecureZeroMemory(text.data(), text.size()); }
 

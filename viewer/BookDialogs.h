@@ -6,6 +6,11 @@
 #include "framework/KDialog.h"
 
 #include <cstdint>
+#include <string>
+
+// The text of a dialog control in the ANSI code page (a password among them:
+// the caller wipes what it no longer needs).
+std::string ControlTextAnsi(HWND control);
 
 // Runs with DoModal(IDD_BOOK_PASSWORD): 1 when the typed password deciphered the
 // header (then in the output buffer), 2 on Cancel or after the third wrong try.

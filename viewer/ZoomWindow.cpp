@@ -257,20 +257,26 @@ LRESULT CALLBACK ZoomProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-bool RegisterZoomClass(HINSTANCE instance) {
+bool RegisterViewerClass(HINSTANCE instance, const char* name, WNDPROC procedure, HICON icon, HICON smallIcon) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    if (::GetClassInfoExA(instance, kClassName, &wc)) return true;
+    if (::GetClassInfoExA(instance, name, &wc)) return true;
     wc = WNDCLASSEXA{};
     wc.cbSize = sizeof wc;
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = ZoomProc;
+    wc.lpfnWndProc = procedure;
     wc.cbWndExtra = sizeof(void*);
     wc.hInstance = instance;
+    wc.hIcon = icon;
+    wc.hIconSm = smallIcon;
     wc.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
+    wc.hbrBackground = ::GetSysColorBrush(COLOR_WINDOWFRAME);
+    wc.lpszClassName = name;
     return ::RegisterClassExA(&wc) != 0;
+}
+
+bool RegisterZoomClass(HINSTANCE instance) {
+    return RegisterViewerClass(instance, kClassName, ZoomProc, nullptr, nullptr);
 }
 
 bool OpenZoom(ZoomOwner* owner, const Spread& spread, int x, int y) {

@@ -75,6 +75,9 @@ bool ZoomSize(int clientWidth, int printedWidth, int printedHeight, int* width, 
 // a lines value of WHEEL_PAGESCROLL scrolls pages of pageSize instead.
 int WheelPixels(int delta, UINT lines, int pageSize);
 
+// Registers a class of the viewer's windows once: double clicks, the object
+// pointer in the first extra word, the arrow cursor.
+bool RegisterViewerClass(HINSTANCE instance, const char* name, WNDPROC procedure, HICON icon, HICON smallIcon);
 bool RegisterZoomClass(HINSTANCE instance);
 
 // The book window's double-click handler: opens the zoom of the page at

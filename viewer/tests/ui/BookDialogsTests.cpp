@@ -6,6 +6,7 @@
 #include "viewer/ViewerResources.h"
 #include "viewer/ViewerRun.h"
 #include "viewer/tests/BookProgram.h"
+#include "viewer/tests/ui/ViewerUiSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,14 @@
 
 namespace {
 
+using viewertest::RecordedBoxes;
+
 using testsupport::DialogScript;
 
 const wchar_t kPasswordCaption[] = L"密码验证";
 const char kPassword[] =
     "\xC3\xDC\xC2\xEB"
     "2024";  // 密码2024 in code page 936
-
-// Answers every message box with OK and keeps its text.
-class RecordedBoxes {
-public:
-    RecordedBoxes()
-        : m_responder([this](const KMessageBoxRequest& request) {
-              texts.push_back(request.text);
-              return IDOK;
-          }) {}
-    std::vector<std::wstring> texts;
-
-private:
-    KScopedMessageBoxResponder m_responder;
-};
 
 testsupport::EBookSpec OneVolumeBook(const std::string& password) {
     testsupport::EBookSpec spec;

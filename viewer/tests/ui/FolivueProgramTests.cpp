@@ -64,6 +64,36 @@ private:
     bool m_started = false;
 };
 
+// The process's top-level window of the class, visible; null after the timeout.
+HWND WaitForClass(DWORD processId, const char* className, DWORD milliseconds = 30000) {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < milliseconds) {
+        HWND found = nullptr;
+        while ((found = ::FindWindowExA(nullptr, found, className, nullptr)) != nullptr) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(found, &owner);
+            if (owner == processId && ::IsWindowVisible(found)) return found;
+        }
+        ::Sleep(50);
+    }
+    return nullptr;
+}
+
+// The panel of the process's book: the dialog owned by the book window, made
+// after the window is shown and shown when set up; null after the timeout.
+HWND PanelOf(HWND book, DWORD milliseconds = 30000) {
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < milliseconds) {
+        HWND found = nullptr;
+        while ((found = ::FindWindowExW(nullptr, found, L"#32770", nullptr)) != nullptr) {
+            // Shown only once it is set up.
+            if (::GetWindow(found, GW_OWNER) == book && ::IsWindowVisible(found)) return found;
+        }
+        ::Sleep(50);
+    }
+    return nullptr;
+}
+
 void Press(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
@@ -115,12 +145,32 @@ TEST(FolivueProgram, AsksTheAccessPasswordAndOpensTheBook) {
     ASSERT_TRUE(WaitForWindow(program.Id(), L"密码验证") == dialog);
     ::SetDlgItemTextW(dialog, IDC_BOOK_PASSWORD, L"密码");
     Press(dialog, IDOK);
-    // The book opens its one volume; the book window is not part of the program yet.
+    // The book opens its one volume in the book window, full-screen and
+    // top-most on the front cover, captioned with the book title.
+    HWND window = WaitForClass(program.Id(), "LFJB_FLIPBOOK");
+    ASSERT_NE(window, nullptr);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(window, title, 64);
+    EXPECT_STREQ(title, L"测试宗谱");
+    EXPECT_TRUE(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    RECT r;
+    ::GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom - r.top, ::GetSystemMetrics(SM_CYSCREEN));
+    // The panel's exit button ends the program.
+    HWND panel = PanelOf(window);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(::GetDlgItem(panel, IDC_PANEL_EXIT) != nullptr);
+    wchar_t text[32] = {};
+    ::GetDlgItemTextW(panel, IDC_PANEL_AUTO_TURN, text, 32);
+    EXPECT_STREQ(text, L"开始自动翻页");
+    Press(panel, IDC_PANEL_EXIT);
     EXPECT_EQ(program.WaitForEnd(), 0);
 }
 
 TEST(FolivueProgram, OffersTheVolumeDialogForABookOfSeveralVolumes) {
-    const testsupport::EBookSpec spec = BookOf({"\xBE\xED\xD2\xBB", "\xBE\xED\xB6\xFE"});  // 卷一, 卷二
+    testsupport::EBookSpec spec = BookOf({"\xBE\xED\xD2\xBB", "\xBE\xED\xB6\xFE"});  // 卷一, 卷二
+    spec.autoTurnAtStart = 1;
     testsupport::ScratchFolder folder(L"folivue");
     const std::wstring book = folder.File(L"Volumes.exe");
     ASSERT_TRUE(testsupport::WriteEBookProgram(testsupport::FolivueExePath(), book, testsupport::BuildEBook(spec)));
@@ -136,6 +186,16 @@ TEST(FolivueProgram, OffersTheVolumeDialogForABookOfSeveralVolumes) {
     EXPECT_STREQ(name, L"卷二");
     ::SendMessageW(list, LB_SETCURSEL, 1, 0);
     Press(dialog, IDOK);
+    // The book turns on its own from the start; closing its window ends it.
+    HWND window = WaitForClass(program.Id(), "LFJB_FLIPBOOK");
+    ASSERT_NE(window, nullptr);
+    HWND panel = PanelOf(window);
+    ASSERT_NE(panel, nullptr);
+    wchar_t text[32] = {};
+    ::GetDlgItemTextW(panel, IDC_PANEL_AUTO_TURN, text, 32);
+    EXPECT_STREQ(text, L"停止自动翻页");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(panel, IDC_PANEL_VOLUME))) << "two volumes";
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForEnd(), 0);
 }
 

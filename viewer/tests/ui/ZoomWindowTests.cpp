@@ -8,33 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/GdiCount.h"
 #include "testsupport/Screenshot.h"
+#include "viewer/tests/ui/ViewerUiSupport.h"
 
 namespace {
 
+using namespace viewertest;
 using bookgeometry::kNothing;
 using zoomwindow::Spread;
 
 constexpr COLORREF kPaper = RGB(250, 240, 200);  // the stand-in page's colour
 constexpr COLORREF kBand = RGB(200, 30, 30);     // a band along its top
-
-template <class F>
-bool PumpUntil(F condition, DWORD milliseconds = 3000) {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        if (condition()) return true;
-        if (::GetTickCount() - start > milliseconds) return false;
-        ::Sleep(10);
-    }
-}
-void Pump(DWORD milliseconds) {
-    PumpUntil([] { return false; }, milliseconds);
-}
 
 // The book window as the zoom sees it: a real popup the size of the screen,
 // created hidden as the book window is; its page source draws each page as
@@ -117,15 +102,6 @@ private:
 
 int ScrollPos(HWND w) { return ::GetScrollPos(w, SB_VERT); }
 
-RECT ClipNow() {
-    RECT r;
-    ::GetClipCursor(&r);
-    return r;
-}
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-RECT ScreenRect() { return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
 // The part of a window's rectangle on the screen: where a cursor confined to
 // it can go.
 RECT OnScreen(RECT r) {
@@ -134,7 +110,7 @@ RECT OnScreen(RECT r) {
     ::IntersectRect(&out, &r, &screen);
     return out;
 }
-DWORD GdiCount() { return ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS); }
+unsigned GdiCount() { return testsupport::LiveGdiObjects(); }
 
 TEST(ZoomWindowArithmetic, ThePageADoubleClickZooms) {
     StandInBook book;
@@ -217,7 +193,16 @@ TEST(ZoomWindowArithmetic, WheelSteps) {
 TEST(ZoomWindow, OpensOverTheBookAndClosesClean) {
     StandInBook book({50, 40});
     book.autoTurn = true;
-    const DWORD gdiBefore = GdiCount();
+    // Counted from the second opening: the first makes what the system keeps
+    // for a scrolled window with a scroll bar (its cached device contexts).
+    ASSERT_TRUE(zoomwindow::OpenZoom(&book, book.SpreadAt(), 450, 100));
+    for (WPARAM key : {VK_DOWN, VK_DOWN, VK_UP}) ::SendMessageA(book.zoom.window, WM_KEYDOWN, key, 0);
+    ::SendMessageA(book.zoom.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    ::SendMessageA(book.zoom.window, WM_VSCROLL, SB_PAGEDOWN, 0);
+    ::UpdateWindow(book.zoom.window);
+    ::DestroyWindow(book.zoom.window);
+    book.asked.clear();
+    const unsigned gdiBefore = GdiCount();
     ASSERT_TRUE(zoomwindow::OpenZoom(&book, book.SpreadAt(), 450, 100));
     const HWND zoom = book.zoom.window;
     ASSERT_NE(zoom, nullptr);
@@ -356,21 +341,6 @@ TEST(ZoomWindow, LosingTheFocusFreesTheCursor) {
     ::SendMessageA(book.zoom.window, WM_CANCELMODE, 0, 0);
     EXPECT_TRUE(SameRect(ClipNow(), ScreenRect()));
     ::DestroyWindow(other);
-}
-
-void Key(WORD key) {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = key;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(2, in, sizeof(INPUT));
-}
-void Mouse(DWORD flags, DWORD data = 0) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    in.mi.mouseData = data;
-    ::SendInput(1, &in, sizeof(INPUT));
 }
 
 TEST(ZoomWindow, RealInputScrollsShowsAndCloses) {
