@@ -22,10 +22,12 @@
 // frame's icon (shell) as well; Kinloom carries both, so the find picture has
 // an id of this library's range (entry/res/tool102.ico keeps the system's
 // number in its name).
-#define IDI_MEMBER_FIND        22000
-#define IDI_MEMBER_EDIT        215
-#define IDI_MEMBER_DELETE      219
-#define IDI_ENTRY_SYNC_LINEAGE 306
+#define IDI_MEMBER_FIND 22000
+// The key of correction files (.lfjbfix), a setting of the program.
+#define IDS_CORRECTION_FILE_KEY 22001
+#define IDI_MEMBER_EDIT         215
+#define IDI_MEMBER_DELETE       219
+#define IDI_ENTRY_SYNC_LINEAGE  306
 
 // Dialog 226 "行几信息管理": the sibling orders generation by generation.
 #define IDD_SIBLING_ORDER      226

@@ -9,6 +9,10 @@
 #include "skin/SkinSystem.h"
 #include "skin/SkinThemeModule.h"
 #include "skin/SkinThemeName.h"
+#include "skin/SkinButton.h"
+#include "skin/SkinProgress.h"
+#include "skin/SkinSpin.h"
+#include "skin/SkinStatusBar.h"
 #include "skin/SkinScrollBar.h"
 #include "skin/SkinWindow.h"
 
@@ -137,6 +141,10 @@ SkinObject* MakeDefaultSkin() { return MakeSkinWindow(); }
 // The skin a class of the map is made with (none yet for the rest).
 SkinClassFactory::CreateFn SkinFactoryOf(const wchar_t* className) {
     if (SkinNamesEqual(className, L"ScrollBar")) return &MakeSkinScrollBar;
+    if (SkinNamesEqual(className, L"Button")) return &MakeSkinButton;
+    if (SkinNamesEqual(className, L"msctls_progress32")) return &MakeSkinProgress;
+    if (SkinNamesEqual(className, L"msctls_statusbar32")) return &MakeSkinStatusBar;
+    if (SkinNamesEqual(className, L"msctls_updown32")) return &MakeSkinSpin;
     return kNotBuiltYet;
 }
 

@@ -840,6 +840,28 @@ void SkinWindow::OnThemeChanged(bool wasActive, bool isActive) {
     ::InvalidateRect(m_hwnd, nullptr, TRUE);
 }
 
+void SkinWindow::PaintBuffered(HDC dc) {
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    KMemDC mem(dc, &client);
+    if (mem.Dc()) DrawClient(mem.Dc(), client);
+}
+
+bool SkinWindow::PaintBuffered(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg == WM_PAINT) {
+        KPaintDC paint(m_hwnd, reinterpret_cast<HDC>(wParam));
+        PaintBuffered(paint.Dc());
+        *result = 0;
+        return true;
+    }
+    if (msg == WM_PRINTCLIENT && (lParam & PRF_CLIENT)) {
+        PaintBuffered(reinterpret_cast<HDC>(wParam));
+        *result = 1;
+        return true;
+    }
+    return false;
+}
+
 int SkinWindow::Refresh() {
     m_regionSize = SIZE{0, 0};
     if (m_hwnd) ::PostMessageW(m_hwnd, WM_SYSCOLORCHANGE, 0, 0);

@@ -148,6 +148,12 @@ public:
     void UpdateCaptionButtons();
 
 protected:
+    // The family's client painting: WM_PAINT (the framework's paint DC) and
+    // WM_PRINTCLIENT with PRF_CLIENT draw DrawClient into a memory DC over the
+    // client rectangle and copy it back. False for other messages.
+    bool PaintBuffered(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    void PaintBuffered(HDC dc);
+    virtual void DrawClient(HDC, const RECT&) {}
     bool FramesOn() const;
     bool FeatureOn(int feature) const;
     void UpdateRegion(int width, int height);

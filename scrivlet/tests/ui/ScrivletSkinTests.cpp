@@ -26,6 +26,7 @@ using testsupport::DialogScript;
 namespace {
 
 std::map<HWND, std::wstring> g_seen;  // every window the manager was asked to attach, by its factory
+std::map<HWND, bool> g_made;          // whether a skin object was made for it
 
 // The theme is loaded once before any test of this program runs.
 class ThemeEnvironment : public ::testing::Environment {
@@ -33,8 +34,10 @@ public:
     void SetUp() override {
         LoadSkinFromResource(L"SKIN", IDR_SKIN_THEME, L"LightBlue.ini", ::GetModuleHandleW(nullptr));
         if (SkinManager* manager = GetSkinManager())
-            manager->SetAttachObserver(
-                [](HWND hwnd, const KString& factory, SkinObject*) { g_seen[hwnd] = factory.GetString(); });
+            manager->SetAttachObserver([](HWND hwnd, const KString& factory, SkinObject* object) {
+                g_seen[hwnd] = factory.GetString();
+                g_made[hwnd] = object != nullptr;
+            });
     }
     void TearDown() override { ShutdownSkinManager(); }
 };
@@ -66,13 +69,11 @@ TEST_F(ScrivletSkinTest, TheStartDialogOpensWithTheThemeLoadedAndEveryWindowSeen
                               for (HWND c = ::GetWindow(d, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
                                   ++children;
                                   // Each child was seen at its creation; those whose skin
-                                  // exists (the default one for now) are attached.
+                                  // exists (their class's, or the default one) are attached.
                                   EXPECT_TRUE(g_seen.count(c)) << std::string(ClassOf(c).begin(), ClassOf(c).end());
                                   const bool has = static_cast<bool>(manager->FindSkinObject(c));
                                   if (has) ++attached;
-                                  const SkinClassFactory* factory = manager->ClassMap().Find(ClassOf(c).c_str());
-                                  EXPECT_EQ(has, factory == nullptr)
-                                      << std::string(ClassOf(c).begin(), ClassOf(c).end());
+                                  EXPECT_EQ(has, g_made[c]) << std::string(ClassOf(c).begin(), ClassOf(c).end());
                               }
                               EXPECT_NE(::GetDlgItem(d, IDC_START_DATA_FILE), nullptr);
                               EXPECT_NE(::GetDlgItem(d, IDC_START_VOLUME), nullptr);

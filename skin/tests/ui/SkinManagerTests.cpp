@@ -79,7 +79,10 @@ TEST_F(SkinManagerTest, NewWindowsAreAttachedWithTheFactoryTheirClassNames) {
     // take the default skin.
     const Row rows[] = {
         {L"Edit", L"Edit", false},
-        {L"Button", L"Button", false},
+        {L"Button", L"Button", true},
+        {L"msctls_progress32", L"msctls_progress32", true},
+        {L"msctls_statusbar32", L"msctls_statusbar32", true},
+        {L"msctls_updown32", L"msctls_updown32", true},
         {L"SysIPAddress32", L"Edit", false},
         {L"msctls_hotkey32", L"Edit", false},
         {L"ComboBox", L"ComboBox", false},

@@ -29,23 +29,13 @@
 using skintest::Key;
 using skintest::MouseButton;
 using skintest::MoveCursorTo;
+using skintest::Pump;
+using skintest::RegisterTestClass;
 using testsupport::PixelCanvas;
 
 namespace {
 
 const wchar_t kPlainClass[] = L"SkinWindowTestPlain";
-
-void Pump(int milliseconds = 0) {
-    const DWORD end = ::GetTickCount() + static_cast<DWORD>(milliseconds);
-    do {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        if (milliseconds) ::Sleep(5);
-    } while (static_cast<LONG>(::GetTickCount() - end) < 0);
-}
 
 SkinWindow* SkinOf(HWND hwnd) {
     SkinRef<SkinObject> object = GetSkinManager()->FindSkinObject(hwnd);
@@ -483,11 +473,7 @@ LRESULT CALLBACK MenuParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 // The window gets no menu bar drawn (none of the program's windows has one);
 // what is checked here are the messages only.
 TEST_F(SkinWindowTest, AltAloneSendsKeyMenuToTheTopLevelParentAndAltWithAClickDoesNot) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MenuParentProc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"SkinWindowTestMenuParent";
-    ::RegisterClassW(&wc);
+    RegisterTestClass(L"SkinWindowTestMenuParent", MenuParentProc);
     HMENU menu = ::CreateMenu();
     ::AppendMenuW(menu, MF_STRING, 100, L"File");
     HWND parent = ::CreateWindowExW(0, L"SkinWindowTestMenuParent", L"menu", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
