@@ -154,6 +154,36 @@ TEST_F(BookPages, TwoColumnsNarrowerThanNothingStopWithAMessage) {
     EXPECT_NE(m_shown[0].find(L"无法排入任何谱文"), std::wstring::npos);
 }
 
+TEST_F(BookPages, BodyTextAt500PointsStillPlacesEveryEntry) {
+    // Lines of a third of the page's height: every entry is still placed,
+    // the pagination repeats itself and a page draws.
+    for (int style : {9, 10}) {
+        SCOPED_TRACE(style);
+        int tenPointPages = 0;
+        ASSERT_TRUE(Repaginate(BookClan(style), &tenPointPages));
+        MakeClan(style);
+        m_settings.Set(layout::kBodyFont, FontSpec{L"宋体", fontword::WithExplicitSize(fontword::Make(0), 5000)});
+        BookDocument& doc = Book();
+        ASSERT_TRUE(Build(doc));
+        int pages = 0;
+        m_shown.clear();
+        ASSERT_TRUE(Repaginate(doc, &pages));
+        int entries = 0;
+        for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
+            ++entries;
+            EXPECT_NE(e->page, -1) << Narrow(Wide(e->displayName));
+        }
+        EXPECT_GT(entries, 1);
+        EXPECT_GT(pages, tenPointPages);
+        ASSERT_NO_FATAL_FAILURE(ExpectStableRepagination(doc, pages));
+        m_titles = std::make_unique<TitleHold>(m_context);
+        PagePicture picture(kPageWidth, kPageHeight);
+        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, pages));
+        EXPECT_GT(picture.Ink({0, 0, kPageWidth, kPageHeight}), 1000);
+        EXPECT_TRUE(m_shown.empty()) << Narrow(m_shown.empty() ? L"" : m_shown[0]);
+    }
+}
+
 // 书籍式 in table form: rows of the ancestors, the name and the description.
 class BookTablePages : public BookPages {
 protected:
