@@ -8,6 +8,11 @@
 //
 // --style CODE first: paginates in that page style (0 to 10) instead, with
 // the layout a new genealogy of that style gets.
+// --all-styles first: imports once and paginates in every style besides the
+// classic ones (苏式 in free widths and in its three fixed modes, the four
+// modern styles, 书籍式 in its four arrangements of the name, 书籍分栏式):
+// the seconds of each, then every page drawn into a picture in memory at
+// the preview's size, with the slowest page's milliseconds.
 // --dump OUT first: writes the placement of every entry (page, parts, column,
 // extents, line spacing, a fingerprint of the text with its filled page
 // numbers) and the stored page links of every person to OUT, so that two
@@ -19,11 +24,15 @@
 #include "benchmarks/BookBenchmarkSupport.h"
 #include "benchmarks/GenealogyTextImport.h"
 #include "book/BookDocument.h"
+#include "book/BookPainter.h"
+#include "book/BookPaginator.h"
+#include "book/BookPrintJob.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
 #include "framework/KRecordset.h"
 #include "framework/KString.h"
 #include "framework/KWin32.h"
+#include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "shell/PreviewCommand.h"
 #include "shell/data/GenealogySchema.h"
@@ -85,12 +94,96 @@ bool Dump(const BookDocument& book, KDatabase& db) {
 }
 
 int g_style = 0;
+bool g_allStyles = false;
 
-LayoutSettings NewGenealogyLayout() {
+LayoutSettings NewGenealogyLayout(int style = g_style) {
     LayoutCreationChoices choices;
     choices.genealogyName = L"王氏宗谱";
-    choices.styleCode = g_style;
+    choices.styleCode = style;
     return MakeCreationDefaults(choices);
+}
+
+// One page style with the options that choose its arrangement.
+struct StyleVariant {
+    const wchar_t* name;
+    int style;
+    std::uint8_t suColumns, nameLayout;
+};
+// clang-format off
+constexpr StyleVariant kVariants[] = {
+    {L"4 free widths", 4, 0, 0}, {L"4 one line a column", 4, 1, 0},
+    {L"4 two lines a column", 4, 2, 0}, {L"4 dates beside", 4, 3, 0},
+    {L"5", 5, 0, 0}, {L"6", 6, 0, 0}, {L"7", 7, 0, 0}, {L"8", 8, 0, 0},
+    {L"9 name on its own line", 9, 0, 0}, {L"9 name in the text", 9, 0, 1},
+    {L"9 name in its own width", 9, 0, 2}, {L"9 table", 9, 0, 3},
+    {L"10", 10, 0, 0},
+};
+// clang-format on
+
+// Paginates the volume in each variant and draws its pages; false when one failed.
+bool AllStyles(KDatabase& db, int volume) {
+    bool all = true;
+    for (const StyleVariant& v : kVariants) {
+        LayoutSettings settings = NewGenealogyLayout(v.style);
+        settings.Set(layout::kSuColumnLayout, v.suColumns);
+        settings.Set(layout::kNameLayout, v.nameLayout);
+        std::unique_ptr<BookDocument> book =
+            MakeBookDocument(BookSource::Read(db, L"tblShiBiao", settings), volume, false, false);
+        book->keepModelAfterRun = true;
+        KBusyWnd busy;
+        LARGE_INTEGER t0, t1;
+        ::QueryPerformanceCounter(&t0);
+        const bool paginated = book->Run(false, BookRunMode::kPageAnalysis, &busy);
+        ::QueryPerformanceCounter(&t1);
+        // The preview's pagination, then every page drawn at the preview's size.
+        int size[2] = {0, 0};
+        BookPrintJob job(db);
+        job.LoadSettings();
+        job.GetPrintableSize(size);
+        HDC screen = ::GetDC(nullptr);
+        int pages = 0;
+        BookPaginator paginator(*book, book->Style());
+        const bool previewed = paginated && paginator.Paginate(screen, size[0], size[1], &pages);
+        BookPainter painter(*book, book->Style(), paginator);
+        constexpr int kPixelsWide = 1000;
+        const int pixelsHigh =
+            size[0] > 0 ? static_cast<int>(static_cast<long long>(size[1]) * kPixelsWide / size[0]) : 0;
+        HDC memory = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kPixelsWide, std::max(1, pixelsHigh));
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        double slowest = 0, total = 0;
+        int slowestPage = 0;
+        for (int page = 1; previewed && page <= pages; ++page) {
+            ::PatBlt(memory, 0, 0, kPixelsWide, pixelsHigh, WHITENESS);
+            ::SetMapMode(memory, MM_ANISOTROPIC);
+            ::SetWindowExtEx(memory, size[0], size[1], nullptr);
+            ::SetViewportExtEx(memory, kPixelsWide, pixelsHigh, nullptr);
+            LARGE_INTEGER d0, d1;
+            ::QueryPerformanceCounter(&d0);
+            (void)painter.DrawPage(memory, size[0], size[1], page, false);
+            ::QueryPerformanceCounter(&d1);
+            ::SetMapMode(memory, MM_TEXT);
+            const double s = CounterSeconds(d0, d1);
+            total += s;
+            if (s > slowest) {
+                slowest = s;
+                slowestPage = page;
+            }
+        }
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::ReleaseDC(nullptr, screen);
+        book->ReleasePageFonts();
+        const BookDocument::PhaseTimes& p = book->phaseTimes;
+        std::wprintf(
+            L"%ls: %ls, pages %d, seconds %.3f (pagination %.3f), drawn %d pages in %.3f s, slowest page %d "
+            L"%.1f ms\n",
+            v.name, paginated && previewed ? L"paginated" : L"FAILED", book->pageCount, CounterSeconds(t0, t1),
+            p.paginate, previewed ? pages : 0, total, slowestPage, slowest * 1000);
+        all = all && paginated && previewed;
+    }
+    return all;
 }
 
 bool Benchmark(const wchar_t* file) {
@@ -105,6 +198,13 @@ bool Benchmark(const wchar_t* file) {
         L"ORDER BY bkord LIMIT 1");
     std::unique_ptr<BookDocument> book =
         MakeBookDocument(BookSource::Read(db, L"tblShiBiao", settings), volume, false, false);
+    if (g_allStyles) {
+        book.reset();
+        const bool all = AllStyles(db, volume);
+        db.Close();
+        ::DeleteFileW(path.c_str());
+        return all;
+    }
     book->keepModelAfterRun = g_dump != nullptr;
     KBusyWnd busy;  // not shown: nothing to cancel
     LARGE_INTEGER t0, t1;
@@ -158,6 +258,10 @@ int wmain(int argc, wchar_t** argv) {
             g_style = std::clamp(_wtoi(argv[2]), 0, 10);
             argc -= 2;
             argv += 2;
+        } else if (argc >= 2 && std::wstring(argv[1]) == L"--all-styles") {
+            g_allStyles = true;
+            --argc;
+            ++argv;
         } else if (argc >= 2 && std::wstring(argv[1]) == L"--profile") {
             g_profile = true;
             --argc;
@@ -166,6 +270,7 @@ int wmain(int argc, wchar_t** argv) {
             break;
         }
     }
-    return RunOverFiles(argc, argv, L"book_benchmark [--style CODE] [--dump OUT] [--profile] FILE.TXT [FILE.TXT ...]",
-                        Benchmark);
+    return RunOverFiles(
+        argc, argv, L"book_benchmark [--style CODE | --all-styles] [--dump OUT] [--profile] FILE.TXT [FILE.TXT ...]",
+        Benchmark);
 }

@@ -116,6 +116,7 @@ void BookDocument::FreeModel() {
     turnBackLinks.clear();
     catalogues.clear();
     ruleRuns.clear();
+    quickIndexEntries.clear();
 }
 
 KFont* BookDocument::CreateFontFromWord(const wchar_t* face, std::uint32_t word, bool vertical) {
@@ -476,7 +477,7 @@ bool BookDocument::Run(bool branchPrint, BookRunMode mode, KBusyWnd* busy) {
     ruleRuns.clear();
 
     bool cancelled = false;
-    bool analysisFailed = false;
+    bool runFailed = false;
     if (built) {
         // The preview and the print job draw the model through pages of its
         // own over a print document that holds the page settings.
@@ -488,10 +489,11 @@ bool BookDocument::Run(bool branchPrint, BookRunMode mode, KBusyWnd* busy) {
             (void)job.Preview(GetTitle().GetString(), !WritesVertically(styleCode), true);
             break;
         case BookRunMode::kPrint:
-            (void)job.Print(true, GetTitle().GetString());
+            // A job that could not be paginated did not print (Print said so).
+            runFailed = job.Print(true, GetTitle().GetString()) == kPrintPaginationFailed;
             break;
         case BookRunMode::kPageAnalysis:
-            analysisFailed = !AnalysePageLinks(db, job, pages.Paginator());
+            runFailed = !AnalysePageLinks(db, job, pages.Paginator());
             break;
         }
         cancelled = Cancelled();
@@ -504,7 +506,7 @@ bool BookDocument::Run(bool branchPrint, BookRunMode mode, KBusyWnd* busy) {
     }
     m_ownBusy.reset();
     progress = nullptr;
-    return built && !cancelled && !analysisFailed;
+    return built && !cancelled && !runFailed;
 }
 
 bool BookDocument::AnalysePageLinks(KDatabase& db, KPrintDocument& job, BookPaginator& paginator) {

@@ -30,6 +30,7 @@
 #include "book/BodyStyle.h"
 #include "book/BookEntry.h"
 #include "book/BookSource.h"
+#include "book/QuickIndex.h"
 #include "printing/FormatRun.h"
 #include "printing/KDocumentRenderer.h"
 #include "settings/LayoutSettings.h"
@@ -268,6 +269,8 @@ public:
     std::int32_t nameColumnWidth = 0;
     std::uint8_t longestNameLength = 0;
     std::vector<std::unique_ptr<TextFormatRuleRun>> ruleRuns;
+    // The quick-lookup rows, in their final order once the model is built.
+    std::vector<QuickIndexEntry> quickIndexEntries;
     std::uint8_t generationsPerTable = 0;
     bool hasLineChartPages = false;  // set by the pagination of the lineage charts
 

@@ -853,6 +853,21 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
                                   generationSuffix.GetString());
         }
 
+        // The name the person is looked up by in the quick-lookup table.
+        KString lookupName;
+        if (r.sb_shi > m_quickThreshold && hasBody && !r.sb_min.IsEmpty() && r.sb_min.GetString()[0] != L' ' &&
+            r.sb_min.GetString()[0] != L'\u3000' &&
+            !(r.sb_min.GetLength() >= 2 && r.sb_min.GetString()[0] == L'失' && r.sb_min.GetString()[1] == L'讳') &&
+            !(r.sb_bei != -1 && r.sb_bx != 0)) {
+            lookupName = QuickIndexName(r, s.Get(layout::kQuickIndexNameOrder), !source.FamilyTreeMode());
+            if (lookupName.GetLength() == 1) {
+                if (s.Get(layout::kQuickIndexNoSurname))
+                    lookupName += L"\u3000";
+                else
+                    lookupName = KString(source.surname.c_str(), static_cast<int>(source.surname.size())) + lookupName;
+            }
+        }
+
         // Bookkeeping and linking.
         longestHeadingLength = static_cast<std::uint8_t>(std::max<int>(longestHeadingLength, Chars(e->heading)));
         if (e->lineageStart)
@@ -864,6 +879,14 @@ bool BookDocument::GenerationText(int level, int lineageId, int firstGeneration,
             AssignConverted(e->lineageMemo, e->lineageMemo.GetString());
             AssignConverted(e->body, e->body.GetString());
             AssignConverted(e->generationLabel, e->generationLabel.GetString());
+        }
+        if (!lookupName.IsEmpty() && !(lookupName.GetLength() == 1 && lookupName.GetString()[0] == L'-')) {
+            QuickIndexEntry row;
+            row.name = lookupName;
+            if (s.Get(layout::kTraditionalCharacters)) AssignConverted(row.name, lookupName.GetString());
+            row.entry = e;
+            row.generation = e->generation;
+            quickIndexEntries.push_back(std::move(row));
         }
         if (s.Get(layout::kNameAutoSpace)) SpaceTwoCharacterName(e->displayName);
         longestNameLength = static_cast<std::uint8_t>(std::max<int>(longestNameLength, Chars(e->displayName)));

@@ -382,6 +382,8 @@ bool BookDocument::BuildPrintModel(bool branchPrint) {
     phaseTimes.generate = afterGenerate - afterLineages - orderSeconds;
 
     if (firstEntry) OrderEntriesAndChart(plainGenerations);
+    if (quickIndexEnabled && !quickIndexEntries.empty())
+        (void)SortQuickIndexEntries(quickIndexEntries, s.Get(layout::kQuickIndexOrder), [this] { return Cancelled(); });
     const double afterOrder = Now();
     phaseTimes.order = orderSeconds + (afterOrder - afterGenerate);
 

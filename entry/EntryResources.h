@@ -9,16 +9,25 @@
 // The member tree's node image and the icons of the buttons over the tree.
 // Scrivlet's tree dialog shows them too, under these ids (its tree picture,
 // bitmap 225, is this library's).
-#define IDB_MEMBER_NODE   225
-#define IDI_MEMBER_EXPAND 289
+#define IDB_MEMBER_NODE 225
+// The tree moves both programs' trees share (Scrivlet's tree dialog, Kinloom's import window).
+#define IDI_TREE_DETACH     278
+#define IDI_TREE_MOVE_UP    220
+#define IDI_TREE_MOVE_DOWN  221
+#define IDI_TREE_LEVEL_UP   279
+#define IDI_TREE_LEVEL_DOWN 280
+#define IDI_TREE_SAVE_MOVES 218
+#define IDI_MEMBER_EXPAND   289
 // The system numbers the find button's icon 102, the number of the family-tree
 // frame's icon (shell) as well; Kinloom carries both, so the find picture has
 // an id of this library's range (entry/res/tool102.ico keeps the system's
 // number in its name).
-#define IDI_MEMBER_FIND        22000
-#define IDI_MEMBER_EDIT        215
-#define IDI_MEMBER_DELETE      219
-#define IDI_ENTRY_SYNC_LINEAGE 306
+#define IDI_MEMBER_FIND 22000
+// The key of correction files (.lfjbfix), a setting of the program.
+#define IDS_CORRECTION_FILE_KEY 22001
+#define IDI_MEMBER_EDIT         215
+#define IDI_MEMBER_DELETE       219
+#define IDI_ENTRY_SYNC_LINEAGE  306
 
 // Dialog 226 "行几信息管理": the sibling orders generation by generation.
 #define IDD_SIBLING_ORDER      226
@@ -96,6 +105,31 @@
 #define IDC_JOIN_ELDER_GENERATION  20
 #define IDC_JOIN_ELDER_NAME        21
 #define IDC_JOIN_PERSON_GENERATION 22
+
+// ---- 修改谱文 of an exchange document's record (ZpTextEditDialog) -------------
+#define IDD_EDIT_TREE               213
+#define IDD_EDIT_TREE_LINEAGES      1002
+#define IDD_EDIT_TREE_GROUP_CHILD   1007
+#define IDD_EDIT_TREE_GROUP_TOP     1008
+#define IDD_EDIT_LIST_LINEAGES      1009
+#define IDD_EDIT_LIST               1010
+#define IDD_EDIT_TEXT_ONLY          1011
+#define IDC_ZP_EDIT_TEXT            20
+#define IDC_ZP_EDIT_NOTE            21
+#define IDC_ZP_EDIT_NAME            22
+#define IDC_ZP_EDIT_QUICK_NAME      23
+#define IDC_ZP_EDIT_FATHER_RELATION 24
+#define IDC_ZP_EDIT_HOUSE           42
+#define IDC_ZP_EDIT_BRANCH          43
+#define IDC_ZP_EDIT_SIDE_TITLE      44
+#define IDC_ZP_EDIT_LINEAGE         2038
+#define IDC_ZP_EDIT_ADD_LINEAGE     2085
+#define IDC_ZP_EDIT_PHOTOS          2010
+#define IDC_ZP_EDIT_NUMERALS        2158
+#define IDC_ZP_EDIT_NO_BLANKS       2159
+#define IDC_ZP_EDIT_SET_BROKEN      2013
+#define IDC_ZP_EDIT_CHANGE_ELDER    2011
+#define IDC_ZP_EDIT_SET_ORDINARY    2012
 
 // ---- A lineage row of an exchange document's 原系表 (ZpLineageDialog) --------
 // The controls of both programs' templates (Kinloom's 1012, Scrivlet's 239).

@@ -1,6 +1,7 @@
 #include "layouts/BodyStyles.h"
 
 #include "book/BookDocument.h"
+#include "layouts/BookStyles.h"
 #include "layouts/ClassicStyles.h"
 #include "layouts/ModernStyles.h"
 #include "layouts/SuStyle.h"
@@ -14,7 +15,6 @@ using Maker = std::unique_ptr<BodyStyle> (*)(BookDocument& book, PageStyle style
 using LaidOut = bool (*)(const LayoutSettings& layout);
 
 bool Always(const LayoutSettings&) { return true; }
-bool Never(const LayoutSettings&) { return false; }
 
 std::unique_ptr<BodyStyle> Classic(BookDocument& book, PageStyle style) {
     return std::make_unique<ClassicStyle>(book, style);
@@ -24,6 +24,9 @@ std::unique_ptr<BodyStyle> Modern(BookDocument& book, PageStyle style) {
 }
 std::unique_ptr<BodyStyle> Unplaced(BookDocument&, PageStyle) { return std::make_unique<UnplacedBodyStyle>(); }
 std::unique_ptr<BodyStyle> Su(BookDocument& book, PageStyle) { return std::make_unique<SuStyle>(book); }
+std::unique_ptr<BodyStyle> Book(BookDocument& book, PageStyle style) {
+    return std::make_unique<BookPageStyle>(book, style);
+}
 
 struct Row {
     PageStyle style;
@@ -40,8 +43,8 @@ constexpr Row kRows[] = {
     {PageStyle::kModernHangingLine, Modern, Always},
     {PageStyle::kModernOuTurnBack, Modern, Always},
     {PageStyle::kModernHangingLineTurnBack, Modern, Always},
-    {PageStyle::kBook, Unplaced, Never},
-    {PageStyle::kBookColumns, Unplaced, Never},
+    {PageStyle::kBook, Book, Always},
+    {PageStyle::kBookColumns, Book, Always},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == kPageStyleCount, "one row a style code");
 

@@ -5,6 +5,8 @@
 #include "framework/KDatabase.h"
 #include "framework/KSystem.h"
 #include "framework/KTransaction.h"
+#include "lineage/InsertLineageDialog.h"
+#include "lineage/JoinLineageDialog.h"
 #include "lineage/LineageInfoDialog.h"
 #include "lineage/LineageLabels.h"
 #include "lineage/LineageManagerDialogs.h"
@@ -50,6 +52,8 @@ K_BEGIN_MESSAGE_MAP(LineageManagerDialog, KFormView)
     K_ON_BN_CLICKED(IDC_LM_DELETE, OnDelete)
     K_ON_BN_CLICKED(IDC_LM_CHANGE_GENERATION, OnChangeGeneration)
     K_ON_BN_CLICKED(IDC_LM_REVOKE, OnRevokeSplit)
+    K_ON_BN_CLICKED(IDC_LM_INSERT, OnInsert)
+    K_ON_BN_CLICKED(IDC_LM_JOIN, OnJoin)
     K_ON_BN_CLICKED(IDC_LM_OLD_ARRANGEMENT, OnSwitchArrangement)
     K_ON_BN_CLICKED(IDC_LM_RESET, OnReset)
     K_ON_BN_CLICKED(IDC_LM_FIND, OnFind)
@@ -91,9 +95,7 @@ bool LineageManagerDialog::OnInitDialog() {
     for (int c = 0; c < 8; ++c) m_list.InsertColumn(c, kColumns[c].heading, LVCFMT_LEFT, kColumns[c].width);
     FillLineageList();
 
-    // Inserting and joining branches are not offered by this window yet.
-    Enable(IDC_LM_INSERT, false);
-    Enable(IDC_LM_JOIN, false);
+    UpdateJoinButton();
     if (m_context.familyTreeMode) {
         for (int id : {IDC_LM_OLD_ARRANGEMENT, IDC_LM_RESET, IDC_LM_INSERT, IDC_LM_REVOKE, IDC_LM_MERGE})
             Show(id, false);
@@ -114,6 +116,7 @@ void LineageManagerDialog::EnableCommandsAfterSave() {
                      switchable && m_context.oldLineageArrangement ? BST_CHECKED : BST_UNCHECKED);
     const bool oldOn = switchable && m_context.oldLineageArrangement;
     Enable(IDC_LM_RESET, !oldOn);
+    Enable(IDC_LM_INSERT, true);
     Enable(IDC_LM_REVOKE, !oldOn && HasSplitLineage());
 }
 
@@ -401,6 +404,7 @@ void LineageManagerDialog::OnDelete() {
         ok = DeleteEmptyLineages(m_context, oldSet ? data.lineageId : -1, oldSet ? -1 : data.lineageId);
     if (!FinishEdit(edit, ok)) return;
     ::SendMessageW(m_list.Hwnd(), LVM_DELETEITEM, static_cast<WPARAM>(rows[0]), 0);
+    UpdateJoinButton();
     m_namesChanged = true;
 }
 
@@ -447,6 +451,50 @@ void LineageManagerDialog::OnChangeGeneration() {
                     label.find_first_not_of(L' ') == std::wstring::npos ? label.size() : label.find_first_not_of(L' '));
         m_list.SetItemText(r, 1, (IndentFor(now) + label).c_str());
     }
+}
+
+// ---- 插入世系 ------------------------------------------------------------------------------
+
+void LineageManagerDialog::OnInsert() {
+    if (m_editing || m_context.familyTreeMode) return;
+    InsertLineageDialog dialog(m_context, this);
+    dialog.Run();
+    UpdateJoinButton();
+}
+
+// A detached branch: a root outside lineage 1 below the founder's generation.
+void LineageManagerDialog::UpdateJoinButton() { Enable(IDC_LM_JOIN, !DetachedLineages(m_context).empty()); }
+
+// The join binds in a savepoint: of its own transaction, or of the pending
+// edit, which 保存 then commits.
+void LineageManagerDialog::OnJoin() {
+    JoinLineageDialog dialog(m_context);
+    dialog.Run();
+    if (dialog.Joined()) m_structureChanged = true;
+    UpdateJoinButton();
+}
+
+void LineageManagerDialog::AddInsertedLineageRow(const InsertedLineage& lineage) {
+    LineageRowData data;
+    data.lineageId = lineage.lineageId;
+    data.head = lineage.head;
+    data.startGeneration = lineage.startGeneration;
+    data.volumeId = lineage.volumeId;
+    data.people = 1;
+    data.founded = true;
+    SetLineageRow(-1, data, lineage.text);
+    m_structureChanged = true;
+}
+
+void LineageManagerDialog::IncrementLineageRowPeople(int lineageId) {
+    for (int r = m_list.GetItemCount() - 1; r >= 0; --r) {
+        auto* row = reinterpret_cast<LineageRowData*>(m_list.GetItemData(r));
+        if (!row || row->lineageId != lineageId) continue;
+        ++row->people;
+        if (!m_context.IsSuStyle()) m_list.SetItemText(r, 7, std::to_wstring(row->people).c_str());
+        break;
+    }
+    m_structureChanged = true;
 }
 
 // ---- 撤销另立世系 --------------------------------------------------------------------------

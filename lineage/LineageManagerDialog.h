@@ -55,6 +55,15 @@ struct LineageRowData {
     int spare = 0;
 };
 
+// A lineage the insert dialog made: its row in the open genealogy's set.
+struct InsertedLineage {
+    int lineageId = 0;
+    int startGeneration = 0;
+    int head = 0;
+    int volumeId = 0;
+    std::wstring text;
+};
+
 class LineageManagerDialog : public KFormView {
     K_DECLARE_MESSAGE_MAP()
 
@@ -72,6 +81,11 @@ public:
     // Opens the pending transaction when none is; false when it cannot.
     bool BeginLineageEdit();
     bool Editing() const { return m_editing; }
+    // From the insert dialog: a new last row of one member, founded.
+    void AddInsertedLineageRow(const InsertedLineage& lineage);
+    // From the insert dialog: the lineage's row (searched from the last)
+    // counts one more member.
+    void IncrementLineageRowPeople(int lineageId);
 
     // For the window tests.
     KListCtrl& List() { return m_list; }
@@ -100,6 +114,9 @@ private:
     void MergeLineages(const std::vector<int>& rows);
     void OnDelete();
     void OnChangeGeneration();
+    void OnInsert();
+    void OnJoin();
+    void UpdateJoinButton();
     void OnRevokeSplit();
     void OnSwitchArrangement();
     void OnReset();

@@ -166,3 +166,29 @@
 #define IDD_RESET_LINEAGE 145
 #define IDC_RESET_PROPS   2150
 #define IDC_RESET_SCOPE   2038
+
+// ---- Inserting a lineage (170) ------------------------------------------------
+#define IDD_INSERT_LINEAGE       170
+#define IDC_INSERT_INTO_EXISTING 2039
+#define IDC_INSERT_EXISTING_LIST 2038
+#define IDC_INSERT_NEW           2040
+#define IDC_INSERT_VOLUME_LABEL  2228
+#define IDC_INSERT_VOLUME        2058
+#define IDC_INSERT_ADD_VOLUME    2010
+#define IDC_INSERT_START_LABEL   2152
+#define IDC_INSERT_START         23
+#define IDC_INSERT_NAME_LABEL    2151
+#define IDC_INSERT_NAME          21
+#define IDC_INSERT_MEMO_LABEL    2150
+#define IDC_INSERT_MEMO          20
+#define IDC_INSERT_ZHIXIA        43
+#define IDC_INSERT_FANGXI        42
+#define IDC_INSERT_SIDE_TITLE    44
+#define IDC_INSERT_TEXT          22
+#define IDC_INSERT_KEEP_OPEN     2037
+
+// ---- Joining lineages (256) ---------------------------------------------------
+#define IDD_JOIN_LINEAGE    256
+#define IDC_JOIN_DETACHED   2051
+#define IDC_JOIN_GROUPS     2052
+#define IDC_JOIN_SHOW_MATCH 2010

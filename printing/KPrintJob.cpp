@@ -2,12 +2,16 @@
 // single pages and for imposed sheets with cut lines and binding marks.
 #include "printing/KPrintDocument.h"
 
+#include "printing/KPrintDialog.h"
 #include "printing/KPrinter.h"
+#include "printing/MetafileOutput.h"
 #include "printing/PageLines.h"
 #include "printing/PrintingResources.h"
 
+#include "framework/KFileDialogs.h"
 #include "framework/KProgressDlg.h"
 #include "framework/KSystem.h"
+#include "framework/KUniqueHandle.h"
 
 #include <cderr.h>
 #include <commdlg.h>
@@ -61,6 +65,20 @@ PrinterGeometry ReadGeometry(HDC dc) {
     return g;
 }
 
+// The resolution of the reference printer with no unprintable edges.
+PrinterGeometry SheetCornerGeometry(HDC dc) {
+    PrinterGeometry g = ReadGeometry(dc);
+    g.px = g.py = g.rx = 0;
+    return g;
+}
+
+struct EnhMetaFileTraits {
+    using Handle = HENHMETAFILE;
+    static Handle Invalid() { return nullptr; }
+    static BOOL Close(Handle h) { return ::DeleteEnhMetaFile(h); }
+};
+using KEnhMetaFile = KUniqueHandle<EnhMetaFileTraits>;
+
 // A job's document information and its progress.
 class Job {
 public:
@@ -92,13 +110,20 @@ int KPrintDocument::SetUpPrinter(bool showDialog, HDC* out) {
         dialog.lStructSize = sizeof dialog;
         HWND disabled = nullptr;
         dialog.hwndOwner = FindModalOwner(nullptr, &disabled);
-        dialog.Flags = PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE;
+        dialog.Flags = PD_NOSELECTION | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE |
+                       PD_ENABLEPRINTTEMPLATEHANDLE | PD_ENABLEPRINTHOOK;
+        dialog.hPrintTemplate = print_dialog::MakeTemplate();
+        dialog.lpfnPrintHook = print_dialog::Hook;
+        dialog.lCustData = reinterpret_cast<LPARAM>(this);
+        if (!dialog.hPrintTemplate)
+            dialog.Flags &= ~static_cast<DWORD>(PD_ENABLEPRINTTEMPLATEHANDLE | PD_ENABLEPRINTHOOK);
         dialog.nFromPage = 1;
         dialog.nToPage = 65535;
         dialog.nMinPage = 1;
         dialog.nMaxPage = 65535;
         const BOOL chosen = ::PrintDlgW(&dialog);
         if (disabled) ::EnableWindow(disabled, TRUE);
+        if (dialog.hPrintTemplate) ::GlobalFree(dialog.hPrintTemplate);
         if (!chosen) {
             const DWORD error = ::CommDlgExtendedError();
             if (error == PDERR_NODEVICES)
@@ -169,7 +194,14 @@ int KPrintDocument::SetUpPrinter(bool showDialog, HDC* out) {
     const int h = impositionMode == kImposeNone ? pageHeight : sheetHeight;
     mode->dmFields |= DM_ORIENTATION;
     mode->dmOrientation = w < h ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
-    SetPaper(mode, w, h);
+    // The hook leaves the chosen paper of "按纸型缩放" here; the job keeps
+    // the percentages that fill it.
+    const unsigned scalePaper = showDialog ? scaleToPaper : 0;
+    scaleToPaper = print_dialog::ScalePercentages(scalePaper, w, h);
+    if (scaleToPaper != 0)
+        SetPaper(mode, static_cast<int>(scalePaper & 0xFFFF), static_cast<int>(scalePaper >> 16));
+    else
+        SetPaper(mode, w, h);
     manualDuplex = duplexRequested;
     if (duplexRequested && ::DeviceCapabilitiesW(device.data(), nullptr, DC_DUPLEX, nullptr, mode) == 1) {
         mode->dmDuplex = impositionMode != kImposeNone ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
@@ -191,21 +223,27 @@ namespace {
 // the cut lines and binding marks of an imposed sheet.
 class SheetOutput {
 public:
-    SheetOutput(KPrintDocument& document, HDC dc, const int printable[2])
+    // fromSheetCorner: places measured from the sheet's corner (metafiles)
+    // rather than from the printer's printable area.
+    SheetOutput(KPrintDocument& document, HDC dc, const int printable[2], bool fromSheetCorner = false)
         : d(document),
           m_dc(dc),
-          g(ReadGeometry(dc)),
+          g(fromSheetCorner ? SheetCornerGeometry(dc) : ReadGeometry(dc)),
           U(document.UnitsPerInch),
           m_printable{printable[0], printable[1]},
           pageW(document.pageWidth * 1000.0 / 254),
-          pageH(document.pageHeight * 1000.0 / 254) {}
+          pageH(document.pageHeight * 1000.0 / 254),
+          sx(document.scaleToPaper ? (document.scaleToPaper & 0xFFFF) / 100.0 : 1.0),
+          sy(document.scaleToPaper ? (document.scaleToPaper >> 16) / 100.0 : 1.0) {}
 
     // A pass begins: the mirror's axis is worked out again.
     void StartPass() { m_mirror = 0; }
+    // The context the next side is drawn on (a metafile a side).
+    void SetDc(HDC dc) { m_dc = dc; }
     // Sheet side n of a pass that began at from, between StartPage and
     // EndPage; false when the document has no page n (the pass ends there).
     bool PrintSide(int n, int from) {
-        const auto [hOff, vOff] = OffsetsOf(n, n == from);
+        const auto [hOff, vOff] = OffsetsOf(n);
         if (d.impositionMode == kImposeNone || !d.IsPaginated()) return PrintPage(n, hOff, vOff);
         PrintImposedSide(n, from, hOff, vOff);
         return true;
@@ -219,21 +257,22 @@ private:
         ::SetWindowExtEx(m_dc, d.UnitsPerInch, d.UnitsPerInch, nullptr);
         ::SetViewportExtEx(m_dc, g.dpiX, g.dpiY, nullptr);
         const double x = static_cast<int>(U * xMil / 1000), y = static_cast<int>(U * yMil / 1000);
-        ::SetViewportOrgEx(m_dc, RoundScaled(x * g.dpiX / U), RoundScaled(y * g.dpiY / U), nullptr);
+        ::SetViewportOrgEx(m_dc, RoundScaled(x * g.dpiX / U * sx), RoundScaled(y * g.dpiY / U * sy), nullptr);
     }
+    // The mirror (x' = m_mirror - x) first, then the scale to another paper.
     void SetTransform() const {
         ::SetGraphicsMode(m_dc, GM_ADVANCED);
-        XFORM x{1, 0, 0, 1, 0, 0};
+        XFORM x{static_cast<float>(sx), 0, 0, static_cast<float>(sy), 0, 0};
         if (d.mirrorPrint) {
-            x.eM11 = -1;
-            x.eDx = static_cast<float>(m_mirror);
+            x.eM11 = static_cast<float>(-sx);
+            x.eDx = static_cast<float>(m_mirror * sx);
         }
         ::SetWorldTransform(m_dc, &x);
     }
-    // The offsets of the side: a back page's under mirrored margins (the
-    // first side of a pass), else by the number's parity.
-    std::pair<double, double> OffsetsOf(int number, bool firstNumber) const {
-        const bool back = firstNumber ? (d.symmetricMargins && !(number & 1)) : !(number & 1);
+    // The offsets of the side: even numbers are back sides, whatever number
+    // the job starts with.
+    std::pair<double, double> OffsetsOf(int number) const {
+        const bool back = !(number & 1);
         return back ? std::pair<double, double>(ToMil(d.offsetBackLeft), ToMil(d.offsetBackTop))
                     : std::pair<double, double>(ToMil(d.offsetFrontLeft), ToMil(d.offsetFrontTop));
     }
@@ -333,6 +372,7 @@ private:
     const double U;
     const int m_printable[2];
     const double pageW, pageH;
+    const double sx, sy;  // the scale to another paper, across and down
     double m_mirror = 0;  // the mirror's axis (x' = m_mirror - x)
 };
 
@@ -380,6 +420,45 @@ bool PrintPass(SheetOutput& out, KProgressDlg& progress, HDC dc, const wchar_t* 
     return false;
 }
 
+// The pages or sheet sides from..last as "Page %u.EMF" files in the
+// document's folder inside a folder the user picks; no spooled job. True
+// when the user cancelled.
+bool WriteMetafiles(KPrintDocument& d, KProgressDlg& progress, HDC printer, const int printable[2], const wchar_t* name,
+                    int from, int last) {
+    const KString chosen = BrowseForFolder(nullptr, L"请选择 EMF 文件的保存位置：");
+    if (chosen.IsEmpty()) return true;
+    const std::wstring folder = MakeMetafileFolder(chosen.GetString(), name);
+    if (folder.empty()) {
+        AppMessageBoxId(IDS_PRINT_EMF_FOLDER_FAILED, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    // The frame of the output sheet in 0.01 mm.
+    const RECT frame = {0, 0, RoundScaled(d.milOutputWidth * 2.54), RoundScaled(d.milOutputHeight * 2.54)};
+    SheetOutput out(d, printer, printable, true);
+    out.StartPass();
+    for (int n = from; n <= last; ++n) {
+        if (progress.CheckCancel()) return true;
+        progress.SetText(L"正在打印第 %u 页...", n);
+        HDC page = ::CreateEnhMetaFileW(printer, nullptr, &frame, nullptr);
+        if (!page) break;
+        ::SetBkMode(page, TRANSPARENT);
+        out.SetDc(page);
+        const bool more = out.PrintSide(n, from);
+        const KEnhMetaFile drawn(::CloseEnhMetaFile(page));
+        if (!more) break;
+        const std::wstring path = MetafilePath(folder, n);
+        // Only the file of this number is written over.
+        ::DeleteFileW(path.c_str());
+        const KEnhMetaFile written(drawn ? ::CopyEnhMetaFileW(drawn.Get(), path.c_str()) : nullptr);
+        if (!written) {
+            AppMessageBoxId(IDS_PRINT_EMF_WRITE_FAILED, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        progress.StepIt();
+    }
+    return false;
+}
+
 }  // namespace
 
 int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
@@ -400,6 +479,8 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     if (ownPagination && !PaginateOnPrinter(*this, dc, printable)) {
         ::DeleteDC(dc);
         progress.Destroy();
+        // Whatever the pages said, the user learns that nothing was printed.
+        AppMessageBoxId(IDS_PRINT_PAGINATION_FAILED, MB_OK | MB_ICONWARNING);
         return kPrintPaginationFailed;
     }
     int first = LOWORD(range), last = HIWORD(range);
@@ -414,9 +495,11 @@ int KPrintDocument::Print(bool showPrintDialog, const wchar_t* docName) {
     KTextRenderer& pageText = Pages().TextRenderer() ? *Pages().TextRenderer() : *this;
     const bool previousOutline = pageText.SetOutlineText(textAsCurves != 0);
 
+    const bool toMetafiles = printToEmf && offerEmfOutput;
     SheetOutput out(*this, dc, printable);
-    const bool cancelled = PrintPass(out, progress, dc, jobName, first, last, skipping);
-    if (!cancelled && manualDuplex && pageSubset == 0 && last > first) {
+    const bool cancelled = toMetafiles ? WriteMetafiles(*this, progress, dc, printable, jobName, first, last)
+                                       : PrintPass(out, progress, dc, jobName, first, last, skipping);
+    if (!toMetafiles && !cancelled && manualDuplex && pageSubset == 0 && last > first) {
         if (AppMessageBoxId(IDS_PRINT_TURN_THE_STACK, MB_OKCANCEL | MB_ICONWARNING) == IDOK)
             PrintPass(out, progress, dc, jobName, first + 1, last, skipping);
     }

@@ -1,52 +1,21 @@
 #pragma once
-// "修改谱文": corrects one record of the volume. The opener fills the fields
-// from the record's row, runs the dialog from the resource of its entry style
-// and on OK writes the fields back; the dialog itself writes nothing but the
-// lineage rows its 2085 adds. OK is enabled only while something differs
-// from what was loaded (or a photo, link or lineage was changed).
-#include "framework/KBuffer.h"
-#include "framework/KDialog.h"
-#include "framework/KString.h"
+// "修改谱文" in the entry program: the data-entry library's dialog on the
+// open volume, with the entry program's filters and lineage labels; a
+// lineage it adds is told to the opening entry dialog.
+#include "entry/ZpTextEditDialog.h"
 
 class EntryDialog;
 
-class EditRecordDialog : public KDialog {
-    K_DECLARE_MESSAGE_MAP()
-
+class EditRecordDialog : public ZpTextEditDialog {
 public:
-    explicit EditRecordDialog(EntryDialog* opener = nullptr) : m_opener(opener) {}
-    // resource: 213, 1002, 1007, 1008, 1009 or 1010.
-    int Run(int resource) { return DoModal(static_cast<UINT>(resource), resource); }
+    explicit EditRecordDialog(EntryDialog* opener = nullptr);
 
-    KString text, note;
-    KBuffer photo1, photo2;
-    int elderGeneration = 0;
-    KString elderName;
-    int ownGeneration = 0;
-    KString house, branch, sideTitle;
-    int lineage = -1;
-    KString name, fatherRelation, quickName;  // 1007 and 1008: split from the text
-
-    bool photosChanged = false, linkChanged = false, lineageChanged = false;
-
-    bool OnInitDialog(LPARAM initParam) override;
-    void OnOK() override;
+protected:
+    void PrepareEdits(HWND text, HWND note) override;
+    void ToggleTextFilter(InputFilterFlags bits) override;
+    KString LineageLabel(int startGeneration, const KString& packedName) const override;
+    bool AddDocumentLineage(int* number, int* startGeneration, KString* packedName) override;
 
 private:
-    bool HasNameFields() const { return m_resource == 1007 || m_resource == 1008; }
-    bool HasLink() const { return m_resource == 1009 || m_resource == 1010; }
-    void OnFieldChange();
-    void OnPhotos();
-    void OnSetBroken();
-    void OnChangeElder();
-    void OnSetOrdinary();
-    void OnLineageChosen();
-    void AddLineage();
-    void OnNumerals();
-    void OnNoBlanks();
-    void MarkChanged(bool& mark);
-
     EntryDialog* m_opener;
-    int m_resource = 0;
-    KString m_loaded[8];  // 20, 21, 42, 43, 44, 22, 23, 24 as loaded
 };

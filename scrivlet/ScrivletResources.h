@@ -33,13 +33,7 @@
 #define IDD_TREE_ENTRY_GROUPS   1004
 #define IDD_TREE_ENTRY          1005
 #define IDD_TREE_ENTRY_LINEAGES 1006
-// Record edit dialogs.
-#define IDD_EDIT_TREE             213
-#define IDD_EDIT_TREE_LINEAGES    1002
-#define IDD_EDIT_TREE_GROUP_CHILD 1007
-#define IDD_EDIT_TREE_GROUP_TOP   1008
-#define IDD_EDIT_LIST_LINEAGES    1009
-#define IDD_EDIT_LIST             1010
+// The record edit dialogs 213, 1002 and 1007 to 1010 are the data-entry library's.
 // Find and lineage dialogs (the join point is the data-entry library's 179).
 #define IDD_LIST_FIND   131
 #define IDD_ADD_LINEAGE 239
@@ -94,19 +88,6 @@
 #define IDC_TREE_LABEL_FATHER      2169
 #define IDC_TREE_LABEL_FATHER_NOTE 2170
 #define IDC_TREE_GENERATION        2198
-
-// Controls of the record edit dialogs.
-#define IDC_EDIT_TEXT            20
-#define IDC_EDIT_NOTE            21
-#define IDC_EDIT_NAME            22
-#define IDC_EDIT_QUICK_NAME      23
-#define IDC_EDIT_FATHER_RELATION 24
-#define IDC_EDIT_HOUSE           42
-#define IDC_EDIT_BRANCH          43
-#define IDC_EDIT_SIDE_TITLE      44
-#define IDC_EDIT_SET_BROKEN      2013
-#define IDC_EDIT_CHANGE_ELDER    2011
-#define IDC_EDIT_SET_ORDINARY    2012
 
 // Find dialog.
 #define IDC_FIND_TEXT 20

@@ -8,6 +8,7 @@
 #include "framework/KStatement.h"
 #include "framework/KSystem.h"
 #include "scrivlet/EditRecordDialog.h"
+#include "entry/EntryResources.h"
 #include "scrivlet/EntryFilters.h"
 #include "scrivlet/EntrySession.h"
 #include "scrivlet/ListFindDialog.h"

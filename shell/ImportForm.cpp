@@ -41,21 +41,21 @@ struct ToolButton {
 };
 
 const ToolButton kToolButtons[] = {
-    {IDC_IMPORT_CHOOSE_FILE, 297, L"指定要导入的资料文件"},
+    {IDC_IMPORT_CHOOSE_FILE, IDI_IMPORT_CHOOSE_FILE, L"指定要导入的资料文件"},
     {IDC_IMPORT_EXPAND_OR_SAVE, IDI_MEMBER_EXPAND, L"将当前所选节点的子节点全部展开"},
     {IDC_IMPORT_FIND, IDI_MEMBER_FIND, L"从族丁结构图中当前选定的记录开始，向后查找族丁谱名"},
     {IDC_IMPORT_EDIT, IDI_MEMBER_EDIT, L"修改当前所选节点"},
     {IDC_IMPORT_DELETE, IDI_MEMBER_DELETE, L"删除当前所选节点"},
-    {IDC_IMPORT_GENERATION, 301, L"更改所选节点的世数"},
-    {IDC_IMPORT_DETACH, 278, L"将当前所选节点从父节点断开，并移至顶层"},
-    {IDC_IMPORT_MOVE_UP, 220, L"将当前所选节点向上移"},
-    {IDC_IMPORT_MOVE_DOWN, 221, L"将当前所选节点向下移"},
-    {IDC_IMPORT_LEVEL_UP, 279, L"将当前所选节点移至上一层"},
-    {IDC_IMPORT_LEVEL_DOWN, 280, L"将当前所选节点移至下一层"},
-    {IDC_IMPORT_SAVE_MOVES, 218, L"保存所移动的节点"},
-    {IDC_IMPORT_MARK_ALL, 300, L"选中左侧列表中的所有项目"},
-    {IDC_IMPORT_MARK_NONE, 299, L"取消选中左侧列表中的所有项目"},
-    {IDC_IMPORT_START, 295, L"开始导入所选中的节点或项目"},
+    {IDC_IMPORT_GENERATION, IDI_IMPORT_GENERATION, L"更改所选节点的世数"},
+    {IDC_IMPORT_DETACH, IDI_TREE_DETACH, L"将当前所选节点从父节点断开，并移至顶层"},
+    {IDC_IMPORT_MOVE_UP, IDI_TREE_MOVE_UP, L"将当前所选节点向上移"},
+    {IDC_IMPORT_MOVE_DOWN, IDI_TREE_MOVE_DOWN, L"将当前所选节点向下移"},
+    {IDC_IMPORT_LEVEL_UP, IDI_TREE_LEVEL_UP, L"将当前所选节点移至上一层"},
+    {IDC_IMPORT_LEVEL_DOWN, IDI_TREE_LEVEL_DOWN, L"将当前所选节点移至下一层"},
+    {IDC_IMPORT_SAVE_MOVES, IDI_TREE_SAVE_MOVES, L"保存所移动的节点"},
+    {IDC_IMPORT_MARK_ALL, IDI_IMPORT_MARK_ALL, L"选中左侧列表中的所有项目"},
+    {IDC_IMPORT_MARK_NONE, IDI_IMPORT_MARK_NONE, L"取消选中左侧列表中的所有项目"},
+    {IDC_IMPORT_START, IDI_IMPORT_START, L"开始导入所选中的节点或项目"},
 };
 
 const wchar_t* const kFrontMatterTables[] = {L"tblPuXu", L"tblPhotos", L"tblQiuLongTu", L"tblYuanLiu"};
@@ -89,6 +89,8 @@ K_BEGIN_MESSAGE_MAP(ImportForm, KFormView)
     K_ON_BN_CLICKED(IDC_IMPORT_SAVE_MOVES, OnSaveMoves)
     K_ON_BN_CLICKED(IDC_IMPORT_GENERATION, OnChangeGeneration)
     K_ON_BN_CLICKED(IDC_IMPORT_START, OnImport)
+    K_ON_BN_CLICKED(IDC_IMPORT_EDIT, OnEdit)
+    K_ON_NOTIFY(NM_DBLCLK, IDC_IMPORT_SOURCE_TREE, OnSourceDoubleClick)
     K_ON_NOTIFY(NM_DBLCLK, IDC_IMPORT_DONE_TREE, OnImportedDoubleClick)
     K_ON_NOTIFY(TVN_SELCHANGEDW, IDC_IMPORT_DONE_TREE, OnImportedSelectionChanged)
     K_ON_NOTIFY(NM_CUSTOMDRAW, IDC_IMPORT_DONE_TREE, OnImportedCustomDraw)
@@ -126,7 +128,7 @@ bool ImportForm::OnInitDialog() {
                                    RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
     if (m_marks) TreeView_SetImageList(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE), m_marks, TVSIL_NORMAL);
     m_personImages = ImageList_LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_MEMBER_NODE), 20, 0,
-                                          RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+                                          RGB(0, 0, 0), IMAGE_BITMAP, LR_CREATEDIBSECTION);
     if (m_personImages) TreeView_SetImageList(::GetDlgItem(Hwnd(), IDC_IMPORT_DONE_TREE), m_personImages, TVSIL_NORMAL);
     for (int tree : {IDC_IMPORT_SOURCE_TREE, IDC_IMPORT_DONE_TREE})
         TreeView_SetBkColor(::GetDlgItem(Hwnd(), tree), RGB(255, 255, 225));
@@ -313,8 +315,9 @@ bool ImportForm::OpenZpDocument(const wchar_t* path) {
 void ImportForm::SetExpandOrSave(bool saveList) {
     HWND button = ::GetDlgItem(Hwnd(), IDC_IMPORT_EXPAND_OR_SAVE);
     m_tips.UpdateTipText(saveList ? L"将列表中的内容另存为TXT文件！" : L"将当前所选节点的子节点全部展开", button, 0);
-    HICON icon = static_cast<HICON>(::LoadImageW(
-        ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(saveList ? 304 : IDI_MEMBER_EXPAND), IMAGE_ICON, 16, 16, 0));
+    HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                 MAKEINTRESOURCEW(saveList ? IDI_IMPORT_SAVE_LIST : IDI_MEMBER_EXPAND),
+                                                 IMAGE_ICON, 16, 16, 0));
     HICON previous =
         reinterpret_cast<HICON>(::SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)));
     // Without its picture the button shows its text.

@@ -57,6 +57,11 @@ public:
     // Button 2199: a tree document's selected item expanded or collapsed with
     // everything below; a list document's lines saved as a UTF-16 file.
     void ExpandOrSaveList();
+    // Button 2083 and the double click: "修改谱文" on the selected record, its
+    // template chosen by the document and the work mode; what it returns is
+    // written into the document (or the text file) as one unit, and only then
+    // into the tree.
+    void EditSelected();
     // Button 3: the selected record with everything below it, or a list's
     // multi-selection, out of the file and the tree in one unit: when the file
     // cannot be changed, file and tree stay as they were and the user is told.
@@ -131,6 +136,8 @@ private:
     void OnSaveMoves() { SaveMoves(); }
     void OnChangeGeneration() { ChangeGeneration(); }
     void OnImport() { ImportSelected(); }
+    void OnEdit() { EditSelected(); }
+    void OnSourceDoubleClick(NMHDR* header, LRESULT* result);
     void OnImportedDoubleClick(NMHDR* header, LRESULT* result);
     void OnImportedSelectionChanged(NMHDR* header, LRESULT* result);
     void OnImportedCustomDraw(NMHDR* header, LRESULT* result);
@@ -138,9 +145,12 @@ private:
     // stopped, or -1 when all went in. Writes inside the caller's unit.
     int ImportZpItem(int root, ImportRun& run);
     bool ImportOne(int node, int parentNode, ImportRun& run);
+    // A root record without a father in its text that names the genealogy's
+    // one founder of that name (and generation): the item takes his number.
+    bool IsFounder(ImportItem& item, const std::wstring& text, ImportRun& run);
     bool FindVolumeAndLineage(const ImportItem& item, ImportRun& run, PersonRecord& record, int& volumeId,
                               std::wstring& table);
-    bool RemoveFromDocument(const std::vector<int>& nodes);
+    bool RemoveFromDocument(const std::vector<int>& nodes, ImportRun& run);
     // The imported root item with its subtree into the imported-records tree
     // and out of the source tree; table: the person table it went to.
     void TransferImportedItem(int root, const std::wstring& table);

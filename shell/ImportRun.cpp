@@ -14,6 +14,7 @@
 #include "entry/PersonPreview.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KMessageBox.h"
+#include "framework/KStatement.h"
 #include "framework/KTransaction.h"
 #include "framework/KTreeCtrl.h"
 #include "lineage/LineageCorrectionDialogs.h"
@@ -27,12 +28,14 @@
 #include "textengine/BoundQuery.h"
 #include "textengine/GenealogyTextEngine.h"
 #include "textengine/LinkingContext.h"
+#include "textengine/ParseErrors.h"
 #include "textengine/PrintOrder.h"
 #include "textengine/WideText.h"
 
 #include <commctrl.h>
 
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -74,10 +77,16 @@ struct ImportRun {
     std::unique_ptr<BlockLineageAssigner> assigner;
     std::unique_ptr<PersonInsertBatch> batch;
     KBusyWnd busy;
-    std::wstring volume;               // the document's volume table, quoted, under the alias
-    std::vector<int> lineageUndo;      // lineage numbers the item now imported added
-    std::vector<int> lineagesOfRun;    // every one added in the run
-    std::vector<std::wstring> tables;  // the table each imported node was written to, by node
+    DWORD shownAt = ::GetTickCount() - 1000;  // when the box last told a record
+    std::wstring volume;                      // the document's volume table, quoted, under the alias
+    std::vector<int> lineageUndo;             // lineage numbers the item now imported added
+    std::vector<int> lineagesOfRun;           // every one added in the run
+    std::vector<std::wstring> tables;         // the table each imported node was written to, by node
+    bool correctionsRead = false;
+    std::vector<std::pair<std::wstring, std::wstring>> corrections;  // cortbl: error, right
+    std::unordered_map<int, int> volumes;  // document volume number -> the genealogy's bkid, found or made
+    std::vector<int> volumesUndo;          // the numbers the item now imported added
+    KStatement remove;                     // the removal of a row from the document's volume
 };
 
 void ImportForm::SetLinkingDialogs(LinkingDialogs* dialogs) { g_linkingDialogs = dialogs; }
@@ -150,7 +159,7 @@ void ImportForm::ImportSelected() {
                     KTransaction item(db, KTransaction::Savepoint);
                     try {
                         stopped = item.IsOpen() ? ImportZpItem(node, run) : node;
-                        if (stopped < 0 && !m_textFile && !RemoveFromDocument(SubtreeNodes(node))) {
+                        if (stopped < 0 && !m_textFile && !RemoveFromDocument(SubtreeNodes(node), run)) {
                             Warn(L"无法从资料文件中删除这条记录，它没有导入！");
                             stopped = node;
                         }
@@ -164,6 +173,8 @@ void ImportForm::ImportSelected() {
                 if (stopped >= 0) {
                     for (int no : run.lineageUndo) m_lineageMap.erase(no);
                     run.lineageUndo.clear();
+                    for (int no : run.volumesUndo) run.volumes.erase(no);
+                    run.volumesUndo.clear();
                     for (int n : SubtreeNodes(node)) m_source.Node(n).item.newPersonId = -1;
                     if (thrown || !skipFailures || ::GetKeyState(VK_CONTROL) < 0) {
                         stoppedAt = stopped;
@@ -172,6 +183,7 @@ void ImportForm::ImportSelected() {
                 } else {
                     run.lineagesOfRun.insert(run.lineagesOfRun.end(), run.lineageUndo.begin(), run.lineageUndo.end());
                     run.lineageUndo.clear();
+                    run.volumesUndo.clear();
                     imported.push_back(node);
                 }
                 node = NextMarked(ItemOfNode(node));
@@ -259,7 +271,14 @@ bool ImportForm::ImportOne(int node, int parentNode, ImportRun& run) {
     std::wstring source = item.text;
     int generation = TakeBracketedGeneration(source);
     KString corrected(source.c_str());
-    ApplyCorrectionsToText(db, corrected);
+    // The correction table, read once for the run.
+    if (!run.correctionsRead) {
+        run.correctionsRead = true;
+        BoundQuery q(db, L"SELECT error, right FROM [cortbl] ORDER BY id");
+        while (q.Next())
+            if (!q.Text(0).empty()) run.corrections.push_back({q.Text(0), q.Text(1)});
+    }
+    for (const auto& [error, right] : run.corrections) corrected.Replace(error.c_str(), right.c_str());
 
     PersonRecord record;
     GenealogyTextEngine engine;
@@ -283,6 +302,12 @@ bool ImportForm::ImportOne(int node, int parentNode, ImportRun& run) {
         KString parsed(text.c_str());
         // A partial text names its forefather in the record, not a father in the text.
         if (!engine.ParseEntry(parsed, &record, broken)) {
+            // The genealogy's own founder, as every export of it begins: the
+            // record is the stored person, and those below come under him.
+            if (engine.GetErrorCode() == kErrNoFather && parentNode < 0 && !broken && IsFounder(item, text, run)) {
+                run.tables[static_cast<size_t>(node)] = run.context.table.GetString();
+                return true;
+            }
             engine.ShowParseError();
             return false;
         }
@@ -292,8 +317,13 @@ bool ImportForm::ImportOne(int node, int parentNode, ImportRun& run) {
             record.sb_shi = static_cast<std::int16_t>(generation);
         }
     }
-    run.busy.SetText(L"正在导入“%s”的资料...", record.sb_min.GetString());
-    run.busy.Pump();
+    // The box tells the record being imported a few times a second, not for
+    // every record: redrawing it costs more than importing one.
+    if (const DWORD now = ::GetTickCount(); now - run.shownAt >= 100) {
+        run.shownAt = now;
+        run.busy.SetText(L"正在导入“%s”的资料...", record.sb_min.GetString());
+        run.busy.Pump();
+    }
 
     record.sb_memo = item.note.c_str();
     record.sb_fangxi = item.house.c_str();
@@ -371,6 +401,31 @@ bool ImportForm::ImportOne(int node, int parentNode, ImportRun& run) {
     item.newFatherId = record.sb_fuid;
     item.importedName = Wide(record.sb_min);
     run.tables[static_cast<size_t>(node)] = table;
+    return true;
+}
+
+bool ImportForm::IsFounder(ImportItem& item, const std::wstring& text, ImportRun& run) {
+    PersonRecord founder;
+    GenealogyTextEngine engine;
+    KString parsed(text.c_str());
+    if (!engine.ParseEntry(parsed, &founder, true)) return false;
+    BoundQuery q(m_session.database, L"SELECT sb_id, sb_min, sb_shi FROM %s WHERE sb_fuid<=0",
+                 run.context.Table().c_str());
+    int id = -1, found = 0;
+    std::wstring name;
+    while (q.Next()) {
+        // Compared as shown: the stored name may carry its honorific as a marker.
+        if (DisplayNameOf(q.Text(1)) != DisplayNameOf(Wide(founder.sb_min)) ||
+            (item.generation > 0 && q.Int(2) != item.generation))
+            continue;
+        id = q.Int(0);
+        name = q.Text(1);
+        ++found;
+    }
+    if (found != 1) return false;
+    item.newPersonId = id;
+    item.newFatherId = -1;
+    item.importedName = name;
     return true;
 }
 
@@ -462,6 +517,12 @@ bool ImportForm::FindVolumeAndLineage(const ImportItem& item, ImportRun& run, Pe
         number = q.Bind(1, item.lineageNo).Next() ? q.Int(0) : -1;
     }
     if (number == -1) return true;
+    if (auto known = run.volumes.find(number); known != run.volumes.end()) {
+        volumeId = known->second;
+        return true;
+    }
+    // Taken back with the item when it fails: the row it made goes with it.
+    run.volumesUndo.push_back(number);
     BoundQuery name(db, L"SELECT bookname FROM %s.[ZPBOOK] WHERE bookid=?1", kDocumentAlias);
     if (!name.Bind(1, number).Next()) return true;
     const std::wstring bookName = name.Text(0);
@@ -469,7 +530,7 @@ bool ImportForm::FindVolumeAndLineage(const ImportItem& item, ImportRun& run, Pe
     {
         BoundQuery q(db, L"SELECT bkid FROM [BOOKID] WHERE name=?1 AND type=?2");
         if (q.Bind(1, bookName).Bind(2, type).Next()) {
-            volumeId = q.Int(0);
+            volumeId = run.volumes[number] = q.Int(0);
             return true;
         }
     }
@@ -480,19 +541,24 @@ bool ImportForm::FindVolumeAndLineage(const ImportItem& item, ImportRun& run, Pe
              .Bind(2, type)
              .Run())
         return false;
-    volumeId = static_cast<int>(db.LastInsertRowId());
+    volumeId = run.volumes[number] = static_cast<int>(db.LastInsertRowId());
     return true;
 }
 
-bool ImportForm::RemoveFromDocument(const std::vector<int>& nodes) {
+bool ImportForm::RemoveFromDocument(const std::vector<int>& nodes, ImportRun& run) {
     KDatabase& db = m_session.database;
-    const std::wstring volume = std::wstring(kDocumentAlias) + L"." + KDatabase::QuoteIdentifier(m_volumeName.c_str());
+    if (!run.remove) run.remove = KStatement(db.Prepare((L"DELETE FROM " + run.volume + L" WHERE ID=?1").c_str()));
+    if (!run.remove) return false;
+    sqlite3_stmt* remove = run.remove.Get();
     for (int node : nodes) {
-        BoundQuery remove(db, L"DELETE FROM %s WHERE ID=?1", volume.c_str());
-        if (!remove.Bind(1, m_source.Nodes()[static_cast<size_t>(node)].item.id).Run() ||
-            sqlite3_changes(db.GetHandle()) != 1)
+        sqlite3_reset(remove);
+        if (!KDatabase::BindInt(remove, 1, m_source.Nodes()[static_cast<size_t>(node)].item.id) ||
+            sqlite3_step(remove) != SQLITE_DONE || sqlite3_changes(db.GetHandle()) != 1) {
+            sqlite3_reset(remove);
             return false;
+        }
     }
+    sqlite3_reset(remove);
     return true;
 }
 
@@ -514,7 +580,7 @@ HTREEITEM ImportForm::AddImportedItem(HTREEITEM parent, int personId, bool impor
                                       const std::wstring& table) {
     KTreeCtrl tree(::GetDlgItem(Hwnd(), IDC_IMPORT_DONE_TREE));
     m_entries.push_back({personId, imported, table});
-    const int image = imported ? 0 : 1;
+    const int image = 0;  // the node picture; context entries differ by their grey text
     HTREEITEM item =
         tree.InsertItem(TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE, name.c_str(), image, image, 0, 0,
                         static_cast<LPARAM>(m_entries.size()), parent ? parent : TVI_ROOT, TVI_LAST);
@@ -554,7 +620,6 @@ void ImportForm::TransferImportedItem(int root, const std::wstring& table) {
         HTREEITEM parent = node == root ? place : placed[n.parent];
         last = AddImportedItem(parent, n.item.newPersonId, true, n.item.importedName, table);
         placed[node] = last;
-        if (parent) TreeView_Expand(doneWindow, parent, TVE_EXPAND);
     }
     if (HTREEITEM selected = placed[root]) TreeView_SelectItem(doneWindow, selected);
     if (HTREEITEM item = ItemOfNode(root)) TreeView_DeleteItem(sourceWindow, item);

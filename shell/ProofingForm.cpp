@@ -13,6 +13,7 @@
 #include "lineage/PersonEditDialog.h"
 #include "lineage/TextPreviewDialog.h"
 #include "lineage/VolumeNames.h"
+#include "shell/ProofingReport.h"
 #include "shell/ProofingResources.h"
 #include "shell/ResultWindow.h"
 #include "shell/data/GenealogySession.h"
@@ -65,6 +66,7 @@ K_BEGIN_MESSAGE_MAP(ProofingForm, KFormView)
     K_ON_BN_CLICKED(IDC_PROOF_UNMARK, OnUnmarkButton)
     K_ON_BN_CLICKED(IDC_PROOF_MARK_ALL, OnMarkAllButton)
     K_ON_BN_CLICKED(IDC_PROOF_UNMARK_ALL, OnUnmarkAllButton)
+    K_ON_BN_CLICKED(IDC_PROOF_PRINT, PrintReport)
     K_ON_WM_DESTROY(OnDestroyForm)
 K_END_MESSAGE_MAP()
 
@@ -474,6 +476,38 @@ void ProofingForm::MarkAll(bool mark) {
     ::SendMessageW(m_list.Hwnd(), WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(m_list.Hwnd(), nullptr, TRUE);
     UpdateSelection();
+}
+
+std::vector<ProofingReportRow> ProofingForm::MarkedReportRows() const {
+    std::vector<ProofingReportRow> rows;
+    for (int g = 0; g < m_list.GetGroupCount(); ++g)
+        for (int i = 0; i < m_list.GetItemCount(g); ++i) {
+            const auto* row = static_cast<const ProblemRow*>(m_list.GetItemData(g, i));
+            if (!row->marked) continue;
+            ProofingReportRow r;
+            r.person = row->person;
+            r.volume = GetVolumeName(*m_context.db, row->volume);
+            const wchar_t* chain = m_list.GetItemText(g, i, 2);
+            const wchar_t* reason = m_list.GetItemText(g, i, 3);
+            r.chain = chain ? chain : L"";
+            r.reason = reason ? reason : L"";
+            InsertReportRow(rows, std::move(r));
+        }
+    return rows;
+}
+
+void ProofingForm::PrintReport() {
+    std::vector<ProofingReportRow> rows = MarkedReportRows();
+    if (rows.empty()) {
+        AppMessageBox(L"请选择需要打印的记录项！", MB_ICONWARNING);
+        return;
+    }
+    ProofingReport report(static_cast<const wchar_t*>(m_session.name));
+    report.SetRows(std::move(rows));
+    report.SetPrintDate(ProofingPrintDate());
+    // A4 landscape, unless printer settings were stored for the report.
+    report.SetDefaultPage(2970, 2100, 317, 254, 317, 254);
+    (void)report.Preview(L"", true, false);
 }
 
 void ProofingForm::OnMarkButton() { MarkSelected(true); }

@@ -20,6 +20,7 @@
 #include "framework/KGdi.h"
 #include "framework/KHyperLink.h"
 #include "framework/KTreeList.h"
+#include "shell/ProofingReport.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/ProofingChecks.h"
 
@@ -68,6 +69,11 @@ public:
     // Buttons 2010-2013.
     void MarkSelected(bool mark);
     void MarkAll(bool mark);
+    // Button 2014: the marked findings as the reference table, in the print
+    // preview; "请选择需要打印的记录项！" when none is marked.
+    void PrintReport();
+    // The marked findings as the report prints them, by record.
+    std::vector<ProofingReportRow> MarkedReportRows() const;
 
     KTreeList& List() { return m_list; }
     // The rows of the list in list order (findings only) and the selected ones.

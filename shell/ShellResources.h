@@ -192,7 +192,13 @@
 #define IDC_IMPORT_DONE_TREE       2145
 #define IDC_IMPORT_DONE_TEXT       21
 // The source tree's images, 16 x 16: unmarked, marked, nested (magenta is transparent).
-#define IDB_IMPORT_MARKS 298
+#define IDB_IMPORT_MARKS       298
+#define IDI_IMPORT_CHOOSE_FILE 297
+#define IDI_IMPORT_GENERATION  301
+#define IDI_IMPORT_MARK_ALL    300
+#define IDI_IMPORT_MARK_NONE   299
+#define IDI_IMPORT_START       295
+#define IDI_IMPORT_SAVE_LIST   304
 
 // ---- New-genealogy wizard -------------------------------------------------
 // Pages, in the order the wizard adds them: 10, 11, 12, 18, 17, 16, 13, 14, 15.

@@ -337,3 +337,39 @@ TEST_F(SpouseSplit, EachWifeOfASuTextBecomesAnEntryAfterHerHusband) {
 }
 
 }  // namespace
+
+namespace {
+
+// A volume with a quick-lookup table: every printed person after the
+// table's first generation gets a row under his lookup name, ordered with
+// header rows; the founder's generation and name-only entries get none.
+TEST_F(GenerationTexts, QuickLookupRowsOfTheVolume) {
+    m_settings.Set(layout::kQuickIndexOrder, static_cast<std::uint8_t>(0));
+    Open(0);
+    ASSERT_GT(Insert(L"王德，王始祖长子，生子二/王德一/王德二/"), 0);
+    ASSERT_GT(Insert(L"王德一，王德长子"), 0);
+    ASSERT_GT(Insert(L"王德二，王德次子"), 0);
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [BOOKID] SET func=2"));
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_dictname='Abe' WHERE sb_min='王德二'"));
+    const auto rowsFrom = [this](std::uint16_t firstGeneration) {
+        m_settings.Set(layout::kQuickIndexFirstGeneration, firstGeneration);
+        std::vector<std::wstring> rows;
+        auto doc = Document();
+        EXPECT_TRUE(Build(*doc));
+        EXPECT_EQ(doc->quickIndexEnabled, 1u);
+        for (const QuickIndexEntry& r : doc->quickIndexEntries) {
+            rows.push_back(Wide(r.name) + L"/" + std::to_wstring(r.generation));
+            if (r.entry) {
+                EXPECT_EQ(r.entry->generation, r.generation);
+                EXPECT_FALSE(r.entry->nameOnly);
+            }
+        }
+        return rows;
+    };
+    // Generation by generation, names by their pinyin initials; the sound form comes first.
+    EXPECT_EQ(rowsFrom(1), (std::vector<std::wstring>{L" W /2", L"王德/2", L" # /3", L"Abe/3", L" W /3", L"王德一/3"}));
+    // The table starts past the chosen generation: 王德 (generation 2) drops out.
+    EXPECT_EQ(rowsFrom(2), (std::vector<std::wstring>{L" # /3", L"Abe/3", L" W /3", L"王德一/3"}));
+}
+
+}  // namespace

@@ -1,10 +1,10 @@
-// The page layout chosen for each page style code: the classic and the
-// modern chart styles get their family's layout with their own hanging-line
-// and carry-over rules, every other code (and a code past the table) one
-// that places nothing.
+// The page layout chosen for each page style code: the classic, the modern,
+// the Su and the book styles get their family's layout, a code past the
+// table one that places nothing.
 #include "book/BookDocument.h"
 #include "framework/KDatabase.h"
 #include "layouts/BodyStyles.h"
+#include "layouts/BookStyles.h"
 #include "layouts/ClassicStyles.h"
 #include "layouts/ModernStyles.h"
 #include "layouts/SuStyle.h"
@@ -35,11 +35,13 @@ TEST_F(BodyStyles, EveryStyleCodeGetsTheLayoutOfItsFamily) {
         const bool modern =
             code >= CodeOf(PageStyle::kModernOu) && code <= CodeOf(PageStyle::kModernHangingLineTurnBack);
         const bool su = code == CodeOf(PageStyle::kSu);  // in free columns, as a fresh layout has it
+        const bool book = code == CodeOf(PageStyle::kBook) || code == CodeOf(PageStyle::kBookColumns);
         EXPECT_EQ(dynamic_cast<ClassicStyle*>(&doc.Style()) != nullptr, classic);
         EXPECT_EQ(dynamic_cast<ModernStyle*>(&doc.Style()) != nullptr, modern);
         EXPECT_EQ(dynamic_cast<SuStyle*>(&doc.Style()) != nullptr, su);
-        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, !classic && !modern && !su);
-        if (classic || modern || su) continue;
+        EXPECT_EQ(dynamic_cast<BookPageStyle*>(&doc.Style()) != nullptr, book);
+        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, !classic && !modern && !su && !book);
+        if (classic || modern || su || book) continue;
         // No layout yet: the page places nothing and measures nothing.
         BookEntry entry;
         RECT area = {0, 0, 20000, 20000};
@@ -69,6 +71,15 @@ TEST_F(BodyStyles, ADocumentWithoutAStyleObjectPlacesNothing) {
     EXPECT_NE(dynamic_cast<ClassicStyle*>(&doc.Style()), nullptr);
     doc.SetBodyStyle(nullptr);  // back to the one that places nothing
     EXPECT_NE(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()), nullptr);
+}
+
+TEST_F(BodyStyles, TheBookStylesAreLaidOutInEveryArrangement) {
+    for (int arrangement = 0; arrangement <= 3; ++arrangement) {
+        SCOPED_TRACE(arrangement);
+        settings.Set(layout::kNameLayout, static_cast<std::uint8_t>(arrangement));
+        EXPECT_TRUE(HasBodyLayout(PageStyle::kBook, settings));
+        EXPECT_TRUE(HasBodyLayout(PageStyle::kBookColumns, settings));
+    }
 }
 
 }  // namespace

@@ -63,10 +63,26 @@ protected:
         EXPECT_EQ(again, pages);
         EXPECT_EQ(Placements(doc), once);
     }
+    // 王乙甲's text of 50,000 characters (the fixture's long text) placed over
+    // at least three pages: each following page begins with it at an offset
+    // past the last, the last offset past 32,767, and the text ends there.
+    static void ExpectTheLongTextRunsOn(BookDocument& doc) {
+        const BookEntry* e = Find(doc.firstEntry, L"王乙甲");
+        ASSERT_NE(e, nullptr);
+        ASSERT_GE(e->partCount, 3);
+        int previous = 0;
+        for (int i = 0; i < e->partCount; ++i) {
+            EXPECT_GT(e->PartStart(i), previous) << i;
+            previous = e->PartStart(i);
+            EXPECT_EQ(FirstOnPage(doc, e->page + i + 1), e) << i;
+        }
+        EXPECT_GT(previous, 32767);
+        EXPECT_EQ(e->PartStart(e->partCount), -1);
+    }
     // The body area of a page after its frame.
     static RECT BodyArea(BookDocument& doc, int page, int width = kPageWidth) {
         RECT r = {0, 0, width, kPageHeight};
-        doc.DrawPageFrame(FirstOnPage(doc, page), page, &r, nullptr, nullptr, false, true);
+        doc.BodyPageFrame(FirstOnPage(doc, page), page, &r, nullptr, nullptr);
         return r;
     }
 

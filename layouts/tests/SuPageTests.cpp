@@ -196,15 +196,7 @@ TEST_F(SuPages, ALongTextContinuesAtItsOffsetsAndAPageTooNarrowStillPlaces) {
     BookDocument& doc = SuClan(std::wstring(50000, L'居'));
     int pages = 0;
     ASSERT_TRUE(Repaginate(doc, &pages));
-    const BookEntry* e = Find(doc.firstEntry, L"王乙甲");
-    ASSERT_NE(e, nullptr);
-    ASSERT_GT(e->partCount, 2);
-    int previous = 0;
-    for (int i = 0; i < e->partCount; ++i) {
-        EXPECT_GT(e->PartStart(i), previous) << i;
-        previous = e->PartStart(i);
-    }
-    EXPECT_GT(previous, 32767);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheLongTextRunsOn(doc));
     // A page narrower than one column still takes an entry a page.
     ASSERT_TRUE(Repaginate(doc, &pages, 9000, kPageHeight));
     for (const BookEntry* x = doc.firstEntry; x; x = x->Next()) EXPECT_NE(x->page, -1) << Narrow(Wide(x->displayName));

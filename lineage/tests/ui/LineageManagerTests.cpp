@@ -6,6 +6,8 @@
 
 #include "entry/DataEntryDialog.h"
 #include "framework/KTransaction.h"
+#include "lineage/InsertLineageDialog.h"
+#include "lineage/LineageJoin.h"
 #include "lineage/LineageInfoDialog.h"
 #include "lineage/LineageNameText.h"
 #include "lineage/LineageResources.h"
@@ -134,6 +136,12 @@ protected:
         std::vector<int> ids;
         for (int r = 0; r < dialog.List().GetItemCount(); ++r) ids.push_back(dialog.Row(r)->lineageId);
         return ids;
+    }
+    // A dialog that should have ended by itself: a failure, and closed.
+    void EndIfStillOpen(HWND window) {
+        if (!IsWindow(window) || !IsWindowVisible(window)) return;
+        ADD_FAILURE() << "still open after " << ::testing::PrintToString(m_boxes);
+        DialogScript::Press(window, IDCANCEL);
     }
     static bool Enabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
     static bool Visible(HWND window, int id) { return IsWindowVisible(GetDlgItem(window, id)) != FALSE; }
@@ -681,4 +689,324 @@ TEST_F(ManagedBook, RevokingASplitRebuildsTheLineagesOfItsMembersOrNothing) {
         << "an automatic lineage named after 玄乙 again";
     EXPECT_FALSE(m_db.InTransaction());
     ExpectSound();
+}
+
+// ---- 插入世系 (170) ---------------------------------------------------------------------
+
+TEST(DetachedText, SplitsTheNameTheFatherInformationAndTheRest) {
+    struct Case {
+        const wchar_t* text;
+        bool accepted;
+        const wchar_t* name;
+        const wchar_t* fatherOrRefusal;
+        const wchar_t* rest;
+    };
+    const Case cases[] = {
+        {L"王甲，李乙长子，生子一", true, L"王甲", L"李乙长子", L"生子一"},
+        {L"王甲，某公之后,生子二", true, L"王甲", L"某公之后", L"生子二"},
+        {L"王，李乙次子", true, L"王", L"李乙次子", L""},  // no second comma: the word ends at 4
+        {L"王甲乙丙，李乙长子，生", false, nullptr, L"您输入的名字(派名)不符合要求，系统要求名字是两个汉字！", nullptr},
+        {L"，李乙长子", false, nullptr, L"您输入的名字(派名)不符合要求，系统要求名字是两个汉字！", nullptr},
+        {L"王甲，李某某某某某某某某长子", false, nullptr, L"输入的父辈信息或简要描述要求为 2～5 个汉字！", nullptr},
+        {L"王甲，无关系之词", false, nullptr, L"输入的父辈信息或简要描述要求为 2～5 个汉字！", nullptr},
+        {L"", false, nullptr, L"请输入谱文！", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.text)));
+        DetachedText parts;
+        const wchar_t* refusal = nullptr;
+        ASSERT_EQ(SplitDetachedText(c.text, &parts, &refusal), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(parts.name, c.name);
+            EXPECT_EQ(parts.father, c.fatherOrRefusal);
+            EXPECT_EQ(parts.rest, c.rest);
+        } else {
+            EXPECT_EQ(std::wstring(refusal), c.fatherOrRefusal);
+        }
+    }
+}
+
+namespace {
+
+// Fills dialog 170 for a new lineage (volume: the index in its combo).
+void TypeNewLineage(HWND window, const wchar_t* start, const wchar_t* name, int volume, const wchar_t* text) {
+    CheckRadioButton(window, IDC_INSERT_INTO_EXISTING, IDC_INSERT_NEW, IDC_INSERT_NEW);
+    DialogScript::Press(window, IDC_INSERT_NEW);
+    SetDlgItemTextW(window, IDC_INSERT_START, start);
+    SetDlgItemTextW(window, IDC_INSERT_NAME, name);
+    SendMessageW(GetDlgItem(window, IDC_INSERT_VOLUME), CB_SETCURSEL, static_cast<WPARAM>(volume), 0);
+    SetDlgItemTextW(window, IDC_INSERT_TEXT, text);
+}
+
+}  // namespace
+
+// A new lineage: one tblShiXi row headed by the new root person, last in
+// the print order; the person has no father and keeps the father text.
+TEST_F(ManagedBook, InsertingANewLineageMakesARootPersonAndItsRow) {
+    const int rowsBefore = Count(L"SELECT COUNT(*) FROM [tblShiXi]");
+    std::vector<std::wstring> balloons;
+    int managerRows = 0;
+    RunManager({{L"世系管理", [](HWND window) { DialogScript::PressLater(window, IDC_LM_INSERT); }},
+                {L"插入世系",
+                 [&](HWND window) {
+                     bool stayed = false;
+                     TypeNewLineage(window, L"0", L"外迁支", 1, L"王甲，李乙长子，娶张氏");
+                     balloons.push_back(PressOkForBalloon(window, &stayed));
+                     TypeNewLineage(window, L"6", L"外迁支", 0, L"王甲，李乙长子，娶张氏");
+                     balloons.push_back(PressOkForBalloon(window, &stayed));
+                     TypeNewLineage(window, L"6", L"外迁支", 1, L"王甲乙丙，李乙长子，娶张氏");
+                     balloons.push_back(PressOkForBalloon(window, &stayed));
+                     EXPECT_TRUE(stayed);
+                     EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiXi]"), rowsBefore) << "refusals write nothing";
+                     TypeNewLineage(window, L"6", L"外迁支\"'.*", 1, L"王甲，李乙长子，娶张氏");
+                     SetDlgItemTextW(window, IDC_INSERT_ZHIXIA, L"东房");
+                     for (int id : {IDC_INSERT_START, IDC_INSERT_NAME, IDC_INSERT_VOLUME, IDC_INSERT_START_LABEL})
+                         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, id))) << id;
+                     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDC_INSERT_EXISTING_LIST)));
+                     testsupport::SaveWindowScreenshot(window, L"insert-lineage-dialog");
+                     DialogScript::Press(window, IDOK);
+                     EndIfStillOpen(window);
+                 }},
+                {L"世系管理", [&](HWND) { managerRows = m_dialog->List().GetItemCount(); }}});
+    EXPECT_EQ(balloons, (std::vector<std::wstring>{L"请输入有效的起始世数！", L"请选择要插入的世系所属的分卷！",
+                                                   L"您输入的名字(派名)不符合要求，系统要求名字是两个汉字！"}));
+    EXPECT_EQ(m_boxes.front(), L"世系插入成功！");
+    EXPECT_EQ(managerRows, 5);
+    BoundQuery person(m_db,
+                      L"SELECT sb_id,sb_fuid,sb_bei,sb_shi,sb_fu,sb_sxid,sb_zhixia,sb_min FROM [tblShiBiao] "
+                      L"WHERE sb_id=(SELECT MAX(sb_id) FROM [tblShiBiao])");
+    ASSERT_TRUE(person.Next());
+    EXPECT_EQ(person.Int(1), -1);
+    EXPECT_EQ(person.Int(2), -1);
+    EXPECT_EQ(person.Int(3), 6);
+    EXPECT_EQ(person.Text(4), L"李乙长子");
+    EXPECT_EQ(person.Text(6), L"东房");
+    EXPECT_EQ(person.Text(7), L"王甲");
+    BoundQuery row(m_db, L"SELECT sx_zhi,sx_yi,sx_shi,sx_name,sx_prnord,sx_peoples FROM [tblShiXi] WHERE sx_id=?1");
+    row.Bind(1, person.Int(5));
+    ASSERT_TRUE(row.Next());
+    EXPECT_EQ(row.Int(0), person.Int(0));
+    EXPECT_EQ(row.Int(1), -1);
+    EXPECT_EQ(row.Int(2), 6);
+    EXPECT_EQ(row.Text(3), L"外迁支\"'.*");
+    EXPECT_EQ(row.Int(4), 5);
+    EXPECT_EQ(row.Int(5), 1);
+    ExpectSound();
+}
+
+// With 插入世系后不关闭窗口 the new lineage is offered at once; two more
+// branches inserted into it through 2039 make no new row and count one more
+// member each time.
+TEST_F(ManagedBook, InsertingIntoAnInsertedLineageGrowsItsCountAndMakesNoRow) {
+    std::vector<std::wstring> counts;
+    int rowsAfterFirst = 0;
+    auto into = [&](HWND window, const wchar_t* text) {
+        CheckRadioButton(window, IDC_INSERT_INTO_EXISTING, IDC_INSERT_NEW, IDC_INSERT_INTO_EXISTING);
+        DialogScript::Press(window, IDC_INSERT_INTO_EXISTING);
+        SetDlgItemTextW(window, IDC_INSERT_TEXT, text);
+        DialogScript::Press(window, IDOK);
+        counts.push_back(m_dialog->List().GetItemText(m_dialog->List().GetItemCount() - 1, 7).GetString());
+    };
+    RunManager({{L"世系管理", [](HWND window) { DialogScript::PressLater(window, IDC_LM_INSERT); }},
+                {L"插入世系", [&](HWND window) {
+                     CheckDlgButton(window, IDC_INSERT_KEEP_OPEN, BST_CHECKED);
+                     TypeNewLineage(window, L"6", L"外迁支", 1, L"王甲，李乙长子，娶张氏");
+                     DialogScript::Press(window, IDOK);
+                     EXPECT_TRUE(IsWindowVisible(window)) << "kept open";
+                     EXPECT_EQ(GetWindowTextLengthW(GetDlgItem(window, IDC_INSERT_TEXT)), 0);
+                     HWND existing = GetDlgItem(window, IDC_INSERT_EXISTING_LIST);
+                     EXPECT_GE(SendMessageW(existing, CB_GETCURSEL, 0, 0), 0) << "the new lineage is chosen";
+                     rowsAfterFirst = Count(L"SELECT COUNT(*) FROM [tblShiXi]");
+                     counts.push_back(m_dialog->List().GetItemText(4, 7).GetString());
+                     into(window, L"王乙，李乙次子，娶赵氏");
+                     into(window, L"王丙，李乙三子，娶钱氏");
+                     EXPECT_EQ(m_boxes, std::vector<std::wstring>(3, L"世系插入成功！"));
+                     DialogScript::Press(window, IDCANCEL);
+                 }}});
+    EXPECT_EQ(counts, (std::vector<std::wstring>{L"1", L"2", L"3"}));
+    EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiXi]"), rowsAfterFirst);
+    EXPECT_EQ(Count(L"SELECT COUNT(*) FROM [tblShiBiao] WHERE sb_fuid=-1 AND sb_bei=-1 AND sb_sxid<>1"), 3);
+    ExpectSound();
+}
+
+// Where the old book's set exists, the new lineage has a row in each set,
+// each in a volume of its own list: a volume of the same name, or a copy.
+TEST_F(OldArrangementBook, InsertingMakesRowsInBothSetsWithTheVolumeMirrored) {
+    const int own = AddVolume(L"外卷", 2, 5);
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_shizu=1"));
+    RunManager({{L"世系管理", [](HWND window) { DialogScript::PressLater(window, IDC_LM_INSERT); }},
+                {L"插入世系", [&](HWND window) {
+                     HWND volumes = GetDlgItem(window, IDC_INSERT_VOLUME);
+                     int index = -1;
+                     for (int i = 0, n = static_cast<int>(SendMessageW(volumes, CB_GETCOUNT, 0, 0)); i < n; ++i)
+                         if (static_cast<int>(SendMessageW(volumes, CB_GETITEMDATA, i, 0)) == own) index = i;
+                     ASSERT_GE(index, 0);
+                     TypeNewLineage(window, L"6", L"外迁支", index, L"王甲，李乙长子，娶张氏");
+                     DialogScript::Press(window, IDOK);
+                     EndIfStillOpen(window);
+                 }}});
+    BoundQuery person(m_db,
+                      L"SELECT sb_sxid,sb_yxid FROM [tblShiBiao] WHERE sb_id=(SELECT MAX(sb_id) FROM [tblShiBiao])");
+    ASSERT_TRUE(person.Next());
+    EXPECT_EQ(Count((L"SELECT sx_book FROM [tblShiXi] WHERE sx_id=" + std::to_wstring(person.Int(0))).c_str()), own);
+    const int mirrored =
+        Count((L"SELECT sx_book FROM [tblYuanXi] WHERE sx_id=" + std::to_wstring(person.Int(1))).c_str());
+    BoundQuery volume(m_db, L"SELECT name,type FROM [BOOKID] WHERE bkid=?1");
+    volume.Bind(1, mirrored);
+    ASSERT_TRUE(volume.Next());
+    EXPECT_EQ(volume.Text(0), L"外卷");
+    EXPECT_EQ(volume.Int(1), 1) << "a copy in the old book's list";
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+    ExpectSound();
+}
+
+// ---- 衔接世系 (256) ---------------------------------------------------------------------
+
+namespace {
+
+// A detached lineage 5 of three roots whose father texts name 昆甲 (two sons)
+// and 云甲 of lineage 2; their lists name the sons after the ones they have.
+class DetachedBook : public ManagedBook {
+protected:
+    void SetUp() override {
+        ManagedBook::SetUp();
+        AddRoot(21, 10, L"子甲", L"昆甲次子");
+        AddRoot(22, 10, L"子乙", L"昆甲三子");
+        AddRoot(23, 12, L"子丙", L"云甲次子");
+        AddLineage(5, 10, -1, 21, L"外支世系");
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_prnord=5, sx_book=1 WHERE sx_id=5"));
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/仍甲/子甲/子乙/' WHERE sb_id=8"));
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/耳甲/子丙/' WHERE sb_id=10"));
+        Renumber();
+        m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+        ExpectSound();
+    }
+    void AddRoot(int id, int generation, const wchar_t* name, const wchar_t* father) {
+        AddPerson(id, -1, generation, 5, name, -1);
+        BoundQuery write(m_db, L"UPDATE [tblShiBiao] SET sb_fu=?1, sb_shizu=5 WHERE sb_id=?2");
+        write.Bind(1, father).Bind(2, id);
+        ASSERT_TRUE(write.Run());
+    }
+    int Father(int id) { return m_db.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", id); }
+};
+
+}  // namespace
+
+// Two of three roots find fathers in lineage 2: 66% with one unmatched, not
+// a full match.
+TEST_F(DetachedBook, APartialMatchShowsItsRateAndIsNoFullMatch) {
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fu='某某次子' WHERE sb_id=23"));
+    EXPECT_EQ(DetachedLineages(m_context).size(), 1u);
+    int roots = 0;
+    const auto groups = ComputeJoinCandidates(m_context, 5, &roots);
+    EXPECT_EQ(roots, 3);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->lineageId, 2);
+    EXPECT_EQ(MatchRateText(*groups[0], roots), L"【匹配率: 66%】<1条记录未匹配>");
+    EXPECT_FALSE(groups[0]->fullMatch);
+    std::wstring warning;
+    EXPECT_FALSE(JoinDetachedLineage(m_context, 5, *groups[0], &warning));
+    EXPECT_EQ(Father(21), -1) << "nothing bound";
+}
+
+// Through the manager: 衔接世系 is offered, the full match binds every root
+// (father, relation, father text, the father's child count) and the lineage
+// leaves the dialog's list.
+TEST_F(DetachedBook, AFullMatchBindsEveryRootAndTheLineageLeavesTheList) {
+    bool joinOffered = false, okBeforeGroup = true, okForFullMatch = false, joinAfter = true;
+    std::vector<std::wstring> groups;
+    int detachedLeft = -1;
+    RunManager({{L"世系管理",
+                 [&](HWND window) {
+                     joinOffered = Enabled(window, IDC_LM_JOIN);
+                     DialogScript::PressLater(window, IDC_LM_JOIN);
+                 }},
+                {L"衔接世系",
+                 [&](HWND window) {
+                     HWND lineages = GetDlgItem(window, IDC_JOIN_DETACHED);
+                     SendMessageW(lineages, LB_SETCURSEL, 0, 0);
+                     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_JOIN_DETACHED, LBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(lineages));
+                     okBeforeGroup = Enabled(window, IDOK);
+                     HWND list = GetDlgItem(window, IDC_JOIN_GROUPS);
+                     groups = ListTexts(list);
+                     SendMessageW(list, LB_SETCURSEL, 0, 0);
+                     SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_JOIN_GROUPS, LBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(list));
+                     okForFullMatch = Enabled(window, IDOK);
+                     testsupport::SaveWindowScreenshot(window, L"join-lineage-dialog");
+                     DialogScript::Press(window, IDOK);
+                     detachedLeft = static_cast<int>(SendMessageW(lineages, LB_GETCOUNT, 0, 0));
+                     DialogScript::Press(window, IDCANCEL);
+                 }},
+                {L"世系管理", [&](HWND window) { joinAfter = Enabled(window, IDC_LM_JOIN); }}});
+    EXPECT_TRUE(joinOffered);
+    EXPECT_FALSE(okBeforeGroup);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_NE(groups[0].find(L"【匹配率: 100%】"), std::wstring::npos) << ::testing::PrintToString(groups[0]);
+    EXPECT_TRUE(okForFullMatch);
+    EXPECT_EQ(detachedLeft, 0);
+    EXPECT_FALSE(joinAfter) << "no detached branch is left";
+    EXPECT_EQ((std::vector<int>{Father(21), Father(22), Father(23)}), (std::vector<int>{8, 8, 10}));
+    BoundQuery q(m_db, L"SELECT sb_bei,sb_fu FROM [tblShiBiao] WHERE sb_id=22");
+    ASSERT_TRUE(q.Next());
+    EXPECT_EQ(q.Int(0), 3);
+    EXPECT_EQ(q.Text(1), L"昆甲");
+    EXPECT_EQ(Count(L"SELECT sb_children FROM [tblShiBiao] WHERE sb_id=8"), 3);
+    ExpectSound();
+}
+
+// A stop on the third root (云甲 has a 子丙 already, with a marker) undoes the
+// two roots bound before it, also inside the manager's pending edit that is
+// then committed.
+TEST_F(DetachedBook, AJoinStoppedHalfWayIsUndoneWholeInsideAPendingEdit) {
+    AddPerson(30, 10, 12, 2, L"子丙G");
+    Renumber();
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+    int roots = 0;
+    const auto groups = ComputeJoinCandidates(m_context, 5, &roots);
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_TRUE(groups[0]->fullMatch);
+    std::wstring warning;
+    {
+        KTransaction pending(m_db);  // the manager's edit
+        ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiXi] SET sx_memo='改过' WHERE sx_id=1"));
+        EXPECT_FALSE(JoinDetachedLineage(m_context, 5, *groups[0], &warning));
+        ASSERT_TRUE(pending.Commit());
+    }
+    EXPECT_EQ(warning, L"要绑定的记录【子丙】已经在父辈【云甲】名下存在！");
+    EXPECT_EQ((std::vector<int>{Father(21), Father(22), Father(23)}), (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(Count(L"SELECT sb_children FROM [tblShiBiao] WHERE sb_id=8"), 1);
+    KString memo;
+    m_db.QueryString(memo, L"SELECT sx_memo FROM [tblShiXi] WHERE sx_id=1");
+    EXPECT_EQ(std::wstring(memo.GetString()), L"改过") << "the pending edit is kept";
+    ExpectSound();
+}
+
+// A root is never bound under one of its own descendants, and a father text
+// without a relation word cannot be bound.
+TEST_F(DetachedBook, ABindUnderAnOwnDescendantOrWithoutARelationWordIsRefused) {
+    AddPerson(31, 21, 11, 5, L"孙甲");
+    Renumber();
+    m_context = LinkingContext::Read(m_db, L"tblShiBiao", m_settings);
+    std::wstring warning;
+    EXPECT_FALSE(BindRootToFather(m_context, 21, 31, &warning));
+    EXPECT_EQ(warning, L"要绑定的父辈是该记录自己的后代，无法衔接！");
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fu='不知其父' WHERE sb_id=22"));
+    EXPECT_FALSE(BindRootToFather(m_context, 22, 8, &warning));
+    EXPECT_EQ(warning, L"无法从父名及父子关系中分析出辈份信息，强制衔接失败！");
+    EXPECT_EQ(Father(21), -1);
+    ExpectSound();
+}
+
+// The roots are matched in print order: a candidate earlier in the print
+// order than the group's last match does not count for a later root.
+TEST_F(DetachedBook, ACandidateBeforeTheGroupsLastMatchDoesNotCount) {
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_fu='云甲三子', sb_shi=12 WHERE sb_id=21"));
+    ASSERT_TRUE(m_db.Exec(L"UPDATE [tblShiBiao] SET sb_zi1='/耳甲/子丙/子甲/' WHERE sb_id=10"));
+    int roots = 0;
+    const auto groups = ComputeJoinCandidates(m_context, 5, &roots);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->matches, (std::map<int, int>{{21, 10}, {23, 10}})) << "子乙's 昆甲 stands before 云甲";
+    EXPECT_EQ(MatchRateText(*groups[0], roots), L"【匹配率: 66%】<1条记录未匹配>");
 }

@@ -326,7 +326,14 @@ TEST(RealPrint, FailedPaginationIsReported) {
     TestBook book(TestPreface(1));
     book.failPagination = true;
     book.printerName = L"KinloomPDF";
+    std::vector<std::wstring> shown;
+    KScopedMessageBoxResponder answer([&](const KMessageBoxRequest& r) {
+        shown.push_back(r.text);
+        return IDOK;
+    });
     EXPECT_EQ(book.Print(false, L"kinloom-never"), kPrintPaginationFailed);
+    ASSERT_EQ(shown.size(), 1u) << "the user is not told that nothing was printed";
+    EXPECT_EQ(shown[0], L"文档无法分页，没有打印任何页面。");
 }
 
 }  // namespace

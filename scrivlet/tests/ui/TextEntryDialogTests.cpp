@@ -312,13 +312,13 @@ TEST_F(TextEntryTest, TheEditDialogEnablesOkOnlyForADifferenceAndTheRowFollows) 
                          {L"修改谱文",
                           [&](HWND e) {
                               okAtStart = Enabled(e, IDOK);
-                              EXPECT_TRUE(Enabled(e, IDC_EDIT_SET_BROKEN));
-                              EXPECT_FALSE(Enabled(e, IDC_EDIT_SET_ORDINARY));
-                              SetDlgItemTextW(e, IDC_EDIT_HOUSE, L"二房");
+                              EXPECT_TRUE(Enabled(e, IDC_ZP_EDIT_SET_BROKEN));
+                              EXPECT_FALSE(Enabled(e, IDC_ZP_EDIT_SET_ORDINARY));
+                              SetDlgItemTextW(e, IDC_ZP_EDIT_HOUSE, L"二房");
                               okAfterChange = Enabled(e, IDOK);
-                              SetDlgItemTextW(e, IDC_EDIT_HOUSE, L"");
+                              SetDlgItemTextW(e, IDC_ZP_EDIT_HOUSE, L"");
                               okAfterRevert = Enabled(e, IDOK);
-                              SetDlgItemTextW(e, IDC_EDIT_TEXT, L"甲大，甲之长子");
+                              SetDlgItemTextW(e, IDC_ZP_EDIT_TEXT, L"甲大，甲之长子");
                               DialogScript::Press(e, IDOK);
                           }},
                          {kDialogTitle, [&](HWND d) {
@@ -349,7 +349,7 @@ TEST_F(TextEntryTest, AnEditTheFileDoesNotTakeLeavesListAndPreview) {
                           }},
                          {L"修改谱文",
                           [&](HWND e) {
-                              SetDlgItemTextW(e, IDC_EDIT_TEXT, L"甲大，甲之长子");
+                              SetDlgItemTextW(e, IDC_ZP_EDIT_TEXT, L"甲大，甲之长子");
                               DialogScript::Press(e, IDOK);
                           }},
                          {kDialogTitle, [&](HWND d) {
@@ -435,10 +435,10 @@ TEST_F(EditRecordTest, NameFieldsSplitAndComposeTheStoredText) {
     std::wstring name, father, quick, body, label;
     bool okAtStart = true;
     DialogScript script({{L"修改谱文", [&](HWND e) {
-                              name = Text(e, IDC_EDIT_NAME);
-                              father = Text(e, IDC_EDIT_FATHER_RELATION);
-                              quick = Text(e, IDC_EDIT_QUICK_NAME);
-                              body = Text(e, IDC_EDIT_TEXT);
+                              name = Text(e, IDC_ZP_EDIT_NAME);
+                              father = Text(e, IDC_ZP_EDIT_FATHER_RELATION);
+                              quick = Text(e, IDC_ZP_EDIT_QUICK_NAME);
+                              body = Text(e, IDC_ZP_EDIT_TEXT);
                               label = Text(e, IDC_ENTRY_LINEAGE);
                               okAtStart = Enabled(e, IDOK);
                               // A choice of lineage marks a change without touching the text.
@@ -466,7 +466,7 @@ TEST_F(EditRecordTest, AnEmptyNameIsRefusedInLineageGroups) {
     OpenSession();
     std::wstring balloon;
     DialogScript script({{L"修改谱文", [&](HWND e) {
-                              SetDlgItemTextW(e, IDC_EDIT_NAME, L"");
+                              SetDlgItemTextW(e, IDC_ZP_EDIT_NAME, L"");
                               DialogScript::Press(e, IDOK);
                               balloon = KBalloonTip::Text();
                               KBalloonTip::Close();
@@ -483,12 +483,12 @@ TEST_F(EditRecordTest, ABrokenGenerationLinkCanBeMadeOrdinary) {
     OpenSession();
     bool brokenAtStart = true, ordinaryAtStart = false, okAfter = false;
     DialogScript script({{L"修改谱文", [&](HWND e) {
-                              brokenAtStart = Enabled(e, IDC_EDIT_SET_BROKEN);
-                              ordinaryAtStart = Enabled(e, IDC_EDIT_SET_ORDINARY);
-                              DialogScript::Press(e, IDC_EDIT_SET_ORDINARY);
+                              brokenAtStart = Enabled(e, IDC_ZP_EDIT_SET_BROKEN);
+                              ordinaryAtStart = Enabled(e, IDC_ZP_EDIT_SET_ORDINARY);
+                              DialogScript::Press(e, IDC_ZP_EDIT_SET_ORDINARY);
                               okAfter = Enabled(e, IDOK);
-                              EXPECT_TRUE(Enabled(e, IDC_EDIT_SET_BROKEN));
-                              EXPECT_FALSE(Enabled(e, IDC_EDIT_CHANGE_ELDER));
+                              EXPECT_TRUE(Enabled(e, IDC_ZP_EDIT_SET_BROKEN));
+                              EXPECT_FALSE(Enabled(e, IDC_ZP_EDIT_CHANGE_ELDER));
                               DialogScript::Press(e, IDOK);
                           }}});
     EditRecordDialog edit;
@@ -508,7 +508,7 @@ TEST_F(EditRecordTest, ChangingTheElderShowsTheLinkAndTakesTheAnswers) {
     OpenSession();
     std::wstring shownElder, shownName, shownOwn;
     bool okAfter = false;
-    DialogScript script({{L"修改谱文", [&](HWND e) { DialogScript::PressLater(e, IDC_EDIT_CHANGE_ELDER); }},
+    DialogScript script({{L"修改谱文", [&](HWND e) { DialogScript::PressLater(e, IDC_ZP_EDIT_CHANGE_ELDER); }},
                          {L"定位断代谱文衔接点",
                           [&](HWND join) {
                               shownElder = Text(join, IDC_JOIN_ELDER_GENERATION);

@@ -1,6 +1,7 @@
 // The family-tree entry dialog: records added as roots, siblings and
 // children, moves and their save, generations, deletion, and the file it
 // leaves behind as the exchange-document module reads it.
+#include "entry/EntryResources.h"
 #include "scrivlet/TreeEntryDialog.h"
 
 #include "framework/KMessageBox.h"
@@ -493,7 +494,7 @@ TEST_F(TreeEntryTest, AnEditTheFileDoesNotTakeLeavesTheCaption) {
                           }},
                          {L"修改谱文",
                           [&](HWND e) {
-                              SetDlgItemTextW(e, IDC_EDIT_TEXT, L"甲大，某之长子");
+                              SetDlgItemTextW(e, IDC_ZP_EDIT_TEXT, L"甲大，某之长子");
                               DialogScript::Press(e, IDOK);
                           }},
                          {kDialogTitle, [&](HWND d) {

@@ -1,5 +1,6 @@
 // Kinloom started as a new user would start it: the built program run as a
 // child process, its windows found and answered from here.
+#include "entry/ExchangeDocument.h"
 #include "framework/DatabaseSettings.h"
 #include "framework/KDatabase.h"
 #include "framework/KString.h"
@@ -602,6 +603,120 @@ TEST(KinloomFind, F3FindsPersonsOfAGenealogyOfThreeHundred) {
     DWORD code = 1;
     ASSERT_TRUE(kinloom.WaitForExit(30000, &code));
     EXPECT_EQ(code, 0u);
+}
+
+// As a user imports: 导入 in the running program, the document typed into the
+// open dialog, its first record ticked by a click on its check image, then
+// 开始导入; the records leave the file and stand in the genealogy and on the
+// right.
+TEST(KinloomImport, ADocumentChosenAndTickedIsImported) {
+    RichEditSwitchedOff::SwitchOn();
+    FreshInstallation installation;
+    ASSERT_TRUE(installation.Ready());
+    ::CreateDirectoryW(installation.File(L"ZPDATA").c_str(), nullptr);
+    std::unique_ptr<KeyRecord> key = CreateKeyStore(installation.File(kKeyStoreFileName).c_str());
+    ASSERT_NE(key, nullptr);
+    constexpr int kRecords = 7;
+    const std::wstring genealogy = installation.File(L"ZPDATA\\王氏宗谱.ZPD");
+    {
+        KDatabase db;
+        NewGenealogyRows rows;
+        rows.surname = L"王";
+        rows.name = L"王氏宗谱";
+        ASSERT_TRUE(CreateGenealogyDatabase(db, genealogy.c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength, rows));
+        LayoutSettings settings;
+        LinkingContext context = LinkingContext::Read(db, L"tblShiBiao", settings);
+        BlockLineageAssigner lineages(context);
+        context.lineages = &lineages;
+        ScriptedDialogs answers;
+        context.dialogs = &answers;
+        ASSERT_EQ(InsertClan(db, context, 1), 1);  // the founder
+        db.Close();
+    }
+    // The founder and six descendants, as an export of the clan writes them.
+    const std::wstring document = installation.File(L"王氏.ZP");
+    {
+        ZpConfig config;
+        config.userinfo = ZpDocument::ProjectKeyOf(L"王", L"王氏宗谱", L"");
+        ASSERT_EQ(ZpDocument::Create(document.c_str(), config), ZpDocument::CreateResult::Created);
+        KDatabase doc;
+        ASSERT_TRUE(ZpDocument::Open(doc, document.c_str()));
+        ASSERT_GT(ZpDocument::AddVolume(doc, L"卷一"), 0);
+        for (int i = 0; i < kRecords; ++i) {
+            ZpRecord r;
+            r.id = i + 1;
+            r.text = ClanText(i, kRecords);
+            r.father = i == 0 ? -1 : (i - 1) / 3 + 1;
+            r.generation = i == 0 ? 1 : i <= 3 ? 2 : 3;
+            ASSERT_GT(ZpDocument::InsertRecord(doc, L"卷一", r, true), 0);
+        }
+    }
+    Child kinloom(installation.Program());
+    ASSERT_TRUE(kinloom.Started());
+    HWND frame = kinloom.WaitForWindowCaptioned(L"翎帆宗谱管理 -【王氏宗谱】", 60000);
+    ASSERT_NE(frame, nullptr) << "the genealogy did not open";
+    ::PostMessageW(frame, WM_COMMAND, MAKEWPARAM(40001, 0), 0);
+    HWND form = nullptr;
+    for (int i = 0; i < 100 && !form; ++i) {
+        HWND client = ::FindWindowExW(frame, nullptr, L"MDIClient", nullptr);
+        HWND window = client ? ::FindWindowExW(client, nullptr, nullptr, L"导入资料") : nullptr;
+        form = window ? ::GetWindow(window, GW_CHILD) : nullptr;
+        if (!form) ::Sleep(100);
+    }
+    ASSERT_NE(form, nullptr) << "导入 showed no import window";
+    ::PostMessageW(::GetDlgItem(form, 2076), BM_CLICK, 0, 0);
+    HWND open = nullptr;
+    for (int i = 0; i < 100 && !open; ++i) {
+        open = kinloom.FindWindowCaptioned(L"打开", L"#32770");
+        if (!open) ::Sleep(100);
+    }
+    ASSERT_NE(open, nullptr) << "2076 showed no open dialog";
+    DWORD_PTR result = 0;
+    HWND name = ::GetDlgItem(open, 1148);
+    if (!name) name = ::GetDlgItem(open, 1152);
+    ASSERT_NE(name, nullptr);
+    ::SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(document.c_str()), SMTO_NORMAL, 5000, &result);
+    Answer(open, IDOK);
+    HWND tree = ::GetDlgItem(form, 2143);
+    for (int i = 0; i < 100; ++i) {
+        ::SendMessageTimeoutW(tree, TVM_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &result);
+        if (result == kRecords) break;
+        ::Sleep(100);
+    }
+    ASSERT_EQ(result, static_cast<DWORD_PTR>(kRecords)) << "the document's records are not in the source tree";
+    // A click on the first item's check image, the cursor there as a user's would be.
+    ::SendMessageTimeoutW(tree, TVM_GETINDENT, 0, 0, SMTO_NORMAL, 5000, &result);
+    POINT at{static_cast<LONG>(result) + 7, 7};
+    POINT screen = at;
+    ::ClientToScreen(tree, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::PostMessageW(tree, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ::Sleep(300);
+    PaintNow(frame);
+    testsupport::SaveScreenScreenshot(L"kinloom-import-ticked");
+    ::PostMessageW(::GetDlgItem(form, 2029), BM_CLICK, 0, 0);
+    HWND done = ::GetDlgItem(form, 2145);
+    for (int i = 0; i < 100; ++i) {
+        ::SendMessageTimeoutW(done, TVM_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &result);
+        if (result == kRecords) break;
+        ::Sleep(100);
+    }
+    EXPECT_EQ(result, static_cast<DWORD_PTR>(kRecords)) << "the imported records are not on the right";
+    ::SendMessageTimeoutW(tree, TVM_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &result);
+    EXPECT_EQ(result, 0u);
+    PaintNow(frame);
+    testsupport::SaveScreenScreenshot(L"kinloom-import-window");
+    EXPECT_EQ(::GetFileAttributesW(document.c_str()), INVALID_FILE_ATTRIBUTES) << "the emptied document stays";
+    ::PostMessageW(frame, WM_CLOSE, 0, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(kinloom.WaitForExit(30000, &code));
+    EXPECT_EQ(code, 0u);
+    KDatabase db;
+    ASSERT_TRUE(db.Open(genealogy.c_str(), DatabaseKeyBytes(*key), kDatabaseKeyLength));
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao]"), kRecords);
+    EXPECT_EQ(db.QueryInt(L"SELECT COUNT(*) FROM [tblShiBiao] s JOIN [tblShiBiao] f ON f.sb_id=s.sb_fuid"),
+              kRecords - 1);
 }
 
 }  // namespace

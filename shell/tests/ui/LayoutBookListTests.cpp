@@ -30,20 +30,14 @@ protected:
                                         LayoutSettings& record)>;
     std::optional<LayoutSettings> RunBookPage(bool entriesFirst, const BookStep& act) {
         LayoutSettingsSheet sheet(m_session.layout, Context());
-        bool ran = false;
-        std::optional<LayoutSettings> chosen =
-            RunOwnSheet(sheet,
-                        {{L"版面设置",
-                          [&](HWND window) {
-                              EXPECT_EQ(WindowText(CurrentPage(window)), L"版面设置【横版书籍式】");
-                              if (entriesFirst) ShowPage(window, L"世表");
-                              HWND page = ShowPage(window, L"常规");
-                              ASSERT_NE(sheet.ListPage(IDD_LAYOUT_BOOK_LIST), nullptr);
-                              act(window, page, sheet.ListPage(IDD_LAYOUT_BOOK_LIST)->List(), sheet,
-                                  const_cast<LayoutSettings&>(sheet.Record()));
-                          }}},
-                        &ran);
-        EXPECT_TRUE(ran);
+        std::optional<LayoutSettings> chosen = RunOwnSheet(sheet, [&](HWND window) {
+            EXPECT_EQ(WindowText(CurrentPage(window)), L"版面设置【横版书籍式】");
+            if (entriesFirst) ShowPage(window, L"世表");
+            HWND page = ShowPage(window, L"常规");
+            ASSERT_NE(sheet.ListPage(IDD_LAYOUT_BOOK_LIST), nullptr);
+            act(window, page, sheet.ListPage(IDD_LAYOUT_BOOK_LIST)->List(), sheet,
+                const_cast<LayoutSettings&>(sheet.Record()));
+        });
         return chosen;
     }
     static void Change(HWND page, LayoutSettings& r, FlagField field, bool on) {

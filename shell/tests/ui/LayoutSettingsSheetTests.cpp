@@ -565,17 +565,11 @@ TEST_F(LayoutListTest, ResetOfLineSpacingTellsWhatHappened) {
     });
     auto reset = [&]() {
         LayoutSettingsSheet sheet(m_session.layout, Context());
-        bool ran = false;
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          HWND page = ShowPage(window, L"世表");
-                          SendMessageW(page, KM_PROPBUTTON,
-                                       reinterpret_cast<WPARAM>(LayoutEntryListPage::ResetLineSpacingKey()), 0);
-                          PressCancel(window);
-                      }}},
-                    &ran);
-        EXPECT_TRUE(ran);
+        RunOwnSheet(sheet, [&](HWND window) {
+            HWND page = ShowPage(window, L"世表");
+            SendMessageW(page, KM_PROPBUTTON, reinterpret_cast<WPARAM>(LayoutEntryListPage::ResetLineSpacingKey()), 0);
+            PressCancel(window);
+        });
     };
     reset();
     ASSERT_EQ(told.size(), 2u);
@@ -599,28 +593,22 @@ TEST_F(LayoutListTest, ResetOfLineSpacingTellsWhatHappened) {
 TEST_F(LayoutListTest, EntryListRefusesALineSpacingBelow80AtItsItem) {
     Open(0);
     LayoutSettingsSheet sheet(m_session.layout, Context());
-    bool ran = false;
-    std::optional<LayoutSettings> chosen =
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          HWND page = ShowPage(window, L"世表");
-                          LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
-                          record.Set(kBodyLineSpacing, 79);
-                          ChangeItem(page, record.Data() + kBodyLineSpacing.offset);
-                          PressOk(window);
-                          EXPECT_TRUE(IsWindowVisible(window));
-                          EXPECT_STREQ(KBalloonTip::Text(), L"行间距的值必须在80～255之间。");
-                          KPropList& list = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
-                          ASSERT_NE(list.Selected().item, nullptr);
-                          EXPECT_EQ(list.Selected().item->value, record.Data() + kBodyLineSpacing.offset);
-                          KBalloonTip::Close();
-                          Snapshot(window, L"layout-sheet-entries");
-                          record.Set(kBodyLineSpacing, 150);
-                          PressOk(window);
-                      }}},
-                    &ran);
-    EXPECT_TRUE(ran);
+    std::optional<LayoutSettings> chosen = RunOwnSheet(sheet, [&](HWND window) {
+        HWND page = ShowPage(window, L"世表");
+        LayoutSettings& record = const_cast<LayoutSettings&>(sheet.Record());
+        record.Set(kBodyLineSpacing, 79);
+        ChangeItem(page, record.Data() + kBodyLineSpacing.offset);
+        PressOk(window);
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_STREQ(KBalloonTip::Text(), L"行间距的值必须在80～255之间。");
+        KPropList& list = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+        ASSERT_NE(list.Selected().item, nullptr);
+        EXPECT_EQ(list.Selected().item->value, record.Data() + kBodyLineSpacing.offset);
+        KBalloonTip::Close();
+        Snapshot(window, L"layout-sheet-entries");
+        record.Set(kBodyLineSpacing, 150);
+        PressOk(window);
+    });
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(chosen->Get(kBodyLineSpacing), 150);
 }
@@ -827,4 +815,51 @@ TEST_F(LayoutListTest, SuStyleOffersOnlyTheHangingLineChart) {
         EXPECT_FALSE(RowNamed(ShownRows(list), L"在世数框中打印字辈")->enabled);
         PressCancel(window);
     });
+}
+
+// A stored record with values no control offers, on a genealogy without
+// persons: every page opens and shows something sound, and OK stores the
+// untouched texts and fonts as they were, no byte past a field written.
+TEST_F(LayoutListTest, EveryPageOpensOnABadRecordWithoutPersons) {
+    Open(1);
+    ASSERT_TRUE(m_session.database.Exec(L"DELETE FROM [tblShiBiao]"));
+    LayoutSettings& r = m_session.layout;
+    r.Set(kBorderStyle, 9);
+    r.Set(kHangingLineThickness, 3);
+    r.Set(kOriginChartLineColour, 0x123456);
+    // A font word with size code 15 and width 0.
+    r.Set(kBodyFont, FontSpec{L"宋体", 15u});
+    // Texts that fill their field without a terminator.
+    for (TextField text : {kFoldUpperMainTitleText, kFoldLowerMainTitleText})
+        for (std::uint16_t i = 0; i < text.units; ++i) r.SetU16At(text.offset + 2u * i, L'题');
+    const LayoutSettings before = r;
+    ASSERT_TRUE(SaveLayoutSettings(m_session, false));
+    std::vector<std::wstring> opened;
+    std::wstring bodyFontText;
+    LayoutSettingsSheet sheet(m_session.layout, Context());
+    std::optional<LayoutSettings> chosen = RunOwnSheet(sheet, [&](HWND window) {
+        for (const std::wstring& title : kSheetTabs) {
+            HWND page = ShowPage(window, title.c_str());
+            if (page && IsWindowVisible(page)) opened.push_back(title);
+        }
+        KPropList& entries = sheet.ListPage(IDD_LAYOUT_ENTRY_LIST)->List();
+        KString text;
+        SendMessageW(entries.Owner(), KM_PROPBUTTONTEXT,
+                     reinterpret_cast<WPARAM>(sheet.Record().Data() + kBodyFont.offset),
+                     reinterpret_cast<LPARAM>(&text));
+        bodyFontText = text.GetString();
+        Snapshot(window, L"layout-sheet-bad-record");
+        PressOk(window);
+    });
+    EXPECT_EQ(opened, kSheetTabs) << "every page opened";
+    EXPECT_EQ(bodyFontText, FormatFontText(before.Get(kBodyFont)));
+    EXPECT_FALSE(bodyFontText.empty());
+    ASSERT_TRUE(chosen.has_value()) << "nothing the user left alone is refused";
+    for (FontField font : {kBodyFont}) EXPECT_EQ(chosen->Get(font), before.Get(font)) << "an untouched font stays";
+    for (TextField text : {kFoldUpperMainTitleText, kFoldLowerMainTitleText})
+        EXPECT_EQ(std::memcmp(chosen->Data() + text.offset, before.Data() + text.offset, 2u * text.units), 0)
+            << "an untouched text stays byte for byte";
+    EXPECT_EQ(chosen->Get(kOriginChartLineColour), 0x123456u) << "the origin chart keeps a colour it does not offer";
+    const LayoutSettings defaults = MakeCreationDefaults({});
+    EXPECT_EQ(chosen->Get(kBorderStyle), defaults.Get(kBorderStyle)) << "a combo without an item stores the default";
 }

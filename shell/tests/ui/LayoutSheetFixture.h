@@ -239,16 +239,16 @@ protected:
     using ListStep = std::function<void(HWND sheet, HWND page, KPropList& list, LayoutSettings& record)>;
     std::optional<LayoutSettings> RunListPage(const wchar_t* title, int pageId, const ListStep& act) {
         LayoutSettingsSheet sheet(m_session.layout, Context());
+        return RunOwnSheet(sheet, [&](HWND window) {
+            HWND page = ShowPage(window, title);
+            act(window, page, sheet.ListPage(pageId)->List(), const_cast<LayoutSettings&>(sheet.Record()));
+        });
+    }
+    // Runs the sheet itself with one step on it; the record OK returned.
+    std::optional<LayoutSettings> RunOwnSheet(LayoutSettingsSheet& sheet, const std::function<void(HWND)>& act) {
         bool ran = false;
-        std::optional<LayoutSettings> chosen = RunOwnSheet(sheet,
-                                                           {{L"版面设置",
-                                                             [&](HWND window) {
-                                                                 HWND page = ShowPage(window, title);
-                                                                 act(window, page, sheet.ListPage(pageId)->List(),
-                                                                     const_cast<LayoutSettings&>(sheet.Record()));
-                                                             }}},
-                                                           &ran);
-        EXPECT_TRUE(ran);
+        std::optional<LayoutSettings> chosen = RunOwnSheet(sheet, {{L"版面设置", act}}, &ran);
+        EXPECT_TRUE(ran) << "the sheet never showed";
         return chosen;
     }
     // Runs the sheet itself (so that the test reaches its lists) with the steps.

@@ -50,31 +50,25 @@ TEST_F(LayoutSuPageTest, OpensOnItsOwnPageAndCancelKeepsTheRecord) {
     OpenSu();
     const LayoutSettings before = Stored();
     LayoutSettingsSheet sheet(m_session.layout, Context());
-    bool ran = false;
-    std::optional<LayoutSettings> chosen =
-        RunOwnSheet(sheet,
-                    {{L"版面设置",
-                      [&](HWND window) {
-                          HWND page = CurrentPage(window);
-                          EXPECT_EQ(WindowText(page), L"版面设置【苏式】");
-                          const std::vector<std::wstring> borders = ComboTexts(page, IDC_LS_BORDER_STYLE);
-                          EXPECT_EQ(borders.size(), 8u);
-                          EXPECT_EQ(std::count(borders.begin(), borders.end(), L"横版页眉页脚"), 0);
-                          HWND tip = sheet.ToolTips().Window();
-                          ASSERT_TRUE(IsWindow(tip));
-                          EXPECT_EQ(GetWindow(tip, GW_OWNER), window);
-                          EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
-                          EXPECT_EQ(ToolText(tip, page, IDC_LS_SU_SENIORITY_FOR_FATHER),
-                                    L"行传中的父名及父子关系用父辈的行几信息而不是"
-                                    L"父辈谱名");
-                          Snapshot(window, L"layout-sheet-style-4");
-                          Choose(page, IDC_LS_SU_FATHER_PLACE, L"内部");
-                          Click(page, IDC_LS_SU_FIXED_COLUMNS);
-                          Choose(page, IDC_LS_BORDER_STYLE, L"万字边");
-                          PressCancel(window);
-                      }}},
-                    &ran);
-    EXPECT_TRUE(ran);
+    std::optional<LayoutSettings> chosen = RunOwnSheet(sheet, [&](HWND window) {
+        HWND page = CurrentPage(window);
+        EXPECT_EQ(WindowText(page), L"版面设置【苏式】");
+        const std::vector<std::wstring> borders = ComboTexts(page, IDC_LS_BORDER_STYLE);
+        EXPECT_EQ(borders.size(), 8u);
+        EXPECT_EQ(std::count(borders.begin(), borders.end(), L"横版页眉页脚"), 0);
+        HWND tip = sheet.ToolTips().Window();
+        ASSERT_TRUE(IsWindow(tip));
+        EXPECT_EQ(GetWindow(tip, GW_OWNER), window);
+        EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+        EXPECT_EQ(ToolText(tip, page, IDC_LS_SU_SENIORITY_FOR_FATHER),
+                  L"行传中的父名及父子关系用父辈的行几信息而不是"
+                  L"父辈谱名");
+        Snapshot(window, L"layout-sheet-style-4");
+        Choose(page, IDC_LS_SU_FATHER_PLACE, L"内部");
+        Click(page, IDC_LS_SU_FIXED_COLUMNS);
+        Choose(page, IDC_LS_BORDER_STYLE, L"万字边");
+        PressCancel(window);
+    });
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(IsWindow(sheet.ToolTips().Window())) << "the tool tips go with the sheet";
     // Through the frame: the same page, and nothing stored on Cancel.

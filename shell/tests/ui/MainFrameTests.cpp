@@ -7,6 +7,8 @@
 #include "framework/KBusyWnd.h"
 #include "framework/KMessageSeam.h"
 #include "framework/KToolBar.h"
+#include "framework/KPropList.h"
+#include "lineage/LineageInfoDialog.h"
 #include "shell/ShellResources.h"
 #include "shell/data/DatabaseKeyStore.h"
 #include "shell/GenealogyOpening.h"
@@ -371,4 +373,59 @@ TEST_F(MainFrameTest, SiblingOrdersOpenOnTheCurrentPersonTableAndEditOnADoubleCl
     EXPECT_EQ(generations, (std::vector<std::wstring>{L"<全部>", L"第 1 世（文字辈）", L"第 2 世（章字辈）"}));
     EXPECT_EQ(rows, 1) << "the lowest generation is listed";
     EXPECT_TRUE(editorOpened) << "the record editor on the double-clicked person";
+}
+
+// 世系管理 from the genealogy menu (and F11 in the frame's accelerators): the
+// manager lists the open genealogy's lineages; a rename saved there is in
+// the database when it closes.
+TEST_F(MainFrameTest, TheLineageManagerOpensOnTheOpenGenealogyAndSavesARename) {
+    MakeGenealogy(L"李氏宗谱", 0);
+    Start();
+    HACCEL table = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101));
+    ASSERT_NE(table, nullptr);
+    ACCEL keys[64] = {};
+    const int count = CopyAcceleratorTableW(table, keys, 64);
+    const bool f11 = std::any_of(keys, keys + count,
+                                 [](const ACCEL& a) { return a.key == VK_F11 && a.cmd == ID_GENEALOGY_LINEAGES; });
+    EXPECT_TRUE(f11);
+    ASSERT_TRUE(m_session.database.Exec(L"UPDATE [tblShiXi] SET sx_zhi=1, sx_shi=1, sx_name='李氏世系' WHERE sx_id=1"));
+    ASSERT_TRUE(
+        m_session.database.Exec(L"INSERT INTO [tblShiBiao](sb_id,sb_shi,sb_min,sb_prnord,sb_fuid,sb_bei,sb_sxid) "
+                                L"VALUES(1,1,'李文',1,-1,-1,1)"));
+    std::wstring shown;
+    testsupport::DialogScript script({{L"世系管理",
+                                       [&](HWND dialog) {
+                                           HWND list = GetDlgItem(dialog, 2051);
+                                           wchar_t text[128] = {};
+                                           ListView_GetItemText(list, 0, 1, text, 128);
+                                           shown = text;
+                                           ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED,
+                                                                 LVIS_SELECTED | LVIS_FOCUSED);
+                                           testsupport::DialogScript::PressLater(dialog, 2184);
+                                       }},
+                                      {L"修改世系信息",
+                                       [&](HWND info) {
+                                           auto* dialog = static_cast<LineageInfoDialog*>(KWindow::FromHandle(info));
+                                           KPropList& grid = dialog->PropList();
+                                           ASSERT_EQ(grid.SelectItem(dialog->Part(0)), 1);
+                                           grid.BeginEdit();
+                                           ASSERT_NE(grid.Editor(), nullptr);
+                                           SetWindowTextW(grid.Editor(), L"李氏大宗世系");
+                                           SendMessageW(grid.Editor(), WM_KEYDOWN, VK_RETURN, 0);
+                                           testsupport::DialogScript::Press(info, IDOK);
+                                       }},
+                                      {L"世系管理", [&](HWND dialog) {
+                                           testsupport::SaveWindowScreenshot(dialog, L"frame-lineage-manager");
+                                           testsupport::DialogScript::Press(dialog, 2191);
+                                           testsupport::DialogScript::Press(dialog, IDCANCEL);
+                                       }}});
+    SendMessageW(m_frame->Hwnd(), WM_COMMAND, MAKEWPARAM(ID_GENEALOGY_LINEAGES, 0), 0);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(shown.substr(0, 3), L"卷一：");
+    KString name;
+    m_session.database.QueryString(name, L"SELECT sx_name FROM [tblShiXi] WHERE sx_id=1");
+    EXPECT_EQ(std::wstring(name.GetString()).substr(0, 6), L"李氏大宗世系");
+    KString founder;
+    m_session.database.QueryString(founder, L"SELECT [始祖世系名称] FROM [config]");
+    EXPECT_EQ(std::wstring(founder.GetString()), L"李氏大宗世系");
 }

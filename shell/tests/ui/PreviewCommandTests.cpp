@@ -170,8 +170,9 @@ namespace {
 struct StyleLayoutCase {
     const char* name;
     int style;
-    const wchar_t* styleName;    // named in the message; null: the style previews
-    std::uint8_t suColumns = 0;  // 苏式's column layout: 0 free widths, 1 to 3 fixed
+    const wchar_t* styleName;     // named in the message; null: the style previews
+    std::uint8_t suColumns = 0;   // 苏式's column layout: 0 free widths, 1 to 3 fixed
+    std::uint8_t nameLayout = 0;  // 书籍式's arrangement of the name: 3 the table form
 };
 
 class PreviewOfAStyle : public MainFrameTest, public ::testing::WithParamInterface<StyleLayoutCase> {};
@@ -185,6 +186,7 @@ TEST_P(PreviewOfAStyle, WithoutALayoutSaysSoAndOpensNoPreview) {
     m_session.layout.Set(layout::kStyleCode, static_cast<std::uint8_t>(c.style));
     m_session.layout.Set(layout::kBookMergeSummaryText, false);
     m_session.layout.Set(layout::kSuColumnLayout, c.suColumns);
+    m_session.layout.Set(layout::kNameLayout, c.nameLayout);
     std::vector<std::wstring> told;
     KScopedMessageBoxResponder responder([&](const KMessageBoxRequest& r) {
         told.push_back(r.text ? r.text : L"");
@@ -217,6 +219,6 @@ INSTANTIATE_TEST_SUITE_P(
     Styles, PreviewOfAStyle,
     ::testing::Values(StyleLayoutCase{"hangingLine", 1, nullptr}, StyleLayoutCase{"suFreeWidths", 4, nullptr},
                       StyleLayoutCase{"suOneLineColumns", 4, nullptr, 1}, StyleLayoutCase{"modernOu", 5, nullptr},
-                      StyleLayoutCase{"modernHangingLineTurnBack", 8, nullptr}, StyleLayoutCase{"book", 9, L"书籍式"},
-                      StyleLayoutCase{"bookColumns", 10, L"书籍分栏式"}),
+                      StyleLayoutCase{"modernHangingLineTurnBack", 8, nullptr}, StyleLayoutCase{"book", 9, nullptr},
+                      StyleLayoutCase{"bookTableForm", 9, nullptr, 0, 3}, StyleLayoutCase{"bookColumns", 10, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 // 分析所有谱文 through its link, rows selected in the list, the links and the
 // frame's record commands acting on them.
 #include "MainFrameFixture.h"
+#include "PreviewClanFixture.h"
 
 #include "framework/KBuffer.h"
 #include "framework/KHyperLink.h"
@@ -313,4 +314,41 @@ TEST_F(ProofingWindowTest, ARolledBackInsertLeavesTheCacheAsTheTable) {
     EXPECT_EQ(PersonCache::Find(id), nullptr);
     Click(form, IDC_PROOF_ANALYSE_ALL);
     EXPECT_EQ(CountOf(form, id), 0);
+}
+
+TEST_F(ProofingWindowTest, MarkedFindingsOpenTheReferenceTableInThePreview) {
+    const int root = AddRow(L"李根", -1, 1, -1, {{L"sb_zi1", L"/甲/"}});
+    const int stray = AddRow(L"乙", root, 2, 1, {{L"sb_fu", L"李根"}, {L"sb_text", L"，生于同治四年甲子"}});
+    ProofingForm* form = OpenWindow();
+    ASSERT_NE(form, nullptr);
+    Click(form, IDC_PROOF_ANALYSE_ALL);
+    std::vector<std::wstring> asked;
+    {
+        KScopedMessageBoxResponder answers([&](const KMessageBoxRequest& r) {
+            asked.push_back(r.text);
+            return IDOK;
+        });
+        DialogScript::Press(form->Hwnd(), IDC_PROOF_PRINT);
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], L"请选择需要打印的记录项！");
+
+    DialogScript::Press(form->Hwnd(), IDC_PROOF_MARK_ALL);
+    const std::vector<ProofingReportRow> rows = form->MarkedReportRows();
+    ASSERT_EQ(rows.size(), form->Rows().size());
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1].person, rows[i].person);
+    EXPECT_EQ(rows.back().person, stray);
+    std::wstring caption;
+    CaptionPrefixWatch preview(L"打印预览", [&](HWND window) {
+        wchar_t text[256] = {};
+        GetWindowTextW(window, text, 256);
+        caption = text;
+        Pump(300);
+        EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, L"proofing-report").empty());
+        DialogScript::Press(window, IDCANCEL);
+    });
+    DialogScript::Press(form->Hwnd(), IDC_PROOF_PRINT);
+    Pump(100);
+    ASSERT_TRUE(preview.Acted()) << "no preview window";
+    EXPECT_NE(caption.find(L"共 1"), std::wstring::npos) << testing::PrintToString(caption);
 }

@@ -56,11 +56,11 @@ TEST_P(StylePreview, TheClanIsPreviewedOverPagesAndFoundByName) {
 }
 
 // 苏式 (free widths, fixed columns of two lines, of one line with the life
-// dates side by side) and the four modern chart styles.
+// dates side by side), the four modern chart styles and the two book styles.
 INSTANTIATE_TEST_SUITE_P(Styles, StylePreview,
                          ::testing::Values(PreviewStyle{4, 0}, PreviewStyle{4, 2}, PreviewStyle{4, 3},
                                            PreviewStyle{5, 0}, PreviewStyle{6, 0}, PreviewStyle{7, 0},
-                                           PreviewStyle{8, 0}));
+                                           PreviewStyle{8, 0}, PreviewStyle{9, 0}, PreviewStyle{10, 0}));
 
 // 苏式 in one-line columns with the life dates side by side: a bracketed
 // burial note that no column can hold ends the preview's pagination with

@@ -13,6 +13,7 @@
 #include "testsupport/Screenshot.h"
 #include "viewer/BookMusic.h"
 #include "viewer/BookWindow.h"
+#include "viewer/EBookData.h"
 #include "viewer/emf/EmfPagePlayer.h"
 #include "viewer/tests/BookProgram.h"
 #include "viewer/tests/ui/MusicTestSupport.h"
@@ -42,18 +43,6 @@ testsupport::EBookSpec GenealogyBook(int pages) {
     return spec;
 }
 
-size_t FilesIn(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    size_t n = 0;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return n;
-}
-
 // Whether the bitmap has any pixel that is not white.
 bool HasInk(HBITMAP bitmap) {
     BITMAP info{};
@@ -69,6 +58,20 @@ bool HasInk(HBITMAP bitmap) {
     }
     return false;
 }
+
+// A book written on a copy of Folivue.exe and made the book source, its
+// header read, a play list in its folder.
+struct WrittenBook {
+    explicit WrittenBook(const testsupport::EBookSpec& spec)
+        : program(folder, testsupport::BuildEBook(spec)),
+          read(program.Ready() && LoadBookHeader(header)),
+          music((folder.Path() + L"\\").c_str()) {}
+    testsupport::ScratchFolder folder{L"bookrun"};
+    BookProgram program;
+    KBuffer header;
+    bool read;
+    BookPlayList music;
+};
 
 class BookRunTest : public ::testing::Test {
 protected:
@@ -129,6 +132,16 @@ TEST_F(BookRunTest, InitBookShowsTheFrontCoverWithTheHeadersValuesAndRealPages) 
         ::InvalidateRect(book.Window(), nullptr, FALSE);
         Pump(200);
         EXPECT_FALSE(testsupport::SaveScreenScreenshot(L"folivue-book-spread").empty());
+        // A real page enlarged in the zoom window.
+        const auto& l = book.CurrentLayout();
+        ::SendMessageA(book.Window(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(l.printedX + 40, l.printedY + 40));
+        ASSERT_NE(book.ZoomWindowHandle(), nullptr);
+        EXPECT_EQ(book.zoom.page, 1);
+        EXPECT_TRUE(HasInk(book.zoom.bitmap));
+        Pump(200);
+        EXPECT_FALSE(testsupport::SaveScreenScreenshot(L"folivue-book-zoom").empty());
+        ::SendMessageA(book.ZoomWindowHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(book.ZoomWindowHandle(), nullptr);
         EXPECT_TRUE(music.PlayNext(book.Window()));
     }
     EXPECT_EQ(FilesIn(temp.Path()), 0u) << "the music files go with the play list";
@@ -146,22 +159,103 @@ TEST_F(BookRunTest, StartUpFailuresShowTheirMessage) {
         {"no pages", -1, 0, L"打开默认分卷失败！"},
     };
     for (const Case& c : cases) {
-        testsupport::ScratchFolder folder(L"bookrun");
         testsupport::EBookSpec spec = GenealogyBook(c.pageCount);
         if (c.damaged >= 0) spec.pictures[size_t(c.damaged)] = "no picture at all";
-        BookProgram program(folder, testsupport::BuildEBook(spec));
-        ASSERT_TRUE(program.Ready());
         RecordedBoxes boxes;
-        KBuffer header;
-        ASSERT_TRUE(LoadBookHeader(header)) << c.name;
-        BookPlayList music((folder.Path() + L"\\").c_str());
+        WrittenBook written(spec);
+        ASSERT_TRUE(written.read) << c.name;
         ViewerBook book;
-        BookRun run{book, music};
-        EXPECT_FALSE(InitBook(header, run)) << c.name;
+        BookRun run{book, written.music};
+        EXPECT_FALSE(InitBook(written.header, run)) << c.name;
         EXPECT_EQ(boxes.texts, std::vector<std::wstring>{c.message}) << c.name;
         EXPECT_FALSE(book.Window() && ::IsWindowVisible(book.Window())) << c.name;
         ReleaseBookData();
     }
+}
+
+TEST_F(BookRunTest, DamagedHeaderValuesAndPicturesOpenAndTurnWhatTheyCan) {
+    struct Case {
+        const char* name;
+        void (*damage)(testsupport::EBookSpec&);
+        bool laidOut;
+    } cases[] = {
+        {"1 x 1 covers",
+         [](testsupport::EBookSpec& s) {
+             for (int i = 1; i < 5; ++i) s.pictures[size_t(i)] = testsupport::MakeBmpFile(1, 1, RGB(200, 0, 0));
+         },
+         true},
+        {"a title of 32 bytes and no zero", [](testsupport::EBookSpec& s) { s.title = std::string(40, 'T'); }, true},
+        {"design width 0", [](testsupport::EBookSpec& s) { s.designWidth = 0; }, false},
+        {"design height -5", [](testsupport::EBookSpec& s) { s.designHeight = -5; }, false},
+        {"printed area 0 wide", [](testsupport::EBookSpec& s) { s.pageWidth = 0; }, false},
+        {"printed area 1 x 30,000",
+         [](testsupport::EBookSpec& s) {
+             s.pageWidth = 1;
+             s.pageHeight = 30000;
+         },
+         false},
+        {"speed -1 and delay 0",
+         [](testsupport::EBookSpec& s) {
+             s.turnPeriod = -1;
+             s.autoTurnDelay = 0;
+             s.autoTurnAtStart = 1;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        testsupport::EBookSpec spec = GenealogyBook(3);
+        c.damage(spec);
+        RecordedBoxes boxes;
+        WrittenBook written(spec);
+        ASSERT_TRUE(written.read) << c.name;
+        const KBuffer& header = written.header;
+        {
+            ViewerBook book;
+            BookRun run{book, written.music};
+            ASSERT_TRUE(InitBook(header, run)) << c.name;
+            EXPECT_TRUE(boxes.texts.empty()) << c.name;
+            EXPECT_EQ(book.CurrentLayout().ok, c.laidOut) << c.name;
+            char title[64] = {};
+            ::GetWindowTextA(book.Window(), title, sizeof title);
+            EXPECT_EQ(std::string(title), BookTitle(header)) << c.name;
+            EXPECT_LE(std::string(title).size(), 32u) << c.name;
+            if (HeaderOf(header).autoTurnAtStart) book.SetAutoTurn(true);
+            // Keys and ticks turn what can be turned, and nothing else.
+            for (int i = 0; i < 3; ++i) {
+                ::SendMessageA(book.Window(), WM_KEYDOWN, VK_LEFT, 0);
+                PumpUntil([&] { return !book.Turning(); }, 3000);
+            }
+            if (!c.laidOut) {
+                EXPECT_EQ(book.Position(), -2) << c.name;
+            }
+            Pump(50);
+        }
+        ReleaseBookData();
+    }
+}
+
+// The sample book a person pages through (README): two volumes with their
+// page-number offsets and a name index, covers, a WAV tone and an MP3 track,
+// pages running right to left, written beside the screenshots.
+TEST(SampleBook, IsWrittenForAPersonToPageThrough) {
+    testsupport::EBookSpec spec = GenealogyBook(0);
+    spec.rightToLeft = 1;
+    spec.volumes.clear();
+    testsupport::EBookVolumeSpec first, second;
+    first.name = "\xBE\xED\xD2\xBB";   // 卷一
+    second.name = "\xBE\xED\xB6\xFE";  // 卷二
+    second.pageNumberOffset = 12;
+    for (int i = 0; i < 11; ++i) first.pages.push_back(testsupport::RecordGenealogyPage(i));
+    for (int i = 0; i < 8; ++i) second.pages.push_back(testsupport::RecordGenealogyPage(20 + i));
+    first.names = {{L"@张三@", 3}, {L"@李四GZ@", 7}, {L"@王五@", 10}};
+    second.names = {{L"@赵六@", 15}};
+    spec.volumes = {first, second};
+    std::string mp3;
+    ASSERT_TRUE(testsupport::ReadFileBytes(testsupport::TestDataFile(L"plain.mp3"), mp3));
+    spec.music = {{"wav", musictest::ToneWavBytes(3.0, 22050, 1, 16)}, {"mp3", mp3}};
+    const std::wstring path = testsupport::ScreenshotFolder() + L"\\folivue-sample-book.exe";
+    ASSERT_TRUE(testsupport::WriteEBookProgram(testsupport::FolivueExePath(), path, testsupport::BuildEBook(spec)));
+    EXPECT_NE(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -149,6 +149,28 @@ TEST_F(BookWindowTest, TheFrontCoverFirstThenKeysTurnAsTheCoverTableSays) {
     }
 }
 
+TEST_F(BookWindowTest, RealKeysTurnAndCtrlJumpsToTheCovers) {
+    for (bool rtl : {false, true}) {
+        Options o = Shown();
+        o.rightToLeft = rtl;
+        book = OpenBook(o);
+        ASSERT_TRUE(book);
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == book->Window(); })) << "the book has the keyboard";
+        // Away from the front cover: Left when pages run left to right.
+        Key(rtl ? VK_RIGHT : VK_LEFT);
+        EXPECT_TRUE(PumpUntil([&] { return book->Position() == 0 && !book->Turning(); }, 5000)) << rtl;
+        book->SetPosition(4);
+        // Ctrl with the key that goes forward: the back cover.
+        KeyWith(VK_CONTROL, rtl ? VK_LEFT : VK_RIGHT);
+        EXPECT_TRUE(PumpUntil([&] { return book->Position() == 10; })) << "the back cover, rtl " << rtl;
+        KeyWith(VK_CONTROL, rtl ? VK_RIGHT : VK_LEFT);
+        EXPECT_TRUE(PumpUntil([&] { return book->Position() == -2; })) << "the front cover, rtl " << rtl;
+        EXPECT_FALSE(book->Turning()) << "a jump, not a turn";
+        book.reset();
+        TakeQuit();
+    }
+}
+
 TEST_F(BookWindowTest, EachPageIsRenderedOnceAndANewLayoutRendersAgain) {
     Options o;
     o.pages = 5;  // odd: rounded up, the sixth page is white in the real page source
@@ -277,7 +299,7 @@ TEST_F(BookWindowTest, AutomaticTurningIgnoresInputPausesWhileHeldAndStartsAgain
     o.show = true;
     book = OpenBook(o);
     ASSERT_TRUE(book);
-    book->SetDelay(30);
+    book->SetDelay(150);  // each position lasts long enough to be seen
     book->SetAutoTurn(true);
     // It turns on its own, forward through the book, and from the end it
     // starts again at the front.
@@ -374,19 +396,32 @@ TEST_F(BookWindowTest, APageCornerCurlsMidTurn) {
     book = OpenBook(Shown());
     ASSERT_TRUE(book);
     book->SetPosition(2);
-    book->SetSpeed(60);
+    // The timer too slow to tick by itself: the frames are driven one by one.
+    book->SetSpeed(600000);
     const auto& l = book->CurrentLayout();
     ::SendMessageA(book->Window(), WM_KEYDOWN, VK_LEFT, 0);
     ASSERT_TRUE(book->Turning());
-    Pump(60 * 8);
+    for (int tick = 0; tick < 8; ++tick) ::SendMessageA(book->Window(), WM_TIMER, BookWindow::kPageTurnTimer, 0);
     ASSERT_TRUE(book->Turning()) << "still turning";
+    Pump(50);
     // The revealed page (4) shows at the lower outer corner of the right
     // printed area, the untouched page 2 at its upper inner part.
     const int right = l.bookX + l.pageWidth + l.printedWidth;
     EXPECT_EQ(ScreenPixel(right - 3, l.printedY + l.printedHeight - 3), PageColour(4));
     EXPECT_EQ(ScreenPixel(l.bookX + l.pageWidth + 60, l.printedY + 3), PageColour(2));
     EXPECT_FALSE(testsupport::SaveScreenScreenshot(L"folivue-page-turn").empty());
-    WaitForTurn();
+    // While the book is suspended (the panel in) a page turn pauses.
+    book->SetSuspended(true);
+    for (int tick = 0; tick < 40; ++tick) ::SendMessageA(book->Window(), WM_TIMER, BookWindow::kPageTurnTimer, 0);
+    EXPECT_TRUE(book->Turning()) << "paused, not ended";
+    book->SetSuspended(false);
+    // 576 pixels in steps of 30: the 20th tick ends the turn.
+    int ticks = 8;
+    while (book->Turning() && ticks < 100) {
+        ::SendMessageA(book->Window(), WM_TIMER, BookWindow::kPageTurnTimer, 0);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, (l.printedWidth + 29) / 30);
     EXPECT_EQ(book->Position(), 4);
 }
 

@@ -4,13 +4,18 @@
 #include "testsupport/TestFiles.h"
 #include "viewer/EBookFormat.h"
 #include "viewer/ViewerResources.h"
+#include "viewer/tests/ui/MusicTestSupport.h"
+#include "viewer/tests/ui/ViewerUiSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
+
+using viewertest::FilesIn;
 
 // Waits for a visible dialog window of the process with the caption; null after the timeout.
 HWND WaitForWindow(DWORD processId, const wchar_t* caption, DWORD milliseconds = 30000) {
@@ -197,6 +202,60 @@ TEST(FolivueProgram, OffersTheVolumeDialogForABookOfSeveralVolumes) {
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(panel, IDC_PANEL_VOLUME))) << "two volumes";
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForEnd(), 0);
+}
+
+// The temporary folder of the programs this process starts, for the scope.
+class TemporaryFolderOfChildren {
+public:
+    explicit TemporaryFolderOfChildren(const std::wstring& folder) {
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            wchar_t old[MAX_PATH] = {};
+            const DWORD n = ::GetEnvironmentVariableW(name, old, MAX_PATH);
+            m_saved.push_back(n > 0 && n < MAX_PATH ? std::wstring(old) : std::wstring());
+            ::SetEnvironmentVariableW(name, folder.c_str());
+        }
+    }
+    ~TemporaryFolderOfChildren() {
+        ::SetEnvironmentVariableW(L"TMP", m_saved[0].empty() ? nullptr : m_saved[0].c_str());
+        ::SetEnvironmentVariableW(L"TEMP", m_saved[1].empty() ? nullptr : m_saved[1].c_str());
+    }
+
+private:
+    std::vector<std::wstring> m_saved;
+};
+
+TEST(FolivueProgram, MusicFilesLiveOnlyWhileTheBookIsOpen) {
+    testsupport::EBookSpec spec = BookOf({"\xBE\xED\xD2\xBB"});  // 卷一
+    // A track that plays, one that does not decode, and one whose extension
+    // would leave the folder.
+    spec.music = {{"wav", musictest::ToneWavBytes(20.0, 22050, 1, 16)},
+                  {"mp3", std::string(300, 'm')},
+                  {"..\\x", std::string(8, 'x')}};
+    testsupport::ScratchFolder folder(L"folivue");
+    testsupport::ScratchFolder temp(L"foltemp");
+    const std::wstring book = folder.File(L"Music.exe");
+    ASSERT_TRUE(testsupport::WriteEBookProgram(testsupport::FolivueExePath(), book, testsupport::BuildEBook(spec)));
+    for (int end = 0; end < 2; ++end) {
+        TemporaryFolderOfChildren scope(temp.Path());
+        Program program(book);
+        ASSERT_TRUE(program.Started());
+        HWND window = WaitForClass(program.Id(), "LFJB_FLIPBOOK");
+        ASSERT_NE(window, nullptr);
+        HWND panel = PanelOf(window);
+        ASSERT_NE(panel, nullptr);
+        // The two usable tracks are written, the first plays; no placeholder
+        // of the temporary-name call is left beside them.
+        EXPECT_EQ(FilesIn(temp.Path()), 2u);
+        wchar_t text[32] = {};
+        ::GetDlgItemTextW(panel, IDC_PANEL_MUSIC, text, 32);
+        EXPECT_STREQ(text, L"停止播放音乐");
+        if (end == 0)
+            Press(panel, IDC_PANEL_EXIT);
+        else
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForEnd(), 0);
+        EXPECT_EQ(FilesIn(temp.Path()), 0u) << "nothing of the run is left, end " << end;
+    }
 }
 
 TEST(FolivueProgram, KinloomCarriesItByteForByte) {

@@ -62,6 +62,19 @@ inline bool SameRect(const RECT& a, const RECT& b) {
 }
 inline RECT ScreenRect() { return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
 
+// The files of a folder (not its subfolders).
+inline size_t FilesIn(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    size_t n = 0;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return n;
+}
+
 // Answers every message box with OK and keeps its text.
 class RecordedBoxes {
 public:
