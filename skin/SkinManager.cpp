@@ -10,6 +10,7 @@
 #include "skin/SkinThemeModule.h"
 #include "skin/SkinThemeName.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinMdiClient.h"
 #include "skin/SkinProgress.h"
 #include "skin/SkinSpin.h"
 #include "skin/SkinStatusBar.h"
@@ -145,6 +146,7 @@ SkinClassFactory::CreateFn SkinFactoryOf(const wchar_t* className) {
     if (SkinNamesEqual(className, L"msctls_progress32")) return &MakeSkinProgress;
     if (SkinNamesEqual(className, L"msctls_statusbar32")) return &MakeSkinStatusBar;
     if (SkinNamesEqual(className, L"msctls_updown32")) return &MakeSkinSpin;
+    if (SkinNamesEqual(className, L"MDIClient")) return &MakeSkinMdiClient;
     return kNotBuiltYet;
 }
 

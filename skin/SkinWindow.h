@@ -108,6 +108,8 @@ public:
     SkinObject* Object() const override { return const_cast<SkinWindow*>(this); }
 
     bool HasCaption() const;
+    // Whether the skin draws the window's frame now.
+    bool FramesOn() const;
     void RepaintFrame();
     // Fills the rectangle with what the parent answers for the message.
     HBRUSH FillBackground(HDC dc, const RECT& rect, UINT ctlColorMsg);
@@ -116,6 +118,11 @@ public:
     bool CanShowSizeGrip() const;
     void RefreshCaptionButtons();
     void RecalcWithoutScrollStyles();
+    // The MDI client skin of an MDI frame (set by that skin).
+    SkinObject* MdiClient() const { return m_mdiClient; }
+    void SetMdiClient(SkinObject* client) { m_mdiClient = client; }
+    // While raised, the frame's recalculation messages reach the window unskinned.
+    void RaiseRecalc(int by) { m_recalc += by; }
 
     // The colour answers to a child's WM_CTLCOLOR... message.
     static bool SetCtlColors(HDC dc, HWND child, int type, HBRUSH brush, COLORREF textColour);
@@ -154,7 +161,6 @@ protected:
     bool PaintBuffered(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void PaintBuffered(HDC dc);
     virtual void DrawClient(HDC, const RECT&) {}
-    bool FramesOn() const;
     bool FeatureOn(int feature) const;
     void UpdateRegion(int width, int height);
     void KeepClientSize();
