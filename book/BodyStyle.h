@@ -10,7 +10,15 @@
 // are written and *state receives the first entry placed; without state
 // (drawing) it draws exactly what the measuring pass placed. It returns the
 // first entry that did not fit, null when the body is complete.
+//
+// A page function never throws: when it cannot lay out what it must (text
+// that has no place at this paper size whatever the page), it records a
+// failure and returns; the pagination then stops with the failure's message
+// and the painter draws no more pages until the next pagination.
 #include "framework/KWin32.h"
+
+#include <string>
+#include <utility>
 
 struct BookEntry;
 
@@ -27,6 +35,28 @@ public:
     // when the father-child page numbers are not printed or the style places
     // nothing.
     virtual int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry) = 0;
+
+    // Called when a pagination of the body begins: a new run (what the style
+    // counted of the model may have changed, an earlier failure is over).
+    virtual void BeginRun() { ClearFailure(); }
+    // The failure that ended the run: its message for the user, empty while
+    // none. The first failure of a run is kept.
+    const std::wstring& Failure() const { return m_failure; }
+    void ClearFailure() {
+        m_failure.clear();
+        m_failureShown = false;
+    }
+    // Whether the failure still has to be shown (true once per failure).
+    bool TakeFailureToShow() { return !m_failure.empty() && !std::exchange(m_failureShown, true); }
+
+protected:
+    void Fail(std::wstring message) {
+        if (m_failure.empty()) m_failure = std::move(message);
+    }
+
+private:
+    std::wstring m_failure;
+    bool m_failureShown = false;
 };
 
 // The layout of a style whose pages are not laid out yet: its body places

@@ -1,6 +1,7 @@
 #include "book/BookDocument.h"
 
 #include "book/BookPages.h"
+#include "book/BookPrintJob.h"
 #include "book/BookResources.h"
 #include "book/detail/BookQueries.h"
 #include "book/detail/BookStyles.h"
@@ -479,7 +480,7 @@ bool BookDocument::Run(bool branchPrint, BookRunMode mode, KBusyWnd* busy) {
     if (built) {
         // The preview and the print job draw the model through pages of its
         // own over a print document that holds the page settings.
-        KPrintDocument job;
+        BookPrintJob job(db);
         BookPages pages(*this, Style(), job);
         job.SetPages(pages);
         switch (mode) {

@@ -210,9 +210,21 @@ public:
     // The frame fonts from the layout (made by the pagination; tests call it).
     void CreateFrameFonts();
     void ReleaseFrameFonts();
-    // The book-style frame of frame style 8 (the running heads belong to
-    // the book-style layouts); until they exist it keeps the page rectangle.
+    // The frame of the book styles (and of the chart styles' frame style 8):
+    // running heads and feet across the page (传统式) or a side band at the
+    // outer edge (现代式). rect is the page on entry and the body on return.
     virtual void DrawBookStyleFrame(BookEntry* first, HDC dc, RECT* rect, int page, const wchar_t* title, bool draw);
+    void DrawClassicBookFrame(BookEntry* first, HDC dc, RECT* rect, int page, const wchar_t* title, bool draw);
+    void DrawModernBookFrame(BookEntry* first, HDC dc, RECT* rect, int page, const wchar_t* title, bool draw);
+    // A running-head template with its placeholders (%juan%, %page%,
+    // %sxtpage%, %name%, %sxtitle%) filled for the page.
+    void ExpandRunningHead(const wchar_t* pattern, KString& out, const BookEntry* entry, int page,
+                           const wchar_t* title);
+    // The head's (or foot's) three templates drawn into area; the height
+    // used. Without draw the tallest cell of their fonts (0 when all are
+    // empty), area, page, entry and title unused.
+    int DrawRunningHeads(bool head, HDC dc, const RECT* area, int page, const BookEntry* entry, bool draw,
+                         const wchar_t* title);
 
     // ---- state -----------------------------------------------------------------------
     BookSource source;

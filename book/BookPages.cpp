@@ -9,6 +9,10 @@ bool BookPages::Paginate(HDC dc, int width, int height, int* pageCount) {
     return m_paginator.Paginate(dc, width, height, pageCount);
 }
 
+void BookPages::Repaginate(HDC dc, int width, int height, int* pageCount) {
+    if (!m_paginator.Repaginate(dc, width, height, pageCount)) *pageCount = -1;
+}
+
 bool BookPages::DrawPage(HDC dc, int width, int height, int page, bool printing) {
     return m_painter.DrawPage(dc, width, height, page, printing);
 }

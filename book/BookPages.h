@@ -17,6 +17,7 @@ public:
 
     bool Paginate(HDC dc, int width, int height, int* pageCount) override;
     bool DrawPage(HDC dc, int width, int height, int page, bool printing) override;
+    void Repaginate(HDC dc, int width, int height, int* pageCount) override;
     void ReleasePageFonts() override;
     int FindNamePage(const wchar_t* name, int afterPage) override;
     KTextRenderer* TextRenderer() override;

@@ -22,8 +22,9 @@
 //     every placement from that text's page on, and the body is laid out
 //     again from there.
 //  4. FindEntryOnPage walks on from its last answer only while the body is
-//     paginated and no placement was cleared since; otherwise from the first
-//     entry.
+//     paginated and no placement was cleared since; outside the pagination
+//     it answers from a page index made once per set of placements (a
+//     caller that writes placements itself says so with PlacementsChanged).
 #include "framework/KWin32.h"
 
 #include <string>
@@ -47,6 +48,12 @@ public:
     // count of physical pages (halved in fold mode). False after a cancel or
     // when the body could not be laid out (the fonts are then released).
     bool Paginate(HDC dc, int width, int height, int* pageCount);
+    // After the page size changed in the open preview (between Paginate and
+    // the release of its fonts): the page area measured again for width ×
+    // height and every section counted and numbered anew with the model and
+    // the fonts of the pagination. Under a turn-back style the stored page
+    // links are marked stale first and the user is told to analyse again.
+    bool Repaginate(HDC dc, int width, int height, int* pageCount);
     // Numbers all sections in sectionCodes order; the total pages, -1 on cancel.
     int NumberPages(HDC dc, int width, int height);
     // Lays out the lineage body from page pagesBefore + 1; the last body page
@@ -58,6 +65,9 @@ public:
     // entry the one before); null past the body. sideTitle, when given,
     // receives the side title in force on the page.
     BookEntry* FindEntryOnPage(int page, KString* sideTitle = nullptr) const;
+    // Placements were written other than by this paginator: the page index
+    // of the searches is made again.
+    void PlacementsChanged();
     // The page of the first printed entry after afterPage with that name;
     // under booklet imposition of sheets the sheet side that holds it. -1
     // when none.
@@ -89,6 +99,14 @@ private:
     mutable int m_findHintPage = 0;
     mutable unsigned m_findHintEpoch = 0;
     unsigned m_placementEpoch = 0;
+    // Outside the pagination, per page from 1: the entry FindEntryOnPage
+    // answers and the entry whose side title is in force (null: none).
+    mutable std::vector<const BookEntry*> m_pageStarts;
+    mutable std::vector<const BookEntry*> m_pageSideTitles;
+    mutable unsigned m_pageIndexEpoch = 0;
+    mutable bool m_pageIndexMade = false;
+    // False (and no index) when the page numbers are too far apart for one.
+    bool MakePageIndex() const;
     bool m_walkFromHint = false;  // only while PaginateBody runs
     // The entries FindNamePage may answer (printed, no repeated name, no
     // continuation) by page, in print order on each page: made on the first
@@ -103,6 +121,9 @@ private:
     bool m_findablePagesMade = false;
     const std::vector<PagedEntry>& FindablePages();
 
+    // The numbering that ends Paginate and Repaginate: spacing, progress
+    // text, the fold-mode page size and the page counts.
+    bool NumberAll(HDC dc, int width, int height, int* pageCount, const wchar_t* progressText);
     void MakePageFonts();
     void MeasurePageArea(RECT* area);
     void ClearPlacement(BookEntry* entry);

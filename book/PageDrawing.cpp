@@ -13,6 +13,7 @@
 #include "book/BookPaginator.h"
 #include "book/detail/BookStyles.h"
 #include "framework/KString.h"
+#include "framework/KSystem.h"
 #include "lineage/LineageTitles.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
@@ -64,6 +65,8 @@ bool BookPainter::DrawBookPage(HDC dc, RECT* area, int page, bool) {
     const PageSection section = SectionOfPage(m_book, page);
     if (section.code != kSectionBody) return false;  // no other section has pages yet
     if (m_book.bodyPageCount <= 0) return true;
+    // After a failure of the page function the book has no pages to draw.
+    if (!m_style.Failure().empty()) return false;
     const std::uint8_t line = m_book.lineSpacingPercent, chars = m_book.charSpacingPercent;
     m_book.lineSpacingPercent = static_cast<std::uint8_t>(m_book.layout.Get(layout::kBodyLineSpacing));
     m_book.charSpacingPercent = static_cast<std::uint8_t>(m_book.layout.Get(layout::kBodyCharSpacing));
@@ -75,6 +78,10 @@ bool BookPainter::DrawBookPage(HDC dc, RECT* area, int page, bool) {
     m_style.LayoutBodyPage(first, dc, &body, page, nullptr);
     m_book.lineSpacingPercent = line;
     m_book.charSpacingPercent = chars;
+    if (m_style.TakeFailureToShow()) {
+        AppMessageBox(m_style.Failure().c_str(), MB_OK | MB_ICONWARNING);
+        return false;
+    }
     return true;
 }
 

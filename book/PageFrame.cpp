@@ -141,7 +141,9 @@ void BookDocument::CreateFrameFonts() {
     f.lineageName = CreateFontFromSpec(s.Get(layout::kLineageNameFont), v);
     f.lineageMemo = CreateFontFromSpec(s.Get(layout::kLineageNoteFont), v);
     f.topBand = CreateFontFromSpec(s.Get(layout::kTopBarTitleFont), false);
-    f.generation = CreateFontFromSpec(s.Get(layout::kGenerationBoxFont), v);
+    // The generation column is one cell of a vertical label wide in every
+    // framed style, the modern ones too (as the page fonts make it).
+    f.generation = CreateFontFromSpec(s.Get(layout::kGenerationBoxFont), Framed(styleCode));
     f.body = CreateFontFromSpec(s.Get(layout::kBodyFont), v);
     f.headerLine = CreateFontFromSpec(s.Get(layout::kTopBarTitleFont), false);
     // The heights of the two parts of the upper title (the frames centre the
@@ -179,7 +181,274 @@ void BookDocument::ReleaseFrameFonts() {
     }
 }
 
-void BookDocument::DrawBookStyleFrame(BookEntry*, HDC, RECT*, int, const wchar_t*, bool) {}
+// ---- the book-style frame: running heads and feet ---------------------------------------------
+
+namespace {
+
+void ReplaceAll(std::wstring& text, std::wstring_view what, const std::wstring& by) {
+    for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + by.size()))
+        text.replace(at, what.size(), by);
+}
+
+}  // namespace
+
+void BookDocument::ExpandRunningHead(const wchar_t* pattern, KString& out, const BookEntry* entry, int page,
+                                     const wchar_t* title) {
+    std::wstring text = pattern ? pattern : L"";
+    if (text.find(L'%') != std::wstring::npos) {
+        if (text.find(L"%sxtitle%") != std::wstring::npos) {
+            KString top;
+            if (entry && !title) LineageTitle(entry->lineageId, 3, top, nullptr);
+            ReplaceAll(text, L"%sxtitle%", Wide(top));
+        }
+        if (text.find(L"%name%") != std::wstring::npos) {
+            std::wstring name;
+            const std::wstring even = layout.Get(layout::kEvenPageTitleText);
+            if (page % 2 == 0 && !even.empty()) {
+                name = even;
+            } else {
+                if (title) {
+                    name = title;
+                } else if (entry) {
+                    KString t;
+                    LineageTitle(entry->lineageId, 2, t, nullptr);
+                    name = Wide(t);
+                }
+                const size_t cut = name.find_first_of(L";；");
+                if (cut != std::wstring::npos) name = page % 2 == 1 ? name.substr(0, cut) : name.substr(cut + 1);
+            }
+            ReplaceAll(text, L"%name%", name);
+        }
+        std::wstring chart;
+        if (entry && hasLineChartPages && entry->chartPage >= 0)
+            chart = std::to_wstring(PrintedPageNumber(entry->chartPage + pageOffset));
+        ReplaceAll(text, L"%sxtpage%", chart);
+        ReplaceAll(text, L"%page%", std::to_wstring(PrintedPageNumber(pageOffset + page)));
+        ReplaceAll(text, L"%juan%", volumeId != -1 ? Wide(volumeName) : std::wstring());
+    }
+    if (layout.Get(layout::kTraditionalCharacters))
+        out = ToTraditionalChinese(text.c_str(), static_cast<int>(text.size()));
+    else
+        out = text.c_str();
+}
+
+int BookDocument::DrawRunningHeads(bool head, HDC dc, const RECT* area, int page, const BookEntry* entry, bool draw,
+                                   const wchar_t* title) {
+    std::wstring left = layout.Get(head ? layout::kHeadLeftText : layout::kFootLeftText);
+    const std::wstring centre = layout.Get(head ? layout::kHeadMiddleText : layout::kFootMiddleText);
+    std::wstring right = layout.Get(head ? layout::kHeadRightText : layout::kFootRightText);
+    if (layout.Get(layout::kSwapHeadsOnEvenPages) && page % 2 == 0) std::swap(left, right);
+    auto sideFont = [this](const std::wstring& t) {
+        return t.find(L"%sxtpage%") != std::wstring::npos || t.find(L"%page%") != std::wstring::npos
+                   ? pageNumberFont
+                   : headFootTitleFont;
+    };
+    struct Part {
+        const std::wstring* text;
+        KFont* font;
+        int place;  // 0 left, 1 centre, 2 right
+    };
+    const Part parts[] = {
+        {&left, sideFont(left), 0}, {&centre, head ? sideTitleFont : pageNumberFont, 1}, {&right, sideFont(right), 2}};
+    int tallest = 0;
+    if (!draw || !dc || !area) {
+        for (const Part& p : parts)
+            if (!p.text->empty() && p.font) tallest = std::max(tallest, p.font->cellHeight);
+        return tallest;
+    }
+    for (const Part& p : parts) {
+        if (p.text->empty() || !p.font) continue;
+        KString text;
+        ExpandRunningHead(p.text->c_str(), text, entry, page, title);
+        int size[2] = {0, 0};
+        MeasureText(p.font, text.GetString(), text.GetLength(), size);
+        const int x = p.place == 0   ? static_cast<int>(area->left)
+                      : p.place == 1 ? static_cast<int>(area->left + (area->right - area->left - size[0]) / 2)
+                                     : static_cast<int>(area->right) - size[0];
+        const int y = head ? static_cast<int>(area->bottom) - size[1] : static_cast<int>(area->top);
+        HGDIOBJ old = SelectFont(dc, p.font);
+        TextOut(dc, x, y, text.GetString(), text.GetLength(), nullptr);
+        RestoreObject(dc, old);
+        tallest = std::max(tallest, size[1]);
+    }
+    return tallest;
+}
+
+void BookDocument::DrawBookStyleFrame(BookEntry* first, HDC dc, RECT* rect, int page, const wchar_t* title, bool draw) {
+    if (!rect) return;
+    // Both designs track the page's lineage.
+    if (first && first->lineageId != lastLineageId) {
+        lastLineageId = first->lineageId;
+        lineagePageState = -1;
+    }
+    if (layout.Get(layout::kHorizontalHeadStyle) == 1)
+        DrawModernBookFrame(first, dc, rect, page, title, draw);
+    else
+        DrawClassicBookFrame(first, dc, rect, page, title, draw);
+}
+
+void BookDocument::DrawClassicBookFrame(BookEntry* first, HDC dc, RECT* rect, int page, const wchar_t* title,
+                                        bool draw) {
+    draw = draw && dc;
+    const int headHeight = std::max(0, static_cast<int>(runningHeadHeight));
+    const int footHeight = std::max(0, static_cast<int>(runningFootHeight));
+    const bool thin = layout.Get(layout::kThinHeadLines);
+    const bool table = BookStyle(styleCode) && layout.Get(layout::kNameLayout) == 3;
+    const bool ruled = layout.Get(layout::kBookTableLines);
+    int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
+    auto line = [&](int x1, int y1, int x2, int y2, int width) {
+        if (draw) DrawStyledLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
+    };
+    if (draw) {
+        const RECT headArea = {L, T, R, T + headHeight};
+        DrawRunningHeads(true, dc, &headArea, page, first, true, title);
+        const RECT footArea = {L, B - footHeight, R, B};
+        DrawRunningHeads(false, dc, &footArea, page, first, true, title);
+    }
+    T += headHeight + 200;
+    B -= footHeight + 300;
+    if (table) {
+        line(L, T + 100, R, T + 100, 200);
+        line(L, B - 100, R, B - 100, 200);
+        line(L + 100, T, L + 100, B, 200);
+        line(R - 100, T, R - 100, B, 200);
+        line(L + 300, T + 350, R - 300, T + 350, 100);
+        line(L + 300, B - 350, R - 300, B - 350, 100);
+        line(L + 350, T + 350, L + 350, B - 350, 100);
+        line(R - 350, T + 350, R - 350, B - 350, 100);
+        L += 700;
+        T += 700;
+        R -= 700;
+        B -= 700;
+    } else {
+        if (!thin) {
+            line(L, T, R, T, 200);
+            line(L, B, R, B, 200);
+        } else {
+            line(L, T, R, T, 100);
+            line(L, T + 150, R, T + 150, 100);
+            line(L, B, R, B, 100);
+        }
+        if (ruled) {
+            line(L + 100, T, L + 100, B, 200);
+            line(R - 100, T, R - 100, B, 200);
+            L += 1000;
+            R -= 1000;
+        }
+    }
+    T += thin ? 250 : 200;
+    B -= thin ? 100 : 200;
+    *rect = RECT{L, T, R, B};
+}
+
+void BookDocument::DrawModernBookFrame(BookEntry* first, HDC dc, RECT* rect, int page, const wchar_t* title,
+                                       bool draw) {
+    draw = draw && dc;
+    const bool table = styleCode == PageStyle::kBook && layout.Get(layout::kNameLayout) == 3 && first;
+    const int T0 = rect->top;
+    int L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
+    int W = 0;
+    if (pageNumberFont) W = std::max(W, GetTextWidth(pageNumberFont, L"wwww", 4) + 100);
+    if (headFootTitleFont) W = std::max(W, headFootTitleFont->cellWidth + 100);
+    if (sideTitleFont) W = std::max(W, sideTitleFont->cellWidth + 500);
+    const int e = pageNumberFont ? pageNumberFont->cellHeight : 0;
+    const bool even = page % 2 == 0;
+    const int bx = even ? L : R - W;
+    auto line = [&](int x1, int y1, int x2, int y2, int width) {
+        if (draw) DrawStyledLine(dc, x1, y1, x2, y2, width, RGB(0, 0, 0), PS_SOLID);
+    };
+    if (table) {
+        // The double frame beside the band.
+        const int l = even ? L + W : L, r = even ? R : R - W, t = T + e;
+        line(l, t + 100, r, t + 100, 200);
+        line(l, B - 100, r, B - 100, 200);
+        line(l + 300, t + 350, r - 300, t + 350, 100);
+        line(l + 300, B - 350, r - 300, B - 350, 100);
+        line(l + 100, t, l + 100, B, 200);
+        line(r - 100, t, r - 100, B, 200);
+        line(l + 350, t + 350, l + 350, B - 350, 100);
+        line(r - 350, t + 350, r - 350, B - 350, 100);
+        if (even) {
+            L -= 300;
+            R -= 700;
+        } else {
+            L += 700;
+            R += 300;
+        }
+        T += 900;
+        B -= 900;
+    } else if (layout.Get(layout::kBookTableLines) && first) {
+        if (even) {
+            line(L + W, T, L + W, B, 100);
+            line(L, T + e, R, T + e, 100);
+            line(R, T + e, R, B, 100);
+            line(L + W, B, R, B, 100);
+            R -= 1000;
+        } else {
+            line(L, T + e, R, T + e, 100);
+            line(L, T + e, L, B, 100);
+            line(R - W, T, R - W, B, 100);
+            line(L, B, R - W, B, 100);
+            L += 1000;
+        }
+    } else {
+        const int inner = even ? L + W : R - W;
+        line(inner, T, inner, B, 100);
+        const int third = (R - L) * 2 / 3;
+        if (even)
+            line(L, T + e, L + third, T + e, 100);
+        else
+            line(R - third, T + e, R, T + e, 100);
+    }
+    if (even)
+        L += W + 1000;
+    else
+        R -= W + 1000;
+    T += e + (first ? 0 : 500);
+    *rect = RECT{L, T, R, B};
+    if (!draw) return;
+    // The band: the page number, then the head's templates down it.
+    const int centre = bx + W / 2;
+    const int mode = ::SetBkMode(dc, TRANSPARENT);
+    const COLORREF colour = ::GetTextColor(dc);
+    if (pageNumberFont) {
+        const std::wstring number = std::to_wstring(PrintedPageNumber(pageOffset + page));
+        const int w = GetTextWidth(pageNumberFont, number.c_str(), static_cast<int>(number.size()));
+        HGDIOBJ old = SelectFont(dc, pageNumberFont);
+        TextOut(dc, centre - w / 2, T0, number.c_str(), static_cast<int>(number.size()), nullptr);
+        RestoreObject(dc, old);
+    }
+    // Stacked characters centred on x: a vertical face's cells end at x.
+    auto columnX = [](const KFont* f, int middle) {
+        return f->verticalFont ? middle + f->cellWidth / 2 : middle - f->cellWidth / 2;
+    };
+    auto inverse = [&](const std::wstring& pattern, bool atTop) {
+        if (pattern.empty() || !sideTitleFont) return 0;
+        KString text;
+        ExpandRunningHead(pattern.c_str(), text, first, page, title);
+        const int h = text.GetLength() * sideTitleFont->cellHeight;
+        const int top = atTop ? T0 + e : B - h - 1000;
+        FillSolidRectXY(dc, bx, top, W, h + 1000, RGB(0, 0, 0));
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        HGDIOBJ old = SelectFont(dc, sideTitleFont);
+        DrawVerticalText(dc, columnX(sideTitleFont, centre), top + 500, text.GetString(), text.GetLength());
+        RestoreObject(dc, old);
+        ::SetTextColor(dc, colour);
+        return h;
+    };
+    const int h = inverse(layout.Get(layout::kHeadLeftText), true);
+    const std::wstring middle = layout.Get(layout::kHeadMiddleText);
+    if (!middle.empty() && headFootTitleFont) {
+        KString text;
+        ExpandRunningHead(middle.c_str(), text, first, page, title);
+        HGDIOBJ old = SelectFont(dc, headFootTitleFont);
+        DrawVerticalText(dc, columnX(headFootTitleFont, centre + 50), T0 + e + h + 2000, text.GetString(),
+                         text.GetLength());
+        RestoreObject(dc, old);
+    }
+    inverse(layout.Get(layout::kHeadRightText), false);
+    ::SetBkMode(dc, mode);
+}
 
 // ---- frame lines ---------------------------------------------------------------------------
 
@@ -673,14 +942,18 @@ void BookDocument::DrawBodyFurniture(BookEntry* first, int page, RECT* rect, HDC
             }
         } else if (!name.IsEmpty()) {
             if (draw && frameFonts.lineageName) {
+                // The characters stack at x: a vertical face's cells end
+                // there, a horizontal one's (these styles' fonts) begin there.
+                auto centred = [L, N](const KFont* f, int cell) {
+                    return f->verticalFont ? L + (N + cell) / 2 : L + (N - cell) / 2;
+                };
                 HGDIOBJ old = SelectFont(dc, frameFonts.lineageName);
-                const int cw = lineageNameCellWidth;
-                const int bottom = DrawVerticalText(dc, L + (N + cw) / 2, T + lineageNameCellHeight, name.GetString(),
-                                                    name.GetLength());
+                const int bottom = DrawVerticalText(dc, centred(frameFonts.lineageName, lineageNameCellWidth),
+                                                    T + lineageNameCellHeight, name.GetString(), name.GetLength());
                 RestoreObject(dc, old);
                 if (!second.IsEmpty() && frameFonts.body) {
                     old = SelectFont(dc, frameFonts.body);
-                    DrawVerticalText(dc, L + (N + bodyCellWidth) / 2, bottom + 1000, second.GetString(),
+                    DrawVerticalText(dc, centred(frameFonts.body, bodyCellWidth), bottom + 1000, second.GetString(),
                                      second.GetLength());
                     RestoreObject(dc, old);
                 }

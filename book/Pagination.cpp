@@ -13,6 +13,7 @@
 
 #include "book/BodyStyle.h"
 #include "book/BookDocument.h"
+#include "book/BookResources.h"
 #include "book/detail/BookStyles.h"
 #include "book/detail/RestartGuard.h"
 #include "framework/KBusyWnd.h"
@@ -21,6 +22,7 @@
 #include "printing/KPrintDocument.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
+#include "shell/data/PageLinks.h"
 
 #include <algorithm>
 #include <climits>
@@ -96,7 +98,8 @@ void BookPaginator::MakePageFonts() {
         (SuStyle(style) && fatherPlace != 0) || bookTable ||
         (book && s.Get(layout::kNameLayout) == 2 && s.Get(layout::kBookFatherBeforeName)))
         m_book.fatherLineFont = make(layout::kFatherRelationFont, vertical);
-    if (SuStyle(style) && s.Get(layout::kSuColumnLayout) == 3)
+    // The two-row notes of the fixed columns of one line are set in it too.
+    if (SuStyle(style) && (s.Get(layout::kSuColumnLayout) == 1 || s.Get(layout::kSuColumnLayout) == 3))
         m_book.emphasisFont = make(layout::kSideBySideDatesFont, true);
     if (SuStyle(style) && fatherPlace != 0 && s.Get(layout::kFatherChildPageNumbers))
         m_book.smallNumberFont = m_book.CreateScaledFont(body, 2, 3, true, false);
@@ -284,7 +287,10 @@ bool BookPaginator::Paginate(HDC dc, int width, int height, int* pageCount) {
             m_book.nameColumnWidth = 0;
             break;
         }
-        // The running head and foot heights come with the book-style frames.
+    }
+    if (BookStyle(m_book.styleCode) || s.Get(layout::kBorderStyle) == 8) {
+        m_book.runningHeadHeight = m_book.DrawRunningHeads(true, nullptr, nullptr, 0, nullptr, false, nullptr);
+        m_book.runningFootHeight = m_book.DrawRunningHeads(false, nullptr, nullptr, 0, nullptr, false, nullptr);
     }
 
     RECT area = {0, 0, width, height};
@@ -293,28 +299,65 @@ bool BookPaginator::Paginate(HDC dc, int width, int height, int* pageCount) {
     // Prefaces, photos, grave maps, lineage charts, origin charts, the table
     // of contents and the quick-lookup table have no page layouts yet: they
     // measure to no pages.
+    m_book.quickIndexFirstPage = -1;
+    if (!NumberAll(dc, width, height, pageCount, L"正在生成页码...")) {
+        m_book.ReleasePageFonts();
+        return false;
+    }
+    return true;
+}
+
+bool BookPaginator::NumberAll(HDC dc, int width, int height, int* pageCount, const wchar_t* progressText) {
+    const LayoutSettings& s = m_book.layout;
     m_book.lineSpacingPercent = static_cast<std::uint8_t>(s.Get(layout::kBodyLineSpacing));
     m_book.charSpacingPercent = static_cast<std::uint8_t>(s.Get(layout::kBodyCharSpacing));
-    m_book.quickIndexFirstPage = -1;
-
     m_book.lastLineageId = -1;
     m_book.lineagePageState = -1;
-    m_book.Progress(L"正在生成页码...");
+    m_book.Progress(progressText);
     int w = width, h = height;
     if (m_book.foldBandWidth != 0) {
         h = height - 1400;
         w = (width - m_book.foldBandWidth - 1400) / 2;
     }
     const int total = m_book.Cancelled() ? -1 : NumberPages(dc, w, h);
-    if (total < 0 || m_book.Cancelled()) {
-        m_book.ReleasePageFonts();
-        return false;
-    }
+    if (total < 0 || m_book.Cancelled()) return false;
     *pageCount = m_book.foldBandWidth != 0 ? (total + 1) / 2 : total;
     m_book.lastLineageId = -1;
     m_book.lineagePageState = -1;
     m_book.pageCount = *pageCount;
     return true;
+}
+
+// ---- Repaginate -------------------------------------------------------------------------------------
+
+bool BookPaginator::Repaginate(HDC dc, int width, int height, int* pageCount) {
+    const LayoutSettings& s = m_book.layout;
+    *pageCount = 0;
+    if (IsTurnBackStyle(s.Get(layout::kStyleCode)) || s.Get(layout::kChartKind) == 3) {
+        // The stored 上接/后转 pages were those of the old page size.
+        if (m_book.source.db) (void)MarkPageLinksStale(*m_book.source.db, m_book.source.linking.table.GetString());
+        AppMessageBoxId(IDS_BOOK_PAGE_SIZE_CHANGED, MB_OK | MB_ICONWARNING);
+    }
+    KBusyWnd busy;
+    busy.Show(false, L"页面大小发生改变，正在重新计算页面...");
+    KBusyWnd* const outer = m_book.progress;
+    m_book.progress = &busy;
+    struct Restore {
+        BookDocument& book;
+        KBusyWnd* outer;
+        ~Restore() { book.progress = outer; }
+    } restore{m_book, outer};
+    // The fonts, the model and the band widths of the pagination stay; the
+    // area is measured again for the new size and every section counted anew.
+    m_book.foldBandWidth = 0;
+    m_book.topBandHeight = 0;
+    RECT area = {0, 0, width, height};
+    MeasurePageArea(&area);
+    m_book.tocPageCount = m_book.quickIndexPageCount = m_book.chartPageCount = m_book.bodyPageCount = 0;
+    m_book.quickIndexFirstPage = -1;
+    const bool numbered = NumberAll(dc, width, height, pageCount, L"正在重新生成页码...");
+    busy.Close();
+    return numbered;
 }
 
 // ---- numbering ------------------------------------------------------------------------------------
@@ -423,6 +466,7 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
     // A restart that comes round again with the same placements and texts
     // would repeat for ever.
     RestartGuard restarts;
+    m_style.BeginRun();
     m_walkFromHint = true;
     m_book.KeepLineageTitles(true);
     struct HintOff {
@@ -448,6 +492,10 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
         m_book.BodyPageFrame(first, page, &area, nullptr, nullptr);
         BookEntry* placed = nullptr;
         BookEntry* next = m_style.LayoutBodyPage(first, dc, &area, page, &placed);
+        if (m_style.TakeFailureToShow()) {
+            AppMessageBox(m_style.Failure().c_str(), MB_OK | MB_ICONWARNING);
+            return -1;
+        }
         if (!next && !placed && first->page == -1) {
             // The layout says the body is complete and this page stays empty.
             --page;
@@ -499,20 +547,97 @@ int BookPaginator::PaginateBody(HDC dc, int width, int height, int pagesBefore) 
 
 // ---- searches --------------------------------------------------------------------------------------
 
+// The walk that answers FindEntryOnPage: from start (an entry every entry
+// before which lies on a page before page) to the first entry that is not
+// placed, lies on page or later, or runs onto page.
+static const BookEntry* WalkToPage(const BookEntry* start, int page) {
+    const BookEntry* previous = nullptr;
+    for (const BookEntry* e = start; e; previous = e, e = e->Next()) {
+        if (e->page == -1 || e->page >= page) return e->page > page && previous ? previous : e;
+        if (e->partCount > 0 && e->page + e->partCount >= page) return e;
+    }
+    return nullptr;
+}
+
+// The side-title state after the level-0 entries placed up to a page: a
+// new lineage empties it, an entry with a side title sets it.
+struct SideTitleWalk {
+    bool any = false;
+    std::int32_t lineage = 0;
+    const BookEntry* title = nullptr;
+    void Take(const BookEntry* e) {
+        if (e->level != 0) return;
+        if (!any || e->lineageId != lineage) title = nullptr;
+        any = true;
+        lineage = e->lineageId;
+        if (!e->sideTitle.IsEmpty()) title = e;
+    }
+};
+
+void BookPaginator::PlacementsChanged() { ++m_placementEpoch; }
+
+bool BookPaginator::MakePageIndex() const {
+    if (m_pageIndexMade && m_pageIndexEpoch == m_placementEpoch) return !m_pageStarts.empty();
+    m_pageStarts.clear();
+    m_pageSideTitles.clear();
+    m_pageIndexMade = true;
+    m_pageIndexEpoch = m_placementEpoch;
+    // Pages 1 to last + 1: from last + 1 on no entry lies on or runs onto a page.
+    std::int64_t last = 0;
+    std::size_t entries = 0;
+    for (const BookEntry* e = m_book.firstEntry; e; e = e->Next(), ++entries)
+        if (e->page != -1) last = std::max<std::int64_t>(last, std::int64_t{e->page} + std::max<int>(e->partCount, 0));
+    // A page number far beyond the entries (a stored field gone wrong) keeps
+    // the plain walk rather than an index of that size.
+    if (last + 1 > static_cast<std::int64_t>(entries) * 64 + 65536) return false;
+    const int pages = static_cast<int>(last) + 1;
+    m_pageStarts.resize(static_cast<std::size_t>(pages));
+    m_pageSideTitles.resize(static_cast<std::size_t>(pages));
+    const BookEntry* answer = m_book.firstEntry;
+    const BookEntry* titleCursor = m_book.firstEntry;
+    SideTitleWalk side;
+    for (int page = 1; page <= pages; ++page) {
+        answer = WalkToPage(answer ? answer : m_book.firstEntry, page);
+        m_pageStarts[static_cast<std::size_t>(page - 1)] = answer;
+        for (; titleCursor && (titleCursor->page == -1 || titleCursor->page <= page); titleCursor = titleCursor->Next())
+            if (titleCursor->page != -1) side.Take(titleCursor);
+        m_pageSideTitles[static_cast<std::size_t>(page - 1)] = side.title;
+        if (!answer) {
+            // Every later page has no entry either; the side title stays.
+            std::fill(m_pageStarts.begin() + page, m_pageStarts.end(), nullptr);
+            std::fill(m_pageSideTitles.begin() + page, m_pageSideTitles.end(), side.title);
+            break;
+        }
+    }
+    return true;
+}
+
 BookEntry* BookPaginator::FindEntryOnPage(int page, KString* sideTitle) const {
+    // Outside the body's pagination the placements stand still: every page
+    // is answered from an index made once, so that drawing or printing every
+    // page does not walk the chain from the first entry each time.
+    if (!m_walkFromHint && page >= 1 && MakePageIndex()) {
+        const std::size_t at = std::min(static_cast<std::size_t>(page), m_pageStarts.size()) - 1;
+        if (sideTitle) {
+            const BookEntry* title = m_pageSideTitles[at];
+            if (title)
+                *sideTitle = title->sideTitle;
+            else
+                sideTitle->Empty();
+        }
+        return const_cast<BookEntry*>(m_pageStarts[at]);
+    }
     if (sideTitle) {
-        sideTitle->Empty();
-        bool any = false;
-        std::int32_t lineage = 0;
+        SideTitleWalk side;
         for (const BookEntry* e = m_book.firstEntry; e; e = e->Next()) {
             if (e->page == -1) continue;
             if (e->page > page) break;
-            if (e->level != 0) continue;
-            if (!any || e->lineageId != lineage) sideTitle->Empty();
-            any = true;
-            lineage = e->lineageId;
-            if (!e->sideTitle.IsEmpty()) *sideTitle = e->sideTitle;
+            side.Take(e);
         }
+        if (side.title)
+            *sideTitle = side.title->sideTitle;
+        else
+            sideTitle->Empty();
     }
     // Walk on from the last answer when it was for this page or an earlier
     // one and no placement was cleared since: every entry before it lies on
@@ -520,18 +645,7 @@ BookEntry* BookPaginator::FindEntryOnPage(int page, KString* sideTitle) const {
     const BookEntry* start = m_book.firstEntry;
     if (m_walkFromHint && m_findHint && m_findHintEpoch == m_placementEpoch && m_findHintPage <= page)
         start = m_findHint;
-    const BookEntry* previous = nullptr;
-    const BookEntry* answer = nullptr;
-    for (const BookEntry* e = start; e; previous = e, e = e->Next()) {
-        if (e->page == -1 || e->page >= page) {
-            answer = e->page > page && previous ? previous : e;
-            break;
-        }
-        if (e->partCount > 0 && e->page + e->partCount >= page) {
-            answer = e;
-            break;
-        }
-    }
+    const BookEntry* answer = WalkToPage(start, page);
     m_findHint = answer;
     m_findHintPage = page;
     m_findHintEpoch = m_placementEpoch;

@@ -150,6 +150,8 @@ public:
     // ---- State, for the dialogs and the tests ----
     HWND Hwnd() const { return m_hwnd; }
     HWND Owner() const { return m_owner; }
+    // The model, shown or not: groups in order, each with its items.
+    const PropGroup* FirstGroup() const { return m_firstGroup; }
     HWND ScrollBar() const { return m_scrollBar; }
     int SelectedLine() const { return m_selectedLine; }
     PropRow Selected() const { return m_selected; }

@@ -15,12 +15,6 @@ using LaidOut = bool (*)(const LayoutSettings& layout);
 
 bool Always(const LayoutSettings&) { return true; }
 bool Never(const LayoutSettings&) { return false; }
-// 苏式 in free column widths or in fixed columns of two text lines; the
-// fixed columns of one line (with their two-row notes) are not laid out yet.
-bool SuLaidOut(const LayoutSettings& layout) {
-    const int mode = layout.Get(layout::kSuColumnLayout);
-    return mode == 0 || mode == 2;
-}
 
 std::unique_ptr<BodyStyle> Classic(BookDocument& book, PageStyle style) {
     return std::make_unique<ClassicStyle>(book, style);
@@ -41,7 +35,7 @@ constexpr Row kRows[] = {
     {PageStyle::kHangingLine, Classic, Always},
     {PageStyle::kOuTurnBack, Classic, Always},
     {PageStyle::kHangingLineTurnBack, Classic, Always},
-    {PageStyle::kSu, Su, SuLaidOut},
+    {PageStyle::kSu, Su, Always},
     {PageStyle::kModernOu, Modern, Always},
     {PageStyle::kModernHangingLine, Modern, Always},
     {PageStyle::kModernOuTurnBack, Modern, Always},

@@ -14,6 +14,9 @@
 #include "book/BookDocument.h"
 #include "framework/KDraw.h"
 #include "framework/KGdi.h"
+#include "layouts/detail/BodyText.h"
+#include "layouts/detail/LayoutHolds.h"
+#include "layouts/detail/PagePieces.h"
 #include "lineage/LineageTitles.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
@@ -25,7 +28,7 @@
 
 namespace {
 
-int Percent(int value, int percent) { return static_cast<int>((static_cast<long long>(value) * percent + 50) / 100); }
+using layouts::Percent;
 
 // The character count of a text (a surrogate pair counts once).
 int CharCount(const KString& text) {
@@ -41,19 +44,7 @@ int CharCount(const KString& text) {
 // A setting's percent; 0 (never set) reads as 100 so that no pitch is 0.
 int SpacingPercent(std::uint8_t stored) { return stored == 0 ? 100 : stored; }
 
-struct SelectedFont {
-    KTextRenderer& renderer;
-    HDC dc;
-    HGDIOBJ old = nullptr;
-    SelectedFont(KTextRenderer& r, HDC d, KFont* font) : renderer(r), dc(d) {
-        if (dc && font) old = renderer.SelectFont(dc, font);
-    }
-    ~SelectedFont() {
-        if (dc && old) renderer.RestoreObject(dc, old);
-    }
-    SelectedFont(const SelectedFont&) = delete;
-    SelectedFont& operator=(const SelectedFont&) = delete;
-};
+using SelectedFont = layouts::PageFontHold;
 
 struct TextColour {
     HDC dc;
@@ -71,15 +62,7 @@ struct TextColour {
 }  // namespace
 
 // The working state of one call of the page function.
-struct ClassicStyle::PageWork {
-    HDC dc = nullptr;
-    RECT rect{};
-    int page = 0;
-    BookEntry** state = nullptr;
-    bool measuring = false;
-    int bands = 1;
-    std::vector<int> room;  // free width per band (measuring)
-    std::vector<int> used;  // an entry of the band was drawn (drawing)
+struct ClassicStyle::PageWork : layouts::BandWalk {
     // 欧式 arranged by family: the generation each band shows (-1 none).
     // A family spliced under its father shows its own generations in the
     // bands it takes, beside a generation column of its own.
@@ -302,15 +285,11 @@ int ClassicStyle::MeasureClassicEntryText(HDC, int width, int height, BookEntry*
     RECT r = {0, 0, width, height};
     GetBandRect(0, &r, doc.generationsPerTable, false);
     r.top += HangingIndent();
-    int total = 0, at = 0;
-    const int length = e->body.GetLength();
-    while (at < length) {
+    return layouts::SumOfPasses(0, e->body.GetLength(), [&](int at, int* extent) {
         int next = at;
-        total += TextExtent(e, at, r, &next);
-        if (next <= at) break;  // not one character fits: the extent stays what was laid out
-        at = next;
-    }
-    return total;
+        *extent = TextExtent(e, at, r, &next);
+        return next;
+    });
 }
 
 const ClassicStyle::Relatives& ClassicStyle::RelativesOf(const BookEntry* e) {
@@ -437,16 +416,7 @@ bool ClassicStyle::PlaceEntry(PageWork& w, BookEntry* e) {
         w.room[b] = r;
     }
     // Photos, the 支下 and 祖辈列表 columns, the name column.
-    int P = 0;
-    const std::uint32_t photo = static_cast<std::uint32_t>(s.Get(layout::kPhotoSize));
-    if (photo != 0) {
-        const int pw = static_cast<int>(photo & 0xFFFF);
-        if (e->photo1) {
-            const bool wide = e->photo1 != kEmptyPhotoFrame && e->photo1->width > e->photo1->height;
-            P += (wide ? 2 * pw : pw) + 500;
-        }
-        if (e->photo2) P += pw + 500;
-    }
+    const int P = layouts::PhotosWidth(doc, e);
     int X = 0;
     if (v == 0) {
         const bool branch = s.Get(layout::kPrintBranchInfo) && !e->zhixiaText.IsEmpty();
@@ -772,29 +742,14 @@ void ClassicStyle::DrawEntry(PageWork& w, BookEntry* e) {
     area.right = right - nameWidth;
     const std::uint32_t photo = static_cast<std::uint32_t>(s.Get(layout::kPhotoSize));
     if (photo != 0) {
-        const int pw = static_cast<int>(photo & 0xFFFF), ph = static_cast<int>(photo >> 16);
+        const int ph = static_cast<int>(photo >> 16);
         for (PrintImage* image : {e->photo1, e->photo2}) {
             if (!image) continue;
-            const bool wide = image == e->photo1 && image != kEmptyPhotoFrame && image->width > image->height;
-            const int width = wide ? 2 * pw : pw;
+            const int width = layouts::PhotoPrintWidth(doc, e, image);
             const int top =
                 m_style == PageStyle::kHangingLineTurnBack ? block.nameTop : (band.top + band.bottom - ph) / 2;
             const int left = area.right - width;  // the 500 it takes stands between it and the text
-            if (image == kEmptyPhotoFrame) {
-                {
-                    KGdiObject framePen(::CreatePen(PS_SOLID, 100, RGB(0, 0, 0)));
-                    KSelectObject selectedPen(dc, framePen.Object());
-                    KSelectObject brush(dc, ::GetStockObject(NULL_BRUSH));
-                    ::Rectangle(dc, left, top, left + width, top + ph);
-                }
-                if (doc.bodyFont) {
-                    SelectedFont f(doc, dc, doc.bodyFont);
-                    doc.DrawVerticalText(dc, left + (width + doc.bodyCellWidth) / 2, top + ph / 2 - doc.bodyCellHeight,
-                                         L"照片", 2);
-                }
-            } else {
-                DrawPrintImage(dc, left, top, width, ph, image);
-            }
+            layouts::DrawEntryPhoto(doc, dc, left, top, width, ph, image);
             area.right -= width + 500;
         }
     }
@@ -825,14 +780,7 @@ BookEntry* ClassicStyle::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect,
     if (!first || !rect) return nullptr;
     const LayoutSettings& s = doc.layout;
     PageWork w;
-    w.dc = dc;
-    w.page = page;
-    w.state = state;
-    w.measuring = state != nullptr;
-    if (!w.measuring && !dc) return nullptr;
-    w.bands = std::max<int>(1, doc.generationsPerTable);
-    w.room.assign(w.bands, 0);
-    w.used.assign(w.bands, 0);
+    if (!w.Begin(doc, dc, page, state, 0)) return nullptr;
     w.family = m_style == PageStyle::kOu && s.Get(layout::kOuArrangeByFamily);
     w.generation.assign(w.bands, -1);
     w.LabelBlock(first);
@@ -841,10 +789,7 @@ BookEntry* ClassicStyle::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect,
     if (doc.lastLineageId == -1) doc.lastLineageId = first->lineageId;
 
     // An even page before a lineage block that must start on an odd page stays empty.
-    if (w.measuring && s.Get(layout::kEveryLineageOnOddPage) && first->lineageStart &&
-        (first->page == -1 || first->page >= page) && page % 2 == 0 &&
-        !(doc.chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
-        return first;
+    if (w.measuring && layouts::LeavesEvenPageEmpty(doc, first, page)) return first;
 
     w.generationWidth = GenerationColumnWidth();
     const bool continuing = !first->lineageStart || (first->page != -1 && first->page < page);
@@ -897,12 +842,7 @@ BookEntry* ClassicStyle::LayoutClassicPage(BookEntry* first, HDC dc, RECT* rect,
         }
 
         if (e->continuation || (leaveOutUnnamed && IsUnnamedMember(e->displayName, autoSpace))) {
-            if (w.measuring) {
-                e->page = page;
-                e->partCount = 0;
-                e->SetPartStart(0, -1);
-                e->measuredExtent = 0;
-            }
+            if (w.measuring) layouts::PlaceWithoutText(e, page);
             continue;
         }
         if (w.measuring) {

@@ -17,6 +17,7 @@
 #include "framework/KGdi.h"
 #include "layouts/detail/BodyText.h"
 #include "layouts/detail/LayoutHolds.h"
+#include "layouts/detail/PagePieces.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
 
@@ -29,7 +30,7 @@ using FontHold = layouts::PageFontHold;
 
 namespace {
 
-int Percent(int value, int percent) { return static_cast<int>((static_cast<long long>(value) * percent + 50) / 100); }
+using layouts::Percent;
 
 // The run mark that ends the carry-over heading (the end of format run 3).
 constexpr wchar_t kHeadingEnd[] = L"\x02\x03";
@@ -44,17 +45,9 @@ std::uint64_t TextHash(const KString& text) {
 }  // namespace
 
 // The working state of one call of the page function.
-struct ModernStyle::PageWork {
-    HDC dc = nullptr;
-    RECT rect{};
-    int page = 0;
-    BookEntry** state = nullptr;
-    bool measuring = false;
-    int bands = 1;
-    int usable = 0;         // the usable width: rect.left + 500 .. rect.right - 500
-    std::vector<int> room;  // free width per band (measuring)
-    std::vector<int> used;  // an entry of the band was drawn (drawing)
-    bool empty = true;      // nothing stands on the page yet (measuring)
+struct ModernStyle::PageWork : layouts::BandWalk {
+    int usable = 0;     // the usable width: rect.left + 500 .. rect.right - 500
+    bool empty = true;  // nothing stands on the page yet (measuring)
     LineSpacingHold* spacing = nullptr;
     int Left() const { return rect.left + 500; }
     int Right() const { return rect.right - 500; }
@@ -123,18 +116,7 @@ int ModernStyle::NameWidth(const BookEntry* e) const {
     return doc.nameCellWidth + (more ? 2000 : 1000);
 }
 
-int ModernStyle::PhotoWidth(const BookEntry* e) const {
-    const std::uint32_t photo = static_cast<std::uint32_t>(doc.layout.Get(layout::kPhotoSize));
-    if (photo == 0) return 0;
-    const int pw = static_cast<int>(photo & 0xFFFF);
-    int P = 0;
-    if (e->photo1) {
-        const bool wide = e->photo1 != kEmptyPhotoFrame && e->photo1->width > e->photo1->height;
-        P += (wide ? 2 * pw : pw) + 500;
-    }
-    if (e->photo2) P += pw + 500;
-    return P;
-}
+int ModernStyle::PhotoWidth(const BookEntry* e) const { return layouts::PhotosWidth(doc, e); }
 
 int ModernStyle::GetModernFixedWidth(const BookEntry* e, bool evenIfPlaced) const {
     if (!e || (!evenIfPlaced && e->page != -1)) return 0;
@@ -307,16 +289,8 @@ int ModernStyle::MeasureModernEntryText(HDC, int width, int height, BookEntry* e
     if (!e || e->continuation || LeftOut(e) || e->body.IsEmpty()) return 0;
     RECT r = {0, 0, width, height};
     if (!GetModernBandRect(0, &r)) return 0;
-    int total = 0, at = TextStart(e);
-    const int length = e->body.GetLength();
-    while (at < length) {
-        int used = 0;
-        const int next = LayOut(e, at, r, &used);
-        total += used;
-        if (next <= at) break;  // not one character fits
-        at = next;
-    }
-    return total;
+    return layouts::SumOfPasses(TextStart(e), e->body.GetLength(),
+                                [&](int at, int* extent) { return LayOut(e, at, r, extent); });
 }
 
 const ModernStyle::Kin& ModernStyle::KinOf(const BookEntry* e) {
@@ -573,26 +547,11 @@ void ModernStyle::DrawEntry(PageWork& w, BookEntry* e) {
     }
     const std::uint32_t photo = static_cast<std::uint32_t>(s.Get(layout::kPhotoSize));
     if (photo != 0) {
-        const int pw = static_cast<int>(photo & 0xFFFF), ph = static_cast<int>(photo >> 16);
+        const int ph = static_cast<int>(photo >> 16);
         for (PrintImage* image : {e->photo1, e->photo2}) {
             if (!image) continue;
-            const bool wide = image == e->photo1 && image != kEmptyPhotoFrame && image->width > image->height;
-            const int width = wide ? 2 * pw : pw;
-            if (image == kEmptyPhotoFrame) {
-                {
-                    KGdiObject framePen(::CreatePen(PS_SOLID, 100, RGB(0, 0, 0)));
-                    KSelectObject selectedPen(dc, framePen.Object());
-                    KSelectObject brush(dc, ::GetStockObject(NULL_BRUSH));
-                    ::Rectangle(dc, x, band.top, x + width, band.top + ph);
-                }
-                if (doc.bodyFont) {
-                    FontHold f(doc, dc, doc.bodyFont);
-                    doc.DrawVerticalText(dc, x + (width - doc.bodyCellWidth) / 2,
-                                         band.top + ph / 2 - doc.bodyCellHeight, L"照片", 2);
-                }
-            } else {
-                DrawPrintImage(dc, x, band.top, width, ph, image);
-            }
+            const int width = layouts::PhotoPrintWidth(doc, e, image);
+            layouts::DrawEntryPhoto(doc, dc, x, band.top, width, ph, image);
             x += width + 500;
         }
     }
@@ -606,26 +565,15 @@ void ModernStyle::DrawEntry(PageWork& w, BookEntry* e) {
 BookEntry* ModernStyle::LayoutModernPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state) {
     if (state) *state = nullptr;
     if (!first || !rect) return nullptr;
-    const LayoutSettings& s = doc.layout;
     PageWork w;
-    w.dc = dc;
-    w.page = page;
-    w.state = state;
-    w.measuring = state != nullptr;
-    if (!w.measuring && !dc) return nullptr;
-    w.bands = std::max<int>(1, doc.generationsPerTable);
     w.rect = *rect;
     w.usable = std::max(0, static_cast<int>(w.rect.right - w.rect.left) - 1000);
-    w.room.assign(w.bands, w.usable);
-    w.used.assign(w.bands, 0);
+    if (!w.Begin(doc, dc, page, state, w.usable)) return nullptr;
     // Every lineage starts on a new page: the page is its first entry's.
     doc.lastLineageId = first->lineageId;
 
     // An even page before a lineage that must start on an odd page stays empty.
-    if (w.measuring && s.Get(layout::kEveryLineageOnOddPage) && first->lineageStart &&
-        (first->page == -1 || first->page >= page) && page % 2 == 0 &&
-        !(doc.chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
-        return first;
+    if (w.measuring && layouts::LeavesEvenPageEmpty(doc, first, page)) return first;
 
     LineSpacingHold spacing(doc);
     w.spacing = &spacing;
@@ -654,11 +602,8 @@ BookEntry* ModernStyle::LayoutModernPage(BookEntry* first, HDC dc, RECT* rect, i
         }
         if (e->continuation || LeftOut(e)) {
             if (w.measuring) {
-                e->page = page;
-                e->partCount = 0;
-                e->SetPartStart(0, -1);
+                layouts::PlaceWithoutText(e, page);
                 e->columnPosition = -1;
-                e->measuredExtent = 0;
             }
             continue;
         }

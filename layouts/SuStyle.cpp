@@ -15,11 +15,13 @@
 #include "framework/KDraw.h"
 #include "layouts/detail/BodyText.h"
 #include "layouts/detail/LayoutHolds.h"
+#include "layouts/detail/PagePieces.h"
 #include "lineage/LineageTitles.h"
 #include "printing/FormatRun.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using FontIn = layouts::PageFontHold;
 using SpacingFor = layouts::LineSpacingHold;
@@ -170,16 +172,13 @@ BookEntry* SuStyle::LayoutSuPage(BookEntry* first, HDC dc, RECT* rect, int page,
     if (state) *state = nullptr;
     if (!first || !rect) return nullptr;
     const LayoutSettings& s = doc.layout;
-    if (state && s.Get(layout::kEveryLineageOnOddPage) && first->lineageStart &&
-        (first->page == -1 || first->page >= page) && page % 2 == 0 &&
-        !(doc.chartPageCount > 0 && s.Get(layout::kChartsTogether) == 0))
-        return first;
+    if (state && layouts::LeavesEvenPageEmpty(doc, first, page)) return first;
     RECT table = *rect;
     if (s.Get(layout::kSuLineageTopBarTitle)) {
         if (!state && dc) DrawTopBarTitle(dc, table, first, page);
         table.top += doc.topBandHeight;
     }
-    if (s.Get(layout::kSuColumnLayout) == 2) return LayoutSuFixedColumns(first, dc, &table, page, state);
+    if (s.Get(layout::kSuColumnLayout) != 0) return LayoutSuFixedColumns(first, dc, &table, page, state);
     return LayoutSuFreeColumns(first, dc, &table, page, state);
 }
 
@@ -224,30 +223,20 @@ int SuStyle::MeasureSuEntryText(HDC, int width, int height, BookEntry* e) {
     if (!doc.layout.Get(layout::kFatherChildPageNumbers)) return -1;
     if (!e || e->body.IsEmpty()) return 0;
     RECT area = {0, GetSuHeaderRows(nullptr, nullptr, nullptr) + 1500, width, height - 1500};
-    if (doc.layout.Get(layout::kSuColumnLayout) == 2) {
+    if (doc.layout.Get(layout::kSuColumnLayout) != 0) {
         // The slots a pass takes, with a counter that never runs out.
         const SlotMetrics m = GetSuSlotMetrics(width);
         if (m.count <= 0) return 0;
-        int slots = 0, at = 0;
-        while (at < e->body.GetLength()) {
+        return layouts::SumOfPasses(0, e->body.GetLength(), [&](int at, int* slots) {
             int counter = 100000;
-            const int placed = FillSuTwoLineSlots(nullptr, area, &counter, m, e, at, 0, 0);
-            slots += 100000 - counter;
-            if (placed <= 0) break;
-            at += placed;
-        }
-        return slots;
+            const int placed = FillSuSlots(nullptr, area, &counter, m, e, at, 0, 0);
+            *slots = 100000 - counter;
+            return at + std::max(0, placed);
+        });
     }
     if (doc.layout.Get(layout::kHangingIndent)) area.top += 2 * doc.bodyCellHeight;
-    int total = 0, at = 0;
-    while (at < e->body.GetLength()) {
-        int used = 0;
-        const int next = LayOut(e, at, area, &used);
-        total += used;
-        if (next <= at) break;  // not one character fits
-        at = next;
-    }
-    return total;
+    return layouts::SumOfPasses(0, e->body.GetLength(),
+                                [&](int at, int* extent) { return LayOut(e, at, area, extent); });
 }
 
 int SuStyle::LayoutLineageDescription(HDC dc, int left, int top, int* edge, int bottom, int ruleTop, int ruleBottom,
@@ -324,13 +313,7 @@ bool SuStyle::PlaceEntry(PageWork& w, BookEntry* e) {
     // A text area lower than one character holds no text on any page.
     if (!e->body.IsEmpty() && !LeftOut(e) && probe.bottom - probe.top < doc.bodyCellHeight) return false;
     if (room < need + generation && !w.empty) return false;
-    e->page = w.page;
-    e->columnPosition = w.edge;
-    e->partCount = 0;
-    e->SetPartStart(0, -1);
-    e->measuredExtent = MeasureSuEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
-    if (!*w.state) *w.state = e;
-    w.empty = false;
+    PlaceAt(w, e, w.edge);
     w.edge -= generation;
     int extent = 0;
     int next = e->body.GetLength();
@@ -476,8 +459,11 @@ SuStyle::SlotMetrics SuStyle::GetSuSlotMetrics(int areaWidth) {
                           doc.formatRuns.empty() ? nullptr : doc.formatRuns.data(),
                           static_cast<int>(doc.formatRuns.size()), kTextMeasureOnly | kTextSingleLine, size);
     const int column = std::max(size[0], doc.bodyCellWidth) + doc.GetExtraLineSpacing(doc.bodyFont);
-    int pitch = 2 * column;
+    m.twoLines = s.Get(layout::kSuColumnLayout) == 2;
+    int pitch = m.twoLines ? 2 * column : column;
     m.line = pitch;
+    // One line: room for a two-row note's two small columns.
+    if (!m.twoLines && NoteFont()) pitch = std::max(pitch, 2 * NoteFont()->cellWidth + 1000);
     pitch = std::max(pitch, doc.generationLabelWidth + 500);
     const int fatherCell = doc.fatherLineFont ? doc.fatherLineFont->cellWidth : 0;
     if (s.Get(layout::kFatherRelationPlace) == 1) pitch = std::max(pitch, fatherCell + 500);
@@ -521,27 +507,247 @@ int SuStyle::FillSuTwoLineSlots(HDC dc, const RECT& area, int* slot, const SlotM
     return at - start;
 }
 
+// ---- one text line a slot: two-row notes and birth-death blocks ----------------------------------
+
+namespace {
+
+constexpr wchar_t kNoteOpen = 0x0382, kNoteClose = 0x0383;
+constexpr wchar_t kRightGroup = 0x037E, kLeftGroup = 0x037F, kNextGroup = 0x0380;
+constexpr wchar_t kBlockEnd = 0x0381, kBlockEndWithText = 0x037D;
+
+bool IsSlotMark(wchar_t c) { return c >= kBlockEndWithText && c <= kNoteClose; }
+
+// The small characters of text[from, to), each as (offset, units): the
+// format-run marks (two units each) and line breaks are left out, and so is
+// any slot mark (a note opened inside a note, a stray close).
+struct SmallChar {
+    int at, units;
+};
+std::vector<SmallChar> SmallChars(const wchar_t* text, int from, int to) {
+    std::vector<SmallChar> out;
+    for (int i = from; i < to;) {
+        const wchar_t c = text[i];
+        if (c == L'\x01' || c == L'\x02') {
+            i += 2;
+            continue;
+        }
+        if (c == L'\n' || c == L'\r' || IsSlotMark(c)) {
+            ++i;
+            continue;
+        }
+        const int units = IsHighSurrogate(c) && i + 1 < to ? 2 : 1;
+        out.push_back({i, units});
+        i += units;
+    }
+    return out;
+}
+
+// Where the block that starts at `at` (an opening group mark) ends: the
+// offset of its closing mark, or the text's end.
+int BlockEnd(const wchar_t* text, int at, int length) {
+    int i = at + 1;
+    while (i < length && text[i] != kBlockEnd && text[i] != kBlockEndWithText) ++i;
+    return i;
+}
+
+}  // namespace
+
+KFont* SuStyle::NoteFont() const { return doc.emphasisFont ? doc.emphasisFont : doc.bodyFont; }
+
+int SuStyle::GroupReserve() {
+    if (m_reserveOf != doc.firstEntry) {
+        m_reserveOf = doc.firstEntry;
+        m_reserveChars = 0;
+        for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
+            const wchar_t* text = e->body.GetString();
+            const int length = e->body.GetLength();
+            for (int i = 0; i < length; ++i) {
+                if (text[i] != kRightGroup && text[i] != kLeftGroup && text[i] != kNextGroup) continue;
+                int j = i + 1;
+                while (j < length && !IsSlotMark(text[j])) ++j;
+                m_reserveChars = std::max(m_reserveChars, static_cast<int>(SmallChars(text, i + 1, j).size()));
+                i = j - 1;
+            }
+        }
+    }
+    KFont* font = NoteFont();
+    return font ? m_reserveChars * font->cellHeight : 0;
+}
+
+void SuStyle::FailNoRoomForNote(const BookEntry* e, int at) {
+    // The rest of the text, its marks left out, at most 200 characters.
+    std::wstring rest;
+    int chars = 0;
+    bool cut = false;
+    for (const SmallChar& c : SmallChars(e->body.GetString(), at, e->body.GetLength())) {
+        if (chars == 200) {
+            cut = true;
+            break;
+        }
+        rest.append(e->body.GetString() + c.at, c.units);
+        ++chars;
+    }
+    if (cut) rest += L"…";
+    Fail(L"纸张高度太小，无法放置双排文字！请在“版面设置”中将字体调小或调整纸张大小。\n\n要双排打印的原文如下：\n" +
+         rest);
+}
+
+int SuStyle::FillSuOneLineSlots(HDC dc, const RECT& area, int* slot, const SlotMetrics& m, const BookEntry* e,
+                                int start, int ruleTop, int ruleBottom) {
+    if (!slot || !e || !doc.bodyFont || m.count <= 0 || !Failure().empty()) return 0;
+    const wchar_t* text = e->body.GetString();
+    const int length = e->body.GetLength();
+    int top = static_cast<int>(area.top);
+    if (doc.layout.Get(layout::kSuNamePlace) == 2) top += 2 * doc.nameCellHeight;
+    const int bottom = static_cast<int>(area.bottom);
+    KFont* small = NoteFont();
+    const int fw = small->cellWidth, fh = small->cellHeight;
+    const int reserve = GroupReserve();
+    const int pitch = layouts::Percent(doc.bodyCellHeight, doc.charSpacingPercent == 0 ? 100 : doc.charSpacingPercent);
+    const FormatRun* runs = doc.formatRuns.empty() ? nullptr : doc.formatRuns.data();
+    const int runCount = static_cast<int>(doc.formatRuns.size());
+    const unsigned flags = kTextSingleLine | kTextNoClip | (dc ? 0u : kTextMeasureOnly);
+    // Small characters top-down from y in the column whose right edge is x.
+    auto writeSmall = [&](const std::vector<SmallChar>& chars, size_t from, size_t to, int x, int y) {
+        if (!dc) return;
+        FontIn f(doc, dc, small);
+        for (size_t i = from; i < to && i < chars.size(); ++i, y += fh)
+            doc.TextOut(dc, x, y, text + chars[i].at, chars[i].units, nullptr);
+    };
+    int at = start;
+    while (at < length && *slot >= 0) {
+        const int x = static_cast<int>(area.left) + *slot * (m.width + 100);
+        const int lineLeft = x + (m.width - m.line) / 2, lineRight = lineLeft + m.line;
+        --*slot;
+        if (dc && *slot >= 0) DrawLine(dc, x - 50, ruleTop, x - 50, ruleBottom, kRuleColour, 100);
+        const int outer = lineRight + 100;
+        const int xr = outer - (outer - 2 * fw - lineLeft - 250) / 2;
+        const int xl = xr - fw - 250;
+        int y = top;
+        bool any = false;  // the slot received something
+        while (at < length) {
+            const wchar_t c = text[at];
+            if (!IsSlotMark(c)) {
+                // Plain text up to the next mark.
+                int end = at;
+                while (end < length && !IsSlotMark(text[end])) ++end;
+                const RECT line = {lineLeft, y, lineRight, bottom};
+                int size[2] = {0, 0};
+                int n = 0;
+                if (y < bottom) {
+                    FontIn f(doc, dc, doc.bodyFont);
+                    doc.currentFont = doc.bodyFont;
+                    n = doc.DrawFormattedText(dc, text, end, at, &line, runs, runCount, flags, size);
+                }
+                if (n > 0) {
+                    any = true;
+                    at += n;
+                    y += size[1];
+                }
+                if (n <= 0 || at < end) break;  // the slot is full
+                continue;
+            }
+            if (c == kNoteOpen) {
+                int close = at + 1;
+                while (close < length && text[close] != kNoteClose) ++close;
+                const std::vector<SmallChar> chars = SmallChars(text, at + 1, close);
+                const size_t rows = (chars.size() + 1) / 2;
+                // The note takes its rows, half its characters.
+                if (y + static_cast<int>(rows) * fh > bottom) {
+                    if (!any) FailNoRoomForNote(e, at);
+                    break;
+                }
+                writeSmall(chars, 0, rows, xr, y);
+                writeSmall(chars, rows, chars.size(), xl, y);
+                y += static_cast<int>(rows) * fh;
+                any = true;
+                at = std::min(length, close + 1);
+                continue;
+            }
+            if (c == kRightGroup || c == kLeftGroup || c == kNextGroup) {
+                if (c != kNextGroup && y + reserve > bottom) {
+                    if (!any) FailNoRoomForNote(e, at);
+                    break;
+                }
+                // The block's groups side by side at the foot; it ends the slot.
+                const int end = BlockEnd(text, at, length);
+                const int foot = bottom - reserve;
+                int deepest = foot;
+                for (int i = at; i < end;) {
+                    int j = i + 1;
+                    while (j < end && text[j] != kNextGroup && text[j] != kLeftGroup && text[j] != kRightGroup) ++j;
+                    const std::vector<SmallChar> chars = SmallChars(text, i + 1, j);
+                    writeSmall(chars, 0, chars.size(), text[i] == kRightGroup ? xr : xl, foot);
+                    deepest = std::max(deepest, foot + static_cast<int>(chars.size()) * fh);
+                    i = j;
+                }
+                any = true;
+                at = end;
+                if (at < length) {
+                    const bool withText = text[at] == kBlockEndWithText;
+                    ++at;
+                    if (at < length && text[at] == L'\n') {
+                        ++at;
+                    } else if (withText && at < length) {
+                        // A short text below the block in the same slot.
+                        int q = at;
+                        while (q < length && text[q] != L'\n' && text[q] != L'\u3000') ++q;
+                        const std::vector<SmallChar> chars = SmallChars(text, at, q);
+                        const int k = static_cast<int>(chars.size());
+                        if (k < kFollowUpLimit && deepest + 500 + k * pitch <= bottom + 1500) {
+                            if (dc) {
+                                FontIn f(doc, dc, doc.bodyFont);
+                                int cy = deepest + 500;
+                                for (const SmallChar& ch : chars) {
+                                    doc.TextOut(dc, lineLeft + (m.line + doc.bodyCellWidth) / 2, cy, text + ch.at,
+                                                ch.units, nullptr);
+                                    cy += pitch;
+                                }
+                            }
+                            at = q;
+                            if (at < length && (text[at] == L'\n' || text[at] == L'\u3000')) ++at;
+                        }
+                    }
+                }
+                break;
+            }
+            // A stray close (or a block end without its block) stands for nothing.
+            ++at;
+            any = true;
+        }
+        if (!Failure().empty()) break;
+        if (!any) break;  // the line holds not one character
+    }
+    return at - start;
+}
+
 int SuStyle::SlotLeft(const PageWork& w, int slot) const {
     return static_cast<int>(w.rect.left) + slot * (w.slots.width + 100);
+}
+
+// Records the entry as the page's next, at that column position (a right
+// edge in the free table, a slot in the fixed one), with its measured extent.
+void SuStyle::PlaceAt(PageWork& w, BookEntry* e, int column) {
+    e->page = w.page;
+    e->columnPosition = column;
+    e->partCount = 0;
+    e->SetPartStart(0, -1);
+    e->measuredExtent = MeasureSuEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
+    if (!*w.state) *w.state = e;
+    w.empty = false;
 }
 
 bool SuStyle::PlaceInSlots(PageWork& w, BookEntry* e) {
     const bool generation = GenerationColumnWidth(e) > 0;
     const int needed = generation ? 2 : 1;
     if (w.slot + 1 < needed && !w.empty) return false;
-    e->page = w.page;
-    e->columnPosition = w.slot;
-    e->partCount = 0;
-    e->SetPartStart(0, -1);
-    e->measuredExtent = MeasureSuEntryText(w.dc, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top, e);
-    if (!*w.state) *w.state = e;
-    w.empty = false;
+    PlaceAt(w, e, w.slot);
     if (generation) --w.slot;
     const int before = w.slot;
     int placed = e->body.GetLength();
     if (!LeftOut(e) && !e->body.IsEmpty()) {
         const RECT area = TextArea(w, w.rect.left, w.rect.right);
-        placed = FillSuTwoLineSlots(nullptr, area, &w.slot, w.slots, e, 0, 0, 0);
+        placed = FillSuSlots(nullptr, area, &w.slot, w.slots, e, 0, 0, 0);
     }
     if (w.slot == before) --w.slot;  // an entry without text takes one slot
     e->SetPosition(0, before - w.slot);
@@ -571,8 +777,8 @@ void SuStyle::DrawInSlots(PageWork& w, BookEntry* e) {
     DrawHeaderRows(w, e, left, right);
     if (!LeftOut(e)) {
         int slot = first;
-        FillSuTwoLineSlots(w.dc, TextArea(w, w.rect.left, w.rect.right), &slot, w.slots, e, 0, w.T - 500,
-                           static_cast<int>(w.rect.bottom));
+        FillSuSlots(w.dc, TextArea(w, w.rect.left, w.rect.right), &slot, w.slots, e, 0, w.T - 500,
+                    static_cast<int>(w.rect.bottom));
     }
 }
 
@@ -602,7 +808,7 @@ void SuStyle::ContinueInSlots(PageWork& w, BookEntry* e) {
     const int before = w.slot;
     const RECT area = TextArea(w, w.rect.left, w.rect.right);
     if (w.measuring) {
-        const int placed = FillSuTwoLineSlots(nullptr, area, &w.slot, w.slots, e, start, 0, 0);
+        const int placed = FillSuSlots(nullptr, area, &w.slot, w.slots, e, start, 0, 0);
         e->SetPosition(k, before - w.slot);
         w.empty = false;
         const int next = start + placed;
@@ -616,7 +822,7 @@ void SuStyle::ContinueInSlots(PageWork& w, BookEntry* e) {
     }
     const int count = std::max(1, e->Position(k));
     DrawColumnRules(w, e, SlotLeft(w, before - count + 1) - 50, SlotLeft(w, before) + w.slots.width + 50);
-    FillSuTwoLineSlots(w.dc, area, &w.slot, w.slots, e, start, w.T - 500, static_cast<int>(w.rect.bottom));
+    FillSuSlots(w.dc, area, &w.slot, w.slots, e, start, w.T - 500, static_cast<int>(w.rect.bottom));
     w.slot = before - e->Position(k);
 }
 
@@ -674,6 +880,7 @@ BookEntry* SuStyle::WalkTable(BookEntry* first, HDC dc, RECT* rect, int page, Bo
     }
     BookEntry* e = first;
     for (; e; e = e->Next()) {
+        if (!Failure().empty()) return nullptr;  // the run ends
         const bool placedBefore = e->page != -1 && e->page < page;
         if (e != first && e->lineageStart && !placedBefore) break;  // one lineage a page
         if (!w.measuring && !placedBefore && e->page != page) break;
@@ -707,5 +914,6 @@ BookEntry* SuStyle::WalkTable(BookEntry* first, HDC dc, RECT* rect, int page, Bo
             w.edge = e->columnPosition - GenerationColumnWidth(e) - e->Position(0);
         }
     }
+    if (!Failure().empty()) return nullptr;
     return e;
 }

@@ -32,17 +32,23 @@ public:
     int MeasureBodyEntryText(HDC dc, int width, int height, BookEntry* entry) override {
         return MeasureSuEntryText(dc, width, height, entry);
     }
+    void BeginRun() override {
+        BodyStyle::BeginRun();
+        m_reserveOf = nullptr;  // the texts may have changed
+    }
 
     BookEntry* LayoutSuPage(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
     // The free table below the top-bar title.
     BookEntry* LayoutSuFreeColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
-    // The table of equal fixed columns (每列两行文字: two text lines a
-    // column) below the top-bar title.
+    // The table of equal fixed columns below the top-bar title: two text
+    // lines a column (每列两行文字), or one line into which the two-row notes
+    // and the side-by-side birth-death groups are fitted.
     BookEntry* LayoutSuFixedColumns(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state);
     // The fixed columns of an area of that width: their count (0 when one
     // column is wider than the area) and width.
     struct SlotMetrics {
-        int count = 0, width = 0, line = 0;  // line: the two text lines with their gap
+        int count = 0, width = 0, line = 0;  // line: the text line (two with their gap)
+        bool twoLines = false;
     };
     SlotMetrics GetSuSlotMetrics(int areaWidth);
     // Pours the text from start into slots *slot, *slot - 1, ... (slot i from
@@ -51,6 +57,27 @@ public:
     // a rule between slots from ruleTop to ruleBottom. The code units placed.
     int FillSuTwoLineSlots(HDC dc, const RECT& area, int* slot, const SlotMetrics& m, const BookEntry* entry, int start,
                            int ruleTop, int ruleBottom);
+    // The same with one text line a slot: plain text down the line, a
+    // two-row note (U+0382 .. U+0383) in two small columns below the current
+    // point when it fits there, a birth-death block (groups opened by U+037E,
+    // U+037F, U+0380, closed by U+0381 or U+037D) side by side at the
+    // column's foot, ending the slot. A note or block that does not fit even
+    // an empty slot fails the run with the warning that quotes the rest of
+    // the text.
+    int FillSuOneLineSlots(HDC dc, const RECT& area, int* slot, const SlotMetrics& m, const BookEntry* entry, int start,
+                           int ruleTop, int ruleBottom);
+    // The filler of the metrics' mode.
+    int FillSuSlots(HDC dc, const RECT& area, int* slot, const SlotMetrics& m, const BookEntry* entry, int start,
+                    int ruleTop, int ruleBottom) {
+        return m.twoLines ? FillSuTwoLineSlots(dc, area, slot, m, entry, start, ruleTop, ruleBottom)
+                          : FillSuOneLineSlots(dc, area, slot, m, entry, start, ruleTop, ruleBottom);
+    }
+    // The height kept at a column's foot for the birth-death blocks: the
+    // most characters of any group of the book in the note font's cells.
+    int GroupReserve();
+    // The longest text that may stand below a block closed by U+037D, in
+    // characters (a longer one continues in the next slot).
+    static constexpr int kFollowUpLimit = 8;
     // The heights of the three header rows (0 for a row not shown) and the
     // header's total height.
     int GetSuHeaderRows(int* fatherRow, int* generationRow, int* nameRow) const;
@@ -69,11 +96,14 @@ public:
 private:
     struct PageWork;
     BookDocument& doc;
+    const BookEntry* m_reserveOf = nullptr;  // the model GroupReserve was counted for in this run
+    int m_reserveChars = 0;
 
     void DrawTopBarTitle(HDC dc, const RECT& rect, const BookEntry* first, int page);
     int LineageHeader(PageWork& w, BookEntry* first);
     bool PlaceEntry(PageWork& w, BookEntry* e);
     bool PlaceInSlots(PageWork& w, BookEntry* e);
+    void PlaceAt(PageWork& w, BookEntry* e, int column);
     BookEntry* WalkTable(BookEntry* first, HDC dc, RECT* rect, int page, BookEntry** state, bool fixed);
     void ContinueFree(PageWork& w, BookEntry* e);
     void ContinueInSlots(PageWork& w, BookEntry* e);
@@ -91,6 +121,8 @@ private:
     RECT TextArea(const PageWork& w, int left, int right) const;
     int NameRowChars() const;
     int LayOut(const BookEntry* e, int start, const RECT& area, int* width);
+    KFont* NoteFont() const;
+    void FailNoRoomForNote(const BookEntry* e, int at);
     bool LeftOut(const BookEntry* e) const;
 };
 

@@ -6,6 +6,7 @@
 #include "lineage/LineageNameText.h"
 #include "lineage/LineageResources.h"
 #include "lineage/detail/ListBoxItems.h"
+#include "lineage/detail/NamePartItems.h"
 #include "lineage/LineageTitles.h"
 #include "lineage/VolumeDialog.h"
 #include "lineage/VolumeNames.h"
@@ -15,36 +16,10 @@
 namespace {
 
 using lineage::detail::AddListItem;
+using lineage::detail::LoadText;
 
-constexpr COLORREF kHelpBackground = 0xE1FFFF;
-constexpr int kHelpHeight = 112;
-constexpr int kNameColumn = 130;
 // The entry of the volume choice that adds a volume.
 constexpr int kAddVolumeChoice = 0;
-
-// The grid's items of the lineage name, in their order, with their help texts.
-struct NamePartItem {
-    const wchar_t* name;
-    UINT help;
-};
-constexpr NamePartItem kNamePartItems[10] = {
-    {L"世系名称", IDS_HELP_LINEAGE_NAME},
-    {L"世系图名称", IDS_HELP_CHART_NAME},
-    {L"页边标题", IDS_HELP_MARGIN_TITLE},
-    {L"世系图页边标题", IDS_HELP_CHART_MARGIN_TITLE},
-    {L"顶栏标题", IDS_HELP_TOP_TITLE},
-    {L"世系目录标题", IDS_HELP_TOC_TITLE},
-    {L"世系图目录标题", IDS_HELP_CHART_TOC_TITLE},
-    {L"世数前缀", IDS_HELP_GENERATION_PREFIX},
-    {L"世数后缀", IDS_HELP_GENERATION_SUFFIX},
-    {L"居住地", IDS_HELP_RESIDENCE},
-};
-
-KString LoadText(UINT id) {
-    KString text;
-    text.LoadString(id);
-    return text;
-}
 
 HWND LineageList(HWND dialog) { return ::GetDlgItem(dialog, IDC_LINEAGE_CHOICE_LIST); }
 
@@ -63,13 +38,7 @@ AddLineageDialog::AddLineageDialog(const LinkingContext& context, int currentVol
 int AddLineageDialog::Run() { return DoModal(IDD_ADD_LINEAGE, 0); }
 
 bool AddLineageDialog::OnInitDialog(LPARAM initParam) {
-    m_list.Attach(::GetDlgItem(Hwnd(), IDC_ADD_LINEAGE_PROPS));
-    m_list.SetOwner(Hwnd());
-    m_list.SetRedraw(0);
-    m_list.SetHelpBackColor(kHelpBackground);
-    m_list.SetHelpHeight(kHelpHeight);
-    m_list.SetSplitterPos(kNameColumn);
-    m_list.AddGroup(L"添加世系", L"", 1, 1);
+    lineage::detail::BeginNameGrid(m_list, Hwnd(), IDC_ADD_LINEAGE_PROPS, L"添加世系");
     if (m_context.familyTreeMode) {
         m_currentVolumeName = GetVolumeName(*m_context.db, m_currentVolume).c_str();
         m_list.AddStringItem(L"所属分卷", L"　　要添加的世系所属的分卷。", &m_currentVolumeName, 1, 0);
@@ -82,9 +51,7 @@ bool AddLineageDialog::OnInitDialog(LPARAM initParam) {
         m_list.AddIntChoiceItem(L"所属分卷", L"　　【必填】选择要添加的世系所属的分卷。", m_volumes, &m_volumeChoice,
                                 1);
     }
-    for (int i = 0; i < 10; ++i)
-        m_list.AddStringItem(kNamePartItems[i].name, LoadText(kNamePartItems[i].help).GetString(), &m_parts[i], 1, 1);
-    m_list.AddStringItem(L"世系说明", LoadText(IDS_HELP_LINEAGE_NOTE).GetString(), &note, 8, 1);
+    lineage::detail::AddNamePartItems(m_list, m_parts, note);
     m_list.SetRedraw(1);
     return KDialog::OnInitDialog(initParam);
 }
@@ -118,12 +85,7 @@ void AddLineageDialog::OnOK() {
     } else {
         volume = m_volumeChoice;
     }
-    LineageNameParts parts;
-    std::wstring* fields[10] = {&parts.name,        &parts.chartName, &parts.marginTitle,   &parts.chartMarginTitle,
-                                &parts.topBarTitle, &parts.tocTitle,  &parts.chartTocTitle, &parts.prefix,
-                                &parts.suffix,      &parts.residence};
-    for (int i = 0; i < 10; ++i) *fields[i] = m_parts[i].GetString();
-    const std::wstring packed = PackLineageName(parts);
+    const std::wstring packed = lineage::detail::PackNameParts(m_parts);
     // The new lineage holds nobody yet: its count is 0 (the column's default
     // of 1 would keep "删除空世系" from ever deleting it), the first person
     // written into it makes it 1.

@@ -15,6 +15,7 @@
 #include "lineage/PersonDeletion.h"
 #include "lineage/RecordEditing.h"
 #include "lineage/detail/ListBoxItems.h"
+#include "shell/data/PageLinks.h"
 #include "textengine/FatherLinking.h"
 #include "textengine/KinshipTerms.h"
 #include "textengine/LinkingContext.h"
@@ -414,11 +415,7 @@ bool CorrectLineageDialog::MoveUnder(int candidate) {
         if (!ok) return failed();
     }
     ok = MoveSubtreePrintOrder(c, personId, target);
-    ok = ok &&
-         c.db->ExecF(
-             L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
-             L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-             t.c_str()) &&
+    ok = ok && MarkPageLinksStale(*c.db, c.table.GetString()) &&
          c.db->ExecF(L"UPDATE %s SET sb_detail=-1,sb_bx=1 WHERE sb_detail=%d AND sb_bx=2", t.c_str(), personId) &&
          c.db->ExecF(L"UPDATE %s SET sb_detail=-1 WHERE sb_detail=%d AND sb_bx<>2", t.c_str(), personId);
     return ok && unit.Commit() ? true : failed();

@@ -69,11 +69,9 @@
 #define IDC_TEXT_PREVIEW_TEXT      20
 #define IDD_DATE_TABLE             151
 #define IDC_DATE_TABLE_LIST        2051
-// ---- Lineage information (the split mode of the lineage dialog) --------------
-#define IDD_LINEAGE_INFO        178
-#define IDC_LINEAGE_NAME        20
-#define IDC_LINEAGE_NOTE        21
-#define IDC_LINEAGE_KEEP_IN_OLD 2037
+// ---- Lineage information (178, also in the split mode) ----------------------
+#define IDD_LINEAGE_INFO       178
+#define IDC_LINEAGE_INFO_PROPS 2312
 // ---- The two questions of a split among the old book's lineages: where the
 // ---- person stands (295) and which lineage he goes to (1018) -------------------
 #define IDD_SPLIT_PLACEMENT     295
@@ -146,3 +144,25 @@
 #define IDS_HELP_RESIDENCE          57720
 #define IDS_HELP_LINEAGE_NOTE       57721
 #define IDS_CHOOSE_VOLUME_TIP       57582
+
+// ---- The lineage manager (177) ------------------------------------------------
+#define IDD_LINEAGE_MANAGER      177
+#define IDC_LM_LIST              2051
+#define IDC_LM_OLD_ARRANGEMENT   2037
+#define IDC_LM_RESET             2182
+#define IDC_LM_INSERT            2075
+#define IDC_LM_MERGE             2183
+#define IDC_LM_DELETE            3
+#define IDC_LM_EDIT              2184
+#define IDC_LM_JOIN              2010
+#define IDC_LM_CHANGE_GENERATION 2289
+#define IDC_LM_REVOKE            2311
+#define IDC_LM_FIND              2196
+#define IDC_LM_UP                2110
+#define IDC_LM_DOWN              2111
+#define IDC_LM_SAVE              2191
+
+// ---- The naming rules of a reset (145) ----------------------------------------
+#define IDD_RESET_LINEAGE 145
+#define IDC_RESET_PROPS   2150
+#define IDC_RESET_SCOPE   2038

@@ -4,6 +4,7 @@
 #include "framework/KTransaction.h"
 #include "framework/KProgressDlg.h"
 #include "lineage/LineageNameText.h"
+#include "shell/data/PageLinks.h"
 #include "textengine/DetailRecords.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/PersonRecord.h"
@@ -11,6 +12,7 @@
 #include "textengine/BoundQuery.h"
 #include "textengine/WideText.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -61,6 +63,15 @@ std::wstring Replaced(const KString& pattern, const std::wstring& xx, const std:
     return out;
 }
 
+// The first column of the first row of a statement whose integers are bound,
+// so that a query run once a lineage is prepared once; -1 without a row.
+int BoundInt(const LinkingContext& c, const wchar_t* sql, std::initializer_list<int> values) {
+    BoundQuery q(*c.db, sql);
+    int index = 0;
+    for (int value : values) q.Bind(++index, value);
+    return q.Next() ? q.Int(0) : -1;
+}
+
 std::wstring DisplayNameOf(const LinkingContext& c, int id) {
     BoundQuery q(*c.db, L"SELECT sb_min FROM %s WHERE sb_id=?1", c.Table().c_str());
     q.Bind(1, id);
@@ -78,7 +89,7 @@ int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, 
     if (found <= 0 || heads) return found;
     const int n = cache.blockSize;
     if (n <= 0) return found;
-    const int e = c.db->QueryIntF(L"SELECT sx_shi FROM [tblShiXi] WHERE sx_id=%d", shizu);
+    const int e = BoundInt(c, L"SELECT sx_shi FROM [tblShiXi] WHERE sx_id=?1", {shizu});
     if ((ancestorGeneration - e) / n == (g - e) / n) return found;
     const int h = ((g - e) % n + n) % n;
     const int t = g - h;
@@ -101,21 +112,23 @@ int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, 
                               L"}<" + Replaced(cache.mul1, xName, yName) + L">\x07" +
                               Replaced(cache.mul2, xName, yName) + L"\x08";
     int volume = volumeId != 0 ? volumeId : cache.currentVolume;
-    if (volume == -1 || volume == 0)
-        volume = c.db->QueryIntF(
-            L"SELECT IFNULL((SELECT sx_book FROM [tblShiXi] WHERE sx_id=(SELECT sb_sxid FROM %s "
-            L"WHERE sb_id=(SELECT sb_fuid FROM %s WHERE sb_id=%d))),0)",
-            c.Table().c_str(), c.Table().c_str(), personId);
+    if (volume == -1 || volume == 0) {
+        BoundQuery q(*c.db,
+                     L"SELECT IFNULL((SELECT sx_book FROM [tblShiXi] WHERE sx_id=(SELECT sb_sxid FROM %s "
+                     L"WHERE sb_id=(SELECT sb_fuid FROM %s WHERE sb_id=?1))),0)",
+                     c.Table().c_str(), c.Table().c_str());
+        volume = q.Bind(1, personId).Next() ? q.Int(0) : -1;
+    }
     int order = 0;
     if (cache.printOrderCounter != -1) {
         order = ++cache.printOrderCounter;
     } else {
-        order = c.db->QueryIntF(
-            L"SELECT IFNULL((SELECT sx_prnord FROM [tblShiXi] WHERE sx_book=%d AND sx_zhi>%d "
-            L"ORDER BY sx_zhi LIMIT 1),0)",
-            volume, yy);
+        order = BoundInt(c,
+                         L"SELECT IFNULL((SELECT sx_prnord FROM [tblShiXi] WHERE sx_book=?1 AND sx_zhi>?2 "
+                         L"ORDER BY sx_zhi LIMIT 1),0)",
+                         {volume, yy});
         if (order <= 0) {
-            int largest = c.db->QueryIntF(L"SELECT IFNULL(MAX(sx_prnord),0) FROM [tblShiXi] WHERE sx_book=%d", volume);
+            int largest = BoundInt(c, L"SELECT IFNULL(MAX(sx_prnord),0) FROM [tblShiXi] WHERE sx_book=?1", {volume});
             if (largest <= 0 && volumeId != 0) {
                 largest = c.db->QueryIntF(L"SELECT IFNULL(MAX(sx_prnord),0) FROM [tblShiXi]");
             } else {
@@ -129,7 +142,8 @@ int FindOrCreateBlockLineage(const LinkingContext& c, LineageTitleCache& cache, 
             }
             order = (largest < 0 ? 0 : largest) + 1;
         }
-        c.db->ExecF(L"UPDATE [tblShiXi] SET sx_prnord=sx_prnord+1 WHERE sx_prnord>=%d", order);
+        BoundQuery shift(*c.db, L"UPDATE [tblShiXi] SET sx_prnord=sx_prnord+1 WHERE sx_prnord>=?1");
+        if (!shift.Bind(1, order).Run()) return -1;
     }
     BoundQuery insert(*c.db,
                       L"INSERT INTO [tblShiXi](sx_shi,sx_yi,sx_zhi,sx_name,sx_book,sx_memo,sx_prnord,sx_fangpu,"
@@ -437,10 +451,7 @@ bool ResetLineages(const LinkingContext& c, int volumeId, KProgressDlg* progress
     if (c.generationsPerLineage != 0) ReadTemplates(c, *cache);
     KTransaction unit(*c.db, KTransaction::Savepoint);
     const std::wstring t = c.Table();
-    bool ok = unit.IsOpen() && c.db->ExecF(
-                                   L"UPDATE %s SET sb_turnnextbkpg=0, sb_turnbackbkpg=0, sb_dropsxtnextbkpg=0, "
-                                   L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-                                   t.c_str());
+    bool ok = unit.IsOpen() && MarkPageLinksStale(*c.db, c.table.GetString());
     ok = ok && (volumeId == -1 ? ResetWholeGenealogy(c, progress) : ResetOneVolume(c, volumeId, progress));
     cache->currentVolume = volumeId;
     std::vector<std::pair<int, int>> detached;

@@ -7,6 +7,7 @@
 #include "lineage/LineageResources.h"
 #include "lineage/VolumeNames.h"
 #include "settings/LayoutFields.h"
+#include "shell/data/PageLinks.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ void PrintVolumeDialog::OnAnalyse() {
     }
     if (!ok || busy.IsCancelled()) {
         // The book stays "not analysed": record 1 carries no reference.
-        const std::wstring first = std::wstring(kClear) + L" WHERE sb_id=1";
-        db.ExecF(first.c_str(), table.c_str());
+        (void)MarkPageLinksStale(db, m_context.personTable.GetString());
         return;
     }
     busy.Close();

@@ -32,8 +32,13 @@ public:
     virtual bool Paginate(HDC dc, int width, int height, int* pageCount) = 0;
     virtual bool DrawPage(HDC dc, int width, int height, int page, bool printing) = 0;
     virtual void ReleasePageFonts() {}
-    // After the page size changed in the preview's set-up.
-    virtual void Repaginate(HDC, int, int, int*) {}
+    // After the page size changed in the preview's set-up; the count is -1
+    // when the pages could not be counted again. Pages that keep nothing of
+    // their pagination paginate afresh.
+    virtual void Repaginate(HDC dc, int width, int height, int* pageCount) {
+        ReleasePageFonts();
+        if (!Paginate(dc, width, height, pageCount)) *pageCount = -1;
+    }
     // The page after afterPage that holds the text; -1 (or 0) when none does.
     virtual int FindNamePage(const wchar_t*, int) { return -1; }
     virtual KTextRenderer* TextRenderer() { return nullptr; }

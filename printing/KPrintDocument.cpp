@@ -1,5 +1,6 @@
 #include "printing/KPrintDocument.h"
 
+#include "printing/KPageSetupDlg.h"
 #include "printing/KPrinter.h"
 
 #include "framework/KBuffer.h"
@@ -349,6 +350,27 @@ bool KPrintDocument::Preview(const wchar_t* title, bool leftToRight, bool showFi
     KPrinter::Run(*this, title, leftToRight, showFind);
     Pages().ReleasePageFonts();
     FreeCustomImposition();
+    return true;
+}
+
+bool KPrintDocument::PageSetup() {
+    LoadSettings();
+    int before[2] = {0, 0};
+    GetPrintableSize(before);
+    const PrinterSettings was = CurrentSettings();
+    PrinterSettings chosen = was;
+    if (!KPageSetupDlg::Run(chosen)) return false;
+    ApplySettings(chosen);
+    SaveSettings();
+    if (previewWindow) {
+        int after[2] = {0, 0};
+        GetPrintableSize(after);
+        const bool booklet = impositionMode == kImposeBooklet || impositionMode == kImposeBookletReversed;
+        if (after[0] != before[0] || after[1] != before[1] || chosen.impositionMode != was.impositionMode ||
+            chosen.autoBookletSize != was.autoBookletSize || chosen.pagesPerSide != was.pagesPerSide ||
+            (booklet && chosen.sheetsPerBooklet != was.sheetsPerBooklet))
+            previewWindow->Repaginate(after[0], after[1]);
+    }
     return true;
 }
 

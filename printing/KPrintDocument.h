@@ -66,6 +66,11 @@ public:
     // kPrintPaginationFailed when the document could not be paginated.
     [[nodiscard]] int Print(bool showPrintDialog, const wchar_t* docName);
     bool GoToSheetSide(int side);
+    // The page set-up dialog over the document's settings; on OK with a
+    // change the document takes them and saves its record, and an open
+    // preview repaginates when the printable size or the imposition that
+    // counts the sheet sides changed. False when cancelled or unchanged.
+    bool PageSetup();
 
     bool GetSheetPages(int pair, int* first, int* second) const;
     bool GetLowerPair(int side, int* upper, int* lower) const;

@@ -116,8 +116,6 @@ bool KPrinter::OnInitDialog() {
     zoomPercent = 100;
     pixelsPerInch = static_cast<int16_t>(ScreenDpi());
     sidesShown = 1;
-    // The page set-up dialog is not part of the preview: without it, the button waits.
-    ::EnableWindow(Item(IDC_PREVIEW_SETUP), FALSE);
     ::SendMessageW(Item(IDC_PREVIEW_SIDE_NUMBER), EM_LIMITTEXT, 5, 0);
     LayoutToolRow();
     LayoutSheets();
@@ -346,6 +344,14 @@ void KPrinter::OnCommand(int id, int code) {
         ::SetFocus(pageView);
         break;
     }
+    case IDC_PREVIEW_SETUP:
+        if (code == BN_CLICKED) {
+            // The document repaginates through this window when the page changed.
+            (void)document->PageSetup();
+            ::InvalidateRect(pageView, nullptr, TRUE);
+            ::SetFocus(pageView);
+        }
+        break;
     case IDC_PREVIEW_ZOOM:
         if (code == CBN_SELCHANGE) {
             HWND zoom = Item(IDC_PREVIEW_ZOOM);

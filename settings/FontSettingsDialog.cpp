@@ -1,6 +1,7 @@
 #include "settings/FontSettingsDialog.h"
 
 #include "framework/KBalloonTip.h"
+#include "framework/KColorPicker.h"
 #include "settings/SettingsResources.h"
 
 #include <cwctype>
@@ -108,10 +109,15 @@ K_BEGIN_MESSAGE_MAP(FontSettingsDialog, KDialog)
     K_ON_BN_CLICKED(IDC_FONT_BOLD, UpdatePreview)
     K_ON_BN_CLICKED(IDC_FONT_ITALIC, UpdatePreview)
     K_ON_BN_CLICKED(IDC_FONT_UNDERLINE, UpdatePreview)
+    K_ON_CONTROL(STN_CLICKED, IDC_FONT_BACK, ChooseBackground)
+    K_ON_CONTROL(STN_CLICKED, IDC_FONT_TEXT, ChooseText)
 K_END_MESSAGE_MAP()
 
 FontSettingsDialog::FontSettingsDialog(const wchar_t* captionName, const FontSpec& font)
     : m_captionName(captionName ? captionName : L""), m_font(font) {}
+
+FontSettingsDialog::FontSettingsDialog(const wchar_t* captionName, const FontSpec& font, const FontColours& colours)
+    : m_captionName(captionName ? captionName : L""), m_font(font), m_withColours(true), m_colours(colours) {}
 
 int FontSettingsDialog::Run() { return DoModal(IDD_FONT_SETTINGS); }
 
@@ -120,6 +126,18 @@ bool FontSettingsDialog::OnInitDialog() {
     m_preview.SubclassWindow(::GetDlgItem(dialog, IDC_FONT_PREVIEW), KWindowBase::kPlainObject);
     m_preview.SetBackColors(RGB(255, 255, 225), CLR_INVALID);
     if (!m_captionName.empty()) ::SetWindowTextW(dialog, (L"字体设置 -【" + m_captionName + L"】").c_str());
+    for (int id : {IDC_FONT_BACK_LABEL, IDC_FONT_BACK, IDC_FONT_TEXT_LABEL, IDC_FONT_TEXT})
+        ::ShowWindow(::GetDlgItem(dialog, id), m_withColours ? SW_SHOW : SW_HIDE);
+    if (m_withColours) {
+        if (m_colours.background == FontColours::kNoColour) m_colours.background = RGB(255, 255, 255);
+        if (m_colours.text == FontColours::kNoColour) m_colours.text = RGB(0, 0, 0);
+        m_backBrush.Replace(::CreateSolidBrush(m_colours.background));
+        m_textBrush.Replace(::CreateSolidBrush(m_colours.text));
+        m_preview.SetBackColors(m_colours.background, m_colours.background);
+        m_preview.SetTextColor(m_colours.text);
+    } else {
+        m_colours = FontColours{};
+    }
 
     HWND list = ::GetDlgItem(dialog, IDC_FONT_FACES);
     const std::vector<std::wstring> faces = fontdialog::ChineseTrueTypeFaces();
@@ -199,6 +217,55 @@ void FontSettingsDialog::UpdatePreview() {
                       ::IsDlgButtonChecked(dialog, IDC_FONT_ITALIC) == BST_CHECKED,
                       ::IsDlgButtonChecked(dialog, IDC_FONT_UNDERLINE) == BST_CHECKED);
     m_preview.Redraw();
+}
+
+void FontSettingsDialog::ChooseBackground() { OpenPicker(IDC_FONT_BACK); }
+void FontSettingsDialog::ChooseText() { OpenPicker(IDC_FONT_TEXT); }
+
+void FontSettingsDialog::OpenPicker(int swatch) {
+    if (!m_withColours) return;
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(Hwnd(), swatch), &r);
+    const bool back = swatch == IDC_FONT_BACK;
+    ShowColorPicker(Hwnd(), r.left, r.bottom, back ? RGB(255, 255, 255) : RGB(0, 0, 0),
+                    back ? m_colours.background : m_colours.text, kColourChosen, WPARAM(swatch));
+}
+
+void FontSettingsDialog::ColourChosen(int swatch, COLORREF colour) {
+    if (colour == FontColours::kNoColour) return;  // the popup was cancelled
+    if (swatch == IDC_FONT_BACK) {
+        if (!m_backBrush.Replace(::CreateSolidBrush(colour))) return;
+        m_colours.background = colour;
+        m_preview.SetBackColors(colour, colour);
+    } else if (swatch == IDC_FONT_TEXT) {
+        if (!m_textBrush.Replace(::CreateSolidBrush(colour))) return;
+        m_colours.text = colour;
+        m_preview.SetTextColor(colour);
+    } else {
+        return;
+    }
+    m_preview.Redraw();
+    ::InvalidateRect(::GetDlgItem(Hwnd(), swatch), nullptr, TRUE);
+}
+
+void FontSettingsDialog::PaintSwatch(const DRAWITEMSTRUCT& item) const {
+    const KGdiObject& brush = item.CtlID == IDC_FONT_BACK ? m_backBrush : m_textBrush;
+    if (brush.Brush()) ::FillRect(item.hDC, &item.rcItem, brush.Brush());
+}
+
+LRESULT FontSettingsDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kColourChosen) {
+        ColourChosen(int(wParam), COLORREF(lParam));
+        return 0;
+    }
+    if (msg == WM_DRAWITEM && lParam) {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlID == IDC_FONT_BACK || item.CtlID == IDC_FONT_TEXT) {
+            PaintSwatch(item);
+            return TRUE;
+        }
+    }
+    return KDialog::WindowProc(msg, wParam, lParam);
 }
 
 void FontSettingsDialog::OnOK() {

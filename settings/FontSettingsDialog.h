@@ -6,6 +6,7 @@
 // the bits above the explicit size) is kept.
 #include "framework/KColorLabel.h"
 #include "framework/KDialog.h"
+#include "framework/KGdi.h"
 #include "settings/LayoutSettings.h"
 
 #include <optional>
@@ -44,22 +45,46 @@ std::vector<std::wstring> ChineseTrueTypeFaces();
 
 }  // namespace fontdialog
 
+// The two colours a font may carry besides its face and word; kNoColour for
+// none.
+struct FontColours {
+    static constexpr COLORREF kNoColour = COLORREF(-1);
+    COLORREF background = kNoColour;
+    COLORREF text = kNoColour;
+};
+
 class FontSettingsDialog : public KDialog {
     K_DECLARE_MESSAGE_MAP()
 
 public:
+    // The message a swatch's colour popup answers with (wParam the swatch,
+    // lParam the colour or -1).
+    static constexpr UINT kColourChosen = WM_USER + 1;
+
     // captionName: the caption becomes "字体设置 -【name】"; null keeps "字体设置".
+    // Without colours the swatches are hidden and both colours are none.
     FontSettingsDialog(const wchar_t* captionName, const FontSpec& font);
+    // With colours: a missing background starts white, a missing text colour
+    // black; OK returns both.
+    FontSettingsDialog(const wchar_t* captionName, const FontSpec& font, const FontColours& colours);
     // IDOK with Font() the new font, IDCANCEL with the font as given.
     int Run();
     const FontSpec& Font() const { return m_font; }
+    const FontColours& Colours() const { return m_colours; }
     // The font the preview paints in now.
     HFONT PreviewFont() const { return m_preview.Font(); }
 
     bool OnInitDialog() override;
     void OnOK() override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void ChooseBackground();
+    void ChooseText();
+    // Drops the colour popup below the swatch.
+    void OpenPicker(int swatch);
+    void ColourChosen(int swatch, COLORREF colour);
+    void PaintSwatch(const DRAWITEMSTRUCT& item) const;
     void UpdatePreview();
     // The size code of the size shown (-1 for a typed size).
     int ShownSizeCode() const;
@@ -67,4 +92,8 @@ private:
     std::wstring m_captionName;
     FontSpec m_font;
     KColorLabel m_preview;
+    bool m_withColours = false;
+    FontColours m_colours;
+    KGdiObject m_backBrush;
+    KGdiObject m_textBrush;
 };

@@ -9,3 +9,8 @@
 #define IDC_FONT_ITALIC    2068
 #define IDC_FONT_UNDERLINE 2096
 #define IDC_FONT_PREVIEW   2097
+// The colour swatches, shown only where a font has colours.
+#define IDC_FONT_BACK_LABEL 2137
+#define IDC_FONT_BACK       2138
+#define IDC_FONT_TEXT_LABEL 2139
+#define IDC_FONT_TEXT       2140

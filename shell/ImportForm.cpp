@@ -14,6 +14,7 @@
 #include "lineage/LineageManagerDialogs.h"
 #include "settings/LayoutFields.h"
 #include "shell/FindDialogs.h"
+#include "shell/ImportFrontMatter.h"
 #include "shell/ImportText.h"
 #include "shell/ShellResources.h"
 #include "shell/ZpExport.h"
@@ -87,6 +88,10 @@ K_BEGIN_MESSAGE_MAP(ImportForm, KFormView)
     K_ON_BN_CLICKED(IDC_IMPORT_DETACH, OnDetach)
     K_ON_BN_CLICKED(IDC_IMPORT_SAVE_MOVES, OnSaveMoves)
     K_ON_BN_CLICKED(IDC_IMPORT_GENERATION, OnChangeGeneration)
+    K_ON_BN_CLICKED(IDC_IMPORT_START, OnImport)
+    K_ON_NOTIFY(NM_DBLCLK, IDC_IMPORT_DONE_TREE, OnImportedDoubleClick)
+    K_ON_NOTIFY(TVN_SELCHANGEDW, IDC_IMPORT_DONE_TREE, OnImportedSelectionChanged)
+    K_ON_NOTIFY(NM_CUSTOMDRAW, IDC_IMPORT_DONE_TREE, OnImportedCustomDraw)
     K_ON_MESSAGE(AM_FINDNEXT, OnFindNext)
     K_ON_WM_DESTROY(OnDestroyForm)
 K_END_MESSAGE_MAP()
@@ -120,6 +125,9 @@ bool ImportForm::OnInitDialog() {
     m_marks = ImageList_LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_IMPORT_MARKS), 16, 0,
                                    RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
     if (m_marks) TreeView_SetImageList(::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE), m_marks, TVSIL_NORMAL);
+    m_personImages = ImageList_LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_MEMBER_NODE), 20, 0,
+                                          RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    if (m_personImages) TreeView_SetImageList(::GetDlgItem(Hwnd(), IDC_IMPORT_DONE_TREE), m_personImages, TVSIL_NORMAL);
     for (int tree : {IDC_IMPORT_SOURCE_TREE, IDC_IMPORT_DONE_TREE})
         TreeView_SetBkColor(::GetDlgItem(Hwnd(), tree), RGB(255, 255, 225));
     EnableTreeButtons(false);
@@ -132,6 +140,8 @@ void ImportForm::OnDestroyForm() {
     Default();
     if (m_marks) ImageList_Destroy(m_marks);
     m_marks = nullptr;
+    if (m_personImages) ImageList_Destroy(m_personImages);
+    m_personImages = nullptr;
 }
 
 void ImportForm::Warn(const wchar_t* text) const { AppMessageBox(text, MB_ICONWARNING); }
@@ -190,8 +200,7 @@ bool ImportForm::OpenTextDocument(const wchar_t* path) {
     for (int id : {IDC_IMPORT_EXPAND_OR_SAVE, IDC_IMPORT_GENERATION, IDC_IMPORT_LEVEL_UP, IDC_IMPORT_LEVEL_DOWN,
                    IDC_IMPORT_MOVE_UP, IDC_IMPORT_MOVE_DOWN, IDC_IMPORT_DETACH, IDC_IMPORT_SAVE_MOVES})
         ::EnableWindow(::GetDlgItem(Hwnd(), id), FALSE);
-    // 开始导入 (2029) stays off until the import of records is built.
-    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+    for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
         ::EnableWindow(::GetDlgItem(Hwnd(), id), !lines.empty());
     ::SetFocus(tree);
     return true;
@@ -202,6 +211,7 @@ void ImportForm::Forget() {
     m_source.Clear();
     m_items.clear();
     m_listSelection.clear();
+    m_lineageMap.clear();
     ::SetDlgItemTextW(Hwnd(), IDC_IMPORT_FILE_LABEL, L"");
     m_path.Empty();
     m_volumeId = -1;
@@ -247,13 +257,29 @@ bool ImportForm::OpenZpDocument(const wchar_t* path) {
     const std::vector<ZpVolume> volumes = ZpDocument::ReadVolumes(m_document, true);
     bool frontMatter = false;
     for (const wchar_t* table : kFrontMatterTables) frontMatter = frontMatter || m_document.TableExists(table);
-    if (volumes.empty()) {
-        // Front matter waits in the document for its own import.
-        if (frontMatter) {
+    if (frontMatter) {
+        // Each kind offered and merged on the genealogy's connection; the
+        // document is read again afterwards.
+        m_document.Close();
+        const ZpFrontMatterResult merged = ImportZpFrontMatter(m_session, path, [](const wchar_t* question) {
+            return AppMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        });
+        if (!merged.attached || merged.failed) AppMessageBox(L"导入失败！", MB_ICONWARNING);
+        if (!merged.attached) return false;
+        if (!ZpDocument::Open(m_document, path)) return fail(L"无法打开翎帆资料文件！");
+        if (volumes.empty()) {
+            bool left = false;
+            for (const wchar_t* table : kFrontMatterTables) left = left || m_document.TableExists(table);
+            left = left || m_document.QueryInt(L"SELECT COUNT(*) FROM [ZPBOOK] LIMIT 1") != 0;
             m_document.Close();
-            AppMessageBox(L"没有资料需要导入！", MB_ICONINFORMATION);
-            return false;
+            if (!left && ::DeleteFileW(path)) {
+                AppMessageBox(L"导入成功！", MB_ICONINFORMATION);
+            } else if (!merged.failed) {
+                AppMessageBox(L"没有资料需要导入！", MB_ICONINFORMATION);
+            }
+            return true;
         }
+    } else if (volumes.empty()) {
         return fail(L"空资料文件，没有数据可以导入！");
     }
     // The first volume until the volume chooser comes.
@@ -276,8 +302,7 @@ bool ImportForm::OpenZpDocument(const wchar_t* path) {
     HWND tree = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
     if (HTREEITEM first = TreeView_GetRoot(tree)) {
         ::EnableWindow(expandOrSave, IsListDocument());
-        // 开始导入 (2029) stays off until the import of records is built.
-        for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
+        for (int id : {IDC_IMPORT_FIND, IDC_IMPORT_START, IDC_IMPORT_MARK_ALL, IDC_IMPORT_MARK_NONE})
             ::EnableWindow(::GetDlgItem(Hwnd(), id), TRUE);
         TreeView_SelectItem(tree, first);
     }
@@ -669,25 +694,28 @@ void ImportForm::DeleteSelected() {
         m_source.Node(node).item.listSelected = false;
     }
     std::erase_if(m_listSelection, [&](int node) { return going[static_cast<size_t>(node)]; });
-    if (m_session.FamilyTreeMode()) {
-        // A lineage header with no record left after it goes too.
-        KTreeCtrl tree(treeWindow);
-        for (HTREEITEM at = tree.GetRoot(); at;) {
-            HTREEITEM next = tree.GetNextSibling(at);
-            const int node = NodeOfItem(at);
-            const int after = NodeOfItem(next);
-            const bool header = node >= 0 && m_source.Nodes()[static_cast<size_t>(node)].item.isHeader;
-            if (header && (after < 0 || m_source.Nodes()[static_cast<size_t>(after)].item.isHeader)) {
-                m_items[static_cast<size_t>(node)] = nullptr;
-                TreeView_DeleteItem(treeWindow, at);
-            }
-            at = next;
-        }
-    }
+    if (m_session.FamilyTreeMode()) RemoveEmptyHeaders();
     ::SendMessageW(treeWindow, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(treeWindow, nullptr, TRUE);
     if (!left) FinishEmptied();
     ::SetFocus(treeWindow);
+}
+
+void ImportForm::RemoveEmptyHeaders() {
+    // A lineage header with no record left after it goes.
+    HWND treeWindow = ::GetDlgItem(Hwnd(), IDC_IMPORT_SOURCE_TREE);
+    KTreeCtrl tree(treeWindow);
+    for (HTREEITEM at = tree.GetRoot(); at;) {
+        HTREEITEM next = tree.GetNextSibling(at);
+        const int node = NodeOfItem(at);
+        const int after = NodeOfItem(next);
+        const bool header = node >= 0 && m_source.Nodes()[static_cast<size_t>(node)].item.isHeader;
+        if (header && (after < 0 || m_source.Nodes()[static_cast<size_t>(after)].item.isHeader)) {
+            m_items[static_cast<size_t>(node)] = nullptr;
+            TreeView_DeleteItem(treeWindow, at);
+        }
+        at = next;
+    }
 }
 
 void ImportForm::FinishEmptied() {

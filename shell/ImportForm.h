@@ -16,10 +16,15 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct GenealogySession;
+struct ImportRun;
+struct PersonRecord;
+class LinkingDialogs;
 
 class ImportForm : public KFormView {
     K_DECLARE_MESSAGE_MAP()
@@ -74,6 +79,35 @@ public:
     // The move question's "不再询问" answer is kept for the run; tests start afresh.
     static void ForgetMoveAnswer();
 
+    // Button 2029: the marked root items with everything below them into the
+    // open genealogy, one after the other in tree order. Each root item is one
+    // unit over both files: its persons, the volume and lineage rows made for
+    // it and the removal of its rows from the document commit together or not
+    // at all, so that no failure loses a record or imports it twice. With Ctrl
+    // held at the start a failing item is skipped; Ctrl pressed during the run
+    // stops at the next failure.
+    void ImportSelected();
+    // The questions of the father search during an import; null: the user's
+    // dialogs. Tests answer them.
+    static void SetLinkingDialogs(LinkingDialogs* dialogs);
+
+    // One entry of the imported-records tree: the person, whether he was
+    // imported here (else a forefather shown for context) and his table.
+    struct ImportedEntry {
+        int personId = -1;
+        bool imported = false;
+        std::wstring table;
+    };
+    // The entry of an item of the imported-records tree, or null.
+    const ImportedEntry* EntryOf(HTREEITEM item) const;
+    // The item of a person in the imported-records tree, or null.
+    HTREEITEM ImportedItemOf(int personId) const;
+    // Double click on the imported-records tree: the record editor on the
+    // selected person; on OK the item and pane 21 show what was saved.
+    void EditImported();
+    // Person ids moved elsewhere (a lineage split): the entries follow.
+    void ShiftPersonIds(const std::function<int(int)>& shifted);
+
     // The source tree's item of a node, or null.
     HTREEITEM ItemOfNode(int node) const;
     // The node of an item of the source tree, or -1.
@@ -96,6 +130,26 @@ private:
     void OnDetach() { DetachToRoot(); }
     void OnSaveMoves() { SaveMoves(); }
     void OnChangeGeneration() { ChangeGeneration(); }
+    void OnImport() { ImportSelected(); }
+    void OnImportedDoubleClick(NMHDR* header, LRESULT* result);
+    void OnImportedSelectionChanged(NMHDR* header, LRESULT* result);
+    void OnImportedCustomDraw(NMHDR* header, LRESULT* result);
+    // One root item and everything below it, parents first; the node where it
+    // stopped, or -1 when all went in. Writes inside the caller's unit.
+    int ImportZpItem(int root, ImportRun& run);
+    bool ImportOne(int node, int parentNode, ImportRun& run);
+    bool FindVolumeAndLineage(const ImportItem& item, ImportRun& run, PersonRecord& record, int& volumeId,
+                              std::wstring& table);
+    bool RemoveFromDocument(const std::vector<int>& nodes);
+    // The imported root item with its subtree into the imported-records tree
+    // and out of the source tree; table: the person table it went to.
+    void TransferImportedItem(int root, const std::wstring& table);
+    HTREEITEM AddImportedItem(HTREEITEM parent, int personId, bool imported, const std::wstring& name,
+                              const std::wstring& table);
+    // The records of a subtree as the tree shows it now, parents first.
+    std::vector<int> SubtreeNodes(int top) const;
+    int NextMarked(HTREEITEM after) const;
+    void RemoveEmptyHeaders();
     bool AskMove() const;
     void Move(HTREEITEM item, HTREEITEM newParent, HTREEITEM after);
     static void OnItemMoved(HTREEITEM oldItem, HTREEITEM newParent, HTREEITEM newItem, LPARAM self);
@@ -134,4 +188,10 @@ private:
     HIMAGELIST m_marks = nullptr;
     std::vector<HTREEITEM> m_items;    // the tree item of each node
     std::vector<int> m_listSelection;  // nodes of a list document's multi-selection
+    // Document lineage (卷系) to the genealogy's old-book lineage made or found
+    // for it while this document is open.
+    std::unordered_map<int, int> m_lineageMap;
+    std::vector<ImportedEntry> m_entries;           // by the item data of the imported-records tree
+    std::unordered_map<int, HTREEITEM> m_imported;  // sb_id to its item there
+    HIMAGELIST m_personImages = nullptr;
 };

@@ -28,7 +28,7 @@ bool ReadImportTextFile(const wchar_t* path, std::vector<std::wstring>& lines) {
     return true;
 }
 
-bool RewriteImportTextFile(const wchar_t* path, const std::vector<std::wstring>& lines) {
+bool WriteImportTextBeside(const wchar_t* path, const std::vector<std::wstring>& lines) {
     const std::wstring fresh = std::wstring(path) + L".new";
     bool ok = false;
     {
@@ -40,8 +40,21 @@ bool RewriteImportTextFile(const wchar_t* path, const std::vector<std::wstring>&
         }
         file.Close();
     }
-    // The old file goes only when the new one is whole; the replacement is one step.
-    if (ok) ok = ::MoveFileExW(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     if (!ok) ::DeleteFileW(fresh.c_str());
     return ok;
+}
+
+bool ReplaceImportTextFile(const wchar_t* path) {
+    const std::wstring fresh = std::wstring(path) + L".new";
+    // The replacement is one step: the old text or the new one, never half.
+    const bool ok = ::MoveFileExW(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!ok) ::DeleteFileW(fresh.c_str());
+    return ok;
+}
+
+void DropImportTextBeside(const wchar_t* path) { ::DeleteFileW((std::wstring(path) + L".new").c_str()); }
+
+bool RewriteImportTextFile(const wchar_t* path, const std::vector<std::wstring>& lines) {
+    // The old file goes only when the new one is whole.
+    return WriteImportTextBeside(path, lines) && ReplaceImportTextFile(path);
 }

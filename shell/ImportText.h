@@ -20,3 +20,10 @@ bool ReadImportTextFile(const wchar_t* path, std::vector<std::wstring>& lines);
 // complete, so a failure part way (a full disk) keeps the old file whole;
 // false then.
 bool RewriteImportTextFile(const wchar_t* path, const std::vector<std::wstring>& lines);
+
+// The two halves of a rewrite, for a caller that must commit other work in
+// between: the whole new text into "<path>.new" (false, and no such file,
+// when it cannot be written), then that file put in the old one's place.
+bool WriteImportTextBeside(const wchar_t* path, const std::vector<std::wstring>& lines);
+bool ReplaceImportTextFile(const wchar_t* path);
+void DropImportTextBeside(const wchar_t* path);

@@ -5,6 +5,7 @@
 #include "framework/KString.h"
 #include "settings/LayoutSettings.h"
 #include "shell/GenerationChoices.h"
+#include "shell/NameOrderDialog.h"
 #include "shell/ShellResources.h"
 
 #include <cwchar>
@@ -55,6 +56,11 @@ bool ChartStyle(int style) { return (style >= 0 && style <= 3) || (style >= 5 &&
 // ---- 世表 ----------------------------------------------------------------------
 
 void* LayoutEntryListPage::ResetLineSpacingKey() {
+    static char key;
+    return &key;
+}
+
+void* LayoutEntryListPage::NameOrderKey() {
     static char key;
     return &key;
 }
@@ -112,6 +118,7 @@ void LayoutEntryListPage::Build() {
         Group(L"“名字号讳”选项", L"控制名字号讳的打印方式", false);
         Font(L"标题字体", L"名字号讳标题字体", kNameCaptionFont);
         Font(L"内容字体", L"名字号讳内容字体", kNameContentFont);
+        m_list.AddButtonItem(L"定义打印顺序", L"定义名字号讳等的打印顺序", NameOrderKey(), m_context.db != nullptr);
         Check(L"官名、官讳只打印内容", L"官名、官讳只打印内容，不打印标题", kOfficialNameContentOnly);
 
         Group(L"子女信息选项", L"控制子女信息的打印方式", false);
@@ -147,6 +154,11 @@ void LayoutEntryListPage::Changed(HWND, void* variable) {
 bool LayoutEntryListPage::Button(HWND page, void* key) {
     if (key == ResetLineSpacingKey()) {
         ResetLineSpacing(page);
+        return false;
+    }
+    if (key == NameOrderKey()) {
+        // Stored by the dialog itself, outside the sheet's copy.
+        if (m_context.db) NameOrderDialog(*m_context.db).Run();
         return false;
     }
     return LayoutListPage::Button(page, key);

@@ -14,6 +14,9 @@ public:
 
     // The key of the 复位行间距 button.
     static void* ResetLineSpacingKey();
+    // The key of the 定义打印顺序 button (the print order of the kinds of
+    // names).
+    static void* NameOrderKey();
 
 private:
     Look ListLook() const override { return {120, 85}; }

@@ -11,22 +11,19 @@
 using namespace layout;
 using layoutsheet::Checked;
 using layoutsheet::ComboItem;
+using layoutsheet::ComboOrDefault;
 using layoutsheet::ComboValue;
 using layoutsheet::Enable;
 using layoutsheet::FillCombo;
+using layoutsheet::kBorderStyles;
 using layoutsheet::kCharsPerLine;
+using layoutsheet::kHorizontalHeads;
 using layoutsheet::kLineColours;
 using layoutsheet::kLineThicknesses;
 using layoutsheet::SetChecked;
 using layoutsheet::Show;
 
 namespace {
-
-constexpr ComboItem kBorderStyles[] = {
-    {L"传统边框(细)", 0}, {L"传统边框(粗)", 5}, {L"外粗内细框", 1},   {L"万字边", 7},       {L"单线框(方框)", 2},
-    {L"万字边(方框)", 3}, {L"表格式边框", 4},   {L"宣纸筒子边框", 6}, {L"横版页眉页脚", 8},
-};
-constexpr int kHorizontalHeads = 8;
 
 constexpr ComboItem kTopBarTexts[] = {
     {L"父辈信息(单行)", 0}, {L"父辈信息(两行)", 1}, {L"父辈信息(多行)", 2},
@@ -68,18 +65,6 @@ constexpr PlainBox kTurnBackBoxes[] = {
     {IDC_LS_NO_CONTINUATION_NUMBERS, kNoContinuationPageNumbers},
     {IDC_LS_CONTINUATION_WITHOUT_TI, kContinuationWithoutTi},
 };
-
-// The value a combo stores when it shows no item (a stored value no item
-// offers that the user left alone): the field's value in a new genealogy.
-const LayoutSettings& CreationDefaults() {
-    static const LayoutSettings defaults = MakeCreationDefaults(LayoutCreationChoices{});
-    return defaults;
-}
-template <class Field>
-std::int32_t ComboOrDefault(HWND page, int id, Field field) {
-    if (std::optional<std::int32_t> value = ComboValue(page, id)) return *value;
-    return std::int32_t(CreationDefaults().Get(field));
-}
 
 }  // namespace
 

@@ -48,7 +48,7 @@ void LayoutListPage::Init(HWND page) {
     m_list.SetHelpBackColor(RGB(255, 255, 225));
     const Look look = ListLook();
     if (look.splitter) m_list.SetSplitterPos(look.splitter);
-    m_list.SetHelpHeight(look.help);
+    if (look.help) m_list.SetHelpHeight(look.help);
     Rebuild();
 }
 
@@ -92,8 +92,9 @@ PropChoiceList* LayoutListPage::Choices(const layoutsheet::ComboItem* items, std
     return choices;
 }
 
-void LayoutListPage::Choice(const wchar_t* name, const wchar_t* help, ByteField field, PropChoiceList* choices) {
-    m_list.AddByteChoiceItem(name, help, choices, static_cast<unsigned char*>(At(field.offset)), 1);
+void LayoutListPage::Choice(const wchar_t* name, const wchar_t* help, ByteField field, PropChoiceList* choices,
+                            bool enabled) {
+    m_list.AddByteChoiceItem(name, help, choices, static_cast<unsigned char*>(At(field.offset)), enabled);
 }
 
 void LayoutListPage::Choice(const wchar_t* name, const wchar_t* help, U16Field field, PropChoiceList* choices) {

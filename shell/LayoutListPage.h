@@ -31,11 +31,14 @@ public:
     void ButtonText(void* key, KString& text) const;
 
     KPropList& List() { return m_list; }
+    // Builds the list again from the record (another page changed what it
+    // offers).
+    void Refresh() { Rebuild(); }
 
 protected:
     struct Look {
         int splitter;  // 0 keeps the list's own
-        int help;
+        int help;      // likewise
     };
     virtual Look ListLook() const = 0;
     virtual void Build() = 0;
@@ -49,7 +52,8 @@ protected:
     void Text(const wchar_t* name, const wchar_t* help, layout::TextField field, bool enabled = true);
     void Font(const wchar_t* name, const wchar_t* title, layout::FontField field);
     // A choice bound to a byte, 16-bit or 32-bit field.
-    void Choice(const wchar_t* name, const wchar_t* help, layout::ByteField field, PropChoiceList* choices);
+    void Choice(const wchar_t* name, const wchar_t* help, layout::ByteField field, PropChoiceList* choices,
+                bool enabled = true);
     void Choice(const wchar_t* name, const wchar_t* help, layout::U16Field field, PropChoiceList* choices);
     void Choice(const wchar_t* name, const wchar_t* help, layout::I32Field field, PropChoiceList* choices,
                 bool enabled = true);

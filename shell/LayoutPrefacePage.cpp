@@ -1,10 +1,7 @@
 #include "shell/LayoutPrefacePage.h"
 
 #include "framework/KDatabase.h"
-#include "framework/KRecordset.h"
-#include "framework/KStatement.h"
 #include "framework/KSystem.h"
-#include "framework/KTransaction.h"
 #include "settings/LayoutFields.h"
 #include "settings/LayoutSettings.h"
 #include "shell/LayoutSheetControls.h"
@@ -60,15 +57,7 @@ std::uint8_t Spacing(HWND page, int id, std::uint8_t stored) {
 }  // namespace
 
 bool StorePrintOrder(KDatabase& db, const std::vector<int>& ids) {
-    KTransaction unit(db);
-    if (!unit.IsOpen()) return false;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        KStatement update(db.Prepare(L"UPDATE [PRNORD] SET po_order=?1 WHERE id=?2"));
-        if (!update || !KDatabase::BindInt(update.Get(), 1, int(i + 1)) || !KDatabase::BindInt(update.Get(), 2, ids[i]))
-            return false;
-        if (!KDatabase::StepAndFinalize(update.Release())) return false;
-    }
-    return unit.Commit();
+    return layoutsheet::StoreRowOrder(db, L"UPDATE [PRNORD] SET po_order=?1 WHERE id=?2", ids);
 }
 
 int LayoutPrefacePage::Style() const { return m_record.Get(kStyleCode); }
@@ -95,16 +84,8 @@ void LayoutPrefacePage::Init(HWND page) {
 
     HWND list = ::GetDlgItem(page, IDC_LS_PRINT_ORDER);
     ::SendMessageW(list, LB_SETITEMHEIGHT, 0, 17);
-    if (m_context.db) {
-        KRecordset rows(m_context.db);
-        if (rows.Open(L"SELECT id, po_name FROM [PRNORD] ORDER BY po_order")) {
-            for (; !rows.IsEOF(); rows.MoveNext()) {
-                const wchar_t* name = rows.GetText(1);
-                LRESULT at = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : L""));
-                ::SendMessageW(list, LB_SETITEMDATA, WPARAM(at), LPARAM(rows.GetInt(0, 0)));
-            }
-        }
-    }
+    if (m_context.db)
+        layoutsheet::FillRowList(list, *m_context.db, L"SELECT id, po_name FROM [PRNORD] ORDER BY po_order");
 }
 
 void LayoutPrefacePage::EnableGrid(HWND page) {
@@ -164,11 +145,7 @@ bool LayoutPrefacePage::Apply(HWND page) {
     // The print order goes first: when it cannot be written the page stays
     // open and the record as it was.
     if (m_context.db) {
-        HWND list = ::GetDlgItem(page, IDC_LS_PRINT_ORDER);
-        std::vector<int> ids;
-        for (int i = 0, n = int(::SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i)
-            ids.push_back(int(::SendMessageW(list, LB_GETITEMDATA, WPARAM(i), 0)));
-        if (!StorePrintOrder(*m_context.db, ids)) {
+        if (!StorePrintOrder(*m_context.db, layoutsheet::ListItemIds(::GetDlgItem(page, IDC_LS_PRINT_ORDER)))) {
             AppMessageBox(L"打印顺序保存失败，请重试！", MB_ICONWARNING);
             return false;
         }

@@ -1,14 +1,19 @@
 #include "shell/LayoutSettingsSheet.h"
 
 #include "framework/KBalloonTip.h"
+#include "settings/LayoutSettings.h"
 #include "settings/LayoutFields.h"
+#include "shell/LayoutBookListPage.h"
 #include "shell/LayoutChartPage.h"
 #include "shell/LayoutContentsPage.h"
 #include "shell/LayoutEntryLists.h"
 #include "shell/LayoutGeneralPage.h"
 #include "shell/LayoutPrefacePage.h"
 #include "shell/LayoutRunningHeadsPage.h"
+#include "shell/LayoutSuPage.h"
 #include "shell/ShellResources.h"
+
+#include <commctrl.h>
 
 LayoutSettingsSheet::LayoutSettingsSheet(const LayoutSettings& record, const LayoutSheetContext& context)
     : KPropSheet(kMaxPages), m_record(record), m_context(context) {
@@ -17,7 +22,11 @@ LayoutSettingsSheet::LayoutSettingsSheet(const LayoutSettings& record, const Lay
         if (auto* heads = dynamic_cast<LayoutRunningHeadsPage*>(ListPage(IDD_LAYOUT_RUNNING_HEADS)))
             heads->BorderStyleChanged();
     };
-    if (int first = LayoutGeneralPage::DialogFor(m_record.Get(layout::kStyleCode))) AddPage(UINT(first), 0, L"常规");
+    m_context.entryOptionsChanged = [this] {
+        if (LayoutListPage* entries = ListPage(IDD_LAYOUT_ENTRY_LIST)) entries->Refresh();
+    };
+    m_context.toolTips = &m_toolTips;
+    if (int first = FirstPageFor(m_record.Get(layout::kStyleCode))) AddPage(UINT(first), 0, L"常规");
     AddPage(IDD_LAYOUT_CONTENTS, 0, L"目录");
     AddPage(IDD_LAYOUT_PREFACE, 0, L"谱序");
     AddPage(IDD_LAYOUT_RUNNING_HEADS, 0, L"页眉页脚");
@@ -29,11 +38,24 @@ LayoutSettingsSheet::LayoutSettingsSheet(const LayoutSettings& record, const Lay
 
 LayoutSettingsSheet::~LayoutSettingsSheet() = default;
 
+int LayoutSettingsSheet::FirstPageFor(int style) {
+    if (IsSuStyle(style)) return IDD_LAYOUT_SU;
+    if (IsBookStyle(style)) return IDD_LAYOUT_BOOK_LIST;
+    return LayoutGeneralPage::DialogFor(style);
+}
+
+// Made before the first page, which registers its controls' tips.
+void LayoutSettingsSheet::OnInitSheet() {
+    if (m_toolTips.Create(SheetWindow(), WS_POPUP | TTS_ALWAYSTIP))
+        ::SendMessageW(m_toolTips.Window(), TTM_ACTIVATE, TRUE, 0);
+}
+
 std::optional<LayoutSettings> LayoutSettingsSheet::Run() {
     if (PageCount() == 0) return std::nullopt;
     const bool ok = DoModal(L"版面设置", 0, false, 0);
     KBalloonTip::Close();
     m_pages.clear();
+    m_toolTips.Destroy();
     if (!ok) return std::nullopt;
     return m_record;
 }
@@ -42,6 +64,10 @@ std::unique_ptr<LayoutSheetPage> LayoutSettingsSheet::MakePage(int pageId) {
     if (pageId == LayoutGeneralPage::DialogFor(m_record.Get(layout::kStyleCode)))
         return std::make_unique<LayoutGeneralPage>(m_record, m_context);
     switch (pageId) {
+    case IDD_LAYOUT_SU:
+        return std::make_unique<LayoutSuPage>(m_record, m_context);
+    case IDD_LAYOUT_BOOK_LIST:
+        return std::make_unique<LayoutBookListPage>(m_record, m_context);
     case IDD_LAYOUT_CONTENTS:
         return std::make_unique<LayoutContentsPage>(m_record, m_context);
     case IDD_LAYOUT_PREFACE:

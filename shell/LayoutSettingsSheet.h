@@ -10,6 +10,7 @@
 //  3. A page left with a value it refuses stays active; OK then keeps the
 //     sheet open.
 #include "framework/KPropSheet.h"
+#include "framework/KToolTip.h"
 #include "settings/LayoutSettings.h"
 #include "shell/LayoutSheetPage.h"
 
@@ -32,8 +33,14 @@ public:
     const LayoutSettings& Record() const { return m_record; }
     // The property-list page of that dialog once it was shown, else null.
     LayoutListPage* ListPage(int pageId) const;
+    // The dialog of the first page (常规) for a page style; 0 for codes no
+    // style has.
+    static int FirstPageFor(int styleCode);
+    // The tool tips of the pages' controls.
+    const KToolTip& ToolTips() const { return m_toolTips; }
 
 private:
+    void OnInitSheet() override;
     bool OnApply(int pageId, HWND page) override;
     bool OnKillActive(int pageId, HWND page) override;
     INT_PTR PageProc(int pageId, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -41,5 +48,6 @@ private:
 
     LayoutSettings m_record;
     LayoutSheetContext m_context;
+    KToolTip m_toolTips;
     std::map<int, std::unique_ptr<LayoutSheetPage>> m_pages;  // by dialog id, once shown
 };

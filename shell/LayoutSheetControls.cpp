@@ -1,6 +1,10 @@
 #include "shell/LayoutSheetControls.h"
 
 #include "framework/KBalloonTip.h"
+#include "framework/KDatabase.h"
+#include "framework/KRecordset.h"
+#include "framework/KStatement.h"
+#include "framework/KTransaction.h"
 #include "framework/KString.h"
 #include "shell/ShellResources.h"
 
@@ -35,6 +39,11 @@ std::optional<std::int32_t> ComboValue(HWND page, int id) {
     LRESULT at = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
     if (at == CB_ERR) return std::nullopt;
     return std::int32_t(::SendMessageW(combo, CB_GETITEMDATA, WPARAM(at), 0));
+}
+
+const LayoutSettings& CreationDefaults() {
+    static const LayoutSettings defaults = MakeCreationDefaults(LayoutCreationChoices{});
+    return defaults;
 }
 
 bool Checked(HWND page, int id) { return ::IsDlgButtonChecked(page, id) == BST_CHECKED; }
@@ -84,6 +93,36 @@ bool CheckSpacing(HWND page, int id, bool lineSpacing) {
     LoadResourceText(lineSpacing ? IDS_LS_LINE_SPACING_RANGE : IDS_LS_CHAR_SPACING_RANGE, message, 128);
     RefuseAt(page, id, message);
     return false;
+}
+
+void FillRowList(HWND list, KDatabase& db, const wchar_t* select) {
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    KRecordset rows(&db);
+    if (!rows.Open(select)) return;
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+        const wchar_t* name = rows.GetText(1);
+        LRESULT at = ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name ? name : L""));
+        ::SendMessageW(list, LB_SETITEMDATA, WPARAM(at), LPARAM(rows.GetInt(0, 0)));
+    }
+}
+
+std::vector<int> ListItemIds(HWND list) {
+    std::vector<int> ids;
+    for (int i = 0, n = int(::SendMessageW(list, LB_GETCOUNT, 0, 0)); i < n; ++i)
+        ids.push_back(int(::SendMessageW(list, LB_GETITEMDATA, WPARAM(i), 0)));
+    return ids;
+}
+
+bool StoreRowOrder(KDatabase& db, const wchar_t* update, const std::vector<int>& ids) {
+    KTransaction unit(db);
+    if (!unit.IsOpen()) return false;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        KStatement row(db.Prepare(update));
+        if (!row || !KDatabase::BindInt(row.Get(), 1, int(i + 1)) || !KDatabase::BindInt(row.Get(), 2, ids[i]))
+            return false;
+        if (!KDatabase::StepAndFinalize(row.Release())) return false;
+    }
+    return unit.Commit();
 }
 
 void RefuseAt(HWND page, int id, const wchar_t* message) {

@@ -11,6 +11,7 @@
 #include <string>
 
 class KDatabase;
+class KToolTip;
 class LayoutSettings;
 
 // What the pages read besides the record.
@@ -23,6 +24,12 @@ struct LayoutSheetContext {
     // Set by the sheet: tells the pages that follow the border style that the
     // first page changed it.
     std::function<void()> borderStyleChanged;
+    // Set by the sheet: tells the 世表 list that the book page changed what
+    // it offers.
+    std::function<void()> entryOptionsChanged;
+    // Set by the sheet: the tool tips of the pages' controls (the window
+    // lives while the sheet is shown).
+    KToolTip* toolTips = nullptr;
 };
 
 class LayoutSheetPage {

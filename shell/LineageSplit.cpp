@@ -29,7 +29,7 @@ bool IsOneBelow(int code) { return code == 91 || code == 92 || code == 3000 || (
 LineageInfoQuestion& SplitLineageQuestion() {
     static LineageInfoQuestion question = [](LineageInfo& info) {
         LineageInfoDialog dialog(info);
-        return dialog.Run() == IDOK;
+        return dialog.Run(L"请输入世系相关信息") == IDOK;
     };
     return question;
 }
@@ -228,6 +228,7 @@ bool SplitOldBookLineage(const LinkingContext& context, std::vector<SplitMember>
         target = question.target;
     }
     LineageInfo info;
+    info.offerKeep = false;
     if (target < 0 && !SplitLineageQuestion()(info)) return false;
     int volume = 0, printPosition = 1;
     {

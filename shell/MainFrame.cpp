@@ -18,7 +18,7 @@
 #include "shell/ImportWindow.h"
 #include "shell/Startup.h"
 #include "shell/UpdaterLauncher.h"
-#include "textengine/ProofingWindow.h"
+#include "shell/ProofingWindow.h"
 
 namespace {
 
@@ -85,6 +85,8 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_FILE_EXIT, OnExit)
     K_ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreview)
     K_ON_UPDATE(ID_FILE_PRINT_PREVIEW, OnUpdateAlways)
+    K_ON_COMMAND(ID_FILE_PAGE_SETUP, OnPageSetup)
+    K_ON_UPDATE(ID_FILE_PAGE_SETUP, OnUpdateAlways)
     K_ON_UPDATE(ID_FILE_IMPORT, OnUpdateAlways)
     K_ON_UPDATE(ID_FILE_OPEN_VOLUME, OnUpdateFamilyTree)
     K_ON_UPDATE(ID_FILE_EXIT, OnUpdateAlways)
@@ -123,6 +125,7 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_COMMAND(ID_GENEALOGY_PROOFING, OnProofing)
     K_ON_COMMAND(ID_GENEALOGY_LINEAGE_CHART, OnLineageChart)
     K_ON_COMMAND(ID_GENEALOGY_SIBLING_ORDER, OnSiblingOrders)
+    K_ON_COMMAND(ID_GENEALOGY_LINEAGES, OnLineageManager)
     K_ON_COMMAND(ID_GENEALOGY_PAGE_LAYOUT, OnPageLayout)
     K_ON_UPDATE(ID_GENEALOGY_PAGE_LAYOUT, OnUpdateAlways)
     K_ON_UPDATE(ID_GENEALOGY_SWITCH, OnUpdateAlways)
@@ -131,6 +134,7 @@ K_BEGIN_MESSAGE_MAP(MainFrame, KMDIFrameWnd)
     K_ON_UPDATE(ID_GENEALOGY_PROOFING, OnUpdateAlways)
     K_ON_UPDATE(ID_GENEALOGY_LINEAGE_CHART, OnUpdateAlways)
     K_ON_UPDATE(ID_GENEALOGY_SIBLING_ORDER, OnUpdateAlways)
+    K_ON_UPDATE(ID_GENEALOGY_LINEAGES, OnUpdateAlways)
     // Tools and help
     K_ON_COMMAND(ID_HELP_WEB_SITE, OnWebSite)
     K_ON_COMMAND(ID_HELP_ONLINE_HELP, OnOnlineHelp)
@@ -283,7 +287,7 @@ void MainFrame::ActivateOrCreateSingleton(SingletonKind kind) {
         title = IDS_IMPORT_WINDOW_TITLE;
         break;
     case SingletonKind::Proofing:
-        child = new ProofingWindow(slot);
+        child = new ProofingWindow(slot, m_session);
         title = IDS_PROOFING_WINDOW_TITLE;
         break;
     case SingletonKind::DataEntry:

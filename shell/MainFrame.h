@@ -93,6 +93,8 @@ private:
     // 打印预览: the persons without a lineage given one, the volume chosen in
     // the print-volume dialog, and the book of that volume previewed.
     void OnPrintPreview();
+    // 纸张设置: the book's page set-up; a change leaves the stored page links stale.
+    void OnPageSetup();
     // Records (MainFrameRecordCommands.cpp)
     void OnEnterRecords() { ActivateOrCreateSingleton(SingletonKind::DataEntry); }
     void OnUpdateRecordCommand(KCmdUI* ui);
@@ -121,6 +123,8 @@ private:
     // 行几信息管理: dialog 226 on the current person table, the record editor
     // behind a double click.
     void OnSiblingOrders();
+    // 世系管理 (F11): dialog 177 on the open genealogy's lineage set.
+    void OnLineageManager();
     // 版面设置: the layout-settings sheet on a copy of the record; OK stores
     // the copy, resetting the page links when pagination can change.
     void OnPageLayout();

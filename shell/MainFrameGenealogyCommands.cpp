@@ -6,7 +6,11 @@
 #include "entry/SiblingOrderDialog.h"
 #include "framework/KMessageBox.h"
 #include "framework/KSystem.h"
+#include "lineage/LineageManagerDialog.h"
 #include "lineage/PersonEditDialog.h"
+#include "entry/DataEntryDialog.h"
+#include "entry/DataEntryWindow.h"
+#include "shell/FindDialogs.h"
 #include "shell/GenealogyAdding.h"
 #include "shell/GenealogyChooserDialog.h"
 #include "shell/GenealogyPasswordDialogs.h"
@@ -47,6 +51,27 @@ void MainFrame::OnSiblingOrders() {
                                   PersonEditDialog editor(context);
                                   return editor.Run(personId) == IDOK;
                               });
+    dialog.Run();
+}
+
+void MainFrame::OnLineageManager() {
+    GenealogySession& session = m_session;
+    const LinkingContext context = LinkingContext::Read(session.database, session.personTable, session.layout);
+    LineageManagerHost host;
+    host.currentVolumeId = session.currentVolumeId;
+    host.runFind = &RunListFindDialog;
+    host.saveLayout = [&session](LayoutSettings&) { return SaveLayoutSettings(session, true); };
+    host.arrangementChanged = [&session](bool oldArrangement) {
+        const bool old = oldArrangement && session.hasOldLineages;
+        session.lineageTable = old ? L"tblYuanXi" : L"tblShiXi";
+        session.lineageColumn = old ? L"sb_yxid" : L"sb_sxid";
+    };
+    host.lineagesChanged = [this] {
+        if (!entryWindow) return;
+        if (DataEntryDialog* form = static_cast<DataEntryWindow*>(entryWindow)->Form(); form && form->Hwnd())
+            form->FillLineageCombo(-1);
+    };
+    LineageManagerDialog dialog(context, std::move(host));
     dialog.Run();
 }
 

@@ -1,7 +1,9 @@
-// The print commands of the file menu: the preview of a volume (40003).
+// The print commands of the file menu: the book's page set-up (40002) and
+// the preview of a volume (40003).
 #include "shell/MainFrame.h"
 
 #include "book/BookDocument.h"
+#include "book/BookPrintJob.h"
 #include "framework/KBusyWnd.h"
 #include "framework/KDatabase.h"
 #include "framework/KSystem.h"
@@ -13,6 +15,7 @@
 #include "shell/PreviewCommand.h"
 #include "shell/ShellResources.h"
 #include "shell/data/GenealogySession.h"
+#include "shell/data/PageLinks.h"
 #include "textengine/LinkingContext.h"
 #include "textengine/TextFormatRules.h"
 
@@ -96,4 +99,11 @@ void MainFrame::OnPrintPreview() {
     std::unique_ptr<BookDocument> book = MakeBookDocument(OpenGenealogyBookSource(session), dialog.volumeId,
                                                           dialog.redNames, dialog.openReferences == 0);
     book->Run(false, BookRunMode::kPreview, nullptr);
+}
+
+void MainFrame::OnPageSetup() {
+    // The book's settings, kept in the genealogy: a changed page moves every
+    // printed page, so the stored page links no longer hold.
+    BookPrintJob book(m_session.database);
+    if (book.PageSetup()) (void)MarkPageLinksStale(m_session);
 }

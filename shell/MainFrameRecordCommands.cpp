@@ -8,7 +8,9 @@
 #include "framework/KSqlFunctions.h"
 #include "framework/KSystem.h"
 #include "shell/FindDialogs.h"
+#include "shell/ImportWindow.h"
 #include "shell/LineageSplit.h"
+#include "shell/ProofingWindow.h"
 #include "shell/ShellResources.h"
 #include "shell/data/GenealogySession.h"
 
@@ -79,11 +81,25 @@ ResultWindow* MainFrame::ActiveResultWindow() const {
     return active ? m_resultWindows.WindowOf(active) : nullptr;
 }
 
+// The proofing form while the proofing window is the active child, else null.
+static ProofingForm* ActiveProofingForm(const MainFrame& frame) {
+    HWND mdi = frame.MDIClient();
+    HWND active = mdi ? reinterpret_cast<HWND>(::SendMessageW(mdi, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+    if (!active || !frame.proofingWindow || frame.proofingWindow->Hwnd() != active) return nullptr;
+    ProofingForm* form = static_cast<ProofingWindow*>(frame.proofingWindow)->Form();
+    return form && form->Hwnd() ? form : nullptr;
+}
+
 // A result window active: its list decides; 40008 and 40009 need exactly one
 // selected row, 40048 and 40093 at least one; 40034 is left as it is (enabled
 // by the idle update, as a command with a handler). The entry window answers
-// them itself while it is active; the proofing window answers nothing yet.
+// them itself while it is active; the proofing window's commands act on one
+// selected finding.
 void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) {
+    if (ProofingForm* form = ActiveProofingForm(*this)) {
+        ui->Enable(form->SingleSelected() != nullptr);
+        return;
+    }
     ResultWindow* window = ActiveResultWindow();
     if (!window || !window->ListView()) {
         ui->Enable(false);
@@ -103,6 +119,11 @@ void MainFrame::OnUpdateRecordCommand(KCmdUI* ui) {
 }
 
 void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) {
+    if (ProofingForm* form = ActiveProofingForm(*this)) {
+        const ProblemRow* row = form->SingleSelected();
+        ui->Enable(!m_session.FamilyTreeMode() && ui->id == ID_EDIT_CORRECT_LINEAGE && row && row->person > 1);
+        return;
+    }
     ResultWindow* window = ActiveResultWindow();
     if (m_session.FamilyTreeMode() || !window || !window->ListView()) {
         ui->Enable(false);
@@ -115,22 +136,36 @@ void MainFrame::OnUpdateProfessionalRecordCommand(KCmdUI* ui) {
 void MainFrame::OnUpdateProfessional(KCmdUI* ui) { ui->Enable(!m_session.FamilyTreeMode()); }
 
 void MainFrame::OnModifyRecord() {
-    if (ResultWindow* window = ActiveResultWindow()) window->EditSelected();
+    if (ProofingForm* form = ActiveProofingForm(*this))
+        form->EditSelectedRecord();
+    else if (ResultWindow* window = ActiveResultWindow())
+        window->EditSelected();
 }
 void MainFrame::OnDeleteRecord() {
-    if (ResultWindow* window = ActiveResultWindow()) window->DeleteSelected();
+    if (ProofingForm* form = ActiveProofingForm(*this))
+        form->DeleteSelectedRecord();
+    else if (ResultWindow* window = ActiveResultWindow())
+        window->DeleteSelected();
 }
 void MainFrame::OnDateTable() {
-    if (ResultWindow* window = ActiveResultWindow()) window->ShowDateTable();
+    if (ProofingForm* form = ActiveProofingForm(*this))
+        form->ShowDateTable();
+    else if (ResultWindow* window = ActiveResultWindow())
+        window->ShowDateTable();
 }
 void MainFrame::OnSplitLineage() {
     if (m_session.FamilyTreeMode()) return;
     if (ResultWindow* window = ActiveResultWindow()) window->SplitSelected();
 }
 
+// The entry window answers 40009 itself while active; then the proofing
+// window; then the result windows.
 void MainFrame::OnCorrectLineage() {
     if (m_session.FamilyTreeMode()) return;
-    if (ResultWindow* window = ActiveResultWindow()) window->CorrectSelected();
+    if (ProofingForm* form = ActiveProofingForm(*this))
+        form->CorrectSelectedLineage();
+    else if (ResultWindow* window = ActiveResultWindow())
+        window->CorrectSelected();
 }
 
 void MainFrame::OnListColumns() {
@@ -220,4 +255,7 @@ void MainFrame::PersonsChanged(const std::vector<PersonIdShift>& shifts) {
         if (DataEntryDialog* form = static_cast<DataEntryWindow*>(entryWindow)->Form(); form && form->Hwnd())
             form->RenumberPersons([&shifts](int id) { return ShiftedPersonId(id, shifts); });
     if (proofingWindow) proofingWindow->DestroyWindow();
+    if (auto* import = dynamic_cast<ImportWindow*>(Singleton(SingletonKind::Import)); import && import->Form())
+        import->Form()->ShiftPersonIds([&shifts](int id) { return ShiftedPersonId(id, shifts);
+});
 }

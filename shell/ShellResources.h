@@ -292,6 +292,37 @@
 #define IDC_LS_FIRST_COLUMN_LINE       2224
 #define IDC_LS_NO_TOP_BAR_TITLE        2037
 #define IDC_LS_NAME_WITH_TEXT          2096
+// The first page of the Su style (dialog 187): the same ids mean other
+// things there.
+#define IDD_LAYOUT_SU 187
+// The first page of the book styles, a property list.
+#define IDD_LAYOUT_BOOK_LIST           188
+#define IDC_LS_SU_NOTE_BEFORE          2037
+#define IDC_LS_SU_NOTE_AFTER           2096
+#define IDC_LS_SU_FATHER_PLACE         2038
+#define IDC_LS_SU_GENERATION_PLACE     2058
+#define IDC_LS_SU_NAME_PLACE           2161
+#define IDC_LS_SU_SEPARATOR_TO_TOP     2220
+#define IDC_LS_SU_TOP_BAR_TITLE        2159
+#define IDC_LS_SU_NO_HORIZONTAL_LINES  2177
+#define IDC_LS_SU_AUTO_SENIORITY       2181
+#define IDC_LS_SU_ORDER_BY_SENIORITY   2182
+#define IDC_LS_SU_SENIORITY_FOR_FATHER 2224
+#define IDC_LS_SU_WIVES_AS_ENTRIES     2236
+#define IDC_LS_SU_HIDE_YOU_SHI         2180
+#define IDC_LS_SU_ANCESTOR_LIST        2068
+#define IDC_LS_SU_UNIFORM_ANCESTORS    2158
+#define IDC_LS_SU_PUNCTUATION          2176
+#define IDC_LS_SU_FIXED_NAME_HEIGHT    2242
+#define IDC_LS_SU_NAME_HEIGHT          2060
+#define IDC_LS_SU_FIXED_COLUMNS        2241
+#define IDC_LS_SU_TWO_LINES            2039
+#define IDC_LS_SU_ONE_LINE             2040
+#define IDC_LS_SU_ONE_LINE_DATES       2041
+#define IDC_LS_SU_CHILDREN_NO_BREAK    2237
+#define IDC_LS_SU_DATES_FONT_LABEL     2216
+#define IDC_LS_SU_DATES_FONT           1023
+#define IDC_LS_SU_DATES_FONT_LINK      2093
 
 // The contents page (目录) of the layout-settings sheet.
 #define IDD_LAYOUT_CONTENTS           121
@@ -373,3 +404,10 @@
 #define IDD_LAYOUT_RUNNING_HEADS 230
 #define IDD_LAYOUT_CHART_LIST    130
 #define IDC_LS_PROPERTY_LIST     2312
+
+// The print order of the kinds of names, run from the 世表 page.
+#define IDD_NAME_ORDER       293
+#define IDC_NAME_ORDER_LIST  2051
+#define IDC_NAME_ORDER_RESET 2182
+#define IDC_NAME_ORDER_UP    2110
+#define IDC_NAME_ORDER_DOWN  2111

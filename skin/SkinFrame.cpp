@@ -1,5 +1,7 @@
 #include "skin/SkinFrame.h"
 
+#include "skin/SkinApiHook.h"
+
 #include "framework/KCriticalSection.h"
 #include "framework/KGdi.h"
 #include "skin/SkinDraw.h"
@@ -166,8 +168,6 @@ HICON GetWindowIcon(HWND hwnd, bool forCaption) {
     return ::LoadIconW(nullptr, IDI_WINLOGO);
 }
 
-namespace {
-
 // The system's own AdjustWindowRect(Ex), found by name: the import hooks
 // route the engine's own imports here too, and an imported call would come
 // back into SkinAdjustWindowRectEx.
@@ -175,11 +175,14 @@ BOOL SystemAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
     using Fn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD);
     static const Fn system = [] {
         HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-        return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(user32, "AdjustWindowRectEx")))
+        return user32 ? reinterpret_cast<Fn>(
+                            reinterpret_cast<void*>(SkinSystemGetProcAddress(user32, "AdjustWindowRectEx")))
                       : nullptr;
     }();
     return system ? system(rect, style, menu, exStyle) : FALSE;
 }
+
+namespace {
 
 bool FramesActive(SkinManager* manager) {
     return manager && manager->IsThemeActive() && manager->Schema() &&
@@ -567,7 +570,7 @@ std::vector<SkinPartDrawn> SkinFrame::DrawScrollBar(HDC dc, SkinFrameWindow& win
     const int thickness = bar.vertical ? r.right - r.left : r.bottom - r.top;
     if (thickness <= 0) return drawn;
     ::FillRect(dc, &r, window.BackgroundBrush());
-    bool enabled = bar.maximum - bar.minimum + 1 > bar.page;
+    bool enabled = std::int64_t{bar.maximum} - bar.minimum + 1 > bar.page;
     if (bar.control && (StyleOf(window.Window()) & WS_DISABLED)) enabled = false;
     const bool thumb = enabled && bar.secondArrowStart >= bar.thumbEnd;
     SkinManager* manager = GetSkinManager();

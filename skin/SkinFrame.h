@@ -29,14 +29,21 @@ public:
 // (ends of the arrows, the thumb) are in the same coordinates as rect.
 struct ScrollBarState {
     enum Hit { kNone = 0, kFirstArrow = 60, kSecondArrow = 61, kTrackBefore = 62, kTrackAfter = 63, kThumb = 64 };
+    enum Kind { kHorizontal = SB_HORZ, kVertical = SB_VERT, kControl = SB_CTL };
     int minimum = 0, maximum = 0, page = 0, position = 0;
     int along = 0, across = 0;
     int firstArrowEnd = 0, secondArrowStart = 0, thumbStart = 0, thumbEnd = 0;
+    // The bar's ends along its long axis and across it, the thumb's length,
+    // where the track begins and how far the thumb can travel on it.
+    int start = 0, end = 0, acrossStart = 0, acrossEnd = 0;
+    int thumbLength = 0, trackStart = 0, trackRoom = 0;
+    int dragThumbStart = 0;  // the thumb's start when a drag began
     RECT rect{};
     int hotPart = kNone;
     bool vertical = true;
     bool control = false;
     bool shown = true;
+    int kind = kVertical;
 };
 
 // What the frame drawing reads from the window skin.
@@ -84,6 +91,8 @@ HICON GetWindowIcon(HWND hwnd, bool forCaption);
 // The import hooks' answers for AdjustWindowRectEx / AdjustWindowRect.
 BOOL SkinAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL SkinAdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+// The system's AdjustWindowRectEx, called by its address (never the skin's answer).
+BOOL SystemAdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 
 // The frame drawing of one schema.
 class SkinFrame {

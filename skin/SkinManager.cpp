@@ -1,5 +1,7 @@
 #include "skin/SkinManager.h"
 
+#include "skin/SkinApiHook.h"
+
 #include "framework/KGdi.h"
 #include "framework/KSubclass.h"
 #include "framework/KSystem.h"
@@ -7,6 +9,8 @@
 #include "skin/SkinSystem.h"
 #include "skin/SkinThemeModule.h"
 #include "skin/SkinThemeName.h"
+#include "skin/SkinScrollBar.h"
+#include "skin/SkinWindow.h"
 
 #include <prsht.h>
 
@@ -126,9 +130,15 @@ const Alias kAliases[] = {
 
 const wchar_t* const kNeverSkinned[] = {L"#32768", L"LFSkinPopupMenu", L"SysPager"};
 
-// The default skin of ordinary windows (their frame and menu bar) until the
-// window-frame skin is built: the base object, which passes everything on.
-SkinObject* MakeDefaultSkin() { return new SkinObject(); }
+// The default skin of ordinary windows and dialogs: the window frame skin
+// (it reserves and draws no menu bar; the menu-bar skin takes its place).
+SkinObject* MakeDefaultSkin() { return MakeSkinWindow(); }
+
+// The skin a class of the map is made with (none yet for the rest).
+SkinClassFactory::CreateFn SkinFactoryOf(const wchar_t* className) {
+    if (SkinNamesEqual(className, L"ScrollBar")) return &MakeSkinScrollBar;
+    return kNotBuiltYet;
+}
 
 bool ContainsExact(const wchar_t* text, const wchar_t* part) { return text && std::wcsstr(text, part) != nullptr; }
 
@@ -223,6 +233,7 @@ SkinManager::SkinManager() : m_loader(new SkinResourceTheme()) {
 }
 
 SkinManager::~SkinManager() {
+    GetSkinApiHook().Uninstall();
     m_loader->Close();
     m_schema.Reset();
     DetachAll(true);
@@ -232,7 +243,7 @@ SkinManager::~SkinManager() {
 }
 
 void SkinManager::RegisterClasses() {
-    for (const wchar_t* name : kSkinnedClasses) m_classes.Register(name, kNotBuiltYet);
+    for (const wchar_t* name : kSkinnedClasses) m_classes.Register(name, SkinFactoryOf(name));
     for (const Alias& a : kAliases) m_classes.RegisterAlias(a.alias, a.target);
     for (const wchar_t* name : kNeverSkinned) m_classes.Register(name, nullptr);
 }
@@ -256,6 +267,7 @@ bool SkinManager::CanEnumerateModules() const {
 }
 
 bool SkinManager::LoadTheme(HMODULE module, const wchar_t* schemeName) {
+    GetSkinApiHook().Uninstall();
     m_schema.Reset();
     const bool wasActive = m_themeActive;
     bool loaded = false;
@@ -272,6 +284,7 @@ bool SkinManager::LoadTheme(HMODULE module, const wchar_t* schemeName) {
     }
     if (!loaded) m_schema.Reset();
     m_themeActive = loaded;
+    if (loaded && m_installHooks) GetSkinApiHook().Install(m_features);
     FallbackPalette::Refresh();
     ApplyToAllWindows(wasActive, loaded);
     return loaded;

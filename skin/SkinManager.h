@@ -117,6 +117,9 @@ public:
         m_classes.Register(className, create);
     }
     void SetAttachOnCreate(bool on) { m_attachOnCreate = on; }
+    // Whether a successful theme load installs the import hooks (on unless a
+    // test program asks otherwise before the load).
+    void SetInstallHooks(bool on) { m_installHooks = on; }
     void SetFeatures(int features) { m_features = features; }
     void SetSeams(const Seams& seams) { m_seams = seams; }
     // Tests: told of every attach decision (the factory's registered name, or
@@ -146,7 +149,8 @@ private:
     bool m_themeActive = false;
     bool m_attachOnCreate = true;
     bool m_hookNewThreads = true;
-    int m_features = 15;
+    bool m_installHooks = true;
+    int m_features = kMetrics | kFrames | kColours;  // menus join with the menu skins
     bool m_windows9x = false;
     DWORD m_comCtlVersion = 0x40000;
     SkinRef<SkinSchema> m_schema;

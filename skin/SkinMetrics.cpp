@@ -1,10 +1,21 @@
 #include "skin/SkinMetrics.h"
 
+#include "skin/SkinApiHook.h"
+
 #include "skin/SkinManager.h"
 #include "skin/SkinSchema.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// The system's answers, never the replacements' (the import hooks route the
+// engine's own imported calls to them too).
+int SystemMetric(int index) { return SkinSystemFn(kHookGetSystemMetrics, &::GetSystemMetrics)(index); }
+BOOL SystemDelete(HGDIOBJ object) { return SkinSystemFn(kHookDeleteObject, &::DeleteObject)(object); }
+
+}  // namespace
 
 namespace {
 
@@ -57,14 +68,14 @@ SkinMetrics::SkinMetrics(SkinSchema* schema) : m_schema(schema) {
 SkinMetrics::~SkinMetrics() {
     DeleteFonts();
     for (HBRUSH& b : m_brushes)
-        if (b) ::DeleteObject(b);
+        if (b) SystemDelete(b);
     for (HBRUSH b : {m_faceBrush, m_textureBrush, m_windowBrush})
-        if (b) ::DeleteObject(b);
+        if (b) SystemDelete(b);
 }
 
 void SkinMetrics::DeleteFonts() {
     for (HFONT* f : {&m_captionFont, &m_menuFont, &m_smallCaptionFont}) {
-        if (*f) ::DeleteObject(*f);
+        if (*f) SystemDelete(*f);
         *f = nullptr;
     }
 }
@@ -72,8 +83,8 @@ void SkinMetrics::DeleteFonts() {
 void SkinMetrics::Reload(int features) {
     if (!m_schema) {
         for (int i = 0; i < kColours; ++i) {
-            m_colours[i] = ::GetSysColor(i);
-            if (m_brushes[i]) ::DeleteObject(m_brushes[i]);
+            m_colours[i] = SkinSystemFn(kHookGetSysColor, &::GetSysColor)(i);
+            if (m_brushes[i]) SystemDelete(m_brushes[i]);
             m_brushes[i] = nullptr;
         }
         return;
@@ -81,22 +92,24 @@ void SkinMetrics::Reload(int features) {
     m_reloading = true;
     NONCLIENTMETRICSW ncm{};
     ncm.cbSize = kShortNonClientMetrics;
-    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, kShortNonClientMetrics, &ncm, 0);
+    SkinSystemFn(kHookSystemParametersInfoW, &::SystemParametersInfoW)(SPI_GETNONCLIENTMETRICS, kShortNonClientMetrics,
+                                                                       &ncm, 0);
     LOGFONTW caption = ncm.lfCaptionFont;
     LOGFONTW small = ncm.lfSmCaptionFont;
     LOGFONTW menu = ncm.lfMenuFont;
     int border = 0;
-    m_borderWidth = ::SystemParametersInfoW(SPI_GETBORDER, 0, &border, 0) ? border : 1;
-    m_cxBorder = ::GetSystemMetrics(SM_CXBORDER);
-    m_cyBorder = ::GetSystemMetrics(SM_CYBORDER);
-    m_cxEdge = ::GetSystemMetrics(SM_CXEDGE);
-    m_cyEdge = ::GetSystemMetrics(SM_CYEDGE);
-    m_cxHScroll = ::GetSystemMetrics(SM_CXHSCROLL);
-    m_cyHScroll = ::GetSystemMetrics(SM_CYHSCROLL);
-    m_cxVScroll = ::GetSystemMetrics(SM_CXVSCROLL);
-    m_cyVScroll = ::GetSystemMetrics(SM_CYVSCROLL);
-    m_captionHeight = m_systemCaptionHeight = ::GetSystemMetrics(SM_CYCAPTION);
-    m_smallCaptionHeight = m_systemSmallCaptionHeight = ::GetSystemMetrics(SM_CYSMCAPTION);
+    m_borderWidth =
+        SkinSystemFn(kHookSystemParametersInfoW, &::SystemParametersInfoW)(SPI_GETBORDER, 0, &border, 0) ? border : 1;
+    m_cxBorder = SystemMetric(SM_CXBORDER);
+    m_cyBorder = SystemMetric(SM_CYBORDER);
+    m_cxEdge = SystemMetric(SM_CXEDGE);
+    m_cyEdge = SystemMetric(SM_CYEDGE);
+    m_cxHScroll = SystemMetric(SM_CXHSCROLL);
+    m_cyHScroll = SystemMetric(SM_CYHSCROLL);
+    m_cxVScroll = SystemMetric(SM_CXVSCROLL);
+    m_cyVScroll = SystemMetric(SM_CYVSCROLL);
+    m_captionHeight = m_systemCaptionHeight = SystemMetric(SM_CYCAPTION);
+    m_smallCaptionHeight = m_systemSmallCaptionHeight = SystemMetric(SM_CYSMCAPTION);
     m_systemCxVScroll = m_cxVScroll;
     if (features & SkinManager::kMetrics) {
         int value = 0;
@@ -125,7 +138,7 @@ void SkinMetrics::Reload(int features) {
         COLORREF colour = kDefaultColours[i];
         m_schema->GetColor(kSkinClassSysMetrics, 0, 0, kSkinPropFirstSysColor + i, &colour);
         if (colour != m_colours[i] || !m_brushes[i]) {
-            if (m_brushes[i]) ::DeleteObject(m_brushes[i]);
+            if (m_brushes[i]) SystemDelete(m_brushes[i]);
             m_brushes[i] = ::CreateSolidBrush(colour);
             m_colours[i] = colour;
         }
@@ -135,12 +148,19 @@ void SkinMetrics::Reload(int features) {
     m_edges[2] = m_colours[COLOR_BTNSHADOW];
     m_edges[3] = m_colours[COLOR_3DDKSHADOW];
     for (HBRUSH* b : {&m_faceBrush, &m_textureBrush, &m_windowBrush}) {
-        if (*b) ::DeleteObject(*b);
+        if (*b) SystemDelete(*b);
         *b = nullptr;
     }
+    m_textureTried = false;
     m_faceBrush = ::CreateSolidBrush(m_colours[COLOR_BTNFACE]);
     m_windowBrush = ::CreateSolidBrush(m_colours[COLOR_WINDOW]);
     m_reloading = false;
+}
+
+void SkinMetrics::SetTextureBrush(HBRUSH brush) {
+    if (m_textureBrush && m_textureBrush != brush) SystemDelete(m_textureBrush);
+    m_textureBrush = brush;
+    m_textureTried = true;
 }
 
 COLORREF SkinMetrics::GetColor(int index) const {
@@ -181,7 +201,7 @@ int SkinMetrics::Metric(int index) const {
     case SM_CYSMCAPTION:
         return m_smallCaptionHeight;
     default:
-        return ::GetSystemMetrics(index);
+        return SystemMetric(index);
     }
 }
 
@@ -190,14 +210,14 @@ DWORD WINAPI SkinGetSysColor(int index) {
         const COLORREF colour = metrics->GetColor(index);
         if (index >= 0 && index <= 30 && colour != CLR_INVALID && !metrics->IsReloading()) return colour;
     }
-    return ::GetSysColor(index);
+    return SkinSystemFn(kHookGetSysColor, &::GetSysColor)(index);
 }
 
 HBRUSH WINAPI SkinGetSysColorBrush(int index) {
     if (SkinMetrics* metrics = ActiveMetrics())
         if (index >= 1 && index <= 30 && !metrics->IsReloading())
             if (HBRUSH brush = metrics->GetBrush(index)) return brush;
-    return ::GetSysColorBrush(index);
+    return SkinSystemFn(kHookGetSysColorBrush, &::GetSysColorBrush)(index);
 }
 
 int WINAPI SkinFillRect(HDC dc, const RECT* rect, HBRUSH brush) {
@@ -205,24 +225,25 @@ int WINAPI SkinFillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (SkinMetrics* metrics = ActiveMetrics())
         if (value >= 1 && value <= 30 && !metrics->IsReloading())
             if (HBRUSH own = metrics->GetBrush(static_cast<int>(value) - 1)) brush = own;
-    return ::FillRect(dc, rect, brush);
+    return SkinSystemFn(kHookFillRect, &::FillRect)(dc, rect, brush);
 }
 
 BOOL WINAPI SkinDeleteObject(HGDIOBJ object) {
     // Also while the theme is inactive: a brush of the metrics stays alive.
     if (SkinMetrics* metrics = CurrentMetrics())
         if (metrics->IsOwnBrush(object)) return FALSE;
-    return ::DeleteObject(object);
+    return SystemDelete(object);
 }
 
 int WINAPI SkinGetSystemMetrics(int index) {
     SkinMetrics* metrics = ActiveMetrics();
-    if (!AnswersSizes(metrics)) return ::GetSystemMetrics(index);
+    if (!AnswersSizes(metrics)) return SystemMetric(index);
     return metrics->Metric(index);
 }
 
 BOOL WINAPI SkinSystemParametersInfoW(UINT action, UINT param, void* buffer, UINT flags) {
-    const BOOL result = ::SystemParametersInfoW(action, param, buffer, flags);
+    const BOOL result =
+        SkinSystemFn(kHookSystemParametersInfoW, &::SystemParametersInfoW)(action, param, buffer, flags);
     SkinMetrics* metrics = ActiveMetrics();
     if (!result || !buffer || !AnswersSizes(metrics)) return result;
     SkinSchema* schema = metrics->Schema();
@@ -243,7 +264,7 @@ BOOL WINAPI SkinSystemParametersInfoW(UINT action, UINT param, void* buffer, UIN
 COLORREF SkinGetThemeSysColor(int colourId) {
     SkinManager* manager = GetSkinManager();
     SkinSchema* schema = manager ? manager->Schema() : nullptr;
-    if (!schema) return ::GetSysColor(colourId - kSkinPropFirstSysColor);
+    if (!schema) return SkinSystemFn(kHookGetSysColor, &::GetSysColor)(colourId - kSkinPropFirstSysColor);
     if (colourId < kSkinPropFirstSysColor || colourId > kSkinPropLastSysColor || !schema->Metrics()) return CLR_INVALID;
     return schema->Metrics()->GetColor(colourId - kSkinPropFirstSysColor);
 }

@@ -46,6 +46,11 @@ public:
     int BorderWidth() const { return m_borderWidth; }
     COLORREF EdgeColour(int which) const { return m_edges[which]; }  // 3DLIGHT, BTNHIGHLIGHT, BTNSHADOW, 3DDKSHADOW
     SkinSchema* Schema() const { return m_schema; }
+    // The property-sheet page texture the window skin makes on first use
+    // (null when the theme has none); dropped when the colours are rebuilt.
+    HBRUSH TextureBrush() const { return m_textureBrush; }
+    bool TextureTried() const { return m_textureTried; }
+    void SetTextureBrush(HBRUSH brush);
 
 private:
     void DeleteFonts();
@@ -55,6 +60,7 @@ private:
     HFONT m_smallCaptionFont = nullptr;
     HBRUSH m_faceBrush = nullptr;
     HBRUSH m_textureBrush = nullptr;  // made by the window skin on first use
+    bool m_textureTried = false;
     HBRUSH m_windowBrush = nullptr;
     COLORREF m_edges[4] = {};
     COLORREF m_colours[kColours];

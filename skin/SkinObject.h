@@ -24,6 +24,7 @@
 
 class SkinManager;
 class SkinSchema;
+class SkinWindow;
 class SkinMetrics;
 
 // How a message reached the object, and how its default is called.
@@ -83,6 +84,8 @@ public:
     // The timer procedure of the frame refresh a reordered window gets, or null
     // for a skin that draws no frame.
     virtual TIMERPROC FrameRefreshTimerProc() const { return nullptr; }
+    // The window frame skin this object is, or null.
+    virtual SkinWindow* AsSkinWindow() { return nullptr; }
 
     WNDPROC* GetProcCell() { return &m_previousProc; }
     SkinSchema* GetSchema() const;

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -240,6 +243,7 @@ TEST_F(Pagination, TheEntryWithWhichAPageBegins) {
             << "page " << c.page;
     At(*doc, 3)->page = 5;
     At(*doc, 4)->page = 6;
+    doc->Paginator().PlacementsChanged();
     EXPECT_EQ(doc->Paginator().FindEntryOnPage(7), nullptr);
 
     // The side title in force: set by a level-0 entry, emptied where the lineage changes.
@@ -255,6 +259,73 @@ TEST_F(Pagination, TheEntryWithWhichAPageBegins) {
         titled->Paginator().FindEntryOnPage(page, &side);
         EXPECT_EQ(Wide(side), want[page - 1]) << "page " << page;
     }
+}
+
+// Drawing or printing every page of a paginated book asks for each page's
+// first entry and side title: that costs about a walk of the chain in all,
+// not a walk from the first entry per page (which grows with the square of
+// the pages). The answers equal those of the plain walk.
+TEST_F(Pagination, FindingEveryPageOfALongBookWalksTheChainAboutOnce) {
+    constexpr int kEntries = 20000;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < kEntries; ++i) names.push_back((i % 20 == 0 ? L"|" : L"") + std::to_wstring(i));
+    auto doc = Book(0, names);
+    int i = 0;
+    for (BookEntry* e = doc->firstEntry; e; e = e->Next(), ++i) {
+        e->page = i / 2 + 1;
+        e->level = i % 20 == 0 ? 0 : 1;
+        if (i % 40 == 0) e->sideTitle = (L"房" + std::to_wstring(i)).c_str();
+    }
+    const int pages = kEntries / 2;
+    using Clock = std::chrono::steady_clock;
+    auto best = [](int runs, const std::function<void()>& work) {
+        Clock::duration fastest = Clock::duration::max();
+        for (int r = 0; r < runs; ++r) {
+            const auto start = Clock::now();
+            work();
+            fastest = std::min(fastest, Clock::now() - start);
+        }
+        return std::chrono::duration<double>(fastest).count();
+    };
+    long long sum = 0;
+    const double chain = best(7, [&] {
+        for (const BookEntry* e = doc->firstEntry; e; e = e->Next()) sum += e->page + e->sideTitle.GetLength();
+    });
+    std::vector<const BookEntry*> firsts(pages + 1);
+    std::vector<std::wstring> titles(pages + 1);
+    const double everyPage = best(3, [&] {
+        doc->Paginator().PlacementsChanged();
+        KString side;
+        for (int page = 1; page <= pages; ++page) {
+            firsts[page] = doc->Paginator().FindEntryOnPage(page, &side);
+            titles[page] = Wide(side);
+        }
+    });
+    EXPECT_LT(everyPage, 60 * chain + 0.002)
+        << "every page: " << everyPage << " s, one chain walk: " << chain << " s (" << sum << ")";
+    // The plain walk, on pages spread over the book.
+    for (int page = 1; page <= pages; page += 997) {
+        const BookEntry* want = nullptr;
+        std::wstring title;
+        bool any = false;
+        int lineage = 0;
+        for (const BookEntry* e = doc->firstEntry; e; e = e->Next()) {
+            if (e->page > page) break;
+            if (e->level != 0) continue;
+            if (!any || e->lineageId != lineage) title.clear();
+            any = true;
+            lineage = e->lineageId;
+            if (!e->sideTitle.IsEmpty()) title = Wide(e->sideTitle);
+        }
+        for (const BookEntry* e = doc->firstEntry; e; e = e->Next())
+            if (e->page >= page) {
+                want = e;
+                break;
+            }
+        EXPECT_EQ(firsts[page], want) << "page " << page;
+        EXPECT_EQ(titles[page], title) << "page " << page;
+    }
+    EXPECT_EQ(doc->Paginator().FindEntryOnPage(pages + 1), nullptr);
 }
 
 struct PrintedCase {

@@ -50,16 +50,15 @@ TEST_F(BodyStyles, EveryStyleCodeGetsTheLayoutOfItsFamily) {
     }
 }
 
-TEST_F(BodyStyles, TheSuStyleIsLaidOutInFreeColumnsAndInTwoLineColumns) {
+TEST_F(BodyStyles, TheSuStyleIsLaidOutInEveryColumnMode) {
     for (int mode = 0; mode <= 3; ++mode) {
         SCOPED_TRACE(mode);
         settings.Set(layout::kSuColumnLayout, static_cast<std::uint8_t>(mode));
         BookDocument doc(source, 2, false, false);
         doc.styleCode = PageStyle::kSu;
         AttachBodyStyle(doc);
-        EXPECT_EQ(dynamic_cast<SuStyle*>(&doc.Style()) != nullptr, mode == 0 || mode == 2);
-        EXPECT_EQ(dynamic_cast<UnplacedBodyStyle*>(&doc.Style()) != nullptr, mode == 1 || mode == 3);
-        EXPECT_EQ(HasBodyLayout(PageStyle::kSu, settings), mode == 0 || mode == 2);
+        EXPECT_NE(dynamic_cast<SuStyle*>(&doc.Style()), nullptr);
+        EXPECT_TRUE(HasBodyLayout(PageStyle::kSu, settings));
     }
 }
 

@@ -15,6 +15,15 @@
 #include <string>
 #include <vector>
 
+// A text of n characters of the entries' kind.
+inline std::wstring LongText(int n) {
+    static const std::wstring kPhrase = L"居城南之东读书明理乡里称善勤俭持家";
+    std::wstring text;
+    while (static_cast<int>(text.size()) < n) text += kPhrase;
+    text.resize(n);
+    return text;
+}
+
 class ClassicBook : public BookGenealogy {
 protected:
     static constexpr int kPageWidth = 40000, kPageHeight = 56000;

@@ -9,15 +9,6 @@
 
 namespace {
 
-// A text of n characters of the entries' kind.
-std::wstring LongText(int n) {
-    static const std::wstring kPhrase = L"居城南之东读书明理乡里称善勤俭持家";
-    std::wstring text;
-    while (static_cast<int>(text.size()) < n) text += kPhrase;
-    text.resize(n);
-    return text;
-}
-
 class ClassicPages : public ClassicBook {};
 
 TEST_F(ClassicPages, EveryEntryIsPlacedOnceInPrintOrderAndPagesAreStable) {

@@ -12,14 +12,6 @@
 
 namespace {
 
-std::wstring LongText(int n) {
-    static const std::wstring kPhrase = L"居城南之东读书明理乡里称善勤俭持家";
-    std::wstring text;
-    while (static_cast<int>(text.size()) < n) text += kPhrase;
-    text.resize(n);
-    return text;
-}
-
 constexpr int kModernStyles[] = {5, 6, 7, 8};
 
 class ModernPages : public StylePages {
@@ -33,6 +25,13 @@ protected:
         return Repaginate(doc, pages);
     }
     static ModernStyle& Modern(BookDocument& doc) { return static_cast<ModernStyle&>(doc.Style()); }
+    // The clan in that style paginated and its first page drawn into picture.
+    void DrawFirstPage(int style, PagePicture& picture) {
+        int pages = 0;
+        ASSERT_TRUE(PaginateClan(style, &pages));
+        m_titles = std::make_unique<TitleHold>(m_context);
+        ASSERT_TRUE(DrawBookPage(*m_doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
+    }
 };
 
 TEST_F(ModernPages, EachStylePlacesEveryEntryOnceAndPaginatesStably) {
@@ -262,12 +261,9 @@ TEST_F(ModernPages, BodyTextTallerThanABandStopsWithAMessage) {
 TEST_F(ModernPages, HangingLineStylesDrawACircleAtEachSon) {
     for (int style : {5, 6, 8}) {
         SCOPED_TRACE(style);
-        int pages = 0;
-        ASSERT_TRUE(PaginateClan(style, &pages));
-        BookDocument& doc = *m_doc;
-        m_titles = std::make_unique<TitleHold>(m_context);
         PagePicture picture(kPageWidth, kPageHeight);
-        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
+        ASSERT_NO_FATAL_FAILURE(DrawFirstPage(style, picture));
+        BookDocument& doc = *m_doc;
         const RECT area = BodyArea(doc, 1);
         int sons = 0, ringed = 0;
         for (const BookEntry* e = doc.firstEntry; e && e->page == 1; e = e->Next()) {
@@ -286,6 +282,38 @@ TEST_F(ModernPages, HangingLineStylesDrawACircleAtEachSon) {
         EXPECT_GT(sons, 3);
         EXPECT_EQ(ringed, style == 5 ? 0 : sons);
         if (style == 6) picture.Save(L"modern-hanging-line-page1.png");
+    }
+}
+
+// The lineage name and the generation labels of a lineage's first page
+// stand in their columns left of the body, in every modern style: the name
+// centred in its column, the gap before the first block's name clear of the
+// labels.
+TEST_F(ModernPages, TheLineageNameAndTheGenerationLabelsStandInTheirColumns) {
+    for (int style : kModernStyles) {
+        SCOPED_TRACE(style);
+        PagePicture picture(kPageWidth, kPageHeight);
+        ASSERT_NO_FATAL_FAILURE(DrawFirstPage(style, picture));
+        BookDocument& doc = *m_doc;
+        if (style == 6) picture.Save(L"modern-generation-column.png");
+        const RECT area = BodyArea(doc, 1);
+        const int G = doc.generationLabelWidth + 1000;
+        ASSERT_GT(doc.generationLabelWidth, 0);
+        for (int band = 0; band < 2; ++band) {
+            SCOPED_TRACE(band);
+            RECT r = area;
+            ASSERT_TRUE(Modern(doc).GetModernBandRect(band, &r));
+            // Every band starts with a block at the usable width's left:
+            // 500 + its 1000 gap before the name; the hanging line is right of it.
+            const int top = r.top, bottom = r.top + 3 * doc.generationCellHeight + 2000;
+            EXPECT_EQ(picture.Ink({area.left + 150, top, area.left + 1400, bottom}), 0);
+            EXPECT_GT(picture.Ink({area.left - G - 100, top, area.left - 100, bottom}), 20);
+        }
+        const int N = std::max(doc.lineageNameCellWidth, doc.bodyCellWidth) + 2000;
+        const int columnLeft = area.left - 100 - G - N;
+        const RECT name = picture.InkBox({columnLeft + 150, area.top, columnLeft + N - 150, area.top + 8000});
+        ASSERT_LT(name.left, name.right);
+        EXPECT_NEAR((name.left + name.right) / 2, columnLeft + N / 2, 200);
     }
 }
 

@@ -54,6 +54,15 @@ protected:
         }
         return out;
     }
+    // A second pagination at the same size gives the same pages and
+    // placements.
+    void ExpectStableRepagination(BookDocument& doc, int pages) {
+        const std::vector<Placed> once = Placements(doc);
+        int again = 0;
+        ASSERT_TRUE(Repaginate(doc, &again));
+        EXPECT_EQ(again, pages);
+        EXPECT_EQ(Placements(doc), once);
+    }
     // The body area of a page after its frame.
     static RECT BodyArea(BookDocument& doc, int page, int width = kPageWidth) {
         RECT r = {0, 0, width, kPageHeight};

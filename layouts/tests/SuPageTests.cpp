@@ -241,11 +241,7 @@ TEST_F(SuPages, TwoLineColumnsFillEqualSlotsFromTheRight) {
     const BookEntry* longer = Find(doc.firstEntry, L"王乙甲");
     ASSERT_GT(longer->partCount, 0);
     EXPECT_EQ(FirstOnPage(doc, longer->page + 1), longer);
-    const auto once = Placements(doc);
-    int again = 0;
-    ASSERT_TRUE(Repaginate(doc, &again));
-    EXPECT_EQ(again, pages);
-    EXPECT_EQ(Placements(doc), once);
+    ASSERT_NO_FATAL_FAILURE(ExpectStableRepagination(doc, pages));
     m_titles = std::make_unique<TitleHold>(m_context);
     PagePicture picture(kPageWidth, kPageHeight);
     ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
@@ -266,6 +262,153 @@ TEST_F(SuPages, TwoLineColumnsOnAPageNarrowerThanAColumnStopWithAMessage) {
     EXPECT_FALSE(Repaginate(doc, &pages, 5000, kPageHeight));
     ASSERT_EQ(m_shown.size(), 1u);
     EXPECT_NE(m_shown[0].find(L"无法排入任何谱文"), std::wstring::npos);
+}
+
+// 每列一行文字 and its side-by-side form: one text line a slot, the two-row
+// notes and the birth-death blocks fitted into it.
+class SuOneLinePages : public SuPages {
+protected:
+    // A text with a birth-death block, its short text below it and a note.
+    static constexpr const wchar_t* kMarked =
+        L"娶张氏\u037E生于道光三十年\u0380卒于咸丰元年\u037D葬祖山\n生子二\u0382长房次房\u0383居城南。";
+    BookDocument& MarkedClan(int mode) {
+        m_settings.Set(layout::kSuColumnLayout, static_cast<std::uint8_t>(mode));
+        m_settings.Set(layout::kSideBySideDatesFont, FontSpec{L"宋体", fontword::Make(9)});  // 小五号
+        BookDocument& doc = SuClan();
+        for (BookEntry* e = doc.firstEntry; e; e = e->Next())
+            if (e->level >= 2) e->body = KString(kMarked) + e->body;
+        return doc;
+    }
+    // A probe entry of the book (so that the block reserve counts it) with that text.
+    static BookEntry* Probe(BookDocument& doc, const std::wstring& text) {
+        BookEntry* e = const_cast<BookEntry*>(Find(doc.firstEntry, L"王乙甲"));
+        e->body = text.c_str();
+        return e;
+    }
+};
+
+TEST_F(SuOneLinePages, NotesAndBlocksPaginateStablyInBothModes) {
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        BookDocument& doc = MarkedClan(mode);
+        int pages = 0;
+        ASSERT_TRUE(Repaginate(doc, &pages));
+        EXPECT_GT(pages, 1);
+        SuStyle& su = static_cast<SuStyle&>(doc.Style());
+        const SuStyle::SlotMetrics m = su.GetSuSlotMetrics(BodyArea(doc, 1).right - BodyArea(doc, 1).left);
+        EXPECT_FALSE(m.twoLines);
+        ASSERT_NE(doc.emphasisFont, nullptr);
+        // Room for the note's two small columns in a slot.
+        EXPECT_GE(m.width, 2 * doc.emphasisFont->cellWidth + 1000);
+        for (const BookEntry* e = doc.firstEntry; e; e = e->Next()) {
+            ASSERT_NE(e->page, -1) << Narrow(Wide(e->displayName));
+            if (e->columnPosition >= 0) {
+                EXPECT_LT(e->columnPosition, m.count);
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectStableRepagination(doc, pages));
+        m_titles = std::make_unique<TitleHold>(m_context);
+        PagePicture picture(kPageWidth, kPageHeight);
+        ASSERT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 2));
+        if (mode == 3) picture.Save(L"su-one-line-notes-page2.png");
+        EXPECT_TRUE(m_shown.empty()) << Narrow(m_shown.empty() ? L"" : m_shown[0]);
+        EXPECT_TRUE(su.Failure().empty());
+    }
+}
+
+TEST_F(SuOneLinePages, TheSlotFillerPlacesWhatFitsAndSaysWhenANoteCannot) {
+    BookDocument& doc = MarkedClan(3);
+    int pages = 0;
+    ASSERT_TRUE(Repaginate(doc, &pages));
+    SuStyle& su = static_cast<SuStyle&>(doc.Style());
+    const SuStyle::SlotMetrics m = su.GetSuSlotMetrics(30000);
+    ASSERT_GT(m.count, 3);
+    const int fh = doc.emphasisFont->cellHeight;
+    // Used slots and code units placed of a text in slots of that height.
+    struct Filled {
+        int units, slots;
+    };
+    auto fill = [&](const std::wstring& text, int height, int slot = 3) {
+        BookEntry* e = Probe(doc, text);
+        su.BeginRun();
+        const RECT area = {0, 0, 30000, height};
+        const int before = slot;
+        const int units = su.FillSuOneLineSlots(nullptr, area, &slot, m, e, 0, 0, 0);
+        return Filled{units, before - slot};
+    };
+    const std::wstring note = L"\u0382长房次房三房\u0383";  // six characters: three rows
+    // The note takes its three rows, not six: it fits a slot of 3.5 rows.
+    Filled f = fill(note, 3 * fh + fh / 2);
+    EXPECT_EQ(f.units, static_cast<int>(note.size()));
+    EXPECT_EQ(f.slots, 1);
+    EXPECT_TRUE(su.Failure().empty());
+    // After a line of text the note goes to the next slot when the rest is too low.
+    const std::wstring after = std::wstring(L"居城南") + note;
+    f = fill(after, 3 * fh + fh / 2);
+    EXPECT_EQ(f.units, static_cast<int>(after.size()));
+    EXPECT_EQ(f.slots, 2);
+    // A block with its short text below it takes one slot; a longer text
+    // after the block continues in the next slot.
+    const int tall = 40 * doc.bodyCellHeight;
+    f = fill(L"\u037E生于道光\u0380卒于咸丰\u037D葬祖山", tall);
+    EXPECT_EQ(f.slots, 1);
+    f = fill(L"\u037E生于道光\u0380卒于咸丰\u037D葬于祖山之阳城南之东\n", tall);
+    EXPECT_EQ(f.slots, 2);
+    EXPECT_TRUE(su.Failure().empty());
+    // A negative counter places nothing.
+    f = fill(note, tall, -1);
+    EXPECT_EQ(f.units, 0);
+    EXPECT_EQ(f.slots, 0);
+    // Unbalanced and nested marks: laid out, never a hang.
+    f = fill(L"居\u0383城\u0382长\u0382房次\u0381南\u037D", tall);
+    EXPECT_GT(f.units, 0);
+    EXPECT_TRUE(su.Failure().empty());
+    // A note taller than an empty slot fails the run; the warning quotes
+    // the rest of the text, at most 200 characters.
+    f = fill(L"\u0382" + std::wstring(1000, L'房') + L"\u0383", tall);
+    EXPECT_EQ(f.units, 0);
+    const std::wstring& failure = su.Failure();
+    EXPECT_EQ(failure.rfind(L"纸张高度太小，无法放置双排文字！请在“版面设置”中将字体调小或调整纸张大小。\n\n"
+                            L"要双排打印的原文如下：\n",
+                            0),
+              0u);
+    EXPECT_NE(failure.find(std::wstring(200, L'房') + L"…"), std::wstring::npos);
+    EXPECT_EQ(failure.find(std::wstring(201, L'房')), std::wstring::npos);
+    EXPECT_TRUE(m_shown.empty());  // the style says nothing itself
+}
+
+// The failure of a note that no slot can hold is a result wherever the
+// filler runs: while a page is drawn (the preview's WM_PAINT) and while the
+// book is paginated; the warning is shown once a run.
+TEST_F(SuOneLinePages, AnOversizedNoteEndsTheRunWithOneWarningWhereverItIsMet) {
+    BookDocument& doc = MarkedClan(3);
+    int pages = 0;
+    ASSERT_TRUE(Repaginate(doc, &pages));
+    BookEntry* e = const_cast<BookEntry*>(FirstOnPage(doc, 1));
+    while (e && (e->columnPosition < 0 || e->partCount > 0)) e = e->Next();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->page, 1);
+    const KString kept = e->body;
+    e->body = KString((L"\u0382" + std::wstring(3000, L'房') + L"\u0383").c_str()) + kept;
+    m_titles = std::make_unique<TitleHold>(m_context);
+    PagePicture picture(kPageWidth, kPageHeight);
+    m_shown.clear();
+    EXPECT_FALSE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].rfind(L"纸张高度太小，无法放置双排文字！", 0), 0u);
+    // Painted again: still no page, no second box.
+    EXPECT_FALSE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
+    EXPECT_EQ(m_shown.size(), 1u);
+    // Paginated again (as after the page set-up): the run stops with the warning.
+    EXPECT_FALSE(Repaginate(doc, &pages));
+    ASSERT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_shown[1], m_shown[0]);
+    // Without the note the book paginates and draws again.
+    e->body = kept;
+    m_shown.clear();
+    EXPECT_TRUE(Repaginate(doc, &pages));
+    EXPECT_TRUE(DrawBookPage(doc, picture.canvas.Dc(), kPageWidth, kPageHeight, 1));
+    EXPECT_TRUE(m_shown.empty());
 }
 
 }  // namespace

@@ -165,6 +165,36 @@ TEST_F(PersonInsertFaults, EveryWriteOfAnInsertFailsTheWholeInsert) {
     }
 }
 
+// A new automatic lineage printed before one that exists moves the lineages
+// behind it one place down first; a failure of that move fails the insert.
+TEST_F(PersonInsertFaults, ALineageMadeBeforeAnotherMovesItsPlaceInTheSameUnit) {
+    Make(false);
+    {
+        GenealogyTextEngine engine;
+        PersonRecord second = Person(L"王仁", 1, 2, 2, 1);
+        ASSERT_EQ(engine.InsertPerson(m_context, &second, 1, 0, 0, false, -1, 0, 0), 3) << engine.GetErrorCode();
+        PersonRecord nephew = Person(L"王义", 3, 3, 1, 1);
+        nephew.sb_fu = L"王仁";
+        ASSERT_EQ(engine.InsertPerson(m_context, &nephew, 3, 0, 0, false, -1, 0, 0), 4) << engine.GetErrorCode();
+    }
+    const int nephewsLineage = m_db.QueryInt(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=4");
+    ASSERT_GT(nephewsLineage, 1) << "the grandson under the second son heads no lineage of his own";
+    const int placeBefore = m_db.QueryIntF(L"SELECT sx_prnord FROM [tblShiXi] WHERE sx_id=%d", nephewsLineage);
+    const auto grandson = [&](GenealogyTextEngine& engine) {
+        PersonRecord p = Person(L"王光", 2, 3, 1, 1);
+        p.sb_fu = L"王德";
+        return engine.InsertPerson(m_context, &p, 2, 0, 0, false, -1, 0, 0);
+    };
+    FailEachWrite("lineage before another", grandson);
+    GenealogyTextEngine engine;
+    const int id = grandson(engine);
+    ASSERT_GT(id, 0) << engine.GetErrorCode();
+    const int own = m_db.QueryIntF(L"SELECT sb_sxid FROM [tblShiBiao] WHERE sb_id=%d", id);
+    EXPECT_EQ(m_db.QueryIntF(L"SELECT sx_prnord FROM [tblShiXi] WHERE sx_id=%d", own), placeBefore);
+    EXPECT_EQ(m_db.QueryIntF(L"SELECT sx_prnord FROM [tblShiXi] WHERE sx_id=%d", nephewsLineage), placeBefore + 1);
+    ExpectSound();
+}
+
 // The proofing cache takes an inserted person only once the file keeps him.
 TEST_F(PersonInsertFaults, TheCacheFollowsOnlyCommittedInserts) {
     Make(false);

@@ -104,6 +104,10 @@ const wchar_t* const kShiXiIndexes[] = {
     L"CREATE INDEX SX_ZHI_IDX ON [tblShiXi](sx_zhi)",
     L"CREATE INDEX SX_PRNORD_IDX ON [tblShiXi](sx_prnord)",
     L"CREATE INDEX SX_BOOK_IDX ON [tblShiXi](sx_book)",
+    // A new lineage takes its print position from the lineages of its volume:
+    // the next one by id and the largest position, each one seek with these.
+    L"CREATE INDEX SX_BOOK_ZHI_IDX ON [tblShiXi](sx_book, sx_zhi)",
+    L"CREATE INDEX SX_BOOK_PRNORD_IDX ON [tblShiXi](sx_book, sx_prnord)",
 };
 
 const wchar_t* const kYuanXiIndexes[] = {
@@ -112,6 +116,7 @@ const wchar_t* const kYuanXiIndexes[] = {
     L"CREATE INDEX YX_ZHI_IDX ON [tblYuanXi](sx_zhi)",
     L"CREATE INDEX YX_PRNORD_IDX ON [tblYuanXi](sx_prnord)",
     L"CREATE INDEX YX_BOOK_IDX ON [tblYuanXi](sx_book)",
+    L"CREATE INDEX YX_BOOK_PRNORD_IDX ON [tblYuanXi](sx_book, sx_prnord)",
 };
 
 struct PersonIndex {

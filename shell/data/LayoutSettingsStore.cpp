@@ -8,6 +8,7 @@
 #include "settings/LayoutSettings.h"
 #include "shell/data/GenealogySession.h"
 #include "shell/data/LayoutStyleState.h"
+#include "shell/data/PageLinks.h"
 
 bool LoadLayoutSettings(KDatabase& db, LayoutSettings& settings) {
     settings = MakeCreationDefaults(LayoutCreationChoices{});
@@ -24,10 +25,7 @@ bool SaveLayoutSettings(KDatabase& db, LayoutSettings& settings, LayoutStyleStat
     KTransaction unit(db);
     bool ok = unit.IsOpen();  // never written outside a transaction
     if (ok && resetPageTurns) {
-        ok = db.ExecF(
-            L"UPDATE %s SET sb_turnnextbkpg=0,sb_turnbackbkpg=0,sb_dropsxtnextbkpg=0,"
-            L"sb_dropsxtbackbkpg=0 WHERE sb_id=1",
-            KDatabase::QuoteIdentifier(personTable).c_str());
+        ok = MarkPageLinksStale(db, personTable);
     }
     if (ok) {
         KStatement stmt(db.Prepare(L"UPDATE [config] SET 设置=?"));

@@ -3,6 +3,8 @@
 #include "settings/FontSettingsDialog.h"
 
 #include "framework/KBalloonTip.h"
+#include "framework/KColorDialog.h"
+#include "framework/KColorPicker.h"
 #include "settings/SettingsResources.h"
 #include "testsupport/DialogScript.h"
 #include "testsupport/Screenshot.h"
@@ -149,4 +151,111 @@ TEST(FontSettingsDialog, PreviewFollowsTheChoices) {
     EXPECT_EQ(out.result, IDOK);
     EXPECT_EQ(fontword::SizeCode(out.font.word), 0u);
     EXPECT_TRUE(out.font.word & fontword::kItalic);
+}
+
+namespace {
+
+HWND ColourPopup() { return FindWindowW(KColorPicker::kClassName, nullptr); }
+
+// A click on a swatch as the static control reports it.
+void ClickSwatch(HWND dialog, int id) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+bool Shown(HWND dialog, int id) { return (GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+}  // namespace
+
+// Without colours the swatches are hidden and the dialog returns no colours.
+TEST(FontSettingsDialog, WithoutColoursHidesTheSwatches) {
+    FontSettingsDialog dialog(L"页码", FontSpec{L"黑体", fontword::Make(8)});
+    bool hidden = false;
+    DialogScript script({{L"字体设置 -【页码】", [&](HWND window) {
+                              hidden = !Shown(window, IDC_FONT_BACK) && !Shown(window, IDC_FONT_TEXT) &&
+                                       !Shown(window, IDC_FONT_BACK_LABEL) && !Shown(window, IDC_FONT_TEXT_LABEL);
+                              ClickSwatch(window, IDC_FONT_BACK);
+                              EXPECT_EQ(ColourPopup(), nullptr) << "no popup from a hidden swatch";
+                              Ok(window);
+                          }}});
+    EXPECT_EQ(dialog.Run(), IDOK);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(dialog.Colours().background, FontColours::kNoColour);
+    EXPECT_EQ(dialog.Colours().text, FontColours::kNoColour);
+}
+
+// With colours: a missing colour starts white (background) or black (text);
+// each swatch opens the colour popup below it, and the colour chosen there
+// (a grid cell, or one from the colour dialog) is what OK returns.
+TEST(FontSettingsDialog, SwatchesChooseTheColours) {
+    const COLORREF fromDialog = RGB(10, 20, 30);
+    KScopedColorDialogResponder responder([&](const KColorDialogRequest&, COLORREF* chosen) {
+        *chosen = fromDialog;
+        return true;
+    });
+    FontSettingsDialog untouched(L"标题", FontSpec{L"黑体", fontword::Make(4)},
+                                 FontColours{FontColours::kNoColour, FontColours::kNoColour});
+    DialogScript first({{L"字体设置 -【标题】", [&](HWND window) {
+                             EXPECT_TRUE(Shown(window, IDC_FONT_BACK));
+                             EXPECT_TRUE(Shown(window, IDC_FONT_TEXT));
+                             Ok(window);
+                         }}});
+    ASSERT_EQ(untouched.Run(), IDOK);
+    EXPECT_EQ(untouched.Colours().background, RGB(255, 255, 255));
+    EXPECT_EQ(untouched.Colours().text, RGB(0, 0, 0));
+
+    // A background no cell holds opens on 其他颜色..., which asks the dialog.
+    FontSettingsDialog dialog(L"标题", FontSpec{L"黑体", fontword::Make(4)}, FontColours{RGB(1, 2, 3), RGB(0, 0, 0)});
+    COLORREF textCell = 0;
+    bool popupBelow = false;
+    DialogScript script({
+        {L"字体设置 -【标题】",
+         [&](HWND window) {
+             ClickSwatch(window, IDC_FONT_BACK);
+             HWND popup = ColourPopup();
+             ASSERT_NE(popup, nullptr);
+             RECT swatch{}, box{};
+             GetWindowRect(GetDlgItem(window, IDC_FONT_BACK), &swatch);
+             GetWindowRect(popup, &box);
+             popupBelow = box.top == swatch.bottom && box.left == swatch.left;
+             // From no item, right reaches 其他颜色....
+             PostMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);
+             PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+         }},
+        {L"字体设置 -【标题】",
+         [&](HWND window) {
+             EXPECT_EQ(ColourPopup(), nullptr);
+             EXPECT_EQ(dialog.Colours().background, fromDialog);
+             // From no item: left to 自动, then right to the first cells.
+             ClickSwatch(window, IDC_FONT_TEXT);
+             HWND popup = ColourPopup();
+             ASSERT_NE(popup, nullptr);
+             textCell = KColorPicker::CellColour(1);
+             PostMessageW(popup, WM_KEYDOWN, VK_LEFT, 0);
+             PostMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);
+             PostMessageW(popup, WM_KEYDOWN, VK_RIGHT, 0);
+             PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+         }},
+        {L"字体设置 -【标题】",
+         [&](HWND window) {
+             EXPECT_EQ(ColourPopup(), nullptr);
+             RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+             EXPECT_FALSE(testsupport::SaveWindowScreenshot(window, L"font-settings-colours").empty());
+             // The swatch paints its colour.
+             HWND swatch = GetDlgItem(window, IDC_FONT_BACK);
+             RECT r{};
+             GetClientRect(swatch, &r);
+             HDC dc = GetDC(swatch);
+             const COLORREF painted = GetPixel(dc, r.right / 2, r.bottom / 2);
+             ReleaseDC(swatch, dc);
+             EXPECT_EQ(painted, fromDialog);
+             Ok(window);
+         }},
+    });
+    ASSERT_EQ(dialog.Run(), IDOK);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(popupBelow) << "the popup drops below its swatch";
+    EXPECT_EQ(dialog.Colours().background, fromDialog);
+    EXPECT_EQ(dialog.Colours().text, textCell);
+    EXPECT_NE(textCell, RGB(0, 0, 0));
 }

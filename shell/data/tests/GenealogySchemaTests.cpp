@@ -83,14 +83,15 @@ TEST_P(NewGenealogy, HasEveryTableAndIndex) {
         L"BOOKID",       L"DBLPG",         L"EBOOK",      L"IMAGES",       L"MZHHORD",         L"NETPU",     L"PRNORD",
         L"config",       L"cortbl",        L"symtbl",     L"tblPXCatalog", L"tblPhotoCatalog", L"tblPhotos", L"tblPuXu",
         L"tblQiuLongTu", L"tblQltCatalog", L"tblShiBiao", L"tblShiXi",     L"tblYltCatalog",   L"tblYuanLiu"};
-    std::vector<std::wstring> indexes = {L"BEI_IDX",       L"BOOK_ORDER",    L"FUID_IDX",       L"HANGXU_IDX",
-                                         L"MIN_IDX",       L"MZHHORD_IDX",   L"ORD_IDX",        L"PRNORD_IDX",
-                                         L"PT_PRNORD_IDX", L"PX_PRNORD_IDX", L"QLT_PRNORD_IDX", L"SHIXU_IDX",
-                                         L"SHI_IDX",       L"SX_BOOK_IDX",   L"SX_IDX",         L"SX_PRNORD_IDX",
-                                         L"SX_YI_IDX",     L"SX_ZHI_IDX",    L"YLT_PRNORD_IDX", L"YX_IDX"};
+    std::vector<std::wstring> indexes = {
+        L"BEI_IDX",        L"BOOK_ORDER",  L"FUID_IDX",        L"HANGXU_IDX",        L"MIN_IDX",        L"MZHHORD_IDX",
+        L"ORD_IDX",        L"PRNORD_IDX",  L"PT_PRNORD_IDX",   L"PX_PRNORD_IDX",     L"QLT_PRNORD_IDX", L"SHIXU_IDX",
+        L"SHI_IDX",        L"SX_BOOK_IDX", L"SX_IDX",          L"SX_PRNORD_IDX",     L"SX_YI_IDX",      L"SX_ZHI_IDX",
+        L"YLT_PRNORD_IDX", L"YX_IDX",      L"SX_BOOK_ZHI_IDX", L"SX_BOOK_PRNORD_IDX"};
     if (GetParam()) {
         tables.push_back(L"tblYuanXi");
-        for (const wchar_t* i : {L"YUANXI_IDX", L"YX_BOOK_IDX", L"YX_PRNORD_IDX", L"YX_YI_IDX", L"YX_ZHI_IDX"})
+        for (const wchar_t* i :
+             {L"YUANXI_IDX", L"YX_BOOK_IDX", L"YX_PRNORD_IDX", L"YX_YI_IDX", L"YX_ZHI_IDX", L"YX_BOOK_PRNORD_IDX"})
             indexes.push_back(i);
     }
     std::sort(tables.begin(), tables.end());

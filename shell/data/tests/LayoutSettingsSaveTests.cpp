@@ -119,4 +119,13 @@ TEST_F(LayoutSaveTest, TheStyleIsAppliedToTheBlockThatWasSaved) {
     EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnnextbkpg FROM [tblShiBiao] WHERE sb_id=2"), 5);
 }
 
+// With person 1 deleted the save still leaves the links stale for the print
+// commands: the row with the smallest id is cleared.
+TEST_F(LayoutSaveTest, PageTurnResetWithoutPersonOne) {
+    ASSERT_TRUE(m_db.Exec(L"DELETE FROM [tblShiBiao] WHERE sb_id=1"));
+    ASSERT_TRUE(SaveLayoutSettings(m_db, m_stored, m_style, true));
+    EXPECT_EQ(m_db.QueryInt(L"SELECT COUNT(sb_id) FROM [tblShiBiao] WHERE sb_turnnextbkpg=0"), 1);
+    EXPECT_EQ(m_db.QueryInt(L"SELECT sb_turnbackbkpg FROM [tblShiBiao] WHERE sb_id=2"), 0);
+}
+
 }  // namespace

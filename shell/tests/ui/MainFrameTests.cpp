@@ -130,16 +130,15 @@ TEST_F(MainFrameTest, CommandsWithoutAHandlerAreGreyedAndTheLineageChartSaysSo) 
     };
     for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
         if (HMENU sub = GetSubMenu(bar, i)) read(sub);
-    for (UINT unbuilt : {ID_FILE_PAGE_SETUP, ID_FILE_PRINT_BRANCH_BOOK, ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT,
-                         ID_HELP_ABOUT}) {
+    for (UINT unbuilt : {ID_FILE_PRINT_BRANCH_BOOK, ID_GENEALOGY_BASIC_INFO, ID_TOOLS_PEOPLE_COUNT, ID_HELP_ABOUT}) {
         ASSERT_TRUE(greyed.count(unbuilt)) << unbuilt << " is in the menu";
         EXPECT_TRUE(greyed[unbuilt]) << unbuilt << " has no handler and must look so";
     }
-    for (UINT built :
-         {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
-          ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART, ID_GENEALOGY_SIBLING_ORDER,
-          ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS, ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME,
-          ID_FILE_PRINT_PREVIEW, ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT}) {
+    for (UINT built : {ID_FILE_IMPORT, ID_FILE_EXIT, ID_EDIT_ENTER_RECORDS, ID_GENEALOGY_SWITCH, ID_GENEALOGY_ADD,
+                       ID_GENEALOGY_PASSWORD, ID_GENEALOGY_PROOFING, ID_GENEALOGY_LINEAGE_CHART,
+                       ID_GENEALOGY_SIBLING_ORDER, ID_GENEALOGY_LINEAGES, ID_HELP_WEB_SITE, ID_EDIT_FIND_RECORDS,
+                       ID_EDIT_FULL_TEXT_SEARCH, ID_EDIT_LIST_SAME_NAME, ID_FILE_PRINT_PREVIEW, ID_FILE_PAGE_SETUP,
+                       ID_GENEALOGY_PAGE_LAYOUT, ID_EXPORT_ZP_DOCUMENT}) {
         ASSERT_TRUE(greyed.count(built)) << built;
         EXPECT_FALSE(greyed[built]) << built;
     }

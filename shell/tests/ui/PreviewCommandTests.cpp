@@ -171,7 +171,7 @@ struct StyleLayoutCase {
     const char* name;
     int style;
     const wchar_t* styleName;    // named in the message; null: the style previews
-    std::uint8_t suColumns = 0;  // 苏式's column layout: 0 free widths, 1 fixed
+    std::uint8_t suColumns = 0;  // 苏式's column layout: 0 free widths, 1 to 3 fixed
 };
 
 class PreviewOfAStyle : public MainFrameTest, public ::testing::WithParamInterface<StyleLayoutCase> {};
@@ -216,7 +216,7 @@ TEST_P(PreviewOfAStyle, WithoutALayoutSaysSoAndOpensNoPreview) {
 INSTANTIATE_TEST_SUITE_P(
     Styles, PreviewOfAStyle,
     ::testing::Values(StyleLayoutCase{"hangingLine", 1, nullptr}, StyleLayoutCase{"suFreeWidths", 4, nullptr},
-                      StyleLayoutCase{"suFixedColumns", 4, L"苏式", 1}, StyleLayoutCase{"modernOu", 5, nullptr},
+                      StyleLayoutCase{"suOneLineColumns", 4, nullptr, 1}, StyleLayoutCase{"modernOu", 5, nullptr},
                       StyleLayoutCase{"modernHangingLineTurnBack", 8, nullptr}, StyleLayoutCase{"book", 9, L"书籍式"},
                       StyleLayoutCase{"bookColumns", 10, L"书籍分栏式"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 // genealogy whose persons were typed and linked as the entry form links them.
 #include "framework/KCommonControls.h"
 #include "framework/KMessageSeam.h"
+#include "framework/KTransaction.h"
 #include "framework/KListControls.h"
 #include "framework/tests/ui/UiTestSupport.h"
 #include "lineage/LineageResources.h"
@@ -104,6 +105,27 @@ protected:
     void ExpectSound() {
         const std::vector<std::wstring> faults = CheckVolumeInvariants(SessionLinkingContext(m_session));
         EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(JoinInvariantFaults(faults));
+    }
+    // Two 王平 (sons of 王东 and of 王华) both list 王安, who is bound to the
+    // first; 王康 is 王安's son. Every 王 is listed in a result window.
+    void TwoFathersListingOneSon(int& an, int& kang, int& otherPing) {
+        for (const wchar_t* text : {L"王东，王亮长子，生子一/王平/", L"王华，王亮次子，生子一/王平/",
+                                    L"王平，王东之子，生子一/王安/", L"王平，王华之子，生子一/王安/"})
+            ASSERT_GT(InsertPersonText(m_context, text), 0);
+        m_dialogs.bindSameName = 1;  // the 王平 first in the list: 王东's son
+        an = InsertPersonText(m_context, L"王安，王平之子，生子一/王康/");
+        ASSERT_GT(an, 0);
+        kang = InsertPersonText(m_context, L"王康，王安之子");
+        ASSERT_GT(kang, 0);
+        const int firstPing = m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an);
+        otherPing = m_session.database.QueryIntF(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min='王平' AND sb_id<>%d",
+                                                 firstPing);
+        ASSERT_GT(otherPing, 0);
+        FindWith([](HWND dialog) {
+            SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王");
+            CheckDlgButton(dialog, IDC_FIND_FUZZY, BST_CHECKED);
+        });
+        ASSERT_NE(Active(), nullptr);
     }
 
     LinkingContext m_context;
@@ -338,24 +360,10 @@ TEST_F(ResultWindowTest, TheRecordCommandsFollowTheSelection) {
 // 146, his row and his son's show the new ancestors, and neither Cancel nor
 // the founder's row changes anything.
 TEST_F(ResultWindowTest, CorrectLineageMovesTheSelectedPersonAndHisRowShowsTheNewAncestors) {
-    for (const wchar_t* text : {L"王东，王亮长子，生子一/王平/", L"王华，王亮次子，生子一/王平/",
-                                L"王平，王东之子，生子一/王安/", L"王平，王华之子，生子一/王安/"})
-        ASSERT_GT(InsertPersonText(m_context, text), 0);
-    m_dialogs.bindSameName = 1;  // the 王平 first in the list: 王东's son
-    const int an = InsertPersonText(m_context, L"王安，王平之子，生子一/王康/");
-    ASSERT_GT(an, 0);
-    const int kang = InsertPersonText(m_context, L"王康，王安之子");
-    ASSERT_GT(kang, 0);
-    const int firstPing = m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an);
-    const int otherPing =
-        m_session.database.QueryIntF(L"SELECT sb_id FROM [tblShiBiao] WHERE sb_min='王平' AND sb_id<>%d", firstPing);
-    ASSERT_GT(otherPing, 0);
-    FindWith([](HWND dialog) {
-        SetDlgItemTextW(dialog, IDC_FIND_NAME, L"王");
-        CheckDlgButton(dialog, IDC_FIND_FUZZY, BST_CHECKED);
-    });
+    int an = 0, kang = 0, otherPing = 0;
+    TwoFathersListingOneSon(an, kang, otherPing);
+    if (HasFatalFailure()) return;
     ResultWindow* window = Active();
-    ASSERT_NE(window, nullptr);
     const int anRow = RowOf(window, L"王安"), kangRow = RowOf(window, L"王康");
     ASSERT_GE(anRow, 0);
     ASSERT_GE(kangRow, 0);
@@ -395,6 +403,52 @@ TEST_F(ResultWindowTest, CorrectLineageMovesTheSelectedPersonAndHisRowShowsTheNe
     Command(ID_EDIT_CORRECT_LINEAGE);
     EXPECT_FALSE(never.Done());
     EXPECT_EQ(RowsSnapshot(), after);
+}
+
+// Dialog 146 offered the other 王平, and the genealogy changed before OK (a
+// second window, a damaged file): a candidate now in 王安's own line, or one
+// whose line reaches no lineage, is refused with the reason, and 王安 stays.
+TEST_F(ResultWindowTest, CorrectLineageSaysWhyTheChosenFatherCannotTakeHim) {
+    int an = 0, kang = 0, otherPing = 0;
+    TwoFathersListingOneSon(an, kang, otherPing);
+    if (HasFatalFailure()) return;
+    ResultWindow* window = Active();
+    const int father = m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an);
+    const int hua = m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", otherPing);
+    const struct {
+        std::wstring change;
+        const wchar_t* message;
+    } cases[] = {
+        {L"UPDATE [tblShiBiao] SET sb_fuid=" + std::to_wstring(kang) + L" WHERE sb_id=" + std::to_wstring(otherPing),
+         L"不能把该人移到他自己或他的后代之下！"},
+        {L"UPDATE [tblShiBiao] SET sb_sxid=0, sb_fuid=CASE sb_id WHEN " + std::to_wstring(hua) +
+             L" THEN 99999 ELSE sb_fuid END WHERE sb_id IN (" + std::to_wstring(otherPing) + L"," +
+             std::to_wstring(hua) + L")",
+         L"无法为该人找到或建立世系，世系没有修正！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.message));
+        KTransaction undo(m_session.database, KTransaction::Savepoint);
+        bool changed = false;
+        // OK is refused and the dialog stays for another choice: Cancel then.
+        DialogScript choose({{L"修正世系",
+                              [&](HWND dialog) {
+                                  changed = m_session.database.Exec(c.change.c_str());
+                                  SendDlgItemMessageW(dialog, IDC_LINEAGE_CHOICE_LIST, LB_SETCURSEL, 0, 0);
+                                  DialogScript::Press(dialog, IDOK);
+                              }},
+                             {L"修正世系", [](HWND dialog) { DialogScript::Press(dialog, IDCANCEL); }}});
+        const size_t shown = m_messages.size();
+        window->SelectOnly(RowOf(window, L"王安"));
+        Command(ID_EDIT_CORRECT_LINEAGE);
+        EXPECT_TRUE(choose.Done()) << "steps run: " << choose.StepsRun();
+        ASSERT_TRUE(changed);
+        ASSERT_GT(m_messages.size(), shown) << "refused without a word";
+        EXPECT_EQ(m_messages.back(), c.message);
+        EXPECT_EQ(m_session.database.QueryIntF(L"SELECT sb_fuid FROM [tblShiBiao] WHERE sb_id=%d", an), father);
+        // the savepoint takes the test's own change back when it goes
+    }
+    ExpectSound();
 }
 
 // ---- splitting off a lineage ----------------------------------------------------

@@ -15,7 +15,7 @@ constexpr int kClan = 40;
 
 struct PreviewStyle {
     int style;
-    std::uint8_t suColumns;  // 苏式: 0 free widths, 2 fixed columns of two text lines
+    std::uint8_t suColumns;  // 苏式: 0 free widths, 1 to 3 the fixed columns' modes
 };
 
 class StylePreview : public PreviewClanTest, public ::testing::WithParamInterface<PreviewStyle> {};
@@ -30,8 +30,8 @@ TEST_P(StylePreview, TheClanIsPreviewedOverPagesAndFoundByName) {
     DialogScript script({{L"打印预览", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }}});
     int sides = -1, foundSide = -1;
     std::wstring caption;
-    const std::wstring shot =
-        L"preview-style" + std::to_wstring(style) + (GetParam().suColumns ? L"-fixed-columns" : L"");
+    const std::wstring shot = L"preview-style" + std::to_wstring(style) +
+                              (GetParam().suColumns ? L"-fixed-columns" + std::to_wstring(GetParam().suColumns) : L"");
     CaptionPrefixWatch preview(L"打印预览 - ", [&](HWND window) {
         caption = WindowText(window);
         const size_t count = caption.find(L"[共 ");
@@ -55,9 +55,43 @@ TEST_P(StylePreview, TheClanIsPreviewedOverPagesAndFoundByName) {
     EXPECT_LE(foundSide, sides);
 }
 
-// 苏式 (free widths and fixed columns of two lines) and the four modern chart styles.
+// 苏式 (free widths, fixed columns of two lines, of one line with the life
+// dates side by side) and the four modern chart styles.
 INSTANTIATE_TEST_SUITE_P(Styles, StylePreview,
-                         ::testing::Values(PreviewStyle{4, 0}, PreviewStyle{4, 2}, PreviewStyle{5, 0},
-                                           PreviewStyle{6, 0}, PreviewStyle{7, 0}, PreviewStyle{8, 0}));
+                         ::testing::Values(PreviewStyle{4, 0}, PreviewStyle{4, 2}, PreviewStyle{4, 3},
+                                           PreviewStyle{5, 0}, PreviewStyle{6, 0}, PreviewStyle{7, 0},
+                                           PreviewStyle{8, 0}));
+
+// 苏式 in one-line columns with the life dates side by side: a bracketed
+// burial note that no column can hold ends the preview's pagination with
+// the two-row warning, shown once, and no preview opens.
+using OversizedNotePreview = PreviewClanTest;
+
+TEST_F(OversizedNotePreview, IsWarnedOnceAndOpensNoPreview) {
+    // Six members, member 4 with a burial note of 3,000 characters.
+    constexpr int kPersons = 6;
+    MakeClanGenealogy(4, kPersons);
+    OpenEntryWindow();
+    std::wstring note;
+    while (note.size() < 3000) note += L"祖山之阳";
+    for (int i = 1; i < kPersons; ++i) {
+        std::wstring text = ClanMemberText(i, kPersons);
+        if (i == 4) text += L"，葬（" + note + L"）";
+        Enter(text);
+        ASSERT_GT(IdOf(ClanMemberName(i).c_str()), 0) << i;
+    }
+    m_session.layout.Set(layout::kSuColumnLayout, static_cast<std::uint8_t>(3));
+    m_boxTexts.clear();
+    DialogScript script({{L"打印预览", [](HWND dialog) { DialogScript::Press(dialog, IDOK); }}});
+    CaptionPrefixWatch preview(L"打印预览 - ", [](HWND window) { DialogScript::Press(window, IDCANCEL); });
+    Command(ID_FILE_PRINT_PREVIEW);
+    Pump(300);
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.StepsRun();
+    EXPECT_FALSE(preview.Acted()) << "the preview opened";
+    ASSERT_EQ(m_boxTexts.size(), 1u);
+    EXPECT_EQ(m_boxTexts[0].rfind(L"纸张高度太小，无法放置双排文字！", 0), 0u) << Utf8(m_boxTexts[0]);
+    // The quote of the rest of the text is cut short.
+    EXPECT_LT(m_boxTexts[0].size(), 400u);
+}
 
 }  // namespace

@@ -507,7 +507,7 @@ TEST_F(SkinManagerTest, AReorderedCaptionedWindowGetsTheFrameRefreshTimer) {
 TEST_F(SkinManagerTest, TheManagerStartsWithItsFlagsAndEveryRegistration) {
     EXPECT_TRUE(Manager().AttachOnCreate());
     EXPECT_TRUE(Manager().HookNewThreads());
-    EXPECT_EQ(Manager().Features(), 15);
+    EXPECT_EQ(Manager().Features(), SkinManager::kMetrics | SkinManager::kFrames | SkinManager::kColours);
     EXPECT_FALSE(Manager().IsWindows9x());
     EXPECT_GE(Manager().ComCtlVersion(), 0x40000u);
     // 17 skinned classes, 20 aliases, 3 never skinned.
