@@ -144,6 +144,24 @@ TEST_F(ControlPanelTest, StartsAtTheEdgeAndSlidesInWhenTheMouseTouchesIt) {
     EXPECT_FALSE(book->Suspended());
 }
 
+TEST_F(ControlPanelTest, StaysHiddenWhileAPageIsZoomed) {
+    OpenPanel();
+    book->SetPosition(2);
+    const auto& l = book->CurrentLayout();
+    ::SendMessageA(book->Window(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(l.printedX + 40, l.printedY + 40));
+    const HWND zoom = book->ZoomWindowHandle();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(P())) << "hidden while the zoom is open";
+    ::SendMessageA(P(), WM_NCHITTEST, 0, MAKELPARAM(0, 100));
+    EXPECT_FALSE(panel->Shown()) << "the edge does not bring it in";
+    EXPECT_FALSE(book->Suspended());
+    ::SendMessageA(zoom, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(::IsWindowVisible(P())) << "back with the zoom closed";
+    ::SendMessageA(P(), WM_NCHITTEST, 0, MAKELPARAM(0, 100));
+    EXPECT_TRUE(panel->Shown());
+    EXPECT_TRUE(book->Suspended());
+}
+
 TEST_F(ControlPanelTest, SlidersSetSpeedAndDelayAndTheTurningSwitchLocksTheLocation) {
     OpenPanel();
     auto release = [&](int id, int pos) {
