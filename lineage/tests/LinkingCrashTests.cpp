@@ -29,6 +29,8 @@ TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPe
     // there are several of them however fast the inserts are.
     const std::wstring timing = m_path + L".timing.ZPD";
     ASSERT_TRUE(::CopyFileW(m_path.c_str(), timing.c_str(), FALSE));
+    const std::wstring fresh = m_path + L".fresh.ZPD";
+    ASSERT_TRUE(::CopyFileW(m_path.c_str(), fresh.c_str(), FALSE));
     DWORD whole = 0;
     ASSERT_NE(testsupport::RunChildAndKill(ChildPath(), L"insert \"" + timing + L"\" " + std::to_wstring(kPersons),
                                            120000, &whole)
@@ -37,11 +39,21 @@ TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPe
     ::DeleteFileW(timing.c_str());
     std::mt19937 random(20261217);
     std::set<int> reported;
+    constexpr int kKills = 5;
     int kills = 0;
     bool done = false;
     const ULONGLONG start = ::GetTickCount64();
-    while (!done && ::GetTickCount64() - start < 240000) {
-        const DWORD delay = 50 + whole / 40 + random() % (whole / 8 + 1);
+    while (!(done && kills >= kKills) && ::GetTickCount64() - start < 240000) {
+        if (done) {
+            // The inserts got through before enough kills fell among them (the
+            // child's start takes a varying share of each run): again from the
+            // fresh genealogy.
+            ASSERT_TRUE(::CopyFileW(fresh.c_str(), m_path.c_str(), FALSE));
+            reported.clear();
+            done = false;
+        }
+        // Enough kills: the last runs go to the end undisturbed.
+        const DWORD delay = kills >= kKills ? 120000 : 50 + whole / 40 + random() % (whole / 8 + 1);
         const std::string output = testsupport::RunChildAndKill(
             ChildPath(), L"insert \"" + m_path + L"\" " + std::to_wstring(kPersons), delay);
         std::istringstream lines(output);
@@ -68,7 +80,8 @@ TEST_F(LinkingCrash, KilledAtRandomPointsOfAThousandInsertsKeepsEveryCommittedPe
     }
     std::printf("%d kills, %zu inserts reported committed\n", kills, reported.size());
     EXPECT_TRUE(done) << "the child did not get through " << kPersons << " inserts in time";
-    EXPECT_GE(kills, 5);
+    EXPECT_GE(kills, kKills);
+    ::DeleteFileW(fresh.c_str());
 }
 
 }  // namespace
