@@ -8,7 +8,7 @@
 #include "book/BookDocument.h"
 #include "layouts/SuStyle.h"
 #include "layouts/detail/LayoutHolds.h"
-#include "layouts/detail/PagePieces.h"
+#include "layouts/detail/ChartPageCommon.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
 #include "textengine/KinshipTerms.h"

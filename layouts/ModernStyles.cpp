@@ -17,7 +17,7 @@
 #include "framework/KGdi.h"
 #include "layouts/detail/BodyText.h"
 #include "layouts/detail/LayoutHolds.h"
-#include "layouts/detail/PagePieces.h"
+#include "layouts/detail/ChartPageCommon.h"
 #include "printing/FormatRun.h"
 #include "printing/PageLines.h"
 

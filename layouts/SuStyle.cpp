@@ -15,7 +15,7 @@
 #include "framework/KDraw.h"
 #include "layouts/detail/BodyText.h"
 #include "layouts/detail/LayoutHolds.h"
-#include "layouts/detail/PagePieces.h"
+#include "layouts/detail/ChartPageCommon.h"
 #include "lineage/LineageTitles.h"
 #include "printing/FormatRun.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the page functions of the chart styles share: the odd-page start of
+// What the page functions of the chart styles share: the odd-page start of
 // a lineage and the photo of an entry (the picture, or the empty frame that
 // stands for a photo still to come).
 #include "framework/KWin32.h"

@@ -1,4 +1,4 @@
-#include "layouts/detail/PagePieces.h"
+#include "layouts/detail/ChartPageCommon.h"
 
 #include "book/BookDocument.h"
 #include "framework/KGdi.h"
